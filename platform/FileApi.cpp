@@ -1,0 +1,194 @@
+#include "platform/FileApi.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  std::string dir(cwd);
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + path;
+}
+
+int AccessFlags(unsigned style) {
+  switch (style & 3u) {
+    case OF_WRITE:
+      return O_WRONLY;
+    case OF_READWRITE:
+      return O_RDWR;
+    default:
+      return O_RDONLY;
+  }
+}
+
+}  // namespace
+
+FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style) {
+  const std::string target = (style & OF_REOPEN) && !record.fullPath.empty() ? record.fullPath : path;
+  if (target.empty()) {
+    record.error = ENOENT;
+    return kNoHandle;
+  }
+  if (style & OF_DELETE) {
+    if (unlink(target.c_str()) != 0) {
+      record.error = errno;
+      return kNoHandle;
+    }
+    record.error = 0;
+    record.fullPath = AbsolutePath(target);
+    return 1;
+  }
+  if (style & OF_EXIST) {
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+      record.error = errno ? errno : EISDIR;
+      return kNoHandle;
+    }
+    record.error = 0;
+    record.fullPath = AbsolutePath(target);
+    return 1;
+  }
+  int flags = AccessFlags(style) | O_CLOEXEC;
+  if (style & OF_CREATE) {
+    flags |= O_CREAT | O_TRUNC;
+    if ((flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
+  }
+  int fd;
+  do {
+    fd = ::open(target.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    record.error = errno;
+    return kNoHandle;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    record.error = EISDIR;
+    return kNoHandle;
+  }
+  record.error = 0;
+  record.fullPath = AbsolutePath(target);
+  return fd;
+}
+
+std::int64_t ReadHandle(FileHandle h, void* buffer, std::int64_t n) {
+  if (h < 0 || n < 0) return -1;
+  char* p = static_cast<char*>(buffer);
+  std::int64_t done = 0;
+  while (done < n) {
+    ssize_t r = ::read(h, p + done, static_cast<size_t>(n - done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+
+std::int64_t WriteHandle(FileHandle h, const void* buffer, std::int64_t n) {
+  if (h < 0 || n < 0) return -1;
+  const char* p = static_cast<const char*>(buffer);
+  std::int64_t done = 0;
+  while (done < n) {
+    ssize_t r = ::write(h, p + done, static_cast<size_t>(n - done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      // A full disk after part of the request was written answers the part, as a short
+      // write; with nothing written it is a failure.
+      return done > 0 ? done : -1;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+
+std::int64_t SeekHandle(FileHandle h, std::int64_t offset, int origin) {
+  if (h < 0) return -1;
+  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  off_t r = ::lseek(h, static_cast<off_t>(offset), whence);
+  return r < 0 ? -1 : static_cast<std::int64_t>(r);
+}
+
+std::int64_t HandleSize(FileHandle h) {
+  struct stat st;
+  if (h < 0 || fstat(h, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool CloseHandle(FileHandle h) { return h >= 0 && ::close(h) == 0; }
+
+bool HandleCreationTime(FileHandle h, std::int64_t& secondsSince1970) {
+  if (h < 0) return false;
+#ifdef STATX_BTIME
+  struct statx sx;
+  if (statx(h, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &sx) == 0) {
+    if (sx.stx_mask & STATX_BTIME) {
+      secondsSince1970 = sx.stx_btime.tv_sec;
+      return true;
+    }
+    secondsSince1970 = sx.stx_mtime.tv_sec;
+    return true;
+  }
+#endif
+  struct stat st;
+  if (fstat(h, &st) != 0) return false;
+  secondsSince1970 = st.st_mtime;
+  return true;
+}
+
+bool DeletePath(const std::string& path) { return !path.empty() && unlink(path.c_str()) == 0; }
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string TempDirectory() {
+  const char* t = std::getenv("TMPDIR");
+  std::string dir = (t && *t) ? t : "/tmp";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::string CreateUniqueTempFile(const std::string& dir, const std::string& prefix,
+                                 const std::string& extension, unsigned& counter) {
+  unsigned number = counter;
+  if (number == 0) {
+    auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    number = (static_cast<unsigned>(getpid()) * 2654435761u) ^ static_cast<unsigned>(ticks);
+    if (number == 0) number = 1;
+  }
+  // Bounded: a folder full of our names is reported as a failure, not a hang.
+  for (int attempt = 0; attempt < 100000; ++attempt, ++number) {
+    if (number == 0) number = 1;
+    char name[32];
+    std::snprintf(name, sizeof name, "%X", number);
+    std::string path = dir + "/" + prefix + name + "." + extension;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      counter = number + 1;
+      return path;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+}  // namespace plat

@@ -1,0 +1,74 @@
+#pragma once
+// The files layer: an OpenFile-style open with the classic OF_ style flags, and plain
+// handle operations, on POSIX files. The file classes of storage/ sit on it.
+
+#include <cstdint>
+#include <string>
+
+// Style flags of OpenFile. Callers pass them unchanged; the share flags are accepted and
+// have no effect (POSIX has no mandatory share modes).
+inline constexpr unsigned OF_READ = 0x0000;
+inline constexpr unsigned OF_WRITE = 0x0001;
+inline constexpr unsigned OF_READWRITE = 0x0002;
+inline constexpr unsigned OF_SHARE_COMPAT = 0x0000;
+inline constexpr unsigned OF_SHARE_EXCLUSIVE = 0x0010;
+inline constexpr unsigned OF_SHARE_DENY_WRITE = 0x0020;
+inline constexpr unsigned OF_SHARE_DENY_READ = 0x0030;
+inline constexpr unsigned OF_SHARE_DENY_NONE = 0x0040;
+inline constexpr unsigned OF_PARSE = 0x0100;
+inline constexpr unsigned OF_DELETE = 0x0200;
+inline constexpr unsigned OF_VERIFY = 0x0400;
+inline constexpr unsigned OF_CANCEL = 0x0800;
+inline constexpr unsigned OF_CREATE = 0x1000;
+inline constexpr unsigned OF_PROMPT = 0x2000;
+inline constexpr unsigned OF_EXIST = 0x4000;
+inline constexpr unsigned OF_REOPEN = 0x8000;
+
+namespace plat {
+
+using FileHandle = int;
+inline constexpr FileHandle kNoHandle = -1;
+
+// Filled by OpenFile: the absolute path of the file it opened, used to reopen it by the
+// same path later (OF_REOPEN) even when the process's current directory has changed.
+struct OpenRecord {
+  std::string fullPath;
+  int error = 0;  // errno of the last failure, 0 after success
+};
+
+// Opens, creates, deletes or tests a file by the OF_ style:
+// - OF_CREATE creates the file or truncates it to empty;
+// - OF_DELETE deletes it (answers a positive dummy value on success, no handle);
+// - OF_EXIST tests for it (answers a positive dummy value when it exists, no handle);
+// - OF_REOPEN uses record.fullPath instead of path;
+// - the access bits choose read, write or read-write.
+// Answers the handle, or kNoHandle with record.error set.
+FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style);
+
+// Each answers -1 on failure; counts are bytes.
+std::int64_t ReadHandle(FileHandle h, void* buffer, std::int64_t n);
+std::int64_t WriteHandle(FileHandle h, const void* buffer, std::int64_t n);
+// origin 0 begin, 1 current, 2 end; answers the new position.
+std::int64_t SeekHandle(FileHandle h, std::int64_t offset, int origin);
+std::int64_t HandleSize(FileHandle h);
+bool CloseHandle(FileHandle h);
+
+// The handle's file creation time in seconds since 1970 (UTC): its birth time where the
+// file system keeps one, else its modification time. False when the handle is not valid.
+bool HandleCreationTime(FileHandle h, std::int64_t& secondsSince1970);
+
+bool DeletePath(const std::string& path);
+bool PathExists(const std::string& path);
+
+// $TMPDIR when set and not empty, else /tmp; no trailing slash.
+std::string TempDirectory();
+
+// Creates a new empty file "<dir>/<prefix><hex number>.<extension>" exclusively: it never
+// opens or truncates a file that exists, whoever made it. The number starts at counter
+// (0 is replaced by a number taken from the process id and the clock) and counter is
+// left one past the number used. Answers the path, or an empty string when no name
+// could be created.
+std::string CreateUniqueTempFile(const std::string& dir, const std::string& prefix,
+                                 const std::string& extension, unsigned& counter);
+
+}  // namespace plat

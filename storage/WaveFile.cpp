@@ -1,0 +1,401 @@
+#include "storage/WaveFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/ByteCodec.h"
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+
+namespace {
+
+constexpr unsigned kMsgBadHeader = 5086;
+constexpr std::int32_t kEnvelopeSparseFrames = 40;
+
+bool TagIs(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
+
+bool PlausibleChunkTag(const std::uint8_t* p) {
+  return std::all_of(p, p + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+std::uint32_t ClampU32(std::int64_t v) {
+  if (v < 0) return 0;
+  return v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+void WAVEFILEHEADER::EncodeFormat(std::uint8_t out[16]) const {
+  le::Writer w(out, 16);
+  w.U16(formatTag).U16(channels).U32(sampleRate).U32(bytesPerSecond).U16(blockAlign).U16(bitsPerSample);
+}
+
+void WAVEFILEHEADER::DecodeFormat(const std::uint8_t in[16]) {
+  le::Reader r(in, 16);
+  formatTag = r.U16();
+  channels = r.U16();
+  sampleRate = r.U32();
+  bytesPerSecond = r.U32();
+  blockAlign = r.U16();
+  bitsPerSample = r.U16();
+}
+
+void WAVEFILEHEADER::Encode(std::uint8_t out[kSize]) const {
+  le::Writer w(out, kSize);
+  w.Bytes(riffTag, 4, 4).U32(riffSize).Bytes(waveTag, 4, 4).Bytes(fmtTag, 4, 4).U32(fmtSize);
+  EncodeFormat(out + 20);
+  w.Zeros(16).Bytes(dataTag, 4, 4).U32(dataSize);
+}
+
+WAVEFILEHEADER WAVEFILEHEADER::Decode(const std::uint8_t in[kSize]) {
+  WAVEFILEHEADER h;
+  le::Reader r(in, kSize);
+  r.Bytes(h.riffTag, 4);
+  h.riffSize = r.U32();
+  r.Bytes(h.waveTag, 4);
+  r.Bytes(h.fmtTag, 4);
+  h.fmtSize = r.U32();
+  h.DecodeFormat(in + 20);
+  r.Skip(16);
+  r.Bytes(h.dataTag, 4);
+  h.dataSize = r.U32();
+  return h;
+}
+
+bool WAVEFILEHEADER::HasUsableFormat() const {
+  return (channels == 1 || channels == 2) && (bitsPerSample == 8 || bitsPerSample == 16) &&
+         blockAlign == channels * bitsPerSample / 8;
+}
+
+CWaveFile::CWaveFile() = default;
+CWaveFile::~CWaveFile() = default;
+
+char CWaveFile::GetKind() const { return 'W'; }
+
+// Burnlet hands 8-bit data out as stored, so that its frame size (the block align) always
+// matches what a read delivers.
+bool CWaveFile::Expanding() const {
+  return header_.bitsPerSample == 8 && expand8Bit_ && GetFileFlavor() != FileFlavor::Burnlet;
+}
+
+int CWaveFile::Open(const std::string& path, unsigned style) { return OpenWithFormat(path, style, nullptr); }
+
+int CWaveFile::OpenWithFormat(const std::string& path, unsigned style, const WAVEFILEHEADER* rawFormat) {
+  trailingChunks_ = false;
+  if (rawFormat) {
+    header_ = *rawFormat;
+    headerValid_ = true;
+    raw_ = true;
+    dataOffset_ = 0;
+    fmtBodyOffset_ = 0;
+  } else if (!(style & OF_CREATE)) {
+    raw_ = false;
+  }
+  if (!CBufferedFile::Open(path, style)) return 0;
+
+  if (style & OF_CREATE) {
+    SetDefaultHeader();
+    if (raw_) return 1;
+    dataOffset_ = 44;
+    fmtBodyOffset_ = 20;
+    std::uint8_t bytes[WAVEFILEHEADER::kSize];
+    header_.Encode(bytes);  // the header-only sizes: RIFF 36, data 0
+    if (CBufferedFile::Seek(0, 0) < 0 || CBufferedFile::Write(bytes, sizeof bytes) != sizeof bytes) {
+      headerValid_ = false;
+      return 0;
+    }
+    return 1;
+  }
+
+  if (raw_ && !header_.HasUsableFormat()) headerValid_ = false;
+  const int valid = raw_ ? (headerValid_ ? 1 : 0) : ReadHeader();
+  if (!valid) {
+    if (g_showFileErrors || GetFileFlavor() == FileFlavor::Burnlet) {
+      plat::UserServices().MessageBox(plat::LoadString(kMsgBadHeader), plat::MB_OK | plat::MB_ICONSTOP);
+    }
+  }
+  return valid;
+}
+
+int CWaveFile::ReadHeader() {
+  if (raw_) return 1;
+  headerValid_ = false;
+  trailingChunks_ = false;
+  std::uint8_t head[12];
+  if (CBufferedFile::Seek(0, 0) < 0 || CBufferedFile::Read(head, 12) != 12) return 0;
+  if (!TagIs(head, "RIFF") || !TagIs(head + 8, "WAVE")) return 0;
+  WAVEFILEHEADER h;
+  h.riffSize = le::GetU32(head + 4);
+
+  // Walk the chunks: "fmt " first, then on to "data". Chunks of odd size are followed by
+  // a pad byte.
+  bool haveFormat = false;
+  std::int64_t pos = 12;
+  std::uint32_t declaredData = 0;
+  for (;;) {
+    std::uint8_t chunk[8];
+    if (CBufferedFile::Seek(pos, 0) < 0 || CBufferedFile::Read(chunk, 8) != 8) return 0;
+    const std::uint32_t size = le::GetU32(chunk + 4);
+    const std::int64_t body = pos + 8;
+    if (!haveFormat && TagIs(chunk, "fmt ")) {
+      std::uint8_t fmt[16];
+      if (size < 16 || CBufferedFile::Read(fmt, 16) != 16) return 0;
+      h.DecodeFormat(fmt);
+      h.fmtSize = 16;
+      fmtBodyOffset_ = body;
+      haveFormat = true;
+    } else if (haveFormat && TagIs(chunk, "data")) {
+      dataOffset_ = body;
+      declaredData = size;
+      break;
+    }
+    pos = body + size + (size & 1u);
+  }
+  if (!h.HasUsableFormat()) return 0;
+  header_ = h;
+  header_.dataSize = declaredData;
+  headerValid_ = true;
+
+  // Data followed by other programs' chunks (metadata after the samples) end at their
+  // declared size. Otherwise the data run to the end of the file, which also recovers a
+  // file whose header was never updated after its frames were written.
+  const std::int64_t length = CBufferedFile::GetLength();
+  const std::int64_t end = dataOffset_ + declaredData;
+  if (declaredData > 0 && end < length) {
+    for (std::int64_t next : {end + (declaredData & 1u), end}) {
+      std::uint8_t chunk[8];
+      if (next + 8 > length || CBufferedFile::Seek(next, 0) < 0 || CBufferedFile::Read(chunk, 8) != 8) continue;
+      if (PlausibleChunkTag(chunk) && next + 8 + le::GetU32(chunk + 4) <= length + 1) {
+        trailingChunks_ = true;
+        dataEnd_ = end;
+        break;
+      }
+    }
+  }
+  GetLengthFrames();
+  CBufferedFile::Seek(dataOffset_, 0);
+  return 1;
+}
+
+int CWaveFile::GetHeader(WAVEFILEHEADER* out) const {
+  if (!headerValid_) return 0;
+  if (out) *out = header_;
+  return 1;
+}
+
+void CWaveFile::SetDefaultHeader() {
+  header_ = WAVEFILEHEADER{};
+  headerValid_ = true;
+}
+
+void CWaveFile::SetHeader(const WAVEFILEHEADER& header) {
+  header_ = header;
+  std::memcpy(header_.riffTag, "RIFF", 4);
+  std::memcpy(header_.waveTag, "WAVE", 4);
+  std::memcpy(header_.fmtTag, "fmt ", 4);
+  std::memcpy(header_.dataTag, "data", 4);
+  if (headerValid_) GetLengthFrames();
+  if (!raw_) WriteHeader();
+}
+
+std::int64_t CWaveFile::DataEnd() {
+  return trailingChunks_ ? dataEnd_ : CBufferedFile::GetLength();
+}
+
+std::int64_t CWaveFile::GetLengthFrames() {
+  const std::int64_t length = CBufferedFile::GetLength();
+  if (!Usable()) return 0;
+  std::int64_t dataBytes;
+  if (raw_) {
+    dataBytes = length;
+    header_.riffSize = ClampU32(length);
+  } else {
+    dataBytes = std::max<std::int64_t>(0, (trailingChunks_ ? dataEnd_ : length) - dataOffset_);
+    header_.riffSize = ClampU32(length - 8);
+  }
+  header_.dataSize = ClampU32(dataBytes);
+  return dataBytes / header_.blockAlign;
+}
+
+bool CWaveFile::WriteHeaderFields() {
+  std::uint8_t bytes[WAVEFILEHEADER::kSize];
+  header_.Encode(bytes);
+  if (dataOffset_ == 44 && fmtBodyOffset_ == 20) {
+    return CBufferedFile::Seek(0, 0) >= 0 && CBufferedFile::Write(bytes, 44) == 44;
+  }
+  // Another program's layout (a longer "fmt " chunk, chunks before the data): update the
+  // fields where they stand and leave every other chunk as it is.
+  std::uint8_t u32[4];
+  le::PutU32(u32, header_.riffSize);
+  if (CBufferedFile::Seek(4, 0) < 0 || CBufferedFile::Write(u32, 4) != 4) return false;
+  if (CBufferedFile::Seek(fmtBodyOffset_, 0) < 0 || CBufferedFile::Write(bytes + 20, 16) != 16) return false;
+  le::PutU32(u32, header_.dataSize);
+  return CBufferedFile::Seek(dataOffset_ - 4, 0) >= 0 && CBufferedFile::Write(u32, 4) == 4;
+}
+
+std::int32_t CWaveFile::WriteHeader() {
+  if (raw_) return 1;
+  if (GetFileFlavor() != FileFlavor::Burnlet) GetLengthFrames();
+  const std::int64_t noted = GetPosition();
+  if (!WriteHeaderFields()) return -1;
+  CBufferedFile::Seek(std::max(noted, dataOffset_), 0);
+  return static_cast<std::int32_t>(WAVEFILEHEADER::kSize);
+}
+
+int CWaveFile::SetExpand8Bit(int on) {
+  const int previous = expand8Bit_ ? 1 : 0;
+  expand8Bit_ = on != 0;
+  return previous;
+}
+
+int CWaveFile::GetFrameSize() const {
+  const int align = header_.blockAlign;
+  return Expanding() ? align * 2 : align;
+}
+
+std::int64_t CWaveFile::GetDurationSeconds() const {
+  return header_.bytesPerSecond ? header_.dataSize / header_.bytesPerSecond : 0;
+}
+
+std::int32_t CWaveFile::ReadFrames(void* buffer, std::int32_t frames) {
+  if (!Usable()) return -1;
+  if (frames <= 0) return 0;
+  const int align = header_.blockAlign;
+  if (trailingChunks_) {
+    // Never hand out the chunks behind the data as samples.
+    const std::int64_t left = std::max<std::int64_t>(0, dataEnd_ - GetPosition()) / align;
+    frames = static_cast<std::int32_t>(std::min<std::int64_t>(frames, left));
+    if (frames == 0) return 0;
+  }
+  const std::int32_t got = CBufferedFile::Read(buffer, frames * align);
+  if (got < 0) return -1;
+  const std::int32_t whole = got / align;
+  if (Expanding()) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    auto* samples = static_cast<std::int16_t*>(buffer);
+    for (std::int32_t i = whole * header_.channels - 1; i >= 0; --i) {
+      samples[i] = static_cast<std::int16_t>((bytes[i] - 128) * 256);
+    }
+  }
+  return whole;
+}
+
+std::int32_t CWaveFile::WriteFrames(const void* buffer, std::int32_t frames) {
+  if (!Usable()) return 0;
+  if (frames <= 0) return 0;
+  const int align = header_.blockAlign;
+  const std::int64_t start = GetPosition();
+  std::int32_t written;
+  if (Expanding()) {
+    const std::int32_t n = frames * header_.channels;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
+    const auto* samples = static_cast<const std::int16_t*>(buffer);
+    for (std::int32_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(samples[i] / 256 + 128);
+    written = CBufferedFile::Write(bytes.data(), n);
+  } else {
+    written = CBufferedFile::Write(buffer, frames * align);
+  }
+  // Frames written over the chunks behind the data replace them: from now on the data
+  // run to the end of the file.
+  if (trailingChunks_ && written > 0 && start + written > dataEnd_) trailingChunks_ = false;
+  return written < 0 ? -1 : written / align;
+}
+
+std::int64_t CWaveFile::SeekFrame(std::int64_t frame, int origin) {
+  if (!Usable()) return -1;
+  const std::int64_t bytes = frame * header_.blockAlign;
+  if (origin == 0) return CBufferedFile::Seek(dataOffset_ + bytes, 0);
+  if (origin == 2 && trailingChunks_) return CBufferedFile::Seek(dataEnd_ + bytes, 0);
+  return CBufferedFile::Seek(bytes, origin == 1 ? 1 : 2);
+}
+
+std::int64_t CWaveFile::WriteSilence(std::int64_t frames) {
+  if (frames <= 0 || !Usable()) return 0;
+  if (header_.bitsPerSample != 8 || Expanding()) return CBufferedFile::WriteZeros(frames);
+  std::uint8_t block[4096];
+  std::memset(block, 128, sizeof block);
+  const std::int64_t perBlock = std::max(1, 4096 / GetFrameSize());
+  std::int64_t total = 0;
+  while (total < frames) {
+    const auto ask = static_cast<std::int32_t>(std::min(frames - total, perBlock));
+    const std::int32_t got = WriteFrames(block, ask);
+    if (got > 0) total += got;
+    if (got < ask) break;
+  }
+  return total;
+}
+
+std::int32_t CWaveFile::ReadEnvelope(std::int64_t start, std::int32_t columns, std::int32_t framesPerColumn,
+                                     void* minOut, void* maxOut, int sparse) {
+  const int previousBetween = SetCloseBetweenAccesses(0);
+  const int previousReadAhead = sparse ? SetReadAhead(0) : -1;
+  struct Restore {
+    CWaveFile* f;
+    int between, readAhead;
+    ~Restore() {
+      f->SetCloseBetweenAccesses(between);
+      if (readAhead >= 0) f->SetReadAhead(readAhead);
+    }
+  } restore{this, previousBetween, previousReadAhead};
+
+  if (!Usable() || columns < 0 || framesPerColumn < 1 || SeekFrame(start, 0) < 0) return -1;
+  if (framesPerColumn == 1) return ReadFrames(minOut, columns);
+
+  // Sparse columns look at their first 40 frames only (all of them when a column is
+  // narrower) and skip forward to the next column; nothing is read twice.
+  const std::int32_t perRead = sparse ? std::min(kEnvelopeSparseFrames, framesPerColumn) : framesPerColumn;
+  const std::int64_t skip = framesPerColumn - perRead;
+  const int channels = header_.channels;
+  const bool bytesOut = header_.bitsPerSample == 8 && !Expanding();
+  std::vector<std::uint8_t> work(static_cast<std::size_t>(perRead) * static_cast<std::size_t>(GetFrameSize()));
+  GetLengthFrames();
+
+  for (std::int32_t col = 0; col < columns; ++col) {
+    const std::int32_t got = ReadFrames(work.data(), perRead);
+    if (got < 0) return -1;
+    for (int ch = 0; ch < channels; ++ch) {
+      const std::size_t slot = static_cast<std::size_t>(col) * channels + ch;
+      if (bytesOut) {
+        std::uint8_t lo = 255, hi = 0;
+        for (std::int32_t i = 0; i < got; ++i) {
+          const std::uint8_t v = work[static_cast<std::size_t>(i) * channels + ch];
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
+        }
+        if (got == 0) lo = hi = 128;
+        static_cast<std::uint8_t*>(minOut)[slot] = lo;
+        static_cast<std::uint8_t*>(maxOut)[slot] = hi;
+      } else {
+        const auto* s = reinterpret_cast<const std::int16_t*>(work.data());
+        std::int16_t lo = std::numeric_limits<std::int16_t>::max();
+        std::int16_t hi = std::numeric_limits<std::int16_t>::min();
+        for (std::int32_t i = 0; i < got; ++i) {
+          const std::int16_t v = s[static_cast<std::size_t>(i) * channels + ch];
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
+        }
+        if (got == 0) lo = hi = 0;
+        static_cast<std::int16_t*>(minOut)[slot] = lo;
+        static_cast<std::int16_t*>(maxOut)[slot] = hi;
+      }
+    }
+    if (skip > 0 && SeekFrame(skip, 1) < 0) return -1;
+  }
+  return columns;
+}
+
+int CWaveFile::OpenTemp() {
+  const std::string path = MakeTempName("wav");
+  if (path.empty()) return 0;
+  return OpenWithFormat(path, OF_CREATE | OF_READWRITE, nullptr);
+}
+
+int CWaveFile::Recreate() {
+  WAVEFILEHEADER copy;
+  const bool had = GetHeader(&copy) != 0;
+  const int result = CBufferedFile::Recreate();
+  if (result && had && !GetFileName().empty()) SetHeader(copy);
+  return result;
+}

@@ -1,0 +1,90 @@
+#include "tests/support/TestFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/ByteCodec.h"
+#include "platform/FileApi.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::string pattern = plat::TempDirectory() + "/sonrest-test-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::int64_t FileSize(const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  return ec ? -1 : static_cast<std::int64_t>(size);
+}
+
+WavBuilder& WavBuilder::Format(int channels, int bits, std::uint32_t rate, int fmtSize) {
+  const auto align = static_cast<std::uint16_t>(channels * bits / 8);
+  return RawFormat(1, static_cast<std::uint16_t>(channels), rate, align, static_cast<std::uint16_t>(bits), fmtSize);
+}
+
+WavBuilder& WavBuilder::RawFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
+                                  std::uint16_t blockAlign, std::uint16_t bits, int fmtSize) {
+  Bytes body(static_cast<std::size_t>(fmtSize), 0);
+  std::uint8_t full[16];
+  le::Writer(full, 16).U16(tag).U16(channels).U32(rate).U32(rate * blockAlign).U16(blockAlign).U16(bits);
+  for (int i = 0; i < fmtSize && i < 16; ++i) body[static_cast<std::size_t>(i)] = full[i];
+  return Chunk("fmt ", body);
+}
+
+WavBuilder& WavBuilder::Chunk(const std::string& tag, const Bytes& body) {
+  std::uint8_t head[8];
+  le::Writer(head, 8).Text(tag, 4).U32(static_cast<std::uint32_t>(body.size()));
+  chunks_.insert(chunks_.end(), head, head + 8);
+  chunks_.insert(chunks_.end(), body.begin(), body.end());
+  if (body.size() & 1u) chunks_.push_back(0);
+  return *this;
+}
+
+WavBuilder& WavBuilder::Data(const Bytes& samples, std::int64_t declaredSize) {
+  std::uint8_t head[8];
+  const auto size = declaredSize < 0 ? samples.size() : static_cast<std::size_t>(declaredSize);
+  le::Writer(head, 8).Text("data", 4).U32(static_cast<std::uint32_t>(size));
+  chunks_.insert(chunks_.end(), head, head + 8);
+  chunks_.insert(chunks_.end(), samples.begin(), samples.end());
+  if (declaredSize < 0 && (samples.size() & 1u)) chunks_.push_back(0);
+  return *this;
+}
+
+Bytes WavBuilder::Build() const {
+  Bytes out(12);
+  le::Writer(out.data(), 12).Text("RIFF", 4).U32(static_cast<std::uint32_t>(chunks_.size() + 4)).Text("WAVE", 4);
+  out.insert(out.end(), chunks_.begin(), chunks_.end());
+  return out;
+}
+
+Bytes Samples16(const std::vector<std::int16_t>& samples) {
+  Bytes out(samples.size() * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) le::PutI16(out.data() + 2 * i, samples[i]);
+  return out;
+}
+
+}  // namespace testing_support

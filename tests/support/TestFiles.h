@@ -1,0 +1,50 @@
+#pragma once
+// Helpers for tests that work on real files: a private temporary folder per test, byte
+// files, and soundfiles built chunk by chunk so that any layout can be made.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under $TMPDIR, removed with everything in it when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes);
+Bytes ReadFileBytes(const std::string& path);
+std::int64_t FileSize(const std::string& path);  // -1 when missing
+
+// Builds RIFF/WAVE bytes: chunks are appended in order, with the pad byte after odd ones.
+class WavBuilder {
+ public:
+  WavBuilder& Format(int channels, int bits, std::uint32_t rate, int fmtSize = 16);
+  // A "fmt " chunk with explicit fields, for damaged headers.
+  WavBuilder& RawFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
+                        std::uint16_t blockAlign, std::uint16_t bits, int fmtSize = 16);
+  WavBuilder& Chunk(const std::string& tag, const Bytes& body);
+  // A "data" chunk; declaredSize overrides the size field when not -1.
+  WavBuilder& Data(const Bytes& samples, std::int64_t declaredSize = -1);
+  Bytes Build() const;  // RIFF size = total - 8
+
+ private:
+  Bytes chunks_;
+};
+
+// Little-endian 16-bit samples as bytes.
+Bytes Samples16(const std::vector<std::int16_t>& samples);
+
+}  // namespace testing_support
