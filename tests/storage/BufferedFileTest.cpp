@@ -1,1 +1,273 @@
+#include "storage/BufferedFile.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "platform/UserServices.h"
+#include "tests/support/TestFiles.h"
+
+using testing_support::Bytes;
+using testing_support::FileSize;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+Bytes Pattern(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  return b;
+}
+
+class BufferedFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    g_showFileErrors = 1;
+    SetFileFlavor(FileFlavor::Sonrest);
+  }
+  TempDir dir;
+  plat::RecordingUserServices user;
+};
+
+}  // namespace
+
+// Random reads, writes and seeks against an in-memory model, in each combination of
+// read-ahead and close-between-accesses. Writes and relative seeks that follow buffered
+// reads must act at the logical position.
+class BufferedFileModel : public BufferedFileTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(BufferedFileModel, MatchesAnInMemoryFile) {
+  const auto [readAhead, closeBetween] = GetParam();
+  const std::string path = dir.File("model.bin");
+  Bytes model = Pattern(30000);
+  WriteFileBytes(path, model);
+
+  CBufferedFile f;
+  ASSERT_EQ(f.Open(path, OF_READWRITE), 1);
+  f.SetReadAhead(readAhead);
+  f.SetCloseBetweenAccesses(closeBetween);
+  std::mt19937 rng(1234);
+  std::int64_t pos = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const int op = static_cast<int>(rng() % 10);
+    if (op < 5) {
+      const int n = static_cast<int>(rng() % (op == 0 ? 20000 : 300)) + 1;
+      Bytes got(static_cast<std::size_t>(n));
+      const std::int32_t r = f.Read(got.data(), n);
+      const std::int64_t expect = std::max<std::int64_t>(0, std::min<std::int64_t>(n, static_cast<std::int64_t>(model.size()) - pos));
+      ASSERT_EQ(r, expect) << "step " << step;
+      ASSERT_TRUE(std::equal(got.begin(), got.begin() + r, model.begin() + pos)) << "step " << step;
+      pos += r;
+    } else if (op < 7) {
+      const int n = static_cast<int>(rng() % 100) + 1;
+      Bytes data(static_cast<std::size_t>(n), static_cast<std::uint8_t>(step));
+      ASSERT_EQ(f.Write(data.data(), n), n) << "step " << step;
+      if (pos + n > static_cast<std::int64_t>(model.size())) model.resize(static_cast<std::size_t>(pos + n), 0);
+      std::copy(data.begin(), data.end(), model.begin() + pos);
+      pos += n;
+    } else if (op == 7) {
+      const std::int64_t off = static_cast<std::int64_t>(rng() % 200) - 100;
+      if (pos + off < 0) continue;
+      ASSERT_EQ(f.Seek(off, 1), pos + off) << "step " << step;
+      pos += off;
+    } else if (op == 8) {
+      const std::int64_t to = static_cast<std::int64_t>(rng() % model.size());
+      ASSERT_EQ(f.Seek(to, 0), to);
+      pos = to;
+    } else {
+      const std::int64_t back = static_cast<std::int64_t>(rng() % 50);
+      const std::int64_t to = static_cast<std::int64_t>(model.size()) - back;
+      ASSERT_EQ(f.Seek(-back, 2), to) << "step " << step;
+      pos = to;
+    }
+    ASSERT_EQ(f.GetPosition(), pos) << "step " << step;
+    if (closeBetween) { ASSERT_FALSE(f.IsHandleOpen()); }
+  }
+  EXPECT_EQ(f.Close(), closeBetween ? 2 : 1);
+  EXPECT_EQ(ReadFileBytes(path), model);
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BufferedFileModel,
+                         ::testing::Values(std::pair{1, 0}, std::pair{0, 0}, std::pair{1, 1}, std::pair{0, 1}));
+
+TEST_F(BufferedFileTest, AWriteRightAfterABufferedReadLandsAtTheLogicalPosition) {
+  const std::string path = dir.File("w.bin");
+  Bytes expect = Pattern(20000);
+  WriteFileBytes(path, expect);
+  CBufferedFile f;
+  ASSERT_TRUE(f.Open(path, OF_READWRITE));
+  Bytes buf(100);
+  ASSERT_EQ(f.Read(buf.data(), 100), 100);  // fills the read-ahead: the handle is 8,192 further on
+  ASSERT_EQ(f.Read(buf.data(), 10), 10);    // served from the buffer
+  ASSERT_EQ(f.Write("ABCD", 4), 4);
+  EXPECT_EQ(f.GetPosition(), 114);
+  ASSERT_EQ(f.Seek(-4, 1), 110);
+  ASSERT_EQ(f.Read(buf.data(), 5), 5);
+  EXPECT_EQ(std::string(buf.begin(), buf.begin() + 4), "ABCD");
+  f.Close();
+  std::copy_n("ABCD", 4, expect.begin() + 110);
+  EXPECT_EQ(ReadFileBytes(path), expect);
+}
+
+TEST_F(BufferedFileTest, ReadsAtTheEndReturnWhatIsLeft) {
+  const std::string path = dir.File("e.bin");
+  WriteFileBytes(path, Pattern(10));
+  CBufferedFile f;
+  ASSERT_TRUE(f.Open(path, OF_READ));
+  Bytes buf(64);
+  EXPECT_EQ(f.Read(buf.data(), 4), 4);
+  EXPECT_EQ(f.Read(buf.data(), 64), 6);
+  EXPECT_EQ(f.Read(buf.data(), 64), 0);
+  EXPECT_EQ(f.GetPosition(), 10);
+}
+
+TEST_F(BufferedFileTest, UnbufferedReadsReacquireAReleasedHandleAndKeepThePosition) {
+  const std::string path = dir.File("u.bin");
+  const Bytes data = Pattern(100);
+  WriteFileBytes(path, data);
+  CBufferedFile f;
+  ASSERT_TRUE(f.Open(path, OF_READ));
+  f.SetCloseBetweenAccesses(1);
+  f.SetReadAhead(0);
+  Bytes buf(10);
+  ASSERT_EQ(f.Read(buf.data(), 10), 10);
+  ASSERT_EQ(f.Read(buf.data(), 10), 10);
+  EXPECT_EQ(f.GetPosition(), 20);
+  EXPECT_EQ(Bytes(data.begin() + 10, data.begin() + 20), buf);
+  EXPECT_FALSE(f.IsHandleOpen());
+}
+
+TEST_F(BufferedFileTest, ClosedFilesStayBoundAndReopenOnTheNextAccess) {
+  const std::string path = dir.File("c.bin");
+  WriteFileBytes(path, Pattern(50));
+  CBufferedFile f;
+  ASSERT_TRUE(f.Open(path, OF_READ));
+  EXPECT_EQ(f.Close(), 1);
+  EXPECT_EQ(f.Close(), 2);  // not open, still bound
+  EXPECT_EQ(f.Seek(40, 0), 40);
+  std::uint8_t b = 0;
+  EXPECT_EQ(f.Read(&b, 1), 1);
+  EXPECT_EQ(b, Pattern(50)[40]);
+  EXPECT_EQ(f.GetLength(), 50);
+}
+
+TEST_F(BufferedFileTest, AFailedOpenLeavesTheObjectUnboundAndReportsOnce) {
+  CBufferedFile f;
+  EXPECT_EQ(f.GetLength(), 0);  // never opened
+  EXPECT_EQ(f.Open(dir.File("missing.bin"), OF_READ), 0);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file " + dir.File("missing.bin") + ".");
+  EXPECT_EQ(user.Messages()[0].style & plat::MB_ICONMASK, plat::MB_ICONSTOP);
+  std::uint8_t b;
+  EXPECT_EQ(f.Read(&b, 1), -1);
+  EXPECT_EQ(f.Write(&b, 1), -1);
+  EXPECT_EQ(f.Seek(0, 0), -1);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(user.Messages().size(), 1u);
+  EXPECT_FALSE(f.IsOk());
+}
+
+TEST_F(BufferedFileTest, MessagesFollowTheFlagAndTheFlavor) {
+  CBufferedFile f;
+  g_showFileErrors = 0;
+  f.Open(dir.File("none"), OF_READ);
+  EXPECT_TRUE(user.Messages().empty());
+  SetFileFlavor(FileFlavor::Burnlet);  // Burnlet always shows, in its own words
+  f.Open(dir.File("none"), OF_READ);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file " + dir.File("none") + ".");
+}
+
+TEST_F(BufferedFileTest, DeleteOnCloseWaitsForTheDestructorWhenTheHandleIsReleased) {
+  const std::string path = dir.File("d.bin");
+  {
+    CBufferedFile f;
+    ASSERT_TRUE(f.Open(path, OF_CREATE | OF_READWRITE));
+    f.SetCloseBetweenAccesses(1);
+    EXPECT_EQ(f.CloseAndDelete(), 2);
+    EXPECT_TRUE(plat::PathExists(path));
+  }
+  EXPECT_FALSE(plat::PathExists(path));
+
+  CBufferedFile g;
+  ASSERT_TRUE(g.Open(path, OF_CREATE | OF_READWRITE));
+  EXPECT_EQ(g.CloseAndDelete(), 1);
+  EXPECT_FALSE(plat::PathExists(path));
+  EXPECT_EQ(g.GetFileName(), "");
+}
+
+TEST_F(BufferedFileTest, BurnletNeverDeletesOnClose) {
+  SetFileFlavor(FileFlavor::Burnlet);
+  const std::string path = dir.File("keep.bin");
+  {
+    CBufferedFile f;
+    ASSERT_TRUE(f.Open(path, OF_CREATE | OF_READWRITE));
+    f.SetDeleteOnClose(true);
+    EXPECT_EQ(f.Close(), 1);
+  }
+  EXPECT_TRUE(plat::PathExists(path));
+}
+
+TEST_F(BufferedFileTest, WriteZerosRecreateAndDelete) {
+  const std::string path = dir.File("z.bin");
+  CBufferedFile f;
+  ASSERT_TRUE(f.Open(path, OF_CREATE | OF_READWRITE));
+  EXPECT_EQ(f.WriteZeros(0), 0);
+  EXPECT_EQ(f.WriteZeros(10000), 10000);
+  EXPECT_EQ(f.GetLength(), 10000);
+  EXPECT_EQ(ReadFileBytes(path), Bytes(10000, 0));
+  EXPECT_EQ(f.Recreate(), 1);
+  EXPECT_EQ(f.GetLength(), 0);
+  EXPECT_EQ(f.Write("x", 1), 1);
+  EXPECT_EQ(f.Delete(), 1);
+  EXPECT_FALSE(plat::PathExists(path));
+  EXPECT_EQ(f.GetFileName(), path);
+}
+
+TEST_F(BufferedFileTest, TemporaryFilesAreNewFilesInTmpdir) {
+  const char* saved = getenv("TMPDIR");
+  const std::string keep = saved ? saved : "";
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  CBufferedFile a, b;
+  ASSERT_TRUE(a.OpenTemp());
+  ASSERT_TRUE(b.OpenTemp());
+  if (saved) setenv("TMPDIR", keep.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_NE(a.GetFileName(), b.GetFileName());
+  for (const CBufferedFile* f : {&a, &b}) {
+    EXPECT_EQ(f->GetFileName().rfind(dir.Path() + "/rubo", 0), 0u) << f->GetFileName();
+    EXPECT_EQ(FileSize(f->GetFileName()), 0);
+  }
+}
+
+TEST_F(BufferedFileTest, CreationDateIsTodayInUtc) {
+  CBufferedFile f;
+  ASSERT_TRUE(f.Open(dir.File("t.bin"), OF_CREATE | OF_READWRITE));
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 1;
+  f.GetCreationDate(y, mo, d, h, mi, s);
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  EXPECT_EQ(y, tm.tm_year + 1900);
+  EXPECT_EQ(mo, tm.tm_mon + 1);
+  EXPECT_EQ(s % 2, 0);  // two-second resolution
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+TEST_F(BufferedFileTest, AReleasedHandleReopensByItsFullPathAfterAChangeOfFolder) {
+  char old[4096];
+  ASSERT_TRUE(getcwd(old, sizeof old));
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  WriteFileBytes("rel.bin", Pattern(20));
+  CBufferedFile f;
+  ASSERT_TRUE(f.Open("rel.bin", OF_READ));
+  f.SetCloseBetweenAccesses(1);
+  ASSERT_EQ(chdir("/"), 0);
+  std::uint8_t b[5];
+  EXPECT_EQ(f.Read(b, 5), 5);
+  ASSERT_EQ(chdir(old), 0);
+}
