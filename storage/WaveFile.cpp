@@ -45,8 +45,8 @@ void WAVEFILEHEADER::DecodeFormat(const std::uint8_t in[16]) {
 void WAVEFILEHEADER::Encode(std::uint8_t out[kSize]) const {
   le::Writer w(out, kSize);
   w.Bytes(riffTag, 4, 4).U32(riffSize).Bytes(waveTag, 4, 4).Bytes(fmtTag, 4, 4).U32(fmtSize);
-  EncodeFormat(out + 20);
   w.Zeros(16).Bytes(dataTag, 4, 4).U32(dataSize);
+  EncodeFormat(out + 20);
 }
 
 WAVEFILEHEADER WAVEFILEHEADER::Decode(const std::uint8_t in[kSize]) {

@@ -1,1 +1,387 @@
+#include "storage/WaveFile.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ByteCodec.h"
+#include "platform/UserServices.h"
+#include "tests/support/TestFiles.h"
+
+using testing_support::Bytes;
+using testing_support::FileSize;
+using testing_support::ReadFileBytes;
+using testing_support::Samples16;
+using testing_support::TempDir;
+using testing_support::WavBuilder;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+constexpr const char* kBadHeader = "Couldn't read the header of the file";
+
+class WaveFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    g_showFileErrors = 1;
+    SetFileFlavor(FileFlavor::Sonrest);
+  }
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir.File(name);
+    WriteFileBytes(path, bytes);
+    return path;
+  }
+  std::vector<std::int16_t> ReadAll(CWaveFile& w) {
+    WAVEFILEHEADER h;
+    w.GetHeader(&h);
+    std::vector<std::int16_t> out(static_cast<std::size_t>(w.GetLengthFrames()) * h.channels + 8);
+    w.SeekFrame(0, 0);
+    const std::int32_t got = w.ReadFrames(out.data(), static_cast<std::int32_t>(w.GetLengthFrames()) + 4);
+    out.resize(static_cast<std::size_t>(std::max(0, got)) * h.channels);
+    return out;
+  }
+  TempDir dir;
+  plat::RecordingUserServices user;
+};
+
+std::vector<std::int16_t> Ramp(int n, int step = 1) {
+  std::vector<std::int16_t> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i * step);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(WaveFileTest, ACreatedFileHasTheCanonicalHeaderAndItsSizesFollowTheFrames) {
+  const std::string path = dir.File("44100-2-16.wav");
+  CWaveFile w;
+  ASSERT_EQ(w.Open(path, OF_CREATE | OF_READWRITE), 1);
+  Bytes placeholder = ReadFileBytes(path);
+  ASSERT_EQ(placeholder.size(), 44u);
+  EXPECT_EQ(le::GetU32(placeholder.data() + 4), 36u);
+  EXPECT_EQ(le::GetU32(placeholder.data() + 40), 0u);
+
+  WAVEFILEHEADER h;
+  h.channels = 2;
+  h.sampleRate = 44100;
+  h.blockAlign = 4;
+  h.bytesPerSecond = 176400;
+  w.SetHeader(h);
+  const std::vector<std::int16_t> frames = {1, -1, 256, -256, 32767, -32768};
+  ASSERT_EQ(w.WriteFrames(frames.data(), 3), 3);
+  ASSERT_EQ(w.WriteHeader(), 44);
+  EXPECT_EQ(w.GetPosition(), 56);  // the position after the frames is kept
+  w.Close();
+
+  const Bytes golden = {'R', 'I', 'F', 'F', 48, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                        16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0,
+                        4, 0, 16, 0, 'd', 'a', 't', 'a', 12, 0, 0, 0,
+                        1, 0, 0xFF, 0xFF, 0, 1, 0, 0xFF, 0xFF, 0x7F, 0, 0x80};
+  EXPECT_EQ(ReadFileBytes(path), golden);
+
+  CWaveFile r;
+  ASSERT_EQ(r.Open(path, OF_READ), 1);
+  EXPECT_EQ(r.GetLengthFrames(), 3);
+  EXPECT_EQ(ReadAll(r), frames);
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+TEST_F(WaveFileTest, ChunkLayoutsOfOtherProgramsOpen) {
+  const Bytes data = Samples16(Ramp(10, 100));  // 10 mono frames
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::int64_t dataOffset;
+    std::int64_t frames;
+  } cases[] = {
+      {"canonical", WavBuilder().Format(1, 16, 8000).Data(data).Build(), 44, 10},
+      {"fmt of 18 bytes", WavBuilder().Format(1, 16, 8000, 18).Data(data).Build(), 46, 10},
+      {"LIST between fmt and data", WavBuilder().Format(1, 16, 8000).Chunk("LIST", Bytes(26, 'x')).Data(data).Build(), 78, 10},
+      {"odd chunk with its pad byte", WavBuilder().Format(1, 16, 8000).Chunk("junk", Bytes(3, 7)).Data(data).Build(), 56, 10},
+      {"chunk before fmt", WavBuilder().Chunk("bext", Bytes(5, 1)).Format(1, 16, 8000).Data(data).Build(), 58, 10},
+      {"stale sizes of an unfinished file", WavBuilder().Format(1, 16, 8000).Data(data, 0).Build(), 44, 10},
+      {"declared size past the end", WavBuilder().Format(1, 16, 8000).Data(data, 1000).Build(), 44, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWaveFile w;
+    ASSERT_EQ(w.Open(Write("in.wav", c.file), OF_READ), 1);
+    EXPECT_EQ(w.GetDataOffset(), c.dataOffset);
+    EXPECT_EQ(w.GetLengthFrames(), c.frames);
+    EXPECT_EQ(ReadAll(w), Ramp(10, 100));
+  }
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+TEST_F(WaveFileTest, DataFollowedByMetadataEndAtTheirDeclaredSize) {
+  const Bytes list = {'I', 'N', 'A', 'M', 4, 0, 0, 0, 'a', 'b', 'c', 0};
+  const std::string path =
+      Write("tail.wav", WavBuilder().Format(1, 16, 8000).Data(Samples16(Ramp(6))).Chunk("LIST", list).Build());
+  const Bytes before = ReadFileBytes(path);
+  CWaveFile w;
+  ASSERT_EQ(w.Open(path, OF_READWRITE), 1);
+  EXPECT_EQ(w.GetLengthFrames(), 6);
+  EXPECT_EQ(ReadAll(w), Ramp(6));
+  w.SeekFrame(0, 2);  // the end of the data, not of the file
+  EXPECT_EQ(w.GetPosition(), 56);
+  ASSERT_EQ(w.WriteHeader(), 44);
+  w.Close();
+  EXPECT_EQ(ReadFileBytes(path), before);  // the trailing chunk is intact
+}
+
+TEST_F(WaveFileTest, UpdatingTheFormatOfAnotherProgramsLayoutKeepsItsChunks) {
+  const std::string path = Write("layout.wav", WavBuilder()
+                                                   .Format(1, 16, 8000, 18)
+                                                   .Chunk("LIST", Bytes(9, 'x'))
+                                                   .Data(Samples16(Ramp(4)))
+                                                   .Build());
+  {
+    CWaveFile w;
+    ASSERT_EQ(w.Open(path, OF_READWRITE), 1);
+    WAVEFILEHEADER h;
+    ASSERT_TRUE(w.GetHeader(&h));
+    h.sampleRate = 11025;
+    h.bytesPerSecond = 22050;
+    w.SetHeader(h);
+  }
+  CWaveFile r;
+  ASSERT_EQ(r.Open(path, OF_READ), 1);
+  WAVEFILEHEADER h;
+  r.GetHeader(&h);
+  EXPECT_EQ(h.sampleRate, 11025u);
+  EXPECT_EQ(r.GetDataOffset(), 12 + 26 + 18 + 8);  // fmt 8+18, LIST 8+9+pad, data head
+  EXPECT_EQ(ReadAll(r), Ramp(4));
+  const Bytes bytes = ReadFileBytes(path);
+  EXPECT_EQ(Bytes(bytes.begin() + 46, bytes.begin() + 55), Bytes(9, 'x'));
+}
+
+TEST_F(WaveFileTest, DamagedHeadersAreRefused) {
+  const Bytes data = Samples16(Ramp(4));
+  struct Case {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"block align 0", WavBuilder().RawFormat(1, 1, 8000, 0, 16).Data(data).Build()},
+      {"block align not channels x bits / 8", WavBuilder().RawFormat(1, 2, 8000, 2, 16).Data(data).Build()},
+      {"fmt under 16 bytes", WavBuilder().Format(1, 16, 8000, 14).Data(data).Build()},
+      {"three channels", WavBuilder().RawFormat(1, 3, 8000, 6, 16).Data(data).Build()},
+      {"24 bits", WavBuilder().RawFormat(1, 1, 8000, 3, 24).Data(data).Build()},
+      {"no data chunk", WavBuilder().Format(1, 16, 8000).Build()},
+      {"no fmt chunk", WavBuilder().Data(data).Build()},
+      {"not RIFF", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}},
+      {"empty file", Bytes{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    user.Clear();
+    CWaveFile w;
+    EXPECT_EQ(w.Open(Write("bad.wav", c.file), OF_READ), 0);
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, kBadHeader);
+    WAVEFILEHEADER h;
+    std::int16_t buf[8];
+    EXPECT_EQ(w.GetHeader(&h), 0);
+    EXPECT_EQ(w.GetLengthFrames(), 0);
+    EXPECT_EQ(w.ReadFrames(buf, 2), -1);
+    EXPECT_EQ(w.WriteFrames(buf, 2), 0);
+    EXPECT_EQ(w.SeekFrame(1, 0), -1);
+    EXPECT_TRUE(w.IsHandleOpen());  // stays open, as callers expect
+  }
+  g_showFileErrors = 0;
+  user.Clear();
+  CWaveFile quiet;
+  EXPECT_EQ(quiet.Open(Write("bad.wav", Bytes{}), OF_READ), 0);
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+TEST_F(WaveFileTest, EightBitSamplesAreExpandedToSixteenBits) {
+  const std::string path = Write("8000-1-8.wav", WavBuilder().Format(1, 8, 8000).Data(Bytes{0, 128, 255, 1}).Build());
+  CWaveFile w;
+  ASSERT_EQ(w.Open(path, OF_READWRITE), 1);
+  EXPECT_EQ(w.GetFrameSize(), 2);
+  EXPECT_EQ(ReadAll(w), (std::vector<std::int16_t>{-32768, 0, 32512, -32512}));
+
+  const std::vector<std::int16_t> out = {-1, -256, 32767, -32768};
+  w.SeekFrame(0, 0);
+  ASSERT_EQ(w.WriteFrames(out.data(), 4), 4);
+  w.Close();
+  const Bytes bytes = ReadFileBytes(path);
+  EXPECT_EQ(Bytes(bytes.begin() + 44, bytes.end()), (Bytes{128, 127, 255, 0}));
+}
+
+TEST_F(WaveFileTest, EightBitStereoFrameSizesAndRawBytesWithExpansionOff) {
+  CWaveFile w;
+  ASSERT_EQ(w.Open(Write("8000-2-8.wav", WavBuilder().Format(2, 8, 8000).Data(Bytes{10, 20, 30, 40}).Build()), OF_READ), 1);
+  EXPECT_EQ(w.GetFrameSize(), 4);
+  EXPECT_EQ(w.SetExpand8Bit(0), 1);
+  EXPECT_EQ(w.GetFrameSize(), 2);
+  std::uint8_t raw[4];
+  w.SeekFrame(0, 0);
+  EXPECT_EQ(w.ReadFrames(raw, 2), 2);
+  EXPECT_EQ(Bytes(raw, raw + 4), (Bytes{10, 20, 30, 40}));
+}
+
+TEST_F(WaveFileTest, BurnletHandsEightBitDataOutAsStored) {
+  SetFileFlavor(FileFlavor::Burnlet);
+  CWaveFile w;
+  ASSERT_EQ(w.Open(Write("b.wav", WavBuilder().Format(2, 8, 8000).Data(Bytes{10, 20, 30, 40}).Build()), OF_READ), 1);
+  EXPECT_EQ(w.GetFrameSize(), 2);
+  std::uint8_t raw[4];
+  w.SeekFrame(0, 0);
+  EXPECT_EQ(w.ReadFrames(raw, 2), 2);
+  EXPECT_EQ(Bytes(raw, raw + 4), (Bytes{10, 20, 30, 40}));
+}
+
+TEST_F(WaveFileTest, SeekFrameCountsFromTheDataOffsetInTheFilesBlockAlign) {
+  // Data at 58 (a 14-byte chunk before it), block align 4.
+  CWaveFile w;
+  ASSERT_EQ(w.Open(Write("s.wav", WavBuilder().Format(2, 16, 8000).Chunk("pad ", Bytes(6, 0)).Data(Samples16(Ramp(40))).Build()), OF_READ), 1);
+  ASSERT_EQ(w.GetDataOffset(), 58);
+  EXPECT_EQ(w.SeekFrame(10, 0), 98);
+  EXPECT_EQ(w.SeekFrame(-2, 1), 90);
+  EXPECT_EQ(w.SeekFrame(-1, 2), 134);
+  EXPECT_EQ(w.GetDurationSeconds(), 0);
+}
+
+TEST_F(WaveFileTest, RawFilesHaveNoHeaderOnDisk) {
+  WAVEFILEHEADER fmt;
+  fmt.channels = 2;
+  fmt.blockAlign = 4;
+  const std::string path = Write("x.raw", Samples16(Ramp(10)));  // 5 frames of 4 bytes, odd extra bytes none
+  CWaveFile w;
+  ASSERT_EQ(w.OpenWithFormat(path, OF_READWRITE, &fmt), 1);
+  EXPECT_TRUE(w.IsRaw());
+  EXPECT_EQ(w.GetLengthFrames(), 5);
+  EXPECT_EQ(w.WriteHeader(), 1);
+  w.SetHeader(fmt);
+  EXPECT_EQ(ReadAll(w), Ramp(10));
+  w.Close();
+  EXPECT_EQ(ReadFileBytes(path), Samples16(Ramp(10)));
+
+  fmt.blockAlign = 0;  // an impossible format is refused, not divided by
+  CWaveFile bad;
+  EXPECT_EQ(bad.OpenWithFormat(path, OF_READ, &fmt), 0);
+}
+
+TEST_F(WaveFileTest, EnvelopeColumnsHoldTheMinimumAndMaximumOfEveryFrame) {
+  // 3 columns of 100 mono frames; each column's extreme values sit on its first and last frame.
+  std::vector<std::int16_t> s(300, 0);
+  for (int c = 0; c < 3; ++c) {
+    s[static_cast<std::size_t>(c * 100)] = static_cast<std::int16_t>(-1000 - c);
+    s[static_cast<std::size_t>(c * 100 + 99)] = static_cast<std::int16_t>(1000 + c);
+  }
+  CWaveFile w;
+  ASSERT_EQ(w.Open(Write("env.wav", WavBuilder().Format(1, 16, 8000).Data(Samples16(s)).Build()), OF_READ), 1);
+  std::int16_t lo[3], hi[3];
+  ASSERT_EQ(w.ReadEnvelope(0, 3, 100, lo, hi, 0), 3);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(lo[c], -1000 - c);
+    EXPECT_EQ(hi[c], 1000 + c);
+  }
+  // Sparse: only the first 40 frames of each column count.
+  ASSERT_EQ(w.ReadEnvelope(0, 3, 100, lo, hi, 1), 3);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(lo[c], -1000 - c);
+    EXPECT_EQ(hi[c], 0);
+  }
+}
+
+TEST_F(WaveFileTest, SparseEnvelopeOfNarrowColumnsStaysInItsColumns) {
+  // Stereo, 10 frames per column (fewer than the 40 a sparse column reads): each column
+  // must see exactly its own frames, and nothing may be read outside the work block.
+  std::vector<std::int16_t> s;
+  for (int f = 0; f < 60; ++f) {
+    s.push_back(static_cast<std::int16_t>(f));
+    s.push_back(static_cast<std::int16_t>(-f));
+  }
+  CWaveFile w;
+  ASSERT_EQ(w.Open(Write("narrow.wav", WavBuilder().Format(2, 16, 8000).Data(Samples16(s)).Build()), OF_READ), 1);
+  std::int16_t lo[12], hi[12];
+  ASSERT_EQ(w.ReadEnvelope(0, 6, 10, lo, hi, 1), 6);
+  for (int c = 0; c < 6; ++c) {
+    EXPECT_EQ(lo[2 * c], 10 * c);
+    EXPECT_EQ(hi[2 * c], 10 * c + 9);
+    EXPECT_EQ(lo[2 * c + 1], -(10 * c + 9));
+    EXPECT_EQ(hi[2 * c + 1], -10 * c);
+  }
+}
+
+TEST_F(WaveFileTest, EnvelopeOfEightBitDataWithExpansionOffIsInBytes) {
+  CWaveFile w;
+  ASSERT_EQ(w.Open(Write("e8.wav", WavBuilder().Format(1, 8, 8000).Data(Bytes{5, 200, 100, 7}).Build()), OF_READ), 1);
+  w.SetExpand8Bit(0);
+  std::uint8_t lo[2], hi[2];
+  ASSERT_EQ(w.ReadEnvelope(0, 2, 2, lo, hi, 0), 2);
+  EXPECT_EQ((Bytes{lo[0], hi[0], lo[1], hi[1]}), (Bytes{5, 200, 7, 100}));
+  std::uint8_t one[4];
+  EXPECT_EQ(w.ReadEnvelope(1, 3, 1, one, nullptr, 0), 3);  // one frame per column: straight copy
+  EXPECT_EQ(Bytes(one, one + 3), (Bytes{200, 100, 7}));
+}
+
+TEST_F(WaveFileTest, SilenceIsZeroOrMidScale) {
+  struct Case {
+    int bits;
+    int expand;
+    std::uint8_t silence;
+  } cases[] = {{16, 1, 0}, {8, 1, 128}, {8, 0, 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits * 10 + c.expand);
+    const std::string path = dir.File("silence.wav");
+    CWaveFile w;
+    ASSERT_TRUE(w.Open(path, OF_CREATE | OF_READWRITE));
+    WAVEFILEHEADER h;
+    h.bitsPerSample = static_cast<std::uint16_t>(c.bits);
+    h.blockAlign = static_cast<std::uint16_t>(c.bits / 8);
+    w.SetHeader(h);
+    w.SetExpand8Bit(c.expand);
+    EXPECT_EQ(w.WriteSilence(5000), 5000);
+    EXPECT_EQ(w.WriteSilence(0), 0);
+    w.WriteHeader();
+    w.Close();
+    const Bytes bytes = ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 44u + 5000u * static_cast<unsigned>(c.bits / 8));
+    EXPECT_TRUE(std::all_of(bytes.begin() + 44, bytes.end(), [&](std::uint8_t b) { return b == c.silence; }));
+  }
+}
+
+TEST_F(WaveFileTest, RecreateEmptiesTheFileAndKeepsItsFormat) {
+  CWaveFile w;
+  ASSERT_EQ(w.Open(Write("r.wav", WavBuilder().Format(2, 16, 48000).Data(Samples16(Ramp(8))).Build()), OF_READWRITE), 1);
+  ASSERT_EQ(w.Recreate(), 1);
+  EXPECT_EQ(w.GetLengthFrames(), 0);
+  WAVEFILEHEADER h;
+  ASSERT_TRUE(w.GetHeader(&h));
+  EXPECT_EQ(h.channels, 2);
+  EXPECT_EQ(h.sampleRate, 48000u);
+  EXPECT_EQ(FileSize(w.GetFileName()), 44);
+}
+
+TEST_F(WaveFileTest, TemporarySoundfilesAreNewWavFiles) {
+  const char* saved = getenv("TMPDIR");
+  const std::string keep = saved ? saved : "";
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  CWaveFile a;
+  const int ok = a.OpenTemp();
+  if (saved) setenv("TMPDIR", keep.c_str(), 1); else unsetenv("TMPDIR");
+  ASSERT_EQ(ok, 1);
+  const std::string name = a.GetFileName();
+  EXPECT_EQ(name.rfind(dir.Path() + "/rubo", 0), 0u);
+  EXPECT_EQ(name.substr(name.size() - 4), ".wav");
+  EXPECT_EQ(FileSize(name), 44);
+  a.CloseAndDelete();
+  EXPECT_FALSE(plat::PathExists(name));
+}
+
+TEST_F(WaveFileTest, BurnletWritesTheHeaderSizesAsTheyStand) {
+  SetFileFlavor(FileFlavor::Burnlet);
+  const std::string path = dir.File("b.wav");
+  CWaveFile w;
+  ASSERT_TRUE(w.Open(path, OF_CREATE | OF_READWRITE));
+  const std::vector<std::int16_t> s = Ramp(4);
+  w.WriteFrames(s.data(), 4);
+  w.WriteHeader();
+  EXPECT_EQ(le::GetU32(ReadFileBytes(path).data() + 40), 0u);
+  SetFileFlavor(FileFlavor::Sonrest);
+  w.WriteHeader();
+  EXPECT_EQ(le::GetU32(ReadFileBytes(path).data() + 40), 8u);
+}
