@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the benchmarks, makes a 10-minute 44.1 kHz stereo 16-bit soundfile, and times our
+# file reading against a plain read() loop, sox and ffmpeg on that same file in one run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh sox ffmpeg hyperfine
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target bench_wavefile
+work=${BENCH_DIR:-build/bench-data}
+mkdir -p "$work"
+input=$work/44100-2-16-600s.wav
+[ -f "$input" ] || sox -n -r 44100 -c 2 -b 16 "$input" synth 600 sine 440 sine 660 vol 0.5
+# Warm the page cache so every reader sees the same memory-resident file.
+cat "$input" >/dev/null
+build/bench/bench_wavefile "$input" 5
+echo
+echo "Decoders reading the same file to nowhere (whole process, mean of runs):"
+hyperfine -N --warmup 2 --export-json "$work/decoders.json" \
+  "build/bench/bench_wavefile --decode $input" \
+  "sox $input -t null -" \
+  "ffmpeg -v quiet -i $input -f null -" >/dev/null
+python3 - "$work/decoders.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+base = next(x for x in r if x["command"].startswith("sox"))["mean"]
+for x in r:
+    print(f'{x["command"].split()[0].split("/")[-1]:16s} {x["mean"]:8.4f} s  {x["mean"]/base:6.2f} x sox')
+PY
