@@ -1,0 +1,115 @@
+#include "storage/SetupFile.h"
+
+#include <cstdio>
+
+#include "platform/FileApi.h"
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+
+namespace {
+
+constexpr const char* kSetupFileName = "sonrest.stp";
+
+void ShowError(const std::string& text) {
+  plat::UserServices().MessageBox(text, plat::MB_OK | plat::MB_ICONSTOP);
+}
+
+void ShowWriteError(const std::string& path) {
+  ShowError(plat::FormatText(plat::LoadString(5168).c_str(), path.c_str()));
+}
+
+// Writes the whole record to a new file in folder and answers its path; empty after a
+// failure, which it has reported and cleaned up.
+std::string WriteNewFile(const std::string& folder, const std::string& target, const std::uint8_t* bytes,
+                         std::size_t size) {
+  unsigned counter = 0;
+  const std::string path = plat::CreateUniqueTempFile(folder, "sonrest", "tmp", counter);
+  if (path.empty()) {
+    ShowWriteError(target);
+    return {};
+  }
+  plat::OpenRecord record;
+  const plat::FileHandle h = plat::OpenFile(path, record, OF_WRITE);
+  if (h == plat::kNoHandle) {
+    plat::DeletePath(path);
+    ShowWriteError(target);
+    return {};
+  }
+  const std::int64_t written = plat::WriteHandle(h, bytes, static_cast<std::int64_t>(size));
+  const bool closed = plat::CloseHandle(h);
+  if (written != static_cast<std::int64_t>(size) || !closed) {
+    plat::DeletePath(path);
+    if (written != static_cast<std::int64_t>(size)) {
+      ShowError(plat::LoadString(5017));
+    } else {
+      ShowWriteError(target);
+    }
+    return {};
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string SetupFilePath(const std::string& folder) {
+  return folder + "/" + kSetupFileName;
+}
+
+bool SaveSetupFile(const SetupSettings& settings, const std::string& folder) {
+  const std::string path = SetupFilePath(folder);
+  if (plat::PathExists(path) &&
+      plat::UserServices().MessageBox(plat::LoadString(5076), plat::MB_YESNO | plat::MB_ICONQUESTION |
+                                                                  plat::MB_DEFBUTTON2) != plat::IDYES) {
+    return false;
+  }
+  if (!plat::EnsureDirectory(folder)) {
+    ShowWriteError(path);
+    return false;
+  }
+  CSetupRecord record;
+  CaptureSetup(settings, record);
+  std::uint8_t bytes[CSetupRecord::kSize];
+  record.Encode(bytes);
+  const std::string fresh = WriteNewFile(folder, path, bytes, sizeof bytes);
+  if (fresh.empty()) return false;
+  if (std::rename(fresh.c_str(), path.c_str()) != 0) {
+    plat::DeletePath(fresh);
+    ShowWriteError(path);
+    return false;
+  }
+  return true;
+}
+
+bool LoadSetupFile(SetupSettings& settings, const std::string& folder) {
+  const std::string path = SetupFilePath(folder);
+  if (!plat::PathExists(path)) return false;
+  plat::OpenRecord record;
+  const plat::FileHandle h = plat::OpenFile(path, record, OF_READ);
+  if (h == plat::kNoHandle) {
+    ShowError(plat::FormatText(plat::LoadString(5165).c_str(), path.c_str()));
+    return false;
+  }
+  std::uint8_t bytes[CSetupRecord::kSize];
+  std::int64_t got = 0;
+  while (got < static_cast<std::int64_t>(sizeof bytes)) {
+    const std::int64_t n = plat::ReadHandle(h, bytes + got, static_cast<std::int64_t>(sizeof bytes) - got);
+    if (n <= 0) {
+      got = n < 0 ? -1 : got;
+      break;
+    }
+    got += n;
+  }
+  plat::CloseHandle(h);
+  if (got < 0) {
+    ShowError(plat::FormatText(plat::LoadString(5167).c_str(), path.c_str()));
+    return false;
+  }
+  CSetupRecord setup;
+  if (!setup.Decode(bytes, static_cast<std::size_t>(got))) {
+    ShowError(plat::LoadString(5002));
+    return false;
+  }
+  setup.keepWorkingNames = 1;
+  ApplySetup(setup, settings);
+  return true;
+}
