@@ -1,0 +1,23 @@
+#pragma once
+// The six message boxes every part of both programs uses, and the event pump that keeps
+// the programs responsive during long work. All go through plat::UserServices(), which
+// adds the product caption; texts given by id are loaded from the string table at the
+// call. Safe to call from any code on the user-interface thread; they hold no state.
+
+#include <string>
+
+// OK box with the stop icon; answers the box's result (IDOK).
+int ShowError(const std::string& text);
+void ShowErrorId(unsigned stringId);
+
+// OK box with the information icon; answers the box's result (IDOK).
+int ShowInfo(const std::string& text);
+void ShowInfoId(unsigned stringId);
+
+// Yes/No box with the question icon and the caller's extra style bits (e.g. MB_DEFBUTTON2);
+// answers IDYES or IDNO.
+int AskYesNo(const std::string& text, unsigned extraStyle = 0);
+int AskYesNoId(unsigned stringId, unsigned extraStyle = 0);
+
+// Handles the pending events of the user-interface thread, at most 1,001 per call.
+void PumpMessages();
