@@ -1,0 +1,24 @@
+#pragma once
+// Path helpers for the names the programs derive from a file's path (companion files,
+// file kinds, captions). Both '/' and '\' count as folder separators, because paths
+// stored by older versions of the programs use '\'. The extension is always taken from
+// the file name, never from a folder name: "A.B/C" has none. Pure functions, no state.
+
+#include <string>
+#include <string_view>
+
+// Offset of the first character of the file name (just past the last separator).
+std::size_t FileNameStart(std::string_view path);
+
+// The text after the last '.' of the file name; empty when the name has no '.'.
+std::string GetFileExtension(std::string_view path);
+
+// The file name with its extension, without drive and folder.
+std::string GetFileNameExt(std::string_view path);
+
+// The path with the file name's extension replaced by ext (given without the dot), or
+// with "." + ext appended when the name has no extension.
+std::string ReplaceFileNameExt(std::string_view path, std::string_view ext);
+
+// The companion detection file: the same drive, folder and name with the extension "det".
+std::string MakeDetFilePath(std::string_view path);
