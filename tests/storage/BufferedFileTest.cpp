@@ -11,17 +11,12 @@
 
 using testing_support::Bytes;
 using testing_support::FileSize;
+using testing_support::Pattern;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
 namespace {
-
-Bytes Pattern(std::size_t n) {
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-  return b;
-}
 
 class BufferedFileTest : public ::testing::Test {
  protected:

@@ -81,6 +81,12 @@ Bytes WavBuilder::Build() const {
   return out;
 }
 
+Bytes Pattern(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  return b;
+}
+
 Bytes Samples16(const std::vector<std::int16_t>& samples) {
   Bytes out(samples.size() * 2);
   for (std::size_t i = 0; i < samples.size(); ++i) le::PutI16(out.data() + 2 * i, samples[i]);

@@ -44,6 +44,10 @@ class WavBuilder {
   Bytes chunks_;
 };
 
+// n bytes of a pattern that repeats only after long stretches, so that misplaced or
+// shifted bytes show in a comparison.
+Bytes Pattern(std::size_t n);
+
 // Little-endian 16-bit samples as bytes.
 Bytes Samples16(const std::vector<std::int16_t>& samples);
 
