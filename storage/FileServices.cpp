@@ -1,0 +1,106 @@
+#include "storage/FileServices.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/FileApi.h"
+#include "platform/UserServices.h"
+#include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
+
+namespace {
+
+constexpr unsigned kMsgUndoExists = 5091;
+constexpr unsigned kMsgNoUndoFile = 5092;
+
+std::string UndoFilePath(const std::string& path) {
+  return ReplaceFileNameExt(path, "und");
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Free bytes available to this user on the file system holding folder; 64 bits, since
+// today's disks hold far more than a 32-bit count can.
+std::int64_t FreeBytesOf(const std::string& folder) {
+  struct statvfs fs;
+  if (statvfs(folder.c_str(), &fs) != 0) return 0;
+  return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  plat::OpenRecord record;
+  return plat::OpenFile(path, record, OF_EXIST) > 0;
+}
+
+int ReplaceFile(const std::string& source, const std::string& destination) {
+  // rename(2) replaces the destination atomically: deleting it first would lose it
+  // whenever the rename then failed.
+  return std::rename(source.c_str(), destination.c_str()) == 0 ? 0 : 1;
+}
+
+int CreateUndoFile(const std::string& path, const std::string& file) {
+  const std::string undo = UndoFilePath(path);
+  if (FileExists(undo) && AskYesNoId(kMsgUndoExists) == plat::IDNO) return 1;
+  return CopyFileWithProgress(file, undo);
+}
+
+int RestoreUndoFile(const std::string& path, const std::string& file) {
+  const std::string undo = UndoFilePath(path);
+  if (!FileExists(undo)) {
+    ShowErrorId(kMsgNoUndoFile);
+    return 1;
+  }
+  return CopyFileWithProgress(undo, file);
+}
+
+std::int64_t GetFreeDiskSpace(const std::string& path) {
+  if (IsFolder(path)) return FreeBytesOf(path);
+  const std::size_t nameStart = FileNameStart(path);
+  return FreeBytesOf(nameStart == 0 ? std::string(".") : path.substr(0, nameStart));
+}
+
+std::int64_t GetDriveFreeSpace(int /*drive*/) {
+  return FreeBytesOf(".");
+}
+
+std::int64_t GetPlainFileLength(const std::string& path) {
+  CBufferedFile file;
+  if (!file.Open(path, OF_READ)) return 0;
+  const std::int64_t length = file.GetLength();
+  file.Close();
+  return length;
+}
+
+std::int64_t GetWaveFileFrames(const std::string& path) {
+  CWaveFile file;
+  if (!file.Open(path, OF_READ)) return 0;
+  const std::int64_t frames = file.GetLengthFrames();
+  file.Close();
+  return frames;
+}
+
+int GetFileKind(const std::string& path) {
+  static const char* const kKinds[] = {"WAV", "DET", "SFM", "SQB"};
+  const std::string ext = GetFileExtension(path);
+  for (int i = 0; i < 4; ++i) {
+    if (strcasecmp(ext.c_str(), kKinds[i]) == 0) return i + 1;
+  }
+  return kFileKindOther;
+}
+
+bool IsSameWaveFormat(const WAVEFILEHEADER& a, const WAVEFILEHEADER& b) {
+  return b.dataSize == 0 ||
+         (a.channels == b.channels && a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample);
+}
+
+bool IsWindows4OrLater() {
+  return true;
+}

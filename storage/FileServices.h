@@ -1,0 +1,81 @@
+#pragma once
+// File services shared by every subsystem: existence and length tests, whole-file copies
+// (with a progress dialog for large files), range copies between file objects, atomic
+// replacement, the whole-file undo files, free disk space and file kinds by extension.
+// Free functions without state; they report their own failures through the message boxes
+// and answer 0 for success and 1 for failure. User-interface thread only (the whole-file
+// copy pumps events through its progress dialog).
+
+#include <cstdint>
+#include <string>
+
+#include "storage/BufferedFile.h"
+#include "storage/WaveFile.h"
+
+// File kinds by extension, as GetFileKind answers them.
+inline constexpr int kFileKindOther = 0;
+inline constexpr int kFileKindWav = 1;
+inline constexpr int kFileKindDet = 2;
+inline constexpr int kFileKindSfm = 3;
+inline constexpr int kFileKindSqb = 4;
+
+// True when the file can be found (a folder does not count).
+bool FileExists(const std::string& path);
+
+// Copies the whole file source to destination (created or truncated) in 61,440-byte
+// chunks under the wait cursor; files above 50,000 bytes show a progress dialog whose Esc
+// makes the answer 1 while the copy still runs to its end, so that the destination is
+// never left half old, half new. A short write (disk full) or a failed read deletes the
+// destination. Answers 0 done, 1 failed or aborted.
+int CopyFileWithProgress(const std::string& source, const std::string& destination);
+
+// Copies count units from source at sourcePos to destination at destinationPos through
+// the files' own virtual operations: bytes for plain files, frames for soundfiles,
+// positions for detection files. A read that delivers less than asked fails the copy.
+// Answers 0 done (also for count <= 0), 1 failed.
+int CopyFileRange(CBufferedFile* source, CBufferedFile* destination, std::int64_t sourcePos,
+                  std::int64_t count, std::int64_t destinationPos);
+
+// As CopyFileRange; between two soundfiles the destination first takes the source's
+// header and afterwards gets its sizes recomputed and its header rewritten. Between two
+// soundfiles a count of 0 answers 0 and changes nothing.
+int CopyFileRangeWithFormat(CBufferedFile* source, CBufferedFile* destination, std::int64_t sourcePos,
+                            std::int64_t count, std::int64_t destinationPos);
+
+// The soundfile steps of CopyFileRangeWithFormat, always (also for a count of 0, so that
+// an empty destination takes the source's format).
+int CopyWaveRange(CWaveFile* source, CWaveFile* destination, std::int64_t sourcePos, std::int64_t count,
+                  std::int64_t destinationPos);
+
+// Gives source the name destination in one atomic step, replacing the destination when it
+// exists; when the rename fails the destination is left as it was. Answers 0 on success.
+int ReplaceFile(const std::string& source, const std::string& destination);
+
+// The whole-file undo file of path is path with the extension "und". CreateUndoFile copies
+// file to it (asking first when it exists; No answers 1); RestoreUndoFile copies it back
+// over file ("The undo file does not exist." when missing). Answer 0 done, 1 failed.
+int CreateUndoFile(const std::string& path, const std::string& file);
+int RestoreUndoFile(const std::string& path, const std::string& file);
+
+// Free bytes on the file system that holds path: path itself when it is a folder, else
+// the folder of its file name (the current folder for a bare name); 0 when unknown.
+std::int64_t GetFreeDiskSpace(const std::string& path);
+// Free bytes of "drive" drive (1 = A:). Linux has no drive letters: this answers the free
+// bytes of the file system that holds the current folder, the closest match to the
+// current drive that callers ask about.
+std::int64_t GetDriveFreeSpace(int drive);
+
+// Length in bytes; 0 when the file cannot be opened.
+std::int64_t GetPlainFileLength(const std::string& path);
+// Frames of a soundfile (opened read-only); 0 when its header cannot be parsed.
+std::int64_t GetWaveFileFrames(const std::string& path);
+
+// kFileKindWav, Det, Sfm or Sqb by the file name's extension in any case; kFileKindOther
+// for anything else and for names without one.
+int GetFileKind(const std::string& path);
+
+// True when b holds no data yet, or both have the same channels, sampling rate and bits.
+bool IsSameWaveFormat(const WAVEFILEHEADER& a, const WAVEFILEHEADER& b);
+
+// The system has the newer shell and dialogs (always so on the systems this build runs on).
+bool IsWindows4OrLater();

@@ -1,0 +1,169 @@
+#include "storage/FileServices.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <type_traits>
+
+#include "platform/UserServices.h"
+#include "tests/support/TestFiles.h"
+
+using namespace testing_support;
+using plat::RecordingUserServices;
+
+TEST(FileServices, FileExistsFindsFilesButNotFolders) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.wav"), {1});
+  mkdir(dir.File("folder.wav").c_str(), 0755);
+  EXPECT_TRUE(FileExists(dir.File("a.wav")));
+  EXPECT_FALSE(FileExists(dir.File("b.wav")));
+  EXPECT_FALSE(FileExists(dir.File("folder.wav")));
+}
+
+TEST(FileServices, GetFileKindReadsTheFileNamesExtensionOnly) {
+  struct Case {
+    const char* path;
+    int kind;
+  } cases[] = {
+      {"NAME.wav", kFileKindWav},    {"/music/take.WaV", kFileKindWav}, {"C:\\SOUNDS\\A.WAV", kFileKindWav},
+      {"flags.det", kFileKindDet},   {"tree.Sfm", kFileKindSfm},        {"autogrp.sqb", kFileKindSqb},
+      {"noext", kFileKindOther},     {"dir.wav/name", kFileKindOther},  {"C:\\DIR.WAV\\NAME", kFileKindOther},
+      {"name.wave", kFileKindOther}, {"name.", kFileKindOther},         {"", kFileKindOther},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetFileKind(c.path), c.kind) << c.path;
+}
+
+TEST(FileServices, IsSameWaveFormatComparesChannelsRateAndBitsUnlessBIsEmpty) {
+  WAVEFILEHEADER a;
+  a.channels = 2;
+  a.sampleRate = 44100;
+  a.bitsPerSample = 16;
+  a.dataSize = 400;
+  struct Case {
+    const char* what;
+    std::uint16_t channels;
+    std::uint32_t rate;
+    std::uint16_t bits;
+    std::uint32_t dataSize;
+    bool same;
+  } cases[] = {
+      {"equal, other length", 2, 44100, 16, 8, true},
+      {"channels differ", 1, 44100, 16, 8, false},
+      {"rate differs", 2, 22050, 16, 8, false},
+      {"bits differ", 2, 44100, 8, 8, false},
+      {"b empty", 1, 8000, 8, 0, true},
+  };
+  for (const Case& c : cases) {
+    WAVEFILEHEADER b = a;
+    b.channels = c.channels;
+    b.sampleRate = c.rate;
+    b.bitsPerSample = c.bits;
+    b.dataSize = c.dataSize;
+    EXPECT_EQ(IsSameWaveFormat(a, b), c.same) << c.what;
+  }
+}
+
+TEST(FileServices, LengthsAnswer0ForFilesThatCannotBeRead) {
+  RecordingUserServices rec;  // takes the open and header messages
+  TempDir dir;
+  WriteFileBytes(dir.File("plain.bin"), Bytes(1234));
+  WriteFileBytes(dir.File("take.wav"), WavBuilder().Format(2, 16, 44100).Data(Bytes(4000)).Build());
+  WriteFileBytes(dir.File("bad.wav"), WavBuilder().RawFormat(1, 3, 44100, 6, 16).Data(Bytes(60)).Build());
+
+  EXPECT_EQ(GetPlainFileLength(dir.File("plain.bin")), 1234);
+  EXPECT_EQ(GetPlainFileLength(dir.File("missing.bin")), 0);
+  EXPECT_EQ(GetWaveFileFrames(dir.File("take.wav")), 1000);
+  EXPECT_EQ(GetWaveFileFrames(dir.File("bad.wav")), 0);
+  EXPECT_EQ(GetWaveFileFrames(dir.File("missing.wav")), 0);
+}
+
+TEST(FileServices, FreeDiskSpaceIs64BitAndFollowsThePathsFolder) {
+  static_assert(std::is_same_v<decltype(GetFreeDiskSpace("")), std::int64_t>);
+  static_assert(std::is_same_v<decltype(GetDriveFreeSpace(3)), std::int64_t>);
+  TempDir dir;
+  const auto expected = static_cast<std::int64_t>(std::filesystem::space(dir.Path()).available);
+  // Other processes write meanwhile: compare within a margin far below 4 GiB, so a count
+  // that wrapped at 32 bits on a large disk still shows.
+  const std::int64_t margin = 64ll << 20;
+  for (const std::string& path : {dir.Path(), dir.Path() + "/", dir.File("not-yet.wav")}) {
+    EXPECT_NEAR(static_cast<double>(GetFreeDiskSpace(path)), static_cast<double>(expected),
+                static_cast<double>(margin))
+        << path;
+  }
+  EXPECT_EQ(GetFreeDiskSpace(dir.File("no-such-folder/x.wav")), 0);
+
+  const auto here = static_cast<std::int64_t>(std::filesystem::space(".").available);
+  EXPECT_NEAR(static_cast<double>(GetDriveFreeSpace(3)), static_cast<double>(here),
+              static_cast<double>(margin));
+}
+
+TEST(FileServices, ReplaceFileRenamesOverTheDestination) {
+  TempDir dir;
+  WriteFileBytes(dir.File("new.wav"), {1, 2, 3});
+  WriteFileBytes(dir.File("old.wav"), {9});
+  EXPECT_EQ(ReplaceFile(dir.File("new.wav"), dir.File("old.wav")), 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("old.wav")), (Bytes{1, 2, 3}));
+  EXPECT_EQ(FileSize(dir.File("new.wav")), -1);
+}
+
+TEST(FileServices, ReplaceFileKeepsTheDestinationWhenTheRenameFails) {
+  TempDir dir;
+  WriteFileBytes(dir.File("old.wav"), {9});
+  EXPECT_NE(ReplaceFile(dir.File("missing.wav"), dir.File("old.wav")), 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("old.wav")), (Bytes{9}));
+}
+
+TEST(UndoFiles, TheUndoFileReplacesOnlyTheFileNamesExtension) {
+  struct Case {
+    const char* file;
+    const char* undo;
+  } cases[] = {
+      {"song.wav", "song.und"},
+      {"noext", "noext.und"},
+      {"a.b/c", "a.b/c.und"},
+      {"x.y/z.wav", "x.y/z.und"},
+  };
+  for (const Case& c : cases) {
+    RecordingUserServices rec;
+    TempDir dir;
+    std::filesystem::create_directories(std::filesystem::path(dir.File(c.file)).parent_path());
+    WriteFileBytes(dir.File(c.file), {1, 2, 3});
+    EXPECT_EQ(CreateUndoFile(dir.File(c.file), dir.File(c.file)), 0) << c.file;
+    EXPECT_EQ(ReadFileBytes(dir.File(c.undo)), (Bytes{1, 2, 3})) << c.file;
+    EXPECT_TRUE(rec.Messages().empty()) << c.file;
+  }
+}
+
+TEST(UndoFiles, AnExistingUndoFileIsReplacedOnlyAfterYes) {
+  RecordingUserServices rec;
+  TempDir dir;
+  WriteFileBytes(dir.File("take.wav"), {1, 2, 3});
+  WriteFileBytes(dir.File("take.und"), {7});
+
+  rec.ScriptAnswers({plat::IDNO, plat::IDYES});
+  EXPECT_EQ(CreateUndoFile(dir.File("take.wav"), dir.File("take.wav")), 1);
+  EXPECT_EQ(ReadFileBytes(dir.File("take.und")), (Bytes{7}));
+  EXPECT_EQ(CreateUndoFile(dir.File("take.wav"), dir.File("take.wav")), 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("take.und")), (Bytes{1, 2, 3}));
+
+  ASSERT_EQ(rec.Messages().size(), 2u);
+  EXPECT_EQ(rec.Messages()[0].text, "The undo file already exists. Proceed?");
+  EXPECT_EQ(rec.Messages()[0].style, plat::MB_YESNO | plat::MB_ICONQUESTION);
+}
+
+TEST(UndoFiles, RestoreCopiesTheUndoFileBackOrSaysItIsMissing) {
+  RecordingUserServices rec;
+  TempDir dir;
+  WriteFileBytes(dir.File("take.wav"), {1, 2, 3});
+
+  EXPECT_EQ(RestoreUndoFile(dir.File("take.wav"), dir.File("take.wav")), 1);
+  ASSERT_EQ(rec.Messages().size(), 1u);
+  EXPECT_EQ(rec.Messages()[0].text, "The undo file does not exist.");
+  EXPECT_EQ(rec.Messages()[0].style, plat::MB_OK | plat::MB_ICONSTOP);
+  EXPECT_EQ(ReadFileBytes(dir.File("take.wav")), (Bytes{1, 2, 3}));
+
+  WriteFileBytes(dir.File("take.und"), {4, 5});
+  EXPECT_EQ(RestoreUndoFile(dir.File("take.wav"), dir.File("take.wav")), 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("take.wav")), (Bytes{4, 5}));
+}
