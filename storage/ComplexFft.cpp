@@ -5,18 +5,13 @@
 #include <new>
 #include <utility>
 
-#include "platform/StringTable.h"
-#include "platform/UserServices.h"
+#include "storage/MessageBoxes.h"
 
 namespace {
 
 constexpr unsigned kMsgOutOfMemory = 5281;
 constexpr unsigned kMsgFftTooLarge = 5197;
 constexpr float kTwoPi = 6.2831855f;
-
-void ShowErrorId(unsigned id) {
-  plat::UserServices().MessageBox(plat::LoadString(id), plat::MB_OK | plat::MB_ICONSTOP);
-}
 
 // i with its lowest `bits` bits in reverse order.
 unsigned ReverseBits(unsigned i, int bits) {

@@ -5,14 +5,11 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/MessageBoxes.h"
 
 namespace {
 
 constexpr const char* kSetupFileName = "sonrest.stp";
-
-void ShowError(const std::string& text) {
-  plat::UserServices().MessageBox(text, plat::MB_OK | plat::MB_ICONSTOP);
-}
 
 void ShowWriteError(const std::string& path) {
   ShowError(plat::FormatText(plat::LoadString(5168).c_str(), path.c_str()));
