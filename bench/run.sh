@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks, makes a 10-minute 44.1 kHz stereo 16-bit soundfile, and times our
-# file reading against a plain read() loop, sox and ffmpeg on that same file in one run.
+# file reading against a plain read() loop, sox and ffmpeg on that same file in one run; then
+# times the wave output layer per buffer against the buffer's playing time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh sox ffmpeg hyperfine
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target bench_wavefile
+cmake --build build --target bench_wavefile bench_audio
 work=${BENCH_DIR:-build/bench-data}
 mkdir -p "$work"
 input=$work/44100-2-16-600s.wav
@@ -26,3 +27,6 @@ base = next(x for x in r if x["command"].startswith("sox"))["mean"]
 for x in r:
     print(f'{x["command"].split()[0].split("/")[-1]:16s} {x["mean"]:8.4f} s  {x["mean"]/base:6.2f} x sox')
 PY
+echo
+echo "Wave output: time per buffer against its playing time:"
+build/bench/bench_audio
