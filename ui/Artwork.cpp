@@ -1,0 +1,201 @@
+#include "ui/Artwork.h"
+
+#include <QPolygonF>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+// The four button greys; MapButtonColours turns them into the palette's colours.
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kShadow = 0xFF808080;
+constexpr QRgb kFace = 0xFFC0C0C0;
+constexpr QRgb kLight = 0xFFFFFFFF;
+// The accent of the '%' skin (not mapped).
+constexpr QRgb kAccent = 0xFF2A5DB0;
+
+// One ring of a bevel: the colour of its top row, left column, bottom row and right column,
+// counted inwards from the bitmap's border. A ring beyond a side's edge width is not drawn.
+struct Ring {
+  QRgb top, left, bottom, right;
+};
+
+struct EdgeWidths {
+  int left, top, right, bottom;  // [pixels]
+};
+
+// A 128 x 64 skin edge bitmap: the face in light grey, the bevel rings along the borders,
+// the four outer corner pixels cut for a slightly rounded outline.
+QImage SkinEdgeBitmap(EdgeWidths widths, std::initializer_list<Ring> rings) {
+  const int w = kSkinEdgeWidth;
+  const int h = kSkinEdgeHeight;
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(kFace);
+  int k = 0;
+  for (const Ring& ring : rings) {
+    if (k < widths.top)
+      for (int x = k; x < w - k; ++x) image.setPixel(x, k, ring.top);
+    if (k < widths.left)
+      for (int y = k; y < h - k; ++y) image.setPixel(k, y, ring.left);
+    if (k < widths.bottom)
+      for (int x = k; x < w - k; ++x) image.setPixel(x, h - 1 - k, ring.bottom);
+    if (k < widths.right)
+      for (int y = k; y < h - k; ++y) image.setPixel(w - 1 - k, y, ring.right);
+    ++k;
+  }
+  if (widths.left > 0 && widths.top > 0) image.setPixel(0, 0, kFace);
+  if (widths.right > 0 && widths.top > 0) image.setPixel(w - 1, 0, kFace);
+  if (widths.left > 0 && widths.bottom > 0) image.setPixel(0, h - 1, kFace);
+  if (widths.right > 0 && widths.bottom > 0) image.setPixel(w - 1, h - 1, kFace);
+  return image;
+}
+
+// Up: highlight on the top and left, shadow on the bottom and right. Pressed: the shadow
+// moves to the top and left and the face with it (the edge widths of the pressed bitmaps
+// are larger at the top and left).
+QImage Skin(char skin, bool pressed) {
+  const Ring outline{kBlack, kBlack, kBlack, kBlack};
+  const Ring soft{kShadow, kShadow, kShadow, kShadow};
+  const Ring raised{kLight, kLight, kShadow, kShadow};
+  const Ring sunken{kShadow, kShadow, kFace, kFace};
+  const Ring face{kFace, kFace, kFace, kFace};
+  const Ring shade{kFace, kFace, kShadow, kShadow};
+  const Ring accent{kAccent, kAccent, kAccent, kAccent};
+  switch (skin) {
+    case '!':  // narrow sides, for buttons packed in a row
+      return pressed ? SkinEdgeBitmap({2, 5, 0, 1}, {outline, sunken, sunken, face, face})
+                     : SkinEdgeBitmap({1, 4, 1, 4}, {outline, raised, shade, face});
+    case '#':  // the standard dialog button
+      return pressed ? SkinEdgeBitmap({3, 5, 1, 3}, {outline, sunken, face, face, face})
+                     : SkinEdgeBitmap({2, 4, 2, 4}, {outline, raised, shade, face});
+    case '%':  // the standard button with an accent ring, for the main command of a dialog
+      return pressed ? SkinEdgeBitmap({3, 5, 1, 3}, {outline, accent, sunken, face, face})
+                     : SkinEdgeBitmap({2, 4, 2, 4}, {outline, accent, shade, face});
+    case '$':  // a flatter tool button with a soft outline
+      return pressed ? SkinEdgeBitmap({3, 4, 1, 2}, {soft, sunken, face, face})
+                     : SkinEdgeBitmap({2, 3, 2, 3}, {soft, raised, face});
+    default:  // '^': the flat tool button with a firm outline
+      return pressed ? SkinEdgeBitmap({3, 4, 1, 2}, {outline, sunken, face, face})
+                     : SkinEdgeBitmap({2, 3, 2, 3}, {outline, raised, face});
+  }
+}
+
+// The shape of the full eighth note in the 16 x 20 box: a tilted oval head, a stem and a
+// flag, in box coordinates.
+bool InHead(double x, double y) {
+  const double angle = -22.0 * 3.14159265358979 / 180.0;
+  const double dx = x - 5.6;
+  const double dy = y - 15.4;
+  const double u = dx * std::cos(angle) + dy * std::sin(angle);
+  const double v = -dx * std::sin(angle) + dy * std::cos(angle);
+  return (u * u) / (4.3 * 4.3) + (v * v) / (3.0 * 3.0) <= 1.0;
+}
+
+bool InFlag(double x, double y) {
+  const QPolygonF flag({{8.6, 2.0},
+                        {10.6, 3.6},
+                        {12.9, 5.4},
+                        {14.3, 7.9},
+                        {14.1, 10.6},
+                        {13.3, 12.8},
+                        {12.9, 10.5},
+                        {12.1, 8.7},
+                        {10.6, 7.3},
+                        {8.6, 6.5}});
+  return flag.containsPoint(QPointF(x, y), Qt::OddEvenFill);
+}
+
+// A musical note in white on black in a 16 x 20 box: index 0 is the full note, each
+// further index the same note smaller around the box's centre, index 10 a dot. Pixels are
+// taken where their centres fall into the shape, so the pictures stay crisp; the stem keeps
+// at least one column.
+QImage NoteSprite(int index) {
+  QImage sprite(kNoteWidth, kNoteHeight, QImage::Format_ARGB32);
+  sprite.fill(kBlack);
+  if (index >= kNoteBitmapCount - 1) {
+    for (int y = 9; y <= 10; ++y)
+      for (int x = 7; x <= 8; ++x) sprite.setPixel(x, y, kLight);
+    return sprite;
+  }
+  const double scale = 1.0 - index * 0.08;
+  const double cx = 8.0;
+  const double cy = 10.0;
+  double stemLeft = cx + (8.6 - cx) * scale;
+  double stemRight = cx + (10.2 - cx) * scale;
+  if (stemRight - stemLeft < 1.0) {
+    stemLeft = std::floor(stemLeft);
+    stemRight = stemLeft + 1.0;
+  }
+  const double stemTop = cy + (2.0 - cy) * scale;
+  const double stemBottom = cy + (15.6 - cy) * scale;
+  for (int py = 0; py < kNoteHeight; ++py) {
+    for (int px = 0; px < kNoteWidth; ++px) {
+      const double x = px + 0.5;
+      const double y = py + 0.5;
+      const double ux = cx + (x - cx) / scale;  // the point in the full note's coordinates
+      const double uy = cy + (y - cy) / scale;
+      const bool stem = x >= stemLeft && x < stemRight && y >= stemTop && y < stemBottom;
+      if (stem || InHead(ux, uy) || InFlag(ux, uy)) sprite.setPixel(px, py, kLight);
+    }
+  }
+  return sprite;
+}
+
+QImage Canvas() {
+  QImage image(kSkinEdgeWidth, kSkinEdgeHeight, QImage::Format_ARGB32);
+  image.fill(kFace);
+  return image;
+}
+
+// The picture of a play button: a black triangle pointing right, on the face.
+QImage PlayPicture() {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(kFace);
+  for (int x = 4; x <= 11; ++x) {
+    int half = 11 - x;  // rows above and below the middle
+    for (int y = 7 - half; y <= 8 + half; ++y) image.setPixel(x, y, kBlack);
+  }
+  return image;
+}
+
+// The picture of an information button: a white "i" in a blue disc, on the face.
+QImage InfoPicture() {
+  const int size = 24;
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(kFace);
+  const QRgb blue = 0xFF1F5FBF;
+  const QRgb white = 0xFFFEFEFE;  // not the mapped white: the letter stays white
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      double dx = x + 0.5 - size / 2.0;
+      double dy = y + 0.5 - size / 2.0;
+      if (dx * dx + dy * dy <= 11.0 * 11.0) image.setPixel(x, y, blue);
+    }
+  for (int y = 5; y <= 7; ++y)
+    for (int x = 11; x <= 13; ++x) image.setPixel(x, y, white);  // the dot
+  for (int y = 10; y <= 18; ++y)
+    for (int x = 11; x <= 13; ++x) image.setPixel(x, y, white);  // the stem
+  for (int x = 9; x <= 10; ++x) image.setPixel(x, 10, white);    // its serifs
+  for (int x = 9; x <= 15; ++x) image.setPixel(x, 18, white);
+  return image;
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
+  std::vector<std::pair<QString, BitmapPainter>> art;
+  for (char skin : {'!', '#', '$', '%', '^'}) {
+    for (bool pressed : {false, true}) {
+      QString name = QStringLiteral("BUTTON_%1%2").arg(QChar(skin)).arg(QChar(pressed ? 'D' : 'U'));
+      art.emplace_back(name, [skin, pressed] { return Skin(skin, pressed); });
+    }
+  }
+  art.emplace_back(BitmapNumberName(kButtonCanvasBitmap), Canvas);
+  for (int i = 0; i < kNoteBitmapCount; ++i) {
+    art.emplace_back(BitmapNumberName(kFirstNoteBitmap + static_cast<unsigned>(i)),
+                     [i] { return NoteSprite(i); });
+  }
+  art.emplace_back(QStringLiteral("BMP_PLAY"), PlayPicture);
+  art.emplace_back(QStringLiteral("BMP_INFO"), InfoPicture);
+  return art;
+}
