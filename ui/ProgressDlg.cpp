@@ -23,20 +23,25 @@ const bool kBarRegistered = [] {
   return true;
 }();
 
-const DialogTemplateRegistration kProgressTemplate({
-    CProgressDlg::kTemplateId,
-    "RUBO -- Processing",
-    QSize(280, 104),
-    {
-        {ControlKind::Custom, CProgressDlg::kBarId, "", QRect(16, 18, 248, 18), 0, kBarClass},
-        {ControlKind::Label, kNoControlId, "0%", QRect(16, 40, 40, 14), 0},
-        {ControlKind::Label, kNoControlId, "50%", QRect(120, 40, 40, 14), kCtlCentre},
-        {ControlKind::Label, kNoControlId, "100%", QRect(224, 40, 40, 14), kCtlRight},
-        {ControlKind::SkinButton, CProgressDlg::kAbortId, "#@Abort", QRect(100, 66, 80, 26), 0},
-    },
-});
+const DialogTemplateRegistration kProgressTemplate(
+    ProgressTemplate(CProgressDlg::kTemplateId,
+                     {{ControlKind::SkinButton, CProgressDlg::kAbortId, "#@Abort", QRect(100, 66, 80, 26)}}));
 
 }  // namespace
+
+DialogTemplate ProgressTemplate(unsigned templateId, std::initializer_list<DialogControl> buttons) {
+  DialogTemplate t{templateId,
+                   "RUBO -- Processing",
+                   QSize(280, 104),
+                   {
+                       {ControlKind::Custom, CProgressDlg::kBarId, "", QRect(16, 18, 248, 18), 0, kBarClass},
+                       {ControlKind::Label, kNoControlId, "0%", QRect(16, 40, 40, 14), 0},
+                       {ControlKind::Label, kNoControlId, "50%", QRect(120, 40, 40, 14), kCtlCentre},
+                       {ControlKind::Label, kNoControlId, "100%", QRect(224, 40, 40, 14), kCtlRight},
+                   }};
+  t.controls.insert(t.controls.end(), buttons.begin(), buttons.end());
+  return t;
+}
 
 CProgressBarView::CProgressBarView(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::Box | QFrame::Plain);

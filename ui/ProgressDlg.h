@@ -9,6 +9,7 @@
 // ends. User-interface thread only.
 
 #include <QFrame>
+#include <initializer_list>
 
 #include "ui/SkinDialog.h"
 
@@ -29,6 +30,10 @@ class CProgressBarView : public QFrame {
  private:
   int percent_ = 0;
 };
+
+// A progress template: the caption, the bar (control 101) with "0%", "50%" and "100%" under
+// it, and the given buttons.
+DialogTemplate ProgressTemplate(unsigned templateId, std::initializer_list<DialogControl> buttons);
 
 class CProgressDlg : public CSkinDialog {
   Q_OBJECT

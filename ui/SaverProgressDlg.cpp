@@ -6,20 +6,11 @@ namespace {
 
 bool g_autoBlank = true;
 
-const DialogTemplateRegistration kSaverTemplate({
-    CSaverProgressDlg::kTemplateId,
-    "RUBO -- Processing",
-    QSize(280, 104),
-    {
-        {ControlKind::Custom, CProgressDlg::kBarId, "", QRect(16, 18, 248, 18), 0, "RuboProgressBar"},
-        {ControlKind::Label, kNoControlId, "0%", QRect(16, 40, 40, 14), 0},
-        {ControlKind::Label, kNoControlId, "50%", QRect(120, 40, 40, 14), kCtlCentre},
-        {ControlKind::Label, kNoControlId, "100%", QRect(224, 40, 40, 14), kCtlRight},
-        {ControlKind::SkinButton, CProgressDlg::kAbortId, "#@Abort", QRect(40, 66, 90, 26), 0},
-        {ControlKind::SkinButton, CSaverProgressDlg::kScreenSaverId, "#@Screen Saver", QRect(150, 66, 90, 26),
-         0},
-    },
-});
+const DialogTemplateRegistration kSaverTemplate(
+    ProgressTemplate(CSaverProgressDlg::kTemplateId,
+                     {{ControlKind::SkinButton, CProgressDlg::kAbortId, "#@Abort", QRect(40, 66, 90, 26)},
+                      {ControlKind::SkinButton, CSaverProgressDlg::kScreenSaverId, "#@Screen Saver",
+                       QRect(150, 66, 90, 26)}}));
 
 }  // namespace
 
