@@ -107,8 +107,16 @@ QPixmap LoadMappedBitmap(const QString& name, const QPalette& palette) {
   return QPixmap::fromImage(MapButtonColours(image, palette));
 }
 
-bool LoadMappedBitmap(QPixmap* bitmap, const char* name) {
-  QPixmap loaded = LoadMappedBitmap(QString::fromLatin1(name), QGuiApplication::palette());
+static bool LoadMappedInto(QPixmap* bitmap, const QString& name) {
+  QPixmap loaded = LoadMappedBitmap(name, QGuiApplication::palette());
   if (bitmap) *bitmap = loaded;
   return !loaded.isNull();
+}
+
+bool LoadMappedBitmap(QPixmap* bitmap, const char* name) {
+  return LoadMappedInto(bitmap, QString::fromLatin1(name));
+}
+
+bool LoadMappedBitmap(QPixmap* bitmap, unsigned number) {
+  return LoadMappedInto(bitmap, BitmapNumberName(number));
 }

@@ -29,3 +29,4 @@ QImage MapButtonColours(const QImage& image, const QPalette& palette);
 QPixmap LoadMappedBitmap(const QString& name, const QPalette& palette);
 // With the application's palette; answers whether the bitmap exists.
 bool LoadMappedBitmap(QPixmap* bitmap, const char* name);
+bool LoadMappedBitmap(QPixmap* bitmap, unsigned number);

@@ -62,7 +62,8 @@ CScreenBlankerWnd::CScreenBlankerWnd(QWidget* parentDialog, unsigned periodMs)
   raise();
   activateWindow();
   setFocus();
-  CInputGate gate({this, parentDialog});
+  // Input is the blanker's alone from now on; a key meant for the dialog is not taken as its own.
+  CInputGate gate({this});
   PumpPendingEvents();
 }
 

@@ -186,6 +186,9 @@ TEST(Resources, BitmapsByNameAndNumberFromCodeAndFromTheResourceFile) {
   QPixmap none;
   EXPECT_FALSE(LoadMappedBitmap(&none, "BMP_NO_SUCH_PICTURE"));
   EXPECT_TRUE(LoadMappedBitmap(&none, "BMP_PLAY"));
+  QPixmap canvas;
+  EXPECT_TRUE(LoadMappedBitmap(&canvas, kButtonCanvasBitmap));
+  EXPECT_EQ(canvas.toImage().pixel(5, 5), QApplication::palette().color(QPalette::Button).rgb());
 }
 
 TEST(Resources, ButtonGreysMapToThePaletteAndOtherColoursStay) {
