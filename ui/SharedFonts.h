@@ -6,7 +6,7 @@
 
 #include <QFont>
 
-void CreateSharedFonts();
+#include "storage/SharedFonts.h"  // CreateSharedFonts, defined here
 const QFont& GetSmallFont();
 const QFont& GetSmallBoldFont();
 const QFont& GetDialogBoldFont();
