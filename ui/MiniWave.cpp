@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/FileApi.h"
-#include "platform/UserServices.h"
+#include "storage/MessageBoxes.h"
 #include "storage/WaveFile.h"
 #include "ui/ControlClasses.h"
 #include "ui/ControlColors.h"
@@ -169,7 +169,7 @@ void CMiniWave::mousePressEvent(QMouseEvent* event) {
   SetCursor(CMiniWaveLayout::ClickPosition(x, kMarginX, layout_.cursorFirstX, layout_.cursorLastX, positions_,
                                            cursor_));
   if (cursor_ == old) return;
-  plat::UserServices().PumpEvents(1001);
+  PumpMessages();
   emit cursorChanged(cursor_);
 }
 
