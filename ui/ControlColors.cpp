@@ -1,0 +1,10 @@
+#include "ui/ControlColors.h"
+
+ControlColors& SharedControlColors() {
+  static ControlColors colors;
+  return colors;
+}
+
+void ResetControlColors() {
+  SharedControlColors() = ControlColors{};
+}
