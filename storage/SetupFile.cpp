@@ -1,11 +1,10 @@
 #include "storage/SetupFile.h"
 
-#include <cstdio>
-
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/WholeFileSave.h"
 
 namespace {
 
@@ -13,37 +12,6 @@ constexpr const char* kSetupFileName = "sonrest.stp";
 
 void ShowWriteError(const std::string& path) {
   ShowError(plat::FormatText(plat::LoadString(5168).c_str(), path.c_str()));
-}
-
-// Writes the whole record to a new file in folder and answers its path; empty after a
-// failure, which it has reported and cleaned up.
-std::string WriteNewFile(const std::string& folder, const std::string& target, const std::uint8_t* bytes,
-                         std::size_t size) {
-  unsigned counter = 0;
-  const std::string path = plat::CreateUniqueTempFile(folder, "sonrest", "tmp", counter);
-  if (path.empty()) {
-    ShowWriteError(target);
-    return {};
-  }
-  plat::OpenRecord record;
-  const plat::FileHandle h = plat::OpenFile(path, record, OF_WRITE);
-  if (h == plat::kNoHandle) {
-    plat::DeletePath(path);
-    ShowWriteError(target);
-    return {};
-  }
-  const std::int64_t written = plat::WriteHandle(h, bytes, static_cast<std::int64_t>(size));
-  const bool closed = plat::CloseHandle(h);
-  if (written != static_cast<std::int64_t>(size) || !closed) {
-    plat::DeletePath(path);
-    if (written != static_cast<std::int64_t>(size)) {
-      ShowError(plat::LoadString(5017));
-    } else {
-      ShowWriteError(target);
-    }
-    return {};
-  }
-  return path;
 }
 
 }  // namespace
@@ -67,14 +35,7 @@ bool SaveSetupFile(const SetupSettings& settings, const std::string& folder) {
   CaptureSetup(settings, record);
   std::uint8_t bytes[CSetupRecord::kSize];
   record.Encode(bytes);
-  const std::string fresh = WriteNewFile(folder, path, bytes, sizeof bytes);
-  if (fresh.empty()) return false;
-  if (std::rename(fresh.c_str(), path.c_str()) != 0) {
-    plat::DeletePath(fresh);
-    ShowWriteError(path);
-    return false;
-  }
-  return true;
+  return SaveWholeFile(path, bytes, sizeof bytes);
 }
 
 bool LoadSetupFile(SetupSettings& settings, const std::string& folder) {

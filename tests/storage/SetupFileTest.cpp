@@ -1,15 +1,14 @@
 #include "storage/SetupFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "platform/UserServices.h"
 #include "tests/support/TestFiles.h"
 
 using testing_support::Bytes;
+using testing_support::FileSizeLimit;
 using testing_support::FileSize;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
@@ -32,27 +31,6 @@ std::size_t EntriesIn(const std::string& folder) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
   return n;
 }
-
-// Limits the size of files this process may write, so that a write fails part-way as on
-// a full disk (root ignores permissions, not this limit).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit old_{};
-  void (*previous_)(int) = nullptr;
-};
 
 }  // namespace
 

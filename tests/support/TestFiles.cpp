@@ -1,5 +1,8 @@
 #include "tests/support/TestFiles.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,6 +94,23 @@ Bytes Samples16(const std::vector<std::int16_t>& samples) {
   Bytes out(samples.size() * 2);
   for (std::size_t i = 0; i < samples.size(); ++i) le::PutI16(out.data() + 2 * i, samples[i]);
   return out;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t limit) {
+  rlimit current{};
+  getrlimit(RLIMIT_FSIZE, &current);
+  savedCurrent_ = current.rlim_cur;
+  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  current.rlim_cur = static_cast<rlim_t>(limit);
+  setrlimit(RLIMIT_FSIZE, &current);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit current{};
+  getrlimit(RLIMIT_FSIZE, &current);
+  current.rlim_cur = static_cast<rlim_t>(savedCurrent_);
+  setrlimit(RLIMIT_FSIZE, &current);
+  std::signal(SIGXFSZ, previousHandler_);
 }
 
 }  // namespace testing_support

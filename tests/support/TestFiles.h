@@ -48,6 +48,20 @@ class WavBuilder {
 // shifted bytes show in a comparison.
 Bytes Pattern(std::size_t n);
 
+// Lets this process write files up to limit bytes only, as a full disk would (writes
+// past it come back short); restores the old limit when it dies.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t limit);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t savedCurrent_ = 0;
+  void (*previousHandler_)(int) = nullptr;
+};
+
 // Little-endian 16-bit samples as bytes.
 Bytes Samples16(const std::vector<std::int16_t>& samples);
 
