@@ -61,6 +61,27 @@ void CDeClickRecord::Set(const Params& p) {
 }
 
 void CDeClickRecord::Describe(std::string& out) const {
+  if (!HasMaxAlarm()) {
+    DescribeAs(
+        "%s\r\n%s, %s,\r\n%s, %s\r\nTotal number of interventions: %d,\r\nProcessing time/play time ratio: "
+        "%2.3f.",
+        false, out);
+    return;
+  }
+  DescribeAs(
+      "%s\r\n%s, %s,\r\n%s, %s, %s\r\nTotal number of interventions: %d,\r\nProcessing time/play time ratio: "
+      "%2.3f.",
+      true, out);
+}
+
+void CDeClickRecord::DescribeFirstLayout(std::string& out) const {
+  DescribeAs(
+      "%s\r\n%s, %s,\r\n%s,%s\r\nTotal\240number\240of\240interventions:\240%d,\r\n"
+      "Processing\240time/play\240time\240ratio:\240%2.3f.",
+      false, out);
+}
+
+void CDeClickRecord::DescribeAs(const char* format, bool withMaxAlarm, std::string& out) const {
   const Params p = Get();
   const std::string modeLine =
       plat::FormatText(plat::LoadString(5147).c_str(), ChannelText(p.mode), SignalText(p.mode));
@@ -72,21 +93,15 @@ void CDeClickRecord::Describe(std::string& out) const {
       StageText(p.postfilteringOff != 0, 108, "Postfiltering\240factor:\240%2.3f", p.postfiltering);
   const char* reTouch = p.reTouch ? "Retouch," : "";
   const double ratio = p.timeRatio;
-  if (!HasMaxAlarm()) {
-    out = plat::FormatText(
-        "%s\r\n%s, %s,\r\n%s, %s\r\nTotal number of interventions: %d,\r\nProcessing time/play time ratio: "
-        "%2.3f.",
-        modeLine.c_str(), threshold.c_str(), smoothing.c_str(), postfiltering.c_str(), reTouch,
-        p.interventions, ratio);
+  if (!withMaxAlarm) {
+    out = plat::FormatText(format, modeLine.c_str(), threshold.c_str(), smoothing.c_str(),
+                           postfiltering.c_str(), reTouch, p.interventions, ratio);
     return;
   }
   const std::string maxAlarm =
       plat::FormatText("Maximum\240length\240of\240detection\240alarms:\240%d", p.maxAlarmLength);
-  out = plat::FormatText(
-      "%s\r\n%s, %s,\r\n%s, %s, %s\r\nTotal number of interventions: %d,\r\nProcessing time/play time ratio: "
-      "%2.3f.",
-      modeLine.c_str(), threshold.c_str(), smoothing.c_str(), postfiltering.c_str(), maxAlarm.c_str(),
-      reTouch, p.interventions, ratio);
+  out = plat::FormatText(format, modeLine.c_str(), threshold.c_str(), smoothing.c_str(),
+                         postfiltering.c_str(), maxAlarm.c_str(), reTouch, p.interventions, ratio);
 }
 
 CNoiseRecord::Params CNoiseRecord::Get() const {

@@ -43,8 +43,18 @@ class CDeClickRecord : public CProcessRecord {
   Params Get() const;
   void Set(const Params& params);
 
+  // The description an info file of the first layout gets for its DeClick statistics: the
+  // same texts in the older arrangement ("%s,%s" before the ReTouch text, no-break spaces
+  // in the last two lines).
+  void DescribeFirstLayout(std::string& out) const;
+
  protected:
   bool HasMaxAlarm() const { return GetSize() > 42; }
+
+ private:
+  // Fills format with the mode line, the three stage texts, the maximum alarm length (when
+  // withMaxAlarm), the ReTouch text, the interventions and the time ratio.
+  void DescribeAs(const char* format, bool withMaxAlarm, std::string& out) const;
 };
 
 class CDeClickExRecord : public CDeClickRecord {

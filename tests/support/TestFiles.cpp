@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -24,7 +25,8 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ec);
   std::filesystem::remove_all(path_, ec);
 }
 
@@ -46,7 +48,8 @@ std::int64_t FileSize(const std::string& path) {
 
 WavBuilder& WavBuilder::Format(int channels, int bits, std::uint32_t rate, int fmtSize) {
   const auto align = static_cast<std::uint16_t>(channels * bits / 8);
-  return RawFormat(1, static_cast<std::uint16_t>(channels), rate, align, static_cast<std::uint16_t>(bits), fmtSize);
+  return RawFormat(1, static_cast<std::uint16_t>(channels), rate, align, static_cast<std::uint16_t>(bits),
+                   fmtSize);
 }
 
 WavBuilder& WavBuilder::RawFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
@@ -79,7 +82,10 @@ WavBuilder& WavBuilder::Data(const Bytes& samples, std::int64_t declaredSize) {
 
 Bytes WavBuilder::Build() const {
   Bytes out(12);
-  le::Writer(out.data(), 12).Text("RIFF", 4).U32(static_cast<std::uint32_t>(chunks_.size() + 4)).Text("WAVE", 4);
+  le::Writer(out.data(), 12)
+      .Text("RIFF", 4)
+      .U32(static_cast<std::uint32_t>(chunks_.size() + 4))
+      .Text("WAVE", 4);
   out.insert(out.end(), chunks_.begin(), chunks_.end());
   return out;
 }
@@ -94,6 +100,28 @@ Bytes Samples16(const std::vector<std::int16_t>& samples) {
   Bytes out(samples.size() * 2);
   for (std::size_t i = 0; i < samples.size(); ++i) le::PutI16(out.data() + 2 * i, samples[i]);
   return out;
+}
+
+FieldBytes& FieldBytes::F32(float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  return Put(u, 4);
+}
+
+FieldBytes& FieldBytes::Text(const std::string& s, std::size_t field) {
+  bytes_.insert(bytes_.end(), s.begin(), s.end());
+  bytes_.resize(bytes_.size() + field - s.size(), 0);
+  return *this;
+}
+
+FieldBytes& FieldBytes::Raw(const Bytes& b) {
+  bytes_.insert(bytes_.end(), b.begin(), b.end());
+  return *this;
+}
+
+FieldBytes& FieldBytes::Put(std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  return *this;
 }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t limit) {

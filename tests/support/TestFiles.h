@@ -48,6 +48,26 @@ class WavBuilder {
 // shifted bytes show in a comparison.
 Bytes Pattern(std::size_t n);
 
+// Stored bytes spelled out field by field in stored order, little-endian, for golden-byte
+// tests of the file formats.
+class FieldBytes {
+ public:
+  FieldBytes& U8(int v) { return Put(static_cast<std::uint32_t>(v), 1); }
+  FieldBytes& I16(int v) { return Put(static_cast<std::uint32_t>(v), 2); }
+  FieldBytes& I32(std::int64_t v) { return Put(static_cast<std::uint32_t>(v), 4); }
+  FieldBytes& F32(float v);
+  // A text field: the text, then zeros up to the field's size.
+  FieldBytes& Text(const std::string& s, std::size_t field);
+  FieldBytes& Zeros(std::size_t n) { return Text("", n); }
+  FieldBytes& Raw(const Bytes& b);
+  const Bytes& bytes() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  FieldBytes& Put(std::uint32_t v, int n);
+  Bytes bytes_;
+};
+
 // Lets this process write files up to limit bytes only, as a full disk would (writes
 // past it come back short); restores the old limit when it dies.
 class FileSizeLimit {
