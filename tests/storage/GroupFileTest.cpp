@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "platform/ByteCodec.h"
 #include "platform/UserServices.h"
 #include "tests/support/TestFiles.h"
 
 using testing_support::Bytes;
-using testing_support::FileSizeLimit;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -233,19 +230,8 @@ TEST(GroupFile, AFailedSaveKeepsTheOldGroupWholeAndSaysSo) {
   const std::string path = dir.File("autogrp.sqb");
   CGroupFile group = SampleGroup();
   ASSERT_TRUE(group.Write(path));
-  const Bytes old = ReadFileBytes(path);
   group.windows.push_back(Wave({.path = "more.wav"}));
-  plat::RecordingUserServices user;
-  bool saved;
-  {
-    FileSizeLimit limit(10000);
-    saved = group.Write(path);
-  }
-  EXPECT_FALSE(saved);
-  ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_EQ(user.Messages()[0].text, "Disk full.");
-  EXPECT_EQ(ReadFileBytes(path), old);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  testing_support::ExpectFullDiskKeepsOldFile(path, 10000, [&] { return group.Write(path); });
 }
 
 TEST(GroupFile, RecordTextsEndWithinTheirField) {

@@ -8,8 +8,8 @@
 #include "tests/support/TestFiles.h"
 
 using testing_support::Bytes;
-using testing_support::FileSizeLimit;
 using testing_support::FileSize;
+using testing_support::FileSizeLimit;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "storage/BufferedFile.h"
@@ -15,7 +13,6 @@
 using testing_support::Bytes;
 using testing_support::FieldBytes;
 using testing_support::FileSize;
-using testing_support::FileSizeLimit;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WavBuilder;
@@ -227,20 +224,9 @@ TEST(SoundInfo, AShortWriteKeepsTheOldFileAndSaysDiskFull) {
   const std::string path = dir.File("W.INF");
   CSoundInfo info;
   ASSERT_TRUE(info.Save(path));
-  const Bytes old = ReadFileBytes(path);
   CFadeInRecord fade;
   for (int i = 0; i < 4; ++i) info.AddHistoryEntry(10, fade);
-  plat::RecordingUserServices user;
-  bool saved;
-  {
-    FileSizeLimit limit(8000);
-    saved = info.Save(path);
-  }
-  EXPECT_FALSE(saved);
-  ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_EQ(user.Messages()[0].text, "Disk full.");
-  EXPECT_EQ(ReadFileBytes(path), old);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  testing_support::ExpectFullDiskKeepsOldFile(path, 8000, [&] { return info.Save(path); });
 }
 
 TEST(SoundInfo, LocalOperationsHoldEachCodeOnceAndAtMost32) {

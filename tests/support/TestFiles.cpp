@@ -1,5 +1,6 @@
 #include "tests/support/TestFiles.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -12,6 +13,7 @@
 
 #include "platform/ByteCodec.h"
 #include "platform/FileApi.h"
+#include "platform/UserServices.h"
 
 namespace testing_support {
 
@@ -139,6 +141,27 @@ FileSizeLimit::~FileSizeLimit() {
   current.rlim_cur = static_cast<rlim_t>(savedCurrent_);
   setrlimit(RLIMIT_FSIZE, &current);
   std::signal(SIGXFSZ, previousHandler_);
+}
+
+void ExpectFullDiskKeepsOldFile(const std::string& path, std::uint64_t limit,
+                                const std::function<bool()>& save) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const auto entries = [&] {
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+  };
+  const Bytes old = ReadFileBytes(path);
+  const auto before = entries();
+  plat::RecordingUserServices user;
+  bool saved;
+  {
+    FileSizeLimit full(limit);
+    saved = save();
+  }
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "Disk full.");
+  EXPECT_EQ(ReadFileBytes(path), old);
+  EXPECT_EQ(entries(), before);  // the partial new file is gone
 }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // files, and soundfiles built chunk by chunk so that any layout can be made.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,12 @@ class FileSizeLimit {
   std::uint64_t savedCurrent_ = 0;
   void (*previousHandler_)(int) = nullptr;
 };
+
+// Runs save with this process limited to files of limit bytes, as on a full disk, and
+// checks that it answers false, says "Disk full." once, and leaves the file at path and
+// the other files of its folder as they were.
+void ExpectFullDiskKeepsOldFile(const std::string& path, std::uint64_t limit,
+                                const std::function<bool()>& save);
 
 // Little-endian 16-bit samples as bytes.
 Bytes Samples16(const std::vector<std::int16_t>& samples);
