@@ -213,6 +213,13 @@ class DetFileTest : public ::testing::Test {
     }
     return false;
   }
+  // Writes good with damage applied as the test file, forgetting earlier messages.
+  Bytes WriteDamaged(Bytes bytes, const std::function<void(Bytes&)>& damage) {
+    services_.Clear();
+    damage(bytes);
+    WriteFileBytes(Path(), bytes);
+    return bytes;
+  }
   std::string ReadMessage(const std::string& path) const {
     return "Error occured while reading the file " + path + ".";
   }
@@ -643,10 +650,7 @@ TEST_F(DetFileTest, DamagedHeadersAreRefusedAtOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    services_.Clear();
-    Bytes bytes = good;
-    c.damage(bytes);
-    WriteFileBytes(Path(), bytes);
+    const Bytes bytes = WriteDamaged(good, c.damage);
     for (int show : {1, 0}) {
       g_showFileErrors = show;
       CDetFile f;
@@ -687,10 +691,7 @@ TEST_F(DetFileTest, DamagedPagesAndDirectoriesAreReadErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    services_.Clear();
-    Bytes bytes = good;
-    c.damage(bytes);
-    WriteFileBytes(Path(), bytes);
+    const Bytes bytes = WriteDamaged(good, c.damage);
     CDetFile f;
     ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
     Bytes buf(600, 0xEE);
