@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -434,6 +435,25 @@ TEST_F(DetFileTest, ASplitAmongTheRunsBehindTheRangeGoesOnInTheLowerHalf) {
   ExpectSoundImage(Path(), model);
 }
 
+TEST_F(DetFileTest, ACutRunOnAFullPageGetsRoomForItsRemainder) {
+  // A full page: 3,071 single runs and one of 20 positions, written into in its middle.
+  std::vector<RunSpec> runs;
+  for (int k = 0; k < 3071; ++k) runs.push_back({2 * k, 1, 1});
+  runs.push_back({7000, 20, 4});
+  WriteFileBytes(Path(), BuildFile(7100, {{0, runs}}));
+  Bytes model(7100, 0);
+  for (const RunSpec& r : runs)
+    std::fill_n(model.begin() + r.start, r.length, static_cast<std::uint8_t>(r.value));
+  CDetFile f;
+  ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
+  ASSERT_TRUE(WriteAt(f, 7005, Bytes(3, 0)));
+  std::fill_n(model.begin() + 7005, 3, 0);
+  EXPECT_EQ(f.GetHeader().pageCount, 2);
+  EXPECT_EQ(ReadAll(f), model);
+  f.Close();
+  ExpectSoundImage(Path(), model);
+}
+
 TEST_F(DetFileTest, DenseDataOverSparsePagesKeepTheDirectorySearchable) {
   // Four pages of one run every 40 positions; dense data over the first two and a half.
   const Bytes base = Spaced(4 * 1536 * 40 - 39, 1, 39, 0x02);
@@ -708,6 +728,24 @@ TEST_F(DetFileTest, DamagedPagesAndDirectoriesAreReadErrors) {
     f.Close();
     EXPECT_EQ(ReadFileBytes(Path()), bytes);
   }
+}
+
+TEST_F(DetFileTest, NoWriteGoesBeyondTheLargestStoredPosition) {
+  const std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  WriteFileBytes(Path(), BuildFile(most, {{0, {{most - 1, 1, 2}}}}));
+  CDetFile f;
+  ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
+  EXPECT_EQ(f.Seek(0, 2), most);
+  Bytes data(10, 1);
+  EXPECT_EQ(f.Write(data.data(), 10), -1);
+  EXPECT_TRUE(MessageShown("Error occured while writing the file " + Path() + "."));
+  EXPECT_EQ(f.Seek(4, 2), most - 4);
+  EXPECT_EQ(f.Write(data.data(), 10), 4);  // the part up to the limit
+  EXPECT_EQ(f.GetLength(), most);
+  EXPECT_EQ(f.Read(data.data(), 10), 0);
+  f.Seek(6, 2);
+  EXPECT_EQ(f.Read(data.data(), 10), 6);
+  EXPECT_EQ(data, (Bytes{0, 0, 1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
 TEST_F(DetFileTest, AFailedPageStoreIsNotAnsweredAsWritten) {
