@@ -3,11 +3,14 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
+#include "storage/DetFile.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
 
@@ -85,6 +88,34 @@ std::int64_t GetWaveFileFrames(const std::string& path) {
   const std::int64_t frames = file.GetLengthFrames();
   file.Close();
   return frames;
+}
+
+std::int64_t GetDetFileLength(const std::string& path) {
+  CDetFile file;
+  if (!file.Open(path, OF_READ)) return 0;
+  const std::int64_t length = file.GetLength();
+  file.Close();
+  return length;
+}
+
+std::int64_t WriteDetFileZeros(const std::string& path, std::int64_t count, std::int64_t position) {
+  CDetFile file;
+  if (position == -1) {
+    if (!file.Open(path, OF_CREATE | OF_READWRITE)) return 0;
+  } else if (!file.Open(path, OF_READWRITE) || file.Seek(position, 0) < 0) {
+    return 0;
+  }
+  static const std::vector<std::uint8_t> zeros(32768, 0);
+  std::int64_t written = 0;
+  while (written < count) {
+    const auto piece = static_cast<std::int32_t>(std::min<std::int64_t>(count - written, 32768));
+    const std::int32_t got = file.Write(zeros.data(), piece);
+    if (got <= 0) break;
+    written += got;
+    if (got < piece) break;
+  }
+  file.Close();
+  return written;
 }
 
 int GetFileKind(const std::string& path) {

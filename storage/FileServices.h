@@ -69,6 +69,13 @@ std::int64_t GetDriveFreeSpace(int drive);
 std::int64_t GetPlainFileLength(const std::string& path);
 // Frames of a soundfile (opened read-only); 0 when its header cannot be parsed.
 std::int64_t GetWaveFileFrames(const std::string& path);
+// Sample positions of the detection file (0 when it cannot be opened).
+std::int64_t GetDetFileLength(const std::string& path);
+
+// Writes count zero flags into the detection file at path: position -1 creates a new,
+// empty file first; any other position opens the existing file and writes from there.
+// Answers the positions written, which is less than count when a write fails.
+std::int64_t WriteDetFileZeros(const std::string& path, std::int64_t count, std::int64_t position);
 
 // kFileKindWav, Det, Sfm or Sqb by the file name's extension in any case; kFileKindOther
 // for anything else and for names without one.

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <type_traits>
+#include <vector>
 
 #include "platform/UserServices.h"
+#include "storage/DetFile.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -166,4 +168,30 @@ TEST(UndoFiles, RestoreCopiesTheUndoFileBackOrSaysItIsMissing) {
   WriteFileBytes(dir.File("take.und"), {4, 5});
   EXPECT_EQ(RestoreUndoFile(dir.File("take.wav"), dir.File("take.wav")), 0);
   EXPECT_EQ(ReadFileBytes(dir.File("take.wav")), (Bytes{4, 5}));
+}
+
+TEST(DetFileZeros, CreatesOrClearsARangeAndAnswersThePositionsWritten) {
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  const std::string path = dir.File("song.det");
+  ASSERT_EQ(WriteDetFileZeros(path, 100000, -1), 100000);
+  EXPECT_EQ(GetDetFileLength(path), 100000);
+
+  {
+    CDetFile det;
+    ASSERT_TRUE(det.Open(path, OF_READWRITE));
+    const std::vector<std::uint8_t> flags(1000, 2);
+    ASSERT_EQ(det.Write(flags.data(), 1000), 1000);
+  }
+  ASSERT_EQ(WriteDetFileZeros(path, 500, 200), 500);
+  CDetFile det;
+  ASSERT_TRUE(det.Open(path, OF_READ));
+  std::vector<std::uint8_t> got(1000);
+  ASSERT_EQ(det.Read(got.data(), 1000), 1000);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(got[i], (i >= 200 && i < 700) ? 0 : 2) << i;
+  EXPECT_EQ(det.GetLength(), 100000);
+
+  // Nothing could be written: the answer says so instead of echoing the count.
+  EXPECT_EQ(WriteDetFileZeros(dir.File("missing/none.det"), 5000, -1), 0);
+  EXPECT_EQ(GetDetFileLength(dir.File("missing/none.det")), 0);
 }
