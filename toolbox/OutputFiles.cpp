@@ -1,0 +1,60 @@
+#include "toolbox/OutputFiles.h"
+
+#include "platform/FileApi.h"
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "toolbox/CopyStandIn.h"
+#include "toolbox/FileNames.h"
+
+namespace {
+
+constexpr unsigned kMsgOutputIsInput = 5053;
+
+// Reads the header of an existing soundfile without showing the file classes' messages:
+// a file that cannot be read is simply overwritten.
+bool ReadExistingHeader(const std::string& path, WAVEFILEHEADER* out) {
+  const int shown = g_showFileErrors;
+  g_showFileErrors = 0;
+  CWaveFile file;
+  const bool ok = file.Open(path, OF_READWRITE) && file.GetHeader(out);
+  file.Close();
+  g_showFileErrors = shown;
+  return ok;
+}
+
+}  // namespace
+
+bool PrepareOutputCopy(const std::string& outputPath, CWaveFile* source) {
+  WAVEFILEHEADER header;
+  if (!source || !source->GetHeader(&header)) return false;
+  const std::string& sourcePath = source->GetFileName();
+  if (IsSameFile(sourcePath, outputPath)) {
+    plat::UserServices().MessageBox(plat::LoadString(kMsgOutputIsInput), plat::MB_OK | plat::MB_ICONSTOP);
+    return false;
+  }
+  if (plat::PathExists(outputPath)) {
+    WAVEFILEHEADER existing;
+    if (ReadExistingHeader(outputPath, &existing) && existing.channels == header.channels &&
+        existing.sampleRate == header.sampleRate && existing.bitsPerSample == header.bitsPerSample &&
+        existing.dataSize == header.dataSize) {
+      return true;
+    }
+  }
+  return CopyWholeFileStandIn(sourcePath, outputPath) == 0;
+}
+
+WAVEFILEHEADER* BuildWavHeader(WAVEFILEHEADER* header, std::uint16_t channels, std::uint32_t sampleRate,
+                               std::uint16_t blockAlign, std::uint16_t bitsPerSample,
+                               std::uint32_t dataBytes) {
+  *header = WAVEFILEHEADER{};
+  header->riffSize = dataBytes + 36;
+  header->fmtSize = 16;
+  header->formatTag = 1;
+  header->channels = channels;
+  header->sampleRate = sampleRate;
+  header->bytesPerSecond = sampleRate * blockAlign;
+  header->blockAlign = blockAlign;
+  header->bitsPerSample = bitsPerSample;
+  header->dataSize = dataBytes;
+  return header;
+}
