@@ -121,6 +121,7 @@ int CResampler::Run(plat::ProgressCallback progress) {
   int filled = 0;
   int consumed = 0;
   bool firstPass = true;
+  bool flushed = false;
   int result = kResampleDone;
 
   while (result == kResampleDone && kernels_[0]->OutputCounter() <= n) {
@@ -138,9 +139,10 @@ int CResampler::Run(plat::ProgressCallback progress) {
     }
 
     if (left == 0) {
-      // Source exhausted: three zero frames flush the interpolation (through the
-      // pre-filter, whose final call also gives out what it withheld).
-      if (filled + kEndFrames + CZeroPhaseLowPass::kOverlap <= kRoom) {
+      // Source exhausted: three zero frames, once, flush the interpolation (through the
+      // pre-filter, whose final call also gives out what it withheld). Appending them on
+      // every later pass would add frames that lie past the end of the source.
+      if (!flushed && filled + kEndFrames + CZeroPhaseLowPass::kOverlap <= kRoom) {
         if (!preFilter) {
           std::fill(at(input_, filled), at(input_, filled + kEndFrames), std::int16_t{0});
           filled += kEndFrames;
@@ -151,6 +153,7 @@ int CResampler::Run(plat::ProgressCallback progress) {
             k->LowPassCascade(at(work_, 0), kEndFrames, at(input_, filled), &got, true);
           filled += got;
         }
+        flushed = true;
       }
     } else if (want > 0) {
       if (!preFilter) {
@@ -179,6 +182,7 @@ int CResampler::Run(plat::ProgressCallback progress) {
     int produced = 0;
     consumed = 0;
     Interpolate(kernel, filled, &consumed, &produced);
+    if (flushed && produced == 0) break;  // nothing left to interpolate
 
     const std::int16_t* block = output_.data();
     int count = produced;
