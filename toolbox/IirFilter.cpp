@@ -30,28 +30,60 @@ inline bool Store(typename Codec::T& dst, Real y) {
   return true;
 }
 
-// One sample through a record's cascades; N > 0 is the section count known when compiling.
-template <int N, IirTopology Topo, typename Real>
-inline Real FilterSample(CIirSections<Real>& a, CIirSections<Real>& b, Real x) {
-  auto step = [](CIirSections<Real>& s, Real v) {
-    if constexpr (N > 0) {
-      return s.template StepFixed<N>(v);
-    } else {
-      return s.Step(v);
-    }
-  };
-  if constexpr (Topo == IirTopology::Single) {
-    return step(a, x);
-  } else if constexpr (Topo == IirTopology::Series) {
-    return step(b, step(a, x));
-  } else {
-    return step(a, x) + step(b, x);
+// A record's cascades for one block: copies in local variables when the section count N
+// is known when compiling (N > 0), else the cascades themselves.
+template <int N, typename Real>
+class Cascades {
+ public:
+  Cascades(CIirSections<Real>& a, CIirSections<Real>& b) : a_(a), b_(b), blockA_(a), blockB_(b) {}
+  ~Cascades() {
+    blockA_.Save(a_);
+    blockB_.Save(b_);
   }
-}
+  Cascades(const Cascades&) = delete;
+  Cascades& operator=(const Cascades&) = delete;
+
+  template <IirTopology Topo>
+  Real Filter(Real x) {
+    if constexpr (Topo == IirTopology::Single) {
+      return blockA_.Step(x);
+    } else if constexpr (Topo == IirTopology::Series) {
+      return blockB_.Step(blockA_.Step(x));
+    } else {
+      return blockA_.Step(x) + blockB_.Step(x);
+    }
+  }
+
+ private:
+  CIirSections<Real>& a_;
+  CIirSections<Real>& b_;
+  CIirSectionsBlock<Real, N> blockA_;
+  CIirSectionsBlock<Real, N> blockB_;
+};
+
+template <typename Real>
+class Cascades<0, Real> {
+ public:
+  Cascades(CIirSections<Real>& a, CIirSections<Real>& b) : a_(a), b_(b) {}
+  template <IirTopology Topo>
+  Real Filter(Real x) {
+    if constexpr (Topo == IirTopology::Single) {
+      return a_.Step(x);
+    } else if constexpr (Topo == IirTopology::Series) {
+      return b_.Step(a_.Step(x));
+    } else {
+      return a_.Step(x) + b_.Step(x);
+    }
+  }
+
+ private:
+  CIirSections<Real>& a_;
+  CIirSections<Real>& b_;
+};
 
 // Calls body.template operator()<N, Topo>() with the record's section count and
 // topology as constants, so each combination gets its own straight-line loop.
-template <typename Real, typename Body>
+template <typename Body>
 bool Dispatch(IirTopology topo, int count, Body&& body) {
   auto byCount = [&]<IirTopology Topo>() {
     switch (count) {
@@ -83,10 +115,11 @@ bool RunChannel(IirTopology topo, CIirSections<Real>& a, CIirSections<Real>& b, 
   const auto* in = static_cast<const typename Codec::T*>(input) + inputOffset;
   auto* out = static_cast<typename Codec::T*>(output) + outputOffset;
   const int end = frames * ch.stride;
-  return Dispatch<Real>(topo, a.Count(), [&]<int N, IirTopology Topo>() {
+  return Dispatch(topo, a.Count(), [&]<int N, IirTopology Topo>() {
+    Cascades<N, Real> cascades(a, b);
     bool clipped = false;
     for (int i = ch.offset; i < end; i += ch.stride) {
-      const Real y = FilterSample<N, Topo>(a, b, static_cast<Real>(Codec::ToInt(in[i])));
+      const Real y = cascades.template Filter<Topo>(static_cast<Real>(Codec::ToInt(in[i])));
       clipped |= Store<Codec>(out[i], y);
     }
     return clipped;
@@ -101,11 +134,12 @@ bool AccumulateChannel(IirTopology topo, CIirSections<Real>& a, CIirSections<Rea
   auto* out = static_cast<typename Codec::T*>(output) + outputOffset;
   float* acc = accumulator + outputOffset;
   const int end = frames * ch.stride;
-  return Dispatch<Real>(topo, a.Count(), [&]<int N, IirTopology Topo>() {
+  return Dispatch(topo, a.Count(), [&]<int N, IirTopology Topo>() {
+    Cascades<N, Real> cascades(a, b);
     bool clipped = false;
     for (int i = ch.offset; i < end; i += ch.stride) {
       const Real x = static_cast<Real>(gain * static_cast<float>(Codec::ToInt(in[i])));
-      const auto y = static_cast<float>(FilterSample<N, Topo>(a, b, x));
+      const auto y = static_cast<float>(cascades.template Filter<Topo>(x));
       if (step == 0) {
         acc[i] = y;
       } else if (step == 1) {

@@ -65,7 +65,8 @@ Real CIirSections<Real>::StepAny(Real x, int count) {
   for (int k = 0; k < count; ++k) {
     const Real y1 = w1_[k + 1];
     const Real y2 = w2_[k + 1];
-    const Real y = Real(2) * (alpha_[k] * (in + c_[k] * in1 + in2) + gamma_[k] * y1 - beta_[k] * y2);
+    const Real y =
+        (Real(2) * alpha_[k] * (in + c_[k] * in1 + in2) - Real(2) * beta_[k] * y2) + Real(2) * gamma_[k] * y1;
     w2_[k + 1] = y1;
     w1_[k + 1] = y;
     in = y;

@@ -14,6 +14,7 @@
 // are the next section's past inputs.
 
 #include <complex>
+#include <type_traits>
 
 template <typename Real>
 class CIirSections {
@@ -34,43 +35,7 @@ class CIirSections {
   int Count() const { return count_; }
 
   // Filters one sample through all sections.
-  Real Step(Real x) {
-    switch (count_) {
-      case 1:
-        return StepFixed<1>(x);
-      case 2:
-        return StepFixed<2>(x);
-      case 3:
-        return StepFixed<3>(x);
-      case 4:
-        return StepFixed<4>(x);
-      case 7:
-        return StepFixed<7>(x);
-      default:
-        return StepAny(x, count_);
-    }
-  }
-  // The same for a section count known when compiling (the hot loops dispatch once per
-  // block, so the cascade becomes straight-line code).
-  template <int N>
-  Real StepFixed(Real x) {
-    Real in = x;
-    Real in1 = w1_[0];
-    Real in2 = w2_[0];
-    w2_[0] = in1;
-    w1_[0] = in;
-    for (int k = 0; k < N; ++k) {
-      const Real y1 = w1_[k + 1];
-      const Real y2 = w2_[k + 1];
-      const Real y = Real(2) * (alpha_[k] * (in + c_[k] * in1 + in2) + gamma_[k] * y1 - beta_[k] * y2);
-      w2_[k + 1] = y1;
-      w1_[k + 1] = y;
-      in = y;
-      in1 = y1;
-      in2 = y2;
-    }
-    return in;
-  }
+  Real Step(Real x) { return StepAny(x, count_); }
 
   // Frequency response of the cascade at w [rad/sample].
   std::complex<double> Response(double w) const;
@@ -81,6 +46,9 @@ class CIirSections {
   void Biquad(int k, double b[3], double a[3]) const;
 
  private:
+  template <typename, int, typename>
+  friend class CIirSectionsBlock;
+
   Real StepAny(Real x, int count);
   void SetSection(int k, double alpha, double beta, double gamma, double c);
 
@@ -95,3 +63,87 @@ class CIirSections {
 
 extern template class CIirSections<float>;
 extern template class CIirSections<double>;
+
+// Two doubles processed side by side (two channels in one register).
+using IirPair = double __attribute__((vector_size(16)));
+
+// A cascade of N sections (N known when compiling) copied into local variables for one
+// block of samples, so that the compiler keeps coefficients and delay lines in registers
+// and the cascade becomes straight-line code. Save() writes the delay lines back. Used by
+// the hot loops, which dispatch on the section count once per block. With V = IirPair it
+// runs two cascades of the same design (two channels) at once, one in each lane.
+template <typename Real, int N, typename V = Real>
+class CIirSectionsBlock {
+ public:
+  explicit CIirSectionsBlock(const CIirSections<Real>& s) : CIirSectionsBlock(s, s) {}
+  CIirSectionsBlock(const CIirSections<Real>& first, const CIirSections<Real>& second) {
+    for (int k = 0; k < N; ++k) {
+      a_[k] = Splat(2 * first.alpha_[k]);
+      b_[k] = Splat(2 * first.beta_[k]);
+      g_[k] = Splat(2 * first.gamma_[k]);
+      c_[k] = Splat(first.c_[k]);
+    }
+    for (int k = 0; k <= N; ++k) {
+      w1_[k] = Lanes(first.w1_[k], second.w1_[k]);
+      w2_[k] = Lanes(first.w2_[k], second.w2_[k]);
+    }
+  }
+  void Save(CIirSections<Real>& s) const {
+    static_assert(std::is_same_v<V, Real>);
+    for (int k = 0; k <= N; ++k) {
+      s.w1_[k] = w1_[k];
+      s.w2_[k] = w2_[k];
+    }
+  }
+  void Save(CIirSections<Real>& first, CIirSections<Real>& second) const {
+    static_assert(!std::is_same_v<V, Real>);
+    for (int k = 0; k <= N; ++k) {
+      first.w1_[k] = w1_[k][0];
+      first.w2_[k] = w2_[k][0];
+      second.w1_[k] = w1_[k][1];
+      second.w2_[k] = w2_[k][1];
+    }
+  }
+
+  // The section recursion with the doubled coefficients (scaling by 2 is exact); the
+  // term of the previous output is added last, so one multiply and one add stand between
+  // consecutive outputs.
+  V Step(V x) {
+    V in = x;
+    V in1 = w1_[0];
+    V in2 = w2_[0];
+    w2_[0] = in1;
+    w1_[0] = in;
+#pragma GCC unroll 20
+    for (int k = 0; k < N; ++k) {
+      const V y1 = w1_[k + 1];
+      const V y2 = w2_[k + 1];
+      const V y = (a_[k] * (in + c_[k] * in1 + in2) - b_[k] * y2) + g_[k] * y1;
+      w2_[k + 1] = y1;
+      w1_[k + 1] = y;
+      in = y;
+      in1 = y1;
+      in2 = y2;
+    }
+    return in;
+  }
+
+ private:
+  static V Splat(Real x) {
+    if constexpr (std::is_same_v<V, Real>) {
+      return x;
+    } else {
+      return V{x, x};
+    }
+  }
+  static V Lanes(Real first, Real second) {
+    if constexpr (std::is_same_v<V, Real>) {
+      return first;
+    } else {
+      return V{first, second};
+    }
+  }
+
+  V a_[N], b_[N], g_[N], c_[N];  // 2 alpha, 2 beta, 2 gamma, c
+  V w1_[N + 1], w2_[N + 1];
+};

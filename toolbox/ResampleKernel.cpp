@@ -18,16 +18,6 @@ void CResampleKernel::Reset() {
   rho_ = sourceRate_ > 0 ? static_cast<double>(destinationRate_) / sourceRate_ : 1.0;
 }
 
-void CResampleKernel::Put(std::int16_t* out, int frame, float v) const {
-  std::int16_t s;
-  if (v >= -32768.0f && v <= 32767.0f) {
-    s = static_cast<std::int16_t>(v);
-  } else {
-    s = v > 32767.0f ? std::int16_t{32767} : std::int16_t{-32768};
-  }
-  out[static_cast<std::ptrdiff_t>(frame) * stride_ + channel_] = s;
-}
-
 // The loop of the fixed-ratio kernels: a step is taken only when its PerStep outputs fit.
 template <int PerStep, typename Emit>
 void CResampleKernel::RunSteps(const std::int16_t* in, int filled, std::int16_t* out, int capacity,
@@ -84,47 +74,94 @@ void CResampleKernel::Decimate(const std::int16_t* in, int filled, std::int16_t*
   *produced = p;
 }
 
-void CResampleKernel::InterpolateCubic(const std::int16_t* in, int filled, std::int16_t* out, int capacity,
-                                       int* consumed, int* produced) {
+// The cubic interpolation of one kernel, or of two channel kernels in step (a stereo
+// source: the weights of each output are computed once for both channels).
+template <int Lanes>
+void CResampleKernel::CubicLanes(CResampleKernel* const* kernels, const std::int16_t* in, int filled,
+                                 std::int16_t* out, int capacity, int* consumed, int* produced) {
+  CResampleKernel& k = *kernels[0];
+  // Output r - 1 lies at source position (r - 1) / rho = (r - 1) x source rate /
+  // destination rate, kept exactly as whole frames `whole` and the remainder `rem` (in
+  // destination-rate units): step s covers the positions whose whole part is s - 1.
+  const std::int64_t src = k.sourceRate_, dst = k.destinationRate_;
+  const std::int64_t num = (k.r_ - 1) * src;
+  std::int64_t whole = num / dst;
+  std::int64_t rem = num % dst;
+  const std::int64_t wholeStep = src / dst, remStep = src % dst;
+  const float perUnit = 1.0f / static_cast<float>(dst);
+  std::int64_t r = k.r_, s = k.s_;
+  const std::ptrdiff_t stride = k.stride_;
+  std::ptrdiff_t channel[Lanes];
+  for (int l = 0; l < Lanes; ++l) channel[l] = kernels[l]->channel_;
   int c = 0;
   int p = 0;
   while (c < filled - 4) {
-    const float pm = Tap(in, c), p0 = Tap(in, c + 1), p1 = Tap(in, c + 2), p2 = Tap(in, c + 3);
-    // Output r - 1 lies at source position (r - 1) / rho; t is that position + 1, and this
-    // step covers positions below s.
-    bool full = false;
-    for (;;) {
-      const double t = static_cast<double>(r_ - 1) / rho_ + 1.0;
-      if (t >= static_cast<double>(s_ + 1)) break;
-      if (p >= capacity) {
-        full = true;
-        break;
-      }
-      const auto u = static_cast<float>(t - std::trunc(t));
+    float taps[Lanes][4];
+    for (int l = 0; l < Lanes; ++l) {
+      for (int t = 0; t < 4; ++t) taps[l][t] = in[(c + t) * stride + channel[l]];
+    }
+    while (whole < s && p < capacity) {
+      const float u = static_cast<float>(rem) * perUnit;
       const float u2 = u * u;
       const float u3 = u2 * u;
       const float wm = (-u + 2 * u2 - u3) / 2;
       const float w1 = (u + 4 * u2 - 3 * u3) / 2;
       const float w2 = (u3 - u2) / 2;
       const float w0 = 1 - (wm + w1 + w2);
-      Put(out, p, wm * pm + w0 * p0 + w1 * p1 + w2 * p2);
+      for (int l = 0; l < Lanes; ++l) {
+        out[p * stride + channel[l]] =
+            ToSample(wm * taps[l][0] + w0 * taps[l][1] + w1 * taps[l][2] + w2 * taps[l][3]);
+      }
       ++p;
-      ++r_;
+      ++r;
+      whole += wholeStep;
+      rem += remStep;
+      if (rem >= dst) {
+        rem -= dst;
+        ++whole;
+      }
     }
-    if (full) break;  // the step resumes in the next pass
+    if (whole < s) break;  // the output is full; this step resumes in the next pass
     ++c;
-    ++s_;
+    ++s;
+  }
+  for (int l = 0; l < Lanes; ++l) {
+    kernels[l]->r_ = r;
+    kernels[l]->s_ = s;
   }
   *consumed = c;
   *produced = p;
 }
 
+void CResampleKernel::InterpolateCubic(const std::int16_t* in, int filled, std::int16_t* out, int capacity,
+                                       int* consumed, int* produced) {
+  CResampleKernel* self[] = {this};
+  CubicLanes<1>(self, in, filled, out, capacity, consumed, produced);
+}
+
+void CResampleKernel::InterpolateCubicStereo(CResampleKernel& left, CResampleKernel& right,
+                                             const std::int16_t* in, int filled, std::int16_t* out,
+                                             int capacity, int* consumed, int* produced) {
+  CResampleKernel* both[] = {&left, &right};
+  CubicLanes<2>(both, in, filled, out, capacity, consumed, produced);
+}
+
+void CResampleKernel::DesignLowPass() {
+  if (designed_) return;
+  lowPass_.Design(std::min(rho_, 1.0 / rho_), order_);
+  designed_ = true;
+}
+
 void CResampleKernel::LowPassCascade(const std::int16_t* in, int count, std::int16_t* out, int* outCount,
                                      bool final) {
-  if (!designed_) {
-    const double c = std::min(rho_, 1.0 / rho_);
-    lowPass_.Design(c, order_);
-    designed_ = true;
-  }
+  DesignLowPass();
   *outCount = lowPass_.Filter(in + channel_, stride_, count, out + channel_, stride_, final);
+}
+
+void CResampleKernel::LowPassCascadeStereo(CResampleKernel& left, CResampleKernel& right,
+                                           const std::int16_t* in, int count, std::int16_t* out,
+                                           int* outCount, bool final) {
+  left.DesignLowPass();
+  right.DesignLowPass();
+  *outCount = CZeroPhaseLowPass::FilterPair(left.lowPass_, right.lowPass_, in, count, out, final);
 }

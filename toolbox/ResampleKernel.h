@@ -29,6 +29,11 @@ class CResampleKernel {
   // Cubic (Catmull-Rom) interpolation at any ratio.
   void InterpolateCubic(const std::int16_t* in, int filled, std::int16_t* out, int capacity, int* consumed,
                         int* produced);
+  // InterpolateCubic of both channel kernels of a stereo source, which must be in step
+  // (the same counters): the weights of each output serve both channels.
+  static void InterpolateCubicStereo(CResampleKernel& left, CResampleKernel& right, const std::int16_t* in,
+                                     int filled, std::int16_t* out, int capacity, int* consumed,
+                                     int* produced);
   // rho = 2 exactly: each input step gives its sample and the half-way value.
   void Upsample2(const std::int16_t* in, int filled, std::int16_t* out, int capacity, int* consumed,
                  int* produced);
@@ -42,6 +47,16 @@ class CResampleKernel {
   // The zero-phase low-pass at min(rho, 1 / rho) of the Nyquist frequency, designed at the
   // first call; non-final calls withhold their last 100 samples (CZeroPhaseLowPass).
   void LowPassCascade(const std::int16_t* in, int count, std::int16_t* out, int* outCount, bool final);
+  // LowPassCascade of both channel kernels of a stereo source in one pass over the
+  // interleaved arrays (the channels stay apart; the result is the same).
+  static void LowPassCascadeStereo(CResampleKernel& left, CResampleKernel& right, const std::int16_t* in,
+                                   int count, std::int16_t* out, int* outCount, bool final);
+
+  // Samples the low-pass withholds on a non-final call (designing it if needed).
+  int LowPassOverlap() {
+    DesignLowPass();
+    return lowPass_.Overlap();
+  }
 
   // r: 1 + the output frames produced so far.
   std::int64_t OutputCounter() const { return r_; }
@@ -54,19 +69,32 @@ class CResampleKernel {
   std::int16_t Tap(const std::int16_t* in, int frame) const {
     return in[static_cast<std::ptrdiff_t>(frame) * stride_ + channel_];
   }
-  void Put(std::int16_t* out, int frame, float v) const;
+  // Clips to 16 bits and truncates toward zero.
+  static std::int16_t ToSample(float v) {
+    if (v >= -32768.0f && v <= 32767.0f) return static_cast<std::int16_t>(v);
+    return v > 32767.0f ? std::int16_t{32767} : std::int16_t{-32768};
+  }
+  // Stores v at the frame's sample of this kernel's channel.
+  void Put(std::int16_t* out, int frame, float v) const {
+    out[static_cast<std::ptrdiff_t>(frame) * stride_ + channel_] = ToSample(v);
+  }
+  template <int Lanes>
+  static void CubicLanes(CResampleKernel* const* kernels, const std::int16_t* in, int filled,
+                         std::int16_t* out, int capacity, int* consumed, int* produced);
   template <int PerStep, typename Emit>
   void RunSteps(const std::int16_t* in, int filled, std::int16_t* out, int capacity, int* consumed,
                 int* produced, Emit&& emit);
 
-  int stride_;             // samples per frame of the arrays
-  int channel_;            // index of this kernel's sample within a frame
-  int sourceRate_;         // [Hz]
-  int destinationRate_;    // [Hz]
-  int order_;              // low-pass order: 4, 6 or 8
-  double rho_ = 1.0;       // destination rate / source rate
-  std::int64_t s_ = 1;     // input step counter
-  std::int64_t r_ = 1;     // output counter
+  int stride_;           // samples per frame of the arrays
+  int channel_;          // index of this kernel's sample within a frame
+  int sourceRate_;       // [Hz]
+  int destinationRate_;  // [Hz]
+  int order_;            // low-pass order: 4, 6 or 8
+  double rho_ = 1.0;     // destination rate / source rate
+  std::int64_t s_ = 1;   // input step counter
+  std::int64_t r_ = 1;   // output counter
+  void DesignLowPass();
+
   bool designed_ = false;  // the low-pass is designed (at its first call)
   CZeroPhaseLowPass lowPass_;
 };

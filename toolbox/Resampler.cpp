@@ -72,7 +72,20 @@ CResampler::Kernel CResampler::ChooseKernel() const {
   return Kernel::Cubic;
 }
 
+void CResampler::LowPass(const std::int16_t* in, int count, std::int16_t* out, int* outCount, bool final) {
+  if (kernels_.size() == 2) {
+    CResampleKernel::LowPassCascadeStereo(*kernels_[0], *kernels_[1], in, count, out, outCount, final);
+  } else {
+    kernels_[0]->LowPassCascade(in, count, out, outCount, final);
+  }
+}
+
 void CResampler::Interpolate(Kernel kernel, int filled, int* consumed, int* produced) {
+  if (kernel == Kernel::Cubic && kernels_.size() == 2) {
+    CResampleKernel::InterpolateCubicStereo(*kernels_[0], *kernels_[1], input_.data(), filled, output_.data(),
+                                            kCapacity, consumed, produced);
+    return;
+  }
   for (auto& k : kernels_) {
     switch (kernel) {
       case Kernel::Double:
@@ -103,6 +116,7 @@ int CResampler::Run(plat::ProgressCallback progress) {
   const bool preFilter = filter && rho < 1.0;
   const bool postFilter = filter && rho > 1.0;
   const Kernel kernel = ChooseKernel();
+  const int overlap = filter ? kernels_[0]->LowPassOverlap() : 0;  // frames a filter call may add
 
   std::unique_ptr<plat::IProgress> window;
   if (!progress) {
@@ -142,15 +156,14 @@ int CResampler::Run(plat::ProgressCallback progress) {
       // Source exhausted: three zero frames, once, flush the interpolation (through the
       // pre-filter, whose final call also gives out what it withheld). Appending them on
       // every later pass would add frames that lie past the end of the source.
-      if (!flushed && filled + kEndFrames + CZeroPhaseLowPass::kOverlap <= kRoom) {
+      if (!flushed && filled + kEndFrames + overlap <= kRoom) {
         if (!preFilter) {
           std::fill(at(input_, filled), at(input_, filled + kEndFrames), std::int16_t{0});
           filled += kEndFrames;
         } else {
           std::fill(at(work_, 0), at(work_, kEndFrames), std::int16_t{0});
           int got = 0;
-          for (auto& k : kernels_)
-            k->LowPassCascade(at(work_, 0), kEndFrames, at(input_, filled), &got, true);
+          LowPass(at(work_, 0), kEndFrames, at(input_, filled), &got, true);
           filled += got;
         }
         flushed = true;
@@ -172,7 +185,7 @@ int CResampler::Run(plat::ProgressCallback progress) {
         }
         const int start = firstPass ? 0 : filled;
         int got = 0;
-        for (auto& k : kernels_) k->LowPassCascade(at(work_, 0), want + lead, at(input_, start), &got, false);
+        LowPass(at(work_, 0), want + lead, at(input_, start), &got, false);
         filled = start + got;
       }
       left -= want;
@@ -189,7 +202,7 @@ int CResampler::Run(plat::ProgressCallback progress) {
     if (postFilter) {
       // The last pass flushes what the filter withholds.
       const bool final = kernels_[0]->OutputCounter() > n;
-      for (auto& k : kernels_) k->LowPassCascade(output_.data(), produced, work_.data(), &count, final);
+      LowPass(output_.data(), produced, work_.data(), &count, final);
       block = work_.data();
     }
     if (count > 0 && destination_->WriteFrames(block, count) != count) {

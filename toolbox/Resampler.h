@@ -54,6 +54,8 @@ class CResampler {
 
   Kernel ChooseKernel() const;
   void Interpolate(Kernel kernel, int filled, int* consumed, int* produced);
+  // The low-pass of every channel, both at once for a stereo source.
+  void LowPass(const std::int16_t* in, int count, std::int16_t* out, int* outCount, bool final);
 
   std::vector<std::unique_ptr<CResampleKernel>> kernels_;
   CWaveFile* source_;

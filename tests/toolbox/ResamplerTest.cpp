@@ -220,6 +220,27 @@ TEST(ZeroPhaseLowPassTest, WithheldSamplesComeOutOnceAndShortCallsWithholdOnlyWh
   EXPECT_EQ(f.Filter(in.data(), 1, 5, out.data(), 1, true), 5);
 }
 
+TEST(ZeroPhaseLowPassTest, BlockSeamsDoNotShowEvenWhenTheFilterRingsLong) {
+  // 44.1 -> 48 kHz filters at 0.92 of the Nyquist frequency, where the filter rings for
+  // hundreds of samples: a 100-sample overlap would leave a step at every block seam.
+  for (double cutoff : {0.5, 44100.0 / 48000.0, 1.0 / 1.06}) {
+    const auto in = Noise(3 * 16384 + 77, 16000);
+    CZeroPhaseLowPass whole, blocks;
+    whole.Design(cutoff, 8);
+    blocks.Design(cutoff, 8);
+    EXPECT_GE(blocks.Overlap(), 100);
+    std::vector<std::int16_t> expected(in.size()), out(in.size() + 1000);
+    whole.Filter(in.data(), 1, static_cast<int>(in.size()), expected.data(), 1, true);
+    int given = 0;
+    for (std::size_t at = 0; at < in.size(); at += 16384) {
+      const int n = static_cast<int>(std::min<std::size_t>(16384, in.size() - at));
+      given += blocks.Filter(in.data() + at, 1, n, out.data() + given, 1, at + n == in.size());
+    }
+    ASSERT_EQ(given, static_cast<int>(in.size()));
+    for (std::size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(out[i], expected[i], 1) << cutoff << " at " << i;
+  }
+}
+
 TEST(ZeroPhaseLowPassTest, ForwardAndBackwardMakeTheSquaredButterworthWithoutDelay) {
   CZeroPhaseLowPass f;
   f.Design(0.5, 8);

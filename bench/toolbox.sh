@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Times and measures the Toolbox engines against sox on the same generated input, in one
+# run, single-threaded:
+# - an order-8 low-pass as four second-order sections; sox runs the same four sections
+#   as its biquad effect, so the two outputs can be nulled against each other;
+# - resampling 44.1 kHz to 22.05 kHz and to 48 kHz (ours: order-8 zero-phase low-pass and
+#   the kernels; also without the low-pass) against sox rate -v and rate -q.
+# Prints processing time / play time ratios, the null test, aliasing and passband droop
+# on tones, and how far a steady tone strays from a sine (block seams show up there).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh sox hyperfine
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target bench_toolbox >/dev/null
+tb=build/bench/bench_toolbox
+sx="sox -D --single-threaded"  # no dither, one thread
+work=${BENCH_DIR:-build/bench-data}/toolbox
+seconds=${BENCH_SECONDS:-300}
+mkdir -p "$work"
+
+in=$work/44100-2-16-${seconds}s-pink.wav
+[ -f "$in" ] || sox -n -r 44100 -c 2 -b 16 "$in" synth "$seconds" pinknoise pinknoise vol 0.3
+for f in 1000 10000 15000 20000; do
+  t=$work/44100-2-16-20s-sine$f.wav
+  [ -f "$t" ] || sox -n -r 44100 -c 2 -b 16 "$t" synth 20 sine "$f" vol 0.5
+done
+cat "$in" >/dev/null  # every program reads the same file from the page cache
+biquads=$($tb coeffs 44100 4000)
+
+echo "Speed on $seconds s of 44.1 kHz stereo pink noise (whole process, mean of 5 runs):"
+hyperfine -N --warmup 1 --runs 5 --export-json "$work/speed.json" \
+  "$tb lowpass $in $work/lp-ours.wav 4000" \
+  "$sx $in $work/lp-sox.wav $biquads" \
+  "$tb resample $in $work/r22-ours.wav 22050" \
+  "$tb resample $in $work/r22-ours0.wav 22050 0" \
+  "$sx $in $work/r22-soxv.wav rate -v 22050" \
+  "$sx $in $work/r22-soxq.wav rate -q 22050" \
+  "$tb resample $in $work/r48-ours.wav 48000" \
+  "$tb resample $in $work/r48-ours0.wav 48000 0" \
+  "$sx $in $work/r48-soxv.wav rate -v 48000" \
+  "$sx $in $work/r48-soxq.wav rate -q 48000" >/dev/null
+python3 - "$work/speed.json" "$seconds" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["results"]
+play = float(sys.argv[2])
+names = ["low-pass order 8, ours", "low-pass, sox 4 x biquad",
+         "-> 22.05 kHz, ours order 8", "-> 22.05 kHz, ours no filter", "-> 22.05 kHz, sox rate -v", "-> 22.05 kHz, sox rate -q",
+         "-> 48 kHz, ours order 8", "-> 48 kHz, ours no filter", "-> 48 kHz, sox rate -v", "-> 48 kHz, sox rate -q"]
+base = {0: 1, 2: 4, 3: 5, 6: 8, 7: 9}  # the sox run each of ours is set against
+for i, (name, r) in enumerate(zip(names, runs)):
+    extra = f"   {r['mean'] / runs[base[i]]['mean']:5.2f} x sox ({names[base[i]].split(', ')[1]})" if i in base else ""
+    print(f"  {name:30s} {r['mean']:7.3f} s  time/play {r['mean'] / play:.5f}{extra}")
+PY
+
+echo
+echo "Null test, ours against sox running the same four biquads (first channel):"
+echo "  $($tb null "$work/lp-sox.wav" "$work/lp-ours.wav")"
+
+level() { $tb level "$1" "$2"; }
+convert() {  # convert <in> <out> <rate> <who>
+  case $4 in
+    ours) $tb resample "$1" "$2" "$3" 2>/dev/null ;;
+    soxv) $sx "$1" "$2" rate -v "$3" ;;
+    soxq) $sx "$1" "$2" rate -q "$3" ;;
+  esac
+}
+echo
+echo "Tones (dB relative to the input tone; -6 dBFS tones, 20 s):"
+printf "  %-44s %10s %10s %10s\n" "" ours "sox -v" "sox -q"
+row() {  # row <label> <tone> <rate> <measured frequency>
+  local src=$work/44100-2-16-20s-sine$2.wav ref
+  ref=$(level "$src" "$2")
+  local cells=()
+  for who in ours soxv soxq; do
+    convert "$src" "$work/t-$who.wav" "$3" "$who"
+    cells+=("$(python3 -c "print(f'{$(level "$work/t-$who.wav" "$4") - $ref:.2f}')")")
+  done
+  printf "  %-44s %10s %10s %10s\n" "$1" "${cells[@]}"
+}
+row "22.05 kHz: alias of 15 kHz (at 7.05 kHz)" 15000 22050 7050
+row "22.05 kHz: passband at 10 kHz" 10000 22050 10000
+row "22.05 kHz: passband at 1 kHz" 1000 22050 1000
+row "48 kHz: passband at 20 kHz" 20000 48000 20000
+row "48 kHz: image of 20 kHz (at 23.9 kHz)" 20000 48000 23900
+row "48 kHz: passband at 1 kHz" 1000 48000 1000
+
+echo
+echo "A steady 1 kHz tone after resampling, against the best-fitting sine (first channel;"
+echo "our blocks are 16,384 frames, so a seam transient would be the largest deviation):"
+for rate in 22050 48000; do
+  for who in ours soxv soxq; do
+    convert "$work/44100-2-16-20s-sine1000.wav" "$work/s-$who.wav" "$rate" "$who"
+    printf "  %5s Hz %-5s %s\n" "$rate" "$who" "$($tb seams "$work/s-$who.wav" 1000)"
+  done
+done
