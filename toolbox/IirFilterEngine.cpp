@@ -218,7 +218,11 @@ double IirFilterMagnitude(int type, const CIirFilterParams& params, double rate,
 int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CWaveFile* destination,
                  const IirRunRange& range, const std::function<int(double)>& progress) {
   WAVEFILEHEADER h;
-  if (!source || !destination || !source->GetHeader(&h) || !destination->GetHeader(nullptr)) return -1;
+  // Both files must be open with a valid header (a failed open has already been shown).
+  if (!source || !destination || !source->IsBound() || !destination->IsBound() || !source->GetHeader(&h) ||
+      !destination->GetHeader(nullptr)) {
+    return -1;
+  }
   if (IsSameFile(source->GetFileName(), destination->GetFileName())) {
     ShowError(kMsgOutputIsInput);
     return -1;

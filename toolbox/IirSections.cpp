@@ -9,9 +9,10 @@ constexpr double kPi = 3.141592653589793;
 
 template <typename Real>
 void CIirSections<Real>::SetSection(int k, double alpha, double beta, double gamma, double c) {
-  alpha_[k] = static_cast<Real>(alpha);
-  beta_[k] = static_cast<Real>(beta);
-  gamma_[k] = static_cast<Real>(gamma);
+  // Stored as single or double values and doubled (exactly) for the recursion.
+  a2_[k] = 2 * static_cast<Real>(alpha);
+  b2_[k] = 2 * static_cast<Real>(beta);
+  g2_[k] = 2 * static_cast<Real>(gamma);
   c_[k] = static_cast<Real>(c);
 }
 
@@ -56,47 +57,26 @@ void CIirSections<Real>::Reset() {
 }
 
 template <typename Real>
-Real CIirSections<Real>::StepAny(Real x, int count) {
-  Real in = x;
-  Real in1 = w1_[0];
-  Real in2 = w2_[0];
-  w2_[0] = in1;
-  w1_[0] = in;
-  for (int k = 0; k < count; ++k) {
-    const Real y1 = w1_[k + 1];
-    const Real y2 = w2_[k + 1];
-    const Real y =
-        (Real(2) * alpha_[k] * (in + c_[k] * in1 + in2) - Real(2) * beta_[k] * y2) + Real(2) * gamma_[k] * y1;
-    w2_[k + 1] = y1;
-    w1_[k + 1] = y;
-    in = y;
-    in1 = y1;
-    in2 = y2;
-  }
-  return in;
-}
-
-template <typename Real>
 std::complex<double> CIirSections<Real>::Response(double w) const {
   const std::complex<double> z1 = std::polar(1.0, -w);
   const std::complex<double> z2 = z1 * z1;
   std::complex<double> h = 1.0;
   for (int k = 0; k < count_; ++k) {
-    const double a = alpha_[k], b = beta_[k], g = gamma_[k], c = c_[k];
-    h *= (2 * a * (1.0 + c * z1 + z2)) / (1.0 - 2 * g * z1 + 2 * b * z2);
+    const double a2 = a2_[k], b2 = b2_[k], g2 = g2_[k], c = c_[k];
+    h *= (a2 * (1.0 + c * z1 + z2)) / (1.0 - g2 * z1 + b2 * z2);
   }
   return h;
 }
 
 template <typename Real>
 void CIirSections<Real>::Biquad(int k, double b[3], double a[3]) const {
-  const double alpha = alpha_[k];
-  b[0] = 2 * alpha;
-  b[1] = 2 * alpha * static_cast<double>(c_[k]);
-  b[2] = 2 * alpha;
+  const double a2 = a2_[k];
+  b[0] = a2;
+  b[1] = a2 * static_cast<double>(c_[k]);
+  b[2] = a2;
   a[0] = 1;
-  a[1] = -2 * static_cast<double>(gamma_[k]);
-  a[2] = 2 * static_cast<double>(beta_[k]);
+  a[1] = -static_cast<double>(g2_[k]);
+  a[2] = static_cast<double>(b2_[k]);
 }
 
 template class CIirSections<float>;

@@ -16,6 +16,31 @@
 #include <complex>
 #include <type_traits>
 
+// One sample through `count` sections of the form above, with the coefficients doubled
+// (a2 = 2 alpha, b2 = 2 beta, g2 = 2 gamma; scaling by 2 is exact) and the previous
+// output's term added last, so one multiply and one add stand between consecutive
+// outputs. w1 and w2 hold the previous two values of the count + 1 signals.
+template <typename V, typename C>
+inline V CascadeStep(V x, int count, const C* a2, const C* b2, const C* g2, const C* c, V* w1, V* w2) {
+  V in = x;
+  V in1 = w1[0];
+  V in2 = w2[0];
+  w2[0] = in1;
+  w1[0] = in;
+#pragma GCC unroll 20
+  for (int k = 0; k < count; ++k) {
+    const V y1 = w1[k + 1];
+    const V y2 = w2[k + 1];
+    const V y = (a2[k] * (in + c[k] * in1 + in2) - b2[k] * y2) + g2[k] * y1;
+    w2[k + 1] = y1;
+    w1[k + 1] = y;
+    in = y;
+    in1 = y1;
+    in2 = y2;
+  }
+  return in;
+}
+
 template <typename Real>
 class CIirSections {
  public:
@@ -35,7 +60,7 @@ class CIirSections {
   int Count() const { return count_; }
 
   // Filters one sample through all sections.
-  Real Step(Real x) { return StepAny(x, count_); }
+  Real Step(Real x) { return CascadeStep(x, count_, a2_, b2_, g2_, c_, w1_, w2_); }
 
   // Frequency response of the cascade at w [rad/sample].
   std::complex<double> Response(double w) const;
@@ -49,13 +74,12 @@ class CIirSections {
   template <typename, int, typename>
   friend class CIirSectionsBlock;
 
-  Real StepAny(Real x, int count);
   void SetSection(int k, double alpha, double beta, double gamma, double c);
 
   int count_ = 0;
-  Real alpha_[kMaxSections] = {};
-  Real beta_[kMaxSections] = {};
-  Real gamma_[kMaxSections] = {};
+  Real a2_[kMaxSections] = {};  // 2 alpha of each section
+  Real b2_[kMaxSections] = {};  // 2 beta
+  Real g2_[kMaxSections] = {};  // 2 gamma
   Real c_[kMaxSections] = {};
   Real w1_[kMaxSections + 1] = {};  // previous value of each signal
   Real w2_[kMaxSections + 1] = {};  // the value before that
@@ -78,9 +102,9 @@ class CIirSectionsBlock {
   explicit CIirSectionsBlock(const CIirSections<Real>& s) : CIirSectionsBlock(s, s) {}
   CIirSectionsBlock(const CIirSections<Real>& first, const CIirSections<Real>& second) {
     for (int k = 0; k < N; ++k) {
-      a_[k] = Splat(2 * first.alpha_[k]);
-      b_[k] = Splat(2 * first.beta_[k]);
-      g_[k] = Splat(2 * first.gamma_[k]);
+      a_[k] = Splat(first.a2_[k]);
+      b_[k] = Splat(first.b2_[k]);
+      g_[k] = Splat(first.g2_[k]);
       c_[k] = Splat(first.c_[k]);
     }
     for (int k = 0; k <= N; ++k) {
@@ -105,28 +129,7 @@ class CIirSectionsBlock {
     }
   }
 
-  // The section recursion with the doubled coefficients (scaling by 2 is exact); the
-  // term of the previous output is added last, so one multiply and one add stand between
-  // consecutive outputs.
-  V Step(V x) {
-    V in = x;
-    V in1 = w1_[0];
-    V in2 = w2_[0];
-    w2_[0] = in1;
-    w1_[0] = in;
-#pragma GCC unroll 20
-    for (int k = 0; k < N; ++k) {
-      const V y1 = w1_[k + 1];
-      const V y2 = w2_[k + 1];
-      const V y = (a_[k] * (in + c_[k] * in1 + in2) - b_[k] * y2) + g_[k] * y1;
-      w2_[k + 1] = y1;
-      w1_[k + 1] = y;
-      in = y;
-      in1 = y1;
-      in2 = y2;
-    }
-    return in;
-  }
+  V Step(V x) { return CascadeStep(x, N, a_, b_, g_, c_, w1_, w2_); }
 
  private:
   static V Splat(Real x) {

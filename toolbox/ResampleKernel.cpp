@@ -82,54 +82,48 @@ void CResampleKernel::CubicLanes(CResampleKernel* const* kernels, const std::int
   CResampleKernel& k = *kernels[0];
   // Output r - 1 lies at source position (r - 1) / rho = (r - 1) x source rate /
   // destination rate, kept exactly as whole frames `whole` and the remainder `rem` (in
-  // destination-rate units): step s covers the positions whose whole part is s - 1.
+  // destination-rate units). It belongs to input step s = whole + 1, whose taps start at
+  // in[whole - (s_ - 1)] in this call. Steps without outputs are passed over.
   const std::int64_t src = k.sourceRate_, dst = k.destinationRate_;
   const std::int64_t num = (k.r_ - 1) * src;
   std::int64_t whole = num / dst;
   std::int64_t rem = num % dst;
   const std::int64_t wholeStep = src / dst, remStep = src % dst;
   const float perUnit = 1.0f / static_cast<float>(dst);
-  std::int64_t r = k.r_, s = k.s_;
+  const std::int64_t base = k.s_ - 1;
   const std::ptrdiff_t stride = k.stride_;
   std::ptrdiff_t channel[Lanes];
   for (int l = 0; l < Lanes; ++l) channel[l] = kernels[l]->channel_;
-  int c = 0;
+  const std::int64_t steps = std::max(0, filled - 4);  // input steps this call can take
   int p = 0;
-  while (c < filled - 4) {
-    float taps[Lanes][4];
+  std::int64_t c;
+  while ((c = whole - base) < steps && p < capacity) {
+    const float u = static_cast<float>(rem) * perUnit;
+    const float u2 = u * u;
+    const float u3 = u2 * u;
+    const float wm = (-u + 2 * u2 - u3) / 2;
+    const float w1 = (u + 4 * u2 - 3 * u3) / 2;
+    const float w2 = (u3 - u2) / 2;
+    const float w0 = 1 - (wm + w1 + w2);
+    const std::int16_t* t = in + c * stride;
     for (int l = 0; l < Lanes; ++l) {
-      for (int t = 0; t < 4; ++t) taps[l][t] = in[(c + t) * stride + channel[l]];
+      const std::ptrdiff_t ch = channel[l];
+      const float y = wm * t[ch] + w0 * t[stride + ch] + w1 * t[2 * stride + ch] + w2 * t[3 * stride + ch];
+      out[p * stride + ch] = ToSample(y);
     }
-    while (whole < s && p < capacity) {
-      const float u = static_cast<float>(rem) * perUnit;
-      const float u2 = u * u;
-      const float u3 = u2 * u;
-      const float wm = (-u + 2 * u2 - u3) / 2;
-      const float w1 = (u + 4 * u2 - 3 * u3) / 2;
-      const float w2 = (u3 - u2) / 2;
-      const float w0 = 1 - (wm + w1 + w2);
-      for (int l = 0; l < Lanes; ++l) {
-        out[p * stride + channel[l]] =
-            ToSample(wm * taps[l][0] + w0 * taps[l][1] + w1 * taps[l][2] + w2 * taps[l][3]);
-      }
-      ++p;
-      ++r;
-      whole += wholeStep;
-      rem += remStep;
-      if (rem >= dst) {
-        rem -= dst;
-        ++whole;
-      }
-    }
-    if (whole < s) break;  // the output is full; this step resumes in the next pass
-    ++c;
-    ++s;
+    ++p;
+    whole += wholeStep;
+    rem += remStep;
+    const bool carry = rem >= dst;
+    rem -= carry ? dst : 0;
+    whole += carry ? 1 : 0;
   }
+  const auto done = static_cast<int>(std::min(c, steps));
   for (int l = 0; l < Lanes; ++l) {
-    kernels[l]->r_ = r;
-    kernels[l]->s_ = s;
+    kernels[l]->r_ += p;
+    kernels[l]->s_ += done;
   }
-  *consumed = c;
+  *consumed = done;
   *produced = p;
 }
 

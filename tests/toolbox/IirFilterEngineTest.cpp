@@ -23,13 +23,7 @@ namespace {
 constexpr int kRate = 44100;
 
 std::vector<std::int16_t> Noise(int samples, int amplitude = 8000) {
-  std::vector<std::int16_t> v(static_cast<std::size_t>(samples));
-  std::uint32_t x = 12345;
-  for (auto& s : v) {
-    x = x * 1664525u + 1013904223u;
-    s = static_cast<std::int16_t>(static_cast<int>(x >> 16) % (2 * amplitude + 1) - amplitude);
-  }
-  return v;
+  return toolbox_test::Noise(samples, amplitude, 12345u);
 }
 
 float W(double f) {
@@ -315,6 +309,19 @@ TEST_F(IirFilterEngineTest, AShortWriteIsAFullDiskAndEndsTheRun) {
     EXPECT_EQ(user.Messages()[0].text, "Disk full.");
     EXPECT_LT(destination.GetLengthFrames(), 20000);
   }
+  EXPECT_TRUE(TempDirEmpty());
+}
+
+TEST_F(IirFilterEngineTest, ADestinationThatDidNotOpenEndsTheRunAtOnce) {
+  const std::string src = WriteWav(dir, "source.wav", kRate, 1, Noise(3000));
+  CWaveFile source, destination;
+  ASSERT_TRUE(source.Open(src, OF_READ));
+  EXPECT_FALSE(destination.Open(dir.File("missing-dir/out.wav"), OF_CREATE | OF_READWRITE));
+  user.Clear();
+  const CIirFilterParams p{1000, 0, 0, 1};
+  EXPECT_EQ(ApplyIirFilter(kIirLowPass, &p, &source, &destination, Progress), -1);
+  EXPECT_EQ(g_calls, 0);
+  EXPECT_TRUE(user.Messages().empty());  // the failed open has shown its own message
   EXPECT_TRUE(TempDirEmpty());
 }
 

@@ -22,13 +22,7 @@ using toolbox_test::WriteWav;
 namespace {
 
 std::vector<std::int16_t> Noise(int samples, int amplitude = 6000) {
-  std::vector<std::int16_t> v(static_cast<std::size_t>(samples));
-  std::uint32_t x = 987654321;
-  for (auto& s : v) {
-    x = x * 1664525u + 1013904223u;
-    s = static_cast<std::int16_t>(static_cast<int>(x >> 16) % (2 * amplitude + 1) - amplitude);
-  }
-  return v;
+  return toolbox_test::Noise(samples, amplitude, 987654321u);
 }
 
 int g_calls = 0;

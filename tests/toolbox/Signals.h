@@ -24,6 +24,16 @@ inline std::vector<std::int16_t> Sine(int frames, double f, double rate, double 
   return v;
 }
 
+// Uniform pseudo-random samples in [-amplitude, amplitude], the same for the same seed.
+inline std::vector<std::int16_t> Noise(int samples, int amplitude, std::uint32_t seed = 12345) {
+  std::vector<std::int16_t> v(static_cast<std::size_t>(samples));
+  for (auto& s : v) {
+    seed = seed * 1664525u + 1013904223u;
+    s = static_cast<std::int16_t>(static_cast<int>(seed >> 16) % (2 * amplitude + 1) - amplitude);
+  }
+  return v;
+}
+
 // Writes a 16-bit soundfile (8-bit when bits is 8: samples are then stored as v/256+128).
 inline std::string WriteWav(const testing_support::TempDir& dir, const std::string& name, int rate,
                             int channels, const std::vector<std::int16_t>& samples, int bits = 16) {
