@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "residual %.1f dBFS rms (%.1f dB below the signal), largest difference %.0f LSB, %zu vs %zu frames\n",
-        DbFs(std::sqrt(2 * res / n)), 10 * std::log10(sig / std::max(res, 1e-30)), peak, a.left.size(),
-        b.left.size());
+        DbFs(std::sqrt(2 * res / static_cast<double>(n))), 10 * std::log10(sig / std::max(res, 1e-30)), peak,
+        a.left.size(), b.left.size());
     return 0;
   }
   if (cmd == "level" && argc == 4) {
@@ -176,8 +176,8 @@ int main(int argc, char** argv) {
     std::nth_element(windowPeaks.begin(), windowPeaks.begin() + windowPeaks.size() / 2, windowPeaks.end());
     std::printf(
         "residual %.1f dBFS rms, typical peak per 1000 frames %.1f dBFS, largest %.1f dBFS at frame %zu\n",
-        DbFs(std::sqrt(2 * res / (to - from))), DbFs(windowPeaks[windowPeaks.size() / 2]), DbFs(worst),
-        where);
+        DbFs(std::sqrt(2 * res / static_cast<double>(to - from))), DbFs(windowPeaks[windowPeaks.size() / 2]),
+        DbFs(worst), where);
     return 0;
   }
   std::fprintf(stderr, "usage: see the comment at the top of bench/ToolboxBench.cpp\n");

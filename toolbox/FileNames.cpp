@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "storage/PathUtil.h"
+
 namespace {
 
 bool IsSeparator(char c) {
@@ -26,8 +28,7 @@ SplitFilePath SplitPath(std::string_view path) {
     parts.drive = std::string(path.substr(0, 2));
     path.remove_prefix(2);
   }
-  const std::size_t sep = path.find_last_of("/\\");
-  const std::size_t nameStart = sep == std::string_view::npos ? 0 : sep + 1;
+  const std::size_t nameStart = FileNameStart(path);
   parts.directory = std::string(path.substr(0, nameStart));
   const std::string_view file = path.substr(nameStart);
   const std::size_t dot = file.rfind('.');
@@ -37,8 +38,7 @@ SplitFilePath SplitPath(std::string_view path) {
 }
 
 std::string GetFileNameAndExt(std::string_view path) {
-  const SplitFilePath parts = SplitPath(path);
-  return parts.name + parts.extension;
+  return GetFileNameExt(path);
 }
 
 bool HasWavExtension(std::string_view path) {

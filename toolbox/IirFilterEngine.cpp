@@ -7,6 +7,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/MessageBoxes.h"
 #include "toolbox/FileNames.h"
 #include "toolbox/FrameBuffers.h"
 #include "toolbox/IirFilter.h"
@@ -26,10 +27,6 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr float kLowestFrequency = 20.0f;  // [Hz]
 
 using AnyRecord = std::variant<CIirLowPass, CIirHighPass, CIirBandPass, CIirBandStop, CIirNotch>;
-
-void ShowError(unsigned id) {
-  plat::UserServices().MessageBox(plat::LoadString(id), plat::MB_OK | plat::MB_ICONSTOP);
-}
 
 // The record of one channel (mode 0 mono, 1 left, 2 right). The frequencies become
 // normalised angular frequencies in single precision; the notch is designed in double.
@@ -95,7 +92,7 @@ class FileSettingsGuard {
 // One run: the records, the two block buffers and the progress count.
 class IirRun {
  public:
-  IirRun(const WAVEFILEHEADER& h, const std::function<int(double)>& progress)
+  IirRun(const WAVEFILEHEADER& h, const plat::ProgressCallback& progress)
       : is16Bit_(h.bitsPerSample == 16),
         isMono_(h.channels == 1),
         align_(h.blockAlign),
@@ -131,7 +128,7 @@ class IirRun {
     if (frames <= 0) return true;
     if (file->WriteFrames(out_.data() + static_cast<std::size_t>(from) * align_, frames) == frames)
       return true;
-    ShowError(kMsgDiskFull);
+    ShowErrorId(kMsgDiskFull);
     return false;
   }
 
@@ -149,7 +146,7 @@ class IirRun {
   bool is16Bit_;
   bool isMono_;
   std::size_t align_;
-  const std::function<int(double)>& progress_;
+  const plat::ProgressCallback& progress_;
   std::vector<AnyRecord> records_;
 };
 
@@ -185,10 +182,7 @@ int NotchBandwidth(int index) {
 bool CheckIirFilterParams(int type, const CIirFilterParams& p, double rate, bool showMessage) {
   const auto limit = static_cast<long>(rate / 2);
   auto refuse = [&](unsigned id, long value) {
-    if (showMessage) {
-      plat::UserServices().MessageBox(plat::FormatText(plat::LoadString(id).c_str(), value),
-                                      plat::MB_OK | plat::MB_ICONSTOP);
-    }
+    if (showMessage) ShowError(plat::FormatText(plat::LoadString(id).c_str(), value));
     return false;
   };
   if (rate <= 0 || type < kIirLowPass || type > kIirBandStop) return false;
@@ -216,7 +210,7 @@ double IirFilterMagnitude(int type, const CIirFilterParams& params, double rate,
 }
 
 int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CWaveFile* destination,
-                 const IirRunRange& range, const std::function<int(double)>& progress) {
+                 const IirRunRange& range, const plat::ProgressCallback& progress) {
   WAVEFILEHEADER h;
   // Both files must be open with a valid header (a failed open has already been shown).
   if (!source || !destination || !source->IsBound() || !destination->IsBound() || !source->GetHeader(&h) ||
@@ -224,7 +218,7 @@ int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CW
     return -1;
   }
   if (IsSameFile(source->GetFileName(), destination->GetFileName())) {
-    ShowError(kMsgOutputIsInput);
+    ShowErrorId(kMsgOutputIsInput);
     return -1;
   }
   if (!CheckIirFilterParams(type, params, h.sampleRate, true)) return -1;
@@ -242,7 +236,7 @@ int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CW
   try {
     run.Allocate(type, params, h.sampleRate);
   } catch (const std::bad_alloc&) {
-    ShowError(kMsgOutOfMemory);
+    ShowErrorId(kMsgOutOfMemory);
     return -1;
   }
 
@@ -315,11 +309,9 @@ int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CW
 }
 
 int ApplyIirFilter(int type, const CIirFilterParams* params, CWaveFile* source, CWaveFile* destination,
-                   plat::ProgressCallback progress) {
+                   const plat::ProgressCallback& progress) {
   if (!params || !source) return -1;
   IirRunRange whole;
   whole.end = source->GetLengthFrames();
-  std::function<int(double)> report;
-  if (progress) report = progress;
-  return RunIirFilter(type, *params, source, destination, whole, report);
+  return RunIirFilter(type, *params, source, destination, whole, progress);
 }

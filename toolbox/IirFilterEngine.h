@@ -10,7 +10,6 @@
 // their own messages and answer 0 done, 1 stopped, -1 after an error.
 
 #include <cstdint>
-#include <functional>
 
 #include "platform/Progress.h"
 #include "storage/WaveFile.h"
@@ -79,10 +78,10 @@ struct IirRunRange {
 // back, the destination keeps it off and gets its header sizes rewritten. `progress` gets
 // the fraction done after each block; non-zero stops the run.
 int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CWaveFile* destination,
-                 const IirRunRange& range, const std::function<int(double)>& progress);
+                 const IirRunRange& range, const plat::ProgressCallback& progress);
 
 // Filters the whole source into the destination (positioned at frame 0, header set by the
-// caller). Answers 0 done, 1 stopped by the callback (which may be null), -1 after an
+// caller). Answers 0 done, 1 stopped by the callback (which may be empty), -1 after an
 // error (the engine has shown the message).
 int ApplyIirFilter(int type, const CIirFilterParams* params, CWaveFile* source, CWaveFile* destination,
-                   plat::ProgressCallback progress);
+                   const plat::ProgressCallback& progress);

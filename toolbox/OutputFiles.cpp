@@ -1,9 +1,8 @@
 #include "toolbox/OutputFiles.h"
 
 #include "platform/FileApi.h"
-#include "platform/StringTable.h"
-#include "platform/UserServices.h"
-#include "toolbox/CopyStandIn.h"
+#include "storage/FileServices.h"
+#include "storage/MessageBoxes.h"
 #include "toolbox/FileNames.h"
 
 namespace {
@@ -29,7 +28,7 @@ bool PrepareOutputCopy(const std::string& outputPath, CWaveFile* source) {
   if (!source || !source->GetHeader(&header)) return false;
   const std::string& sourcePath = source->GetFileName();
   if (IsSameFile(sourcePath, outputPath)) {
-    plat::UserServices().MessageBox(plat::LoadString(kMsgOutputIsInput), plat::MB_OK | plat::MB_ICONSTOP);
+    ShowErrorId(kMsgOutputIsInput);
     return false;
   }
   if (plat::PathExists(outputPath)) {
@@ -40,7 +39,7 @@ bool PrepareOutputCopy(const std::string& outputPath, CWaveFile* source) {
       return true;
     }
   }
-  return CopyWholeFileStandIn(sourcePath, outputPath) == 0;
+  return CopyFileWithProgress(sourcePath, outputPath) == 0;
 }
 
 WAVEFILEHEADER* BuildWavHeader(WAVEFILEHEADER* header, std::uint16_t channels, std::uint32_t sampleRate,

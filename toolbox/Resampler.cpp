@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/MessageBoxes.h"
 #include "toolbox/FileNames.h"
 
 namespace {
@@ -104,7 +104,7 @@ void CResampler::Interpolate(Kernel kernel, int filled, int* consumed, int* prod
   }
 }
 
-int CResampler::Run(plat::ProgressCallback progress) {
+int CResampler::Run(const plat::ProgressCallback& progress) {
   if (!sourceValid_ || sourceRate_ <= 0) return kResampleReadError;
   if (!destination_ || destinationRate_ <= 0) return kResampleWriteError;
   for (auto& k : kernels_) k->Reset();
@@ -121,7 +121,7 @@ int CResampler::Run(plat::ProgressCallback progress) {
   std::unique_ptr<plat::IProgress> window;
   if (!progress) {
     window = plat::UserServices().CreateProgress(kProgressTitle);
-    plat::UserServices().PumpEvents(1001);
+    PumpMessages();
   }
   RunSettings settings(source_, destination_);
   if (source_->SeekFrame(first_, 0) < 0) return kResampleReadError;
@@ -220,12 +220,12 @@ int CResampler::Run(plat::ProgressCallback progress) {
 }
 
 int ResampleFile(CWaveFile* source, CWaveFile* destination, int newRate, int order,
-                 plat::ProgressCallback progress) {
+                 const plat::ProgressCallback& progress) {
   WAVEFILEHEADER h;
   if (!source || !source->GetHeader(&h)) return kResampleReadError;
   if (!destination) return kResampleWriteError;
   if (IsSameFile(source->GetFileName(), destination->GetFileName())) {
-    plat::UserServices().MessageBox(plat::LoadString(kMsgOutputIsInput), plat::MB_OK | plat::MB_ICONSTOP);
+    ShowErrorId(kMsgOutputIsInput);
     return kResampleWriteError;
   }
   if (newRate <= 0) return kResampleWriteError;

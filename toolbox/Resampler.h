@@ -47,7 +47,7 @@ class CResampler {
   // goes to the callback (fraction done; non-zero stops) or, without one, to a progress
   // dialog of its own. Answers kResampleDone, kResampleStopped, kResampleReadError or
   // kResampleWriteError; the frames written so far stay in the destination.
-  int Run(plat::ProgressCallback progress);
+  int Run(const plat::ProgressCallback& progress);
 
  private:
   enum class Kernel { Cubic, Double, Quadruple, Decimate };
@@ -78,4 +78,4 @@ class CResampler {
 // source's header at newRate, then every frame is converted and the header rewritten.
 // A destination that is the source file itself is refused with a message (write error).
 int ResampleFile(CWaveFile* source, CWaveFile* destination, int newRate, int order,
-                 plat::ProgressCallback progress);
+                 const plat::ProgressCallback& progress);
