@@ -1,10 +1,8 @@
 #include "toolbox/IirFilterEngine.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -268,27 +266,6 @@ TEST_F(IirFilterEngineTest, TheSourceIsNeverItsOwnDestination) {
   EXPECT_EQ(ReadFileBytes(src), before);
 }
 
-// Limits the size of files this process writes, so that writes beyond it come up short
-// as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int);
-};
-
 TEST_F(IirFilterEngineTest, AShortWriteIsAFullDiskAndEndsTheRun) {
   // 20,000 frames need 40,044 bytes: only the last block's write comes up short.
   const auto in = Noise(20000);
@@ -301,7 +278,7 @@ TEST_F(IirFilterEngineTest, AShortWriteIsAFullDiskAndEndsTheRun) {
     const CIirFilterParams p{1000, 0, 0, linear};
     int result;
     {
-      FileSizeLimit limit(40000);
+      testing_support::FileSizeLimit limit(40000);
       result = ApplyIirFilter(kIirLowPass, &p, &source, &destination, Progress);
     }
     EXPECT_EQ(result, -1);

@@ -1,11 +1,9 @@
 #include "toolbox/Resampler.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <vector>
 
 #include "platform/UserServices.h"
@@ -148,18 +146,14 @@ TEST_F(ResamplerTest, ShortReadsAndShortWritesHaveTheirOwnResults) {
   beyond.SetRange(0, 40000);  // past the end of the source
   EXPECT_EQ(beyond.Run(Progress), kResampleReadError);
 
-  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit previous{};
-  getrlimit(RLIMIT_FSIZE, &previous);
-  rlimit limit = previous;
-  limit.rlim_cur = 20000;
   ASSERT_TRUE(destination.Recreate());
   CResampler full(&source, &destination, 48000, 8);
   full.SetRange(0, 30000);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const int result = full.Run(Progress);
-  setrlimit(RLIMIT_FSIZE, &previous);
-  std::signal(SIGXFSZ, previousHandler);
+  int result;
+  {
+    testing_support::FileSizeLimit limit(20000);
+    result = full.Run(Progress);
+  }
   EXPECT_EQ(result, kResampleWriteError);
 }
 
