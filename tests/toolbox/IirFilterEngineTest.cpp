@@ -250,6 +250,18 @@ TEST_F(IirFilterEngineTest, FrequenciesTheDesignCannotTakeAreRefusedWithAMessage
   EXPECT_EQ(IirFilterMagnitude(kIirLowPass, p, 8000, 100), 0.0);
 }
 
+TEST(IirFilterMagnitudeTest, ARunsCurveIsOnePassOrBothPassesWithLinearPhase) {
+  // At the cut-off one pass gives -3.01 dB, both passes -6.02 dB; two passes of order 4
+  // (index 1 with linear phase) cut about as steeply as one of order 8.
+  EXPECT_NEAR(IirFilterMagnitude(kIirLowPass, {1000, 0, 1, 0}, 44100, 1000), std::sqrt(0.5), 1e-4);
+  EXPECT_NEAR(IirFilterMagnitude(kIirLowPass, {1000, 0, 1, 1}, 44100, 1000), 0.5, 1e-4);
+  const double oneOrder8 = IirFilterMagnitude(kIirHighPass, {1000, 0, 1, 0}, 44100, 500);
+  const double twoOrder4 = IirFilterMagnitude(kIirHighPass, {1000, 0, 1, 1}, 44100, 500);
+  EXPECT_NEAR(toolbox_test::Db(oneOrder8), toolbox_test::Db(twoOrder4), 0.1);
+  EXPECT_LT(toolbox_test::Db(oneOrder8), -45);
+  EXPECT_NEAR(IirFilterMagnitude(kIirNotch, {60, 0, 3, 0}, 44100, 60), 0.0, 1e-9);
+}
+
 TEST_F(IirFilterEngineTest, TheSourceIsNeverItsOwnDestination) {
   const std::string src = WriteWav(dir, "source.wav", kRate, 1, Noise(5000));
   const auto before = ReadFileBytes(src);
