@@ -1,7 +1,5 @@
 #include "toolbox/FileNames.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -65,17 +63,4 @@ std::string MakeCurrentDirPath(std::string_view name) {
   if (out.empty() || !IsSeparator(out.back())) out += '/';
   out += name.substr(0, 12);
   return out;
-}
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  struct stat sa {};
-  struct stat sb {};
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  }
-  std::error_code ec;
-  const auto na = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
-  const auto nb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
-  return na == nb;
 }

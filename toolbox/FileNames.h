@@ -1,8 +1,7 @@
 #pragma once
 // Names of the Toolbox's output files and the labels of its dialogs: a path split into
-// drive, folder, name and extension, names derived from it, and the test whether two
-// paths name one file. Pure functions without state, except that MakeCurrentDirPath reads
-// the current folder and IsSameFile asks the file system.
+// drive, folder, name and extension, and names derived from it. Pure functions without
+// state, except that MakeCurrentDirPath reads the current folder.
 //
 // Paths keep the user's case (Linux names are case-sensitive). Both '/' and '\' end a
 // folder, because old files hold paths with '\'. The extension is taken from the file
@@ -35,8 +34,3 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension);
 // The current folder, a separator unless it already ends in one, and at most the first
 // 12 characters of name: where the two-file tools put their default outputs.
 std::string MakeCurrentDirPath(std::string_view name);
-
-// True when both paths name the same file: the same device and inode when both exist
-// (so "a/../x.wav", a hard link or a symbolic link all match x.wav), else the same
-// normalised absolute path.
-bool IsSameFile(const std::string& a, const std::string& b);

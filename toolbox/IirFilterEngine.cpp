@@ -7,8 +7,8 @@
 
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/CompanionFile.h"
 #include "storage/MessageBoxes.h"
-#include "toolbox/FileNames.h"
 #include "toolbox/FrameBuffers.h"
 #include "toolbox/IirFilter.h"
 

@@ -1,9 +1,9 @@
 #include "toolbox/OutputFiles.h"
 
 #include "platform/FileApi.h"
+#include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
-#include "toolbox/FileNames.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/UserServices.h"
+#include "storage/CompanionFile.h"
 #include "storage/MessageBoxes.h"
-#include "toolbox/FileNames.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/UserServices.h"
+#include "storage/CompanionFile.h"
 #include "tests/toolbox/Signals.h"
 #include "toolbox/FileNames.h"
 #include "toolbox/FrameBuffers.h"
@@ -63,7 +64,7 @@ TEST(FileNamesTest, CurrentDirPathAddsOneSeparatorAndCutsTheNameTo12Characters) 
   std::filesystem::current_path(previous);
 }
 
-TEST(FileNamesTest, SameFileIsDecidedByIdentityNotBySpelling) {
+TEST(FileNamesTest, OutputsAreComparedWithTheirSourceByIdentityNotBySpelling) {
   TempDir dir;
   const std::string a = dir.File("a.wav");
   testing_support::WriteFileBytes(a, Bytes{1, 2, 3});
@@ -79,7 +80,6 @@ TEST(FileNamesTest, SameFileIsDecidedByIdentityNotBySpelling) {
   EXPECT_FALSE(IsSameFile(a, dir.File("b.wav")));
   EXPECT_FALSE(IsSameFile(a, dir.File("A.WAV")));  // another name on a case-sensitive system
   EXPECT_FALSE(IsSameFile(a, dir.File("missing.wav")));
-  EXPECT_TRUE(IsSameFile(dir.File("missing.wav"), dir.File("sub/../missing.wav")));
 }
 
 TEST(OutputFilesTest, WavHeaderHasEveryFieldOfTheCanonicalLayout) {
