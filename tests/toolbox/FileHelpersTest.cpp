@@ -5,7 +5,9 @@
 
 #include "platform/UserServices.h"
 #include "storage/CompanionFile.h"
+#include "storage/DetFile.h"
 #include "tests/toolbox/Signals.h"
+#include "toolbox/DetFileMerge.h"
 #include "toolbox/FileNames.h"
 #include "toolbox/FrameBuffers.h"
 #include "toolbox/OutputFiles.h"
@@ -176,6 +178,91 @@ TEST_F(PrepareOutputCopyTest, TheSourceUnderAnotherSpellingIsRefused) {
 
 TEST_F(PrepareOutputCopyTest, AFailedCopyAnswersFalse) {
   EXPECT_FALSE(PrepareOutputCopy(dir.File("no-such-dir/out.wav"), &source));
+}
+
+}  // namespace
+
+namespace {
+
+class MergeDetFilesTest : public ::testing::Test {
+ protected:
+  // A detection file of `length` positions with the given flags set.
+  std::string Make(const std::string& name, std::int32_t length,
+                   const std::vector<std::pair<int, std::uint8_t>>& flags) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length), 0);
+    for (auto [at, value] : flags) bytes[static_cast<std::size_t>(at)] = value;
+    CDetFile f;
+    EXPECT_TRUE(f.Open(dir.File(name), OF_CREATE | OF_READWRITE));
+    if (length > 0) {
+      EXPECT_EQ(f.Write(bytes.data(), length), length);
+    }
+    return dir.File(name);
+  }
+  std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    CDetFile f;
+    EXPECT_TRUE(f.Open(path, OF_READWRITE));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(f.GetLength()));
+    if (!bytes.empty()) f.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    return bytes;
+  }
+  TempDir dir;
+  plat::RecordingUserServices user;
+};
+
+int g_mergeCalls = 0;
+std::vector<double> g_mergeFractions;
+int StopAtSecondBlock(double fraction) {
+  g_mergeFractions.push_back(fraction);
+  return ++g_mergeCalls >= 2 ? 1 : 0;
+}
+
+TEST_F(MergeDetFilesTest, FlagsOfEitherInputAreSetOverTheShorterLength) {
+  const auto a = Make("a.det", 10000, {{0, 1}, {5000, 4}, {9999, 2}});
+  const auto b = Make("b.det", 40000, {{5000, 1}, {7777, 8}, {20000, 8}});
+  Make("out.det", 3, {{1, 9}});
+  CDetFile first, second, out;
+  ASSERT_TRUE(first.Open(a, OF_READWRITE));
+  ASSERT_TRUE(second.Open(b, OF_READWRITE));
+  ASSERT_TRUE(out.Open(dir.File("out.det"), OF_READWRITE));
+  EXPECT_EQ(MergeDetFiles(&first, &second, &out, {}), 0);
+  out.Close();
+  std::vector<std::uint8_t> expected(10000, 0);
+  expected[0] = 1;
+  expected[5000] = 5;
+  expected[7777] = 8;
+  expected[9999] = 2;
+  EXPECT_EQ(ReadAll(dir.File("out.det")), expected);
+}
+
+TEST_F(MergeDetFilesTest, AnEmptyInputLeavesTheOutputEmptyAndAStopKeepsTheBlocksDone) {
+  const auto empty = Make("empty.det", 0, {});
+  const auto big = Make("big.det", 40000, {{30000, 1}});
+  CDetFile e, b, out;
+  ASSERT_TRUE(e.Open(empty, OF_READWRITE));
+  ASSERT_TRUE(b.Open(big, OF_READWRITE));
+  ASSERT_TRUE(out.Open(Make("out.det", 5, {}), OF_READWRITE));
+  EXPECT_EQ(MergeDetFiles(&e, &b, &out, StopAtSecondBlock), 0);
+  EXPECT_EQ(out.GetLength(), 0);
+  EXPECT_EQ(g_mergeCalls, 0);
+
+  EXPECT_EQ(MergeDetFiles(&b, &b, &out, StopAtSecondBlock), 1);
+  EXPECT_EQ(out.GetLength(), 16384);
+  EXPECT_EQ(g_mergeFractions, (std::vector<double>{0.0, 16384.0 / 40000.0}));
+}
+
+TEST_F(MergeDetFilesTest, AnOutputThatIsOneOfTheInputsIsRefused) {
+  const auto a = Make("a.det", 100, {{3, 1}});
+  const auto b = Make("b.det", 100, {{4, 1}});
+  std::filesystem::create_directory(dir.File("sub"));
+  CDetFile first, second, out;
+  ASSERT_TRUE(first.Open(a, OF_READWRITE));
+  ASSERT_TRUE(second.Open(b, OF_READWRITE));
+  ASSERT_TRUE(out.Open(dir.File("sub/../b.det"), OF_READWRITE));
+  EXPECT_EQ(MergeDetFiles(&first, &second, &out, {}), -1);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  out.Close();
+  second.Close();
+  EXPECT_EQ(ReadAll(b).size(), 100u);
 }
 
 }  // namespace
