@@ -1,0 +1,320 @@
+#include "restore/NoisePrintLibrary.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/ByteCodec.h"
+#include "platform/FileApi.h"
+#include "platform/SettingsDir.h"
+#include "platform/StringTable.h"
+#include "restore/NoisePrintCapture.h"
+#include "restore/WaveWindow.h"
+#include "storage/BufferedFile.h"
+#include "storage/FileServices.h"
+#include "storage/MessageBoxes.h"
+#include "storage/WaveFile.h"
+#include "storage/WholeFileSave.h"
+
+namespace {
+
+constexpr const char* kLibraryFileName = "sonrest.npl";
+constexpr std::size_t kCountSize = 2;   // [bytes]
+constexpr std::size_t kNumberSize = 4;  // [bytes]
+
+constexpr unsigned kMsgWriteError = 5168;
+constexpr unsigned kMsgNoNoiseModel = 5253;
+constexpr unsigned kMsgMarkBlock = 5258;
+constexpr unsigned kMsgNameExists = 5262;
+constexpr unsigned kMsgTooMany = 5263;
+constexpr unsigned kMsgAnonymous = 5272;
+constexpr unsigned kMsgNone = 5273;
+constexpr unsigned kMsgInvalidName = 5274;
+constexpr unsigned kMsgLibraryDamaged = 5395;
+
+unsigned char FoldCase(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  // Windows-1252: the accented small letters 0xE0..0xFE (but the division sign) and the
+  // three whose capitals live elsewhere.
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<unsigned char>(c - 0x10);
+  if (c == 0xFF) return 0x9F;
+  return c;
+}
+
+std::string SampleFileIn(const std::string& folder, std::int32_t number) {
+  return folder + "/" + plat::FormatText("%d", number) + ".nps";
+}
+
+}  // namespace
+
+bool EqualNamesIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return FoldCase(static_cast<unsigned char>(x)) == FoldCase(static_cast<unsigned char>(y));
+         });
+}
+
+std::string GetNoisePrintLibraryPath() {
+  return plat::SettingsDirectory() + "/" + kLibraryFileName;
+}
+
+bool EnsureNoisePrintSampleFile(const std::string& folder) {
+  const std::string path = SampleFileIn(folder, 0);
+  if (plat::PathExists(path)) return true;
+  if (!plat::EnsureDirectory(folder)) return false;
+  CWaveFile file;
+  return file.Open(path, OF_CREATE | OF_READWRITE) && file.Close() == 1;
+}
+
+void DeleteNoisePrintSampleFile(const std::string& folder) {
+  const std::string path = SampleFileIn(folder, 0);
+  if (plat::PathExists(path)) plat::DeletePath(path);
+}
+
+CNoisePrintLibrary::CNoisePrintLibrary(NoisePrintState& state, std::string folder)
+    : state_(state), folder_(std::move(folder)) {}
+
+std::string CNoisePrintLibrary::LibraryPath() const {
+  return folder_ + "/" + kLibraryFileName;
+}
+
+std::string CNoisePrintLibrary::SampleFilePath(std::int32_t number) const {
+  return SampleFileIn(folder_, number);
+}
+
+bool CNoisePrintLibrary::Load() {
+  entries_.clear();
+  deletions_.clear();
+  damaged_ = changed_ = false;
+  const std::string path = LibraryPath();
+  if (!plat::PathExists(path)) return true;
+  CBufferedFile file;
+  if (!file.Open(path, OF_READ)) return false;
+  const std::int64_t length = file.GetLength();
+  std::uint8_t head[kCountSize] = {};
+  const bool haveCount = file.Read(head, kCountSize) == static_cast<std::int32_t>(kCountSize);
+  const std::int64_t count = haveCount ? le::GetU16(head) : 0;
+  const std::int64_t expected = static_cast<std::int64_t>(kCountSize + kNumberSize) +
+                                count * static_cast<std::int64_t>(CNoisePrintEntry::kSize);
+  damaged_ = !haveCount || length != expected || count > kMaxEntries;
+  const std::int64_t complete =
+      std::max<std::int64_t>(0, length - static_cast<std::int64_t>(kCountSize)) / CNoisePrintEntry::kSize;
+  const std::int64_t wanted = std::min({count, complete, static_cast<std::int64_t>(kMaxEntries)});
+  std::uint8_t bytes[CNoisePrintEntry::kSize];
+  for (std::int64_t i = 0; i < wanted; ++i) {
+    if (file.Read(bytes, CNoisePrintEntry::kSize) != static_cast<std::int32_t>(CNoisePrintEntry::kSize)) {
+      damaged_ = true;
+      break;
+    }
+    entries_.emplace_back().Decode(bytes);
+  }
+  std::int32_t next = 1;
+  const std::int64_t numberAt = expected - static_cast<std::int64_t>(kNumberSize);
+  std::uint8_t number[kNumberSize];
+  if (haveCount && length >= expected && file.Seek(numberAt, 0) == numberAt &&
+      file.Read(number, kNumberSize) == static_cast<std::int32_t>(kNumberSize)) {
+    next = le::GetI32(number);
+  }
+  file.Close();
+  Sanitize();
+  for (const CNoisePrintEntry& e : entries_) {
+    if (e.hasSample) next = std::max(next, e.sampleNumber + 1);
+  }
+  state_.nextSampleNumber = std::clamp(next, 1, kMaxSampleNumber);
+  if (damaged_) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), path.c_str(), GetCount()));
+  }
+  return !damaged_;
+}
+
+// Sample numbers name files beside the library: number 0 is the current noiseprint's own
+// sample and two entries must never share one, so such numbers are dropped (the entry then
+// has no sample).
+void CNoisePrintLibrary::Sanitize() {
+  std::set<std::int32_t> used;
+  for (CNoisePrintEntry& e : entries_) {
+    e.hasSample = e.hasSample ? 1 : 0;
+    if (!e.hasSample) continue;
+    if (e.sampleNumber < 1 || e.sampleNumber >= kMaxSampleNumber || !used.insert(e.sampleNumber).second) {
+      e.hasSample = 0;
+      e.sampleNumber = 0;
+    }
+  }
+}
+
+bool CNoisePrintLibrary::Save() {
+  if (damaged_ && !changed_) return true;  // the damaged file is left as it is
+  const std::size_t count = entries_.size();
+  std::vector<std::uint8_t> bytes(kCountSize + count * CNoisePrintEntry::kSize + kNumberSize);
+  le::PutU16(bytes.data(), static_cast<std::uint16_t>(count));
+  for (std::size_t i = 0; i < count; ++i)
+    entries_[i].Encode(bytes.data() + kCountSize + i * CNoisePrintEntry::kSize);
+  le::PutI32(bytes.data() + bytes.size() - kNumberSize, state_.nextSampleNumber);
+  if (!plat::EnsureDirectory(folder_)) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), LibraryPath().c_str()));
+    return false;
+  }
+  if (!SaveWholeFile(LibraryPath(), bytes.data(), bytes.size())) return false;
+  for (std::int32_t n : deletions_) {
+    const std::string sample = SampleFilePath(n);
+    if (plat::PathExists(sample)) plat::DeletePath(sample);
+  }
+  deletions_.clear();
+  damaged_ = changed_ = false;
+  return true;
+}
+
+int CNoisePrintLibrary::FindByName(std::string_view name) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (EqualNamesIgnoringCase(entries_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool CNoisePrintLibrary::HasAuditionSample() const {
+  return state_.current.present && state_.entry.hasSample;
+}
+
+void CNoisePrintLibrary::SelectEntry(int index) {
+  if (index >= 0 && index < GetCount()) {
+    const CNoisePrintEntry& e = entries_[static_cast<std::size_t>(index)];
+    e.CopyToNoisePrint(state_.current);
+    state_.frameName = e.name;
+    state_.selectedIndex = index;
+    state_.entry = e;
+    state_.entry.sampleNumber = 0;
+    if (e.hasSample) {
+      const std::string sample = SampleFilePath(e.sampleNumber);
+      const bool copied = plat::PathExists(sample) && CopyFileWithProgress(sample, SampleFilePath(0)) == 0;
+      state_.entry.hasSample = copied ? 1 : 0;
+    }
+    return;
+  }
+  state_.frameName = plat::LoadString(state_.current.present ? kMsgAnonymous : kMsgNone);
+}
+
+bool CNoisePrintLibrary::Take(IWaveWindow* window, std::int64_t a, std::int64_t b,
+                              const ProgressWindowFactory& progressParent) {
+  CWaveFile* file = window ? window->GetFile() : nullptr;
+  WAVEFILEHEADER format;
+  if (!file || !file->GetHeader(&format) || a < 0 || b < 0 || a == b) {
+    ShowErrorId(kMsgMarkBlock);
+    return false;
+  }
+  CNoisePrint& print = state_.current;
+  NoisePrintCaptureRequest request;
+  request.window = window;
+  request.progressParent = progressParent;
+  request.first = std::min(a, b);
+  request.last = std::max(a, b);
+  request.channel = 1;
+  bool captured = CaptureNoisePrint(request, print) == 0;
+  if (captured && request.mono) {
+    print.right = print.left;
+  } else if (captured) {
+    request.channel = 0;
+    captured = CaptureNoisePrint(request, print) == 0;
+  }
+  if (captured && print.present && !print.AllModelsUsable()) ShowErrorId(kMsgNoNoiseModel);
+  if (!captured || !print.AllModelsUsable()) print.present = 0;
+
+  state_.entry.FillFromCurrent(print, format);
+  state_.entry.sampleNumber = 0;
+  if (!print.present) {
+    state_.entry.hasSample = 0;
+    state_.entry.name = plat::LoadString(kMsgNone);
+    SelectEntry(-1);
+    return false;
+  }
+  state_.entry.name = plat::LoadString(kMsgAnonymous);
+  state_.frameName = state_.entry.name;
+  state_.selectedIndex = -1;
+  state_.entry.hasSample = MakeTakeSample(window, a, b) ? 1 : 0;
+  return true;
+}
+
+// Sample file 0: the first half second of the block, when the block is that long.
+bool CNoisePrintLibrary::MakeTakeSample(IWaveWindow* window, std::int64_t a, std::int64_t b) {
+  CWaveFile* source = window->GetFile();
+  WAVEFILEHEADER format;
+  if (!source || !source->GetHeader(&format)) return false;
+  const std::int64_t halfSecond = format.sampleRate / 2;
+  if (a < 0 || std::max(a, b) - std::min(a, b) < halfSecond) return false;
+  if (!plat::EnsureDirectory(folder_)) return false;
+  CWaveFile sample;
+  if (!sample.Open(SampleFilePath(0), OF_CREATE | OF_READWRITE)) return false;
+  const bool copied = CopyWaveRange(source, &sample, std::min(a, b), halfSecond, 0) == 0;
+  return sample.Close() == 1 && copied;
+}
+
+bool CNoisePrintLibrary::CanAdd() const {
+  if (GetCount() >= kMaxEntries) {
+    ShowErrorId(kMsgTooMany);
+    return false;
+  }
+  return state_.current.present != 0;
+}
+
+// The checks of a name for Add and Rename: not one of the reserved names, and not stored
+// yet (for Rename the entry's own present name counts as stored too).
+bool CNoisePrintLibrary::CheckNewName(const std::string& name) const {
+  if (EqualNamesIgnoringCase(name, plat::LoadString(kMsgAnonymous)) ||
+      EqualNamesIgnoringCase(name, plat::LoadString(kMsgNone))) {
+    ShowErrorId(kMsgInvalidName);
+    return false;
+  }
+  if (FindByName(name) >= 0) {
+    ShowErrorId(kMsgNameExists);
+    return false;
+  }
+  return true;
+}
+
+bool CNoisePrintLibrary::Add(std::string_view typed) {
+  if (GetCount() >= kMaxEntries || !state_.current.present) return false;
+  const std::string name = CutText(typed, CNoisePrintEntry::kNameField);
+  if (name.empty() || !CheckNewName(name)) return false;
+  CNoisePrintEntry entry;
+  WAVEFILEHEADER format;
+  format.sampleRate = static_cast<std::uint32_t>(state_.entry.sampleRate);
+  format.bitsPerSample = static_cast<std::uint16_t>(state_.entry.bitsPerSample);
+  format.channels = static_cast<std::uint16_t>(state_.entry.channels);
+  entry.FillFromCurrent(state_.current, format);
+  entry.name = name;
+  entry.hasSample = state_.entry.hasSample ? 1 : 0;
+  if (entry.hasSample) {
+    const std::int32_t number = std::clamp(state_.nextSampleNumber, 1, kMaxSampleNumber);
+    if (CopyFileWithProgress(SampleFilePath(0), SampleFilePath(number)) == 0) {
+      entry.sampleNumber = number;
+      state_.nextSampleNumber = number + 1;
+    } else {
+      entry.hasSample = 0;
+    }
+  }
+  entries_.push_back(entry);
+  changed_ = true;
+  SelectEntry(GetCount() - 1);
+  return true;
+}
+
+bool CNoisePrintLibrary::Rename(int index, std::string_view typed) {
+  if (index < 0 || index >= GetCount()) return false;
+  const std::string name = CutText(typed, CNoisePrintEntry::kNameField);
+  if (name.empty() || !CheckNewName(name)) return false;
+  entries_[static_cast<std::size_t>(index)].name = name;
+  changed_ = true;
+  SelectEntry(-1);
+  return true;
+}
+
+void CNoisePrintLibrary::Remove(int index) {
+  if (index < 0 || index >= GetCount()) return;
+  const CNoisePrintEntry& e = entries_[static_cast<std::size_t>(index)];
+  if (e.hasSample) deletions_.push_back(e.sampleNumber);
+  entries_.erase(entries_.begin() + index);
+  changed_ = true;
+  if (entries_.empty()) {
+    state_.current.present = 0;
+    state_.selectedIndex = -1;
+  }
+  SelectEntry(index);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// CNoisePrintLibrary: the noiseprint library, its file "sonrest.npl" and the sound-sample
+// files "n.nps" beside it in the settings folder, and the operations of the NoisePrint
+// dialog on it without the dialog itself: choosing a stored noiseprint as the current one,
+// taking a new noiseprint from a marked block, adding, renaming and removing entries. The
+// dialog owns one while it is open: it loads the file when it opens and saves it on Close;
+// Escape drops the object unsaved, and with it every change to the library (sample files of
+// removed entries are deleted only by a save). The operations change the program-wide
+// noiseprint state it is given and show their own messages. User-interface thread only.
+//
+// File layout: uint16 count n, n entries of 1,498 bytes, int32 next sound-sample number.
+// No signature; a missing file is an empty library.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "restore/NoisePrintEntry.h"
+#include "restore/NoisePrintState.h"
+#include "restore/ProgressWindow.h"
+
+class IWaveWindow;
+
+class CNoisePrintLibrary {
+ public:
+  static constexpr int kMaxEntries = 30;
+  static constexpr std::int32_t kMaxSampleNumber = 999999999;
+
+  // folder: where the library and its sample files live (the settings folder).
+  CNoisePrintLibrary(NoisePrintState& state, std::string folder);
+
+  // Reads the library file. A file whose length does not match its count, or that counts
+  // more than 30 entries, is damaged: its complete entries (at most 30) are read and the
+  // user is warned; it is then only written over once the user changes the library. The
+  // state's next sample number becomes the file's (at least one above every sample number
+  // the entries use). Answers false when the file was damaged or unreadable.
+  bool Load();
+  // Writes the library as a new file renamed over the old one; then deletes the sample
+  // files of the entries removed since the last load or save. Answers false on failure
+  // (the old file and the sample files stay).
+  bool Save();
+
+  int GetCount() const { return static_cast<int>(entries_.size()); }
+  const CNoisePrintEntry& GetEntry(int index) const { return entries_[static_cast<std::size_t>(index)]; }
+  // The first entry whose name equals name ignoring case, or -1.
+  int FindByName(std::string_view name) const;
+
+  // Makes entry index the current noiseprint (its sample file becomes sample file 0); any
+  // other index only renames the current noiseprint "Anonymous" (or "none" when there is
+  // none) and leaves the selected index as it was.
+  void SelectEntry(int index);
+  // Takes a noiseprint from the block a..b (either order) of the window's soundfile, both
+  // channels, and makes it the current one named "Anonymous" with a sound sample of its
+  // first half second when the block is that long. Answers true when the noiseprint is usable.
+  bool Take(IWaveWindow* window, std::int64_t a, std::int64_t b, const ProgressWindowFactory& progressParent);
+  // Whether Add may ask for a name: "Too many noiseprints." with 30 entries; false without a
+  // current noiseprint.
+  bool CanAdd() const;
+  // Stores the current noiseprint under name (cut to 31 characters) as the last entry and
+  // selects it. Refuses "Anonymous", "none" and names already stored (ignoring case).
+  bool Add(std::string_view name);
+  bool Rename(int index, std::string_view name);
+  void Remove(int index);
+
+  // Audition has a sample to play.
+  bool HasAuditionSample() const;
+  std::string LibraryPath() const;
+  std::string SampleFilePath(std::int32_t number) const;  // number 0: the current sample
+  const std::vector<std::int32_t>& PendingSampleDeletions() const { return deletions_; }
+  bool IsDamaged() const { return damaged_; }
+
+ private:
+  bool CheckNewName(const std::string& name) const;
+  bool MakeTakeSample(IWaveWindow* window, std::int64_t a, std::int64_t b);
+  void Sanitize();
+
+  NoisePrintState& state_;
+  std::string folder_;
+  std::vector<CNoisePrintEntry> entries_;
+  std::vector<std::int32_t> deletions_;  // sample numbers to delete once saved
+  bool damaged_ = false;
+  bool changed_ = false;
+};
+
+// "sonrest.npl" in the settings folder.
+std::string GetNoisePrintLibraryPath();
+// Makes sure sample file 0 exists in folder (created empty when absent), as the NoisePrint
+// dialog does when it opens; DeleteNoisePrintSampleFile removes it when the program ends.
+bool EnsureNoisePrintSampleFile(const std::string& folder);
+void DeleteNoisePrintSampleFile(const std::string& folder);
+// Equal ignoring the case of letters, Windows-1252 letters included.
+bool EqualNamesIgnoringCase(std::string_view a, std::string_view b);
