@@ -222,6 +222,35 @@ TEST_F(NoiseEngineTest, ShortestFilesAreProcessedWholeOrRefused) {
   }
 }
 
+// A block shorter than one frame is produced from one frame when both sides have full
+// context; a side without it has its message.
+TEST_F(NoiseEngineTest, ShortBlocksNeedContextOnBothSides) {
+  const Sizes z = SizesOf(2, 2, 2);
+  const std::int64_t n = 40 * z.h;
+  const std::string src = Source(Interleave({Material(static_cast<int>(n), 16)}));
+  struct Case {
+    const char* name;
+    std::int64_t first;
+    std::vector<std::string> messages;
+  } cases[] = {{"in the middle", 20 * z.h, {}},
+               {"near the end", n - 3 * z.h, {kTooLittleRight}},
+               {"near the start", 2 * z.h, {kTooLittleLeft}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CNoiseRunParams p = Transparent(2, 2, 2);
+    p.rangeMode = 2;
+    p.first = static_cast<int>(c.first);
+    p.last = static_cast<int>(c.first + 100);
+    const Outcome o = Run(src, p);
+    EXPECT_EQ(o.messages, c.messages);
+    EXPECT_EQ(o.ok, c.messages.empty());
+    if (o.ok) {
+      EXPECT_EQ(o.plan.body, 1);
+      EXPECT_EQ(o.produced, 101);
+    }
+  }
+}
+
 // The default run over a whole stereo file: the result has the source's length, its first
 // four samples carry only the slowly varying mean (the joiner has nothing before the
 // file's start) and the report names the samples produced.
