@@ -1,0 +1,53 @@
+// Reads arbitrary bytes as the noiseprint library file "sonrest.npl": every entry it loads
+// is chosen as the current noiseprint and drawn; then the library, shortened by one entry so
+// that it counts as changed, is saved, read back and must hold the same entries byte for
+// byte.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/SettingsDir.h"
+#include "platform/UserServices.h"
+#include "restore/NoisePrintLibrary.h"
+#include "restore/NoisePrintPicture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
+  quiet->Clear();
+  static const std::string folder = "/tmp/sonrest-fuzz-npl-" + std::to_string(getpid());
+  static const bool made = plat::EnsureDirectory(folder);
+  if (!made) return 0;
+  const std::string path = folder + "/sonrest.npl";
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  } else {
+    return 0;
+  }
+
+  NoisePrintState state;
+  CNoisePrintLibrary library(state, folder);
+  library.Load();
+  if (library.GetCount() > CNoisePrintLibrary::kMaxEntries) __builtin_trap();
+  for (int i = 0; i < library.GetCount(); ++i) {
+    library.SelectEntry(i);
+    if (!MakeNoisePrintBitmap(state.current)) __builtin_trap();
+  }
+  const int kept = library.GetCount() - 1;
+  if (kept < 0) return 0;
+  library.Remove(kept);
+  if (!library.Save()) return 0;
+
+  CNoisePrintLibrary again(state, folder);
+  if (!again.Load() || again.GetCount() != kept) __builtin_trap();
+  for (int i = 0; i < kept; ++i) {
+    std::uint8_t a[CNoisePrintEntry::kSize], b[CNoisePrintEntry::kSize];
+    library.GetEntry(i).Encode(a);
+    again.GetEntry(i).Encode(b);
+    if (std::memcmp(a, b, sizeof a) != 0) __builtin_trap();
+  }
+  return 0;
+}
