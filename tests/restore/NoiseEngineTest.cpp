@@ -63,6 +63,19 @@ CNoiseRunParams Transparent(int frameSize, int overlap, int smoothing) {
   return p;
 }
 
+// The dialogs' first settings (frame size 512, smoothing 15, carving cos, overlap m/2) with
+// the given operation, value and carving.
+CNoiseRunParams Defaults(int deNoise, float value, int carving = 3) {
+  CNoiseRunParams p;
+  p.deNoise = deNoise;
+  p.weightOrGain = value;
+  p.frameSizeIndex = 2;
+  p.smoothingIndex = 2;
+  p.carvingIndex = carving;
+  p.overlapIndex = 4;
+  return p;
+}
+
 // Tones with a little noise, so that no bin of any frame is empty.
 std::vector<double> Material(int n, std::uint32_t seed, double amplitude = 6000) {
   std::vector<double> x = Tones(n, 44100, amplitude, seed);
@@ -261,13 +274,8 @@ TEST_F(NoiseEngineTest, WholeFileRunStartsFromTheMeanAndReports) {
     wave[static_cast<std::size_t>(i)] = 8000 * std::cos(2 * signals::kPi * 1000 * i / 44100.0);
   const std::string src = Source(Interleave({wave, Material(n, 4)}));
   FileWindow window(src);
-  CNoiseRunParams p;
+  CNoiseRunParams p = Defaults(0, 5.0f);
   p.parentWindow = &window;
-  p.frameSizeIndex = 2;
-  p.smoothingIndex = 2;
-  p.carvingIndex = 3;
-  p.overlapIndex = 4;
-  p.weightOrGain = 5.0f;
   p.first = 0;
   p.last = n - 1;
   const Outcome o = Run(src, p);
@@ -491,12 +499,7 @@ TEST_F(NoiseEngineTest, DigitalSilenceStaysSilent) {
     std::copy(a.begin(), a.end(), x.begin());
     std::copy(b.begin(), b.end(), x.begin() + lead + silence);
     const std::string src = Source(Interleave({x, x}, bits));
-    CNoiseRunParams p;
-    p.frameSizeIndex = 2;
-    p.smoothingIndex = 2;
-    p.carvingIndex = 3;
-    p.overlapIndex = 4;
-    p.weightOrGain = bits == 16 ? 3.0f : 2.0f;
+    CNoiseRunParams p = Defaults(0, bits == 16 ? 3.0f : 2.0f);
     p.last = static_cast<int>(x.size());
     const Outcome o = Run(src, p);
     ASSERT_TRUE(o.ok);
@@ -519,13 +522,7 @@ TEST_F(NoiseEngineTest, DeNoiseWithWeightNearZeroIsNearlyTransparent) {
   const std::vector<double> x = Material(n, 15);
   const std::string src = Source(Interleave({x}));
   NoisePrints().current = WhiteNoisePrint(2500, true);
-  CNoiseRunParams p;
-  p.deNoise = 1;
-  p.weightOrGain = 0.001f;
-  p.frameSizeIndex = 2;
-  p.overlapIndex = 4;
-  p.smoothingIndex = 2;
-  p.carvingIndex = 0;
+  CNoiseRunParams p = Defaults(1, 0.001f, 0);
   p.last = n - 1;
   const Outcome o = Run(src, p);
   ASSERT_TRUE(o.ok);
