@@ -509,8 +509,8 @@ int CNoiseEngine::FailRun() {
 
 int CNoiseEngine::Run(float* ratio) {
   if (ratio) *ratio = 0.0f;
-  if (!ok_) return 0;
-  ok_ = false;  // one run per engine
+  if (!ok_ || ran_) return 0;
+  ran_ = true;  // one run per engine
   try {
     joiner_ = std::make_unique<CArModel>(CArModel::kBurg, kJoinerOrder, h_, false);
   } catch (const std::bad_alloc&) {

@@ -122,4 +122,5 @@ class CNoiseEngine {
   std::int64_t produced_ = 0;
   bool interrupted_ = false;
   bool ok_ = false;
+  bool ran_ = false;
 };
