@@ -1,0 +1,25 @@
+#pragma once
+// Numeric ids of the commands that the shell's own code names. The menus and accelerators
+// carry every id of the program (shell/CommandTable.cpp); the rest of the ids are named
+// where their handlers live.
+
+namespace cmd {
+
+inline constexpr unsigned kFileNew = 101;
+inline constexpr unsigned kFileOpen = 102;
+inline constexpr unsigned kSaveAs = 104;
+inline constexpr unsigned kFileExit = 199;
+inline constexpr unsigned kRepeatPlay = 209;
+inline constexpr unsigned kGroupNew = 601;
+inline constexpr unsigned kGroupOpen = 602;
+inline constexpr unsigned kGroupSave = 603;
+inline constexpr unsigned kGroupSaveAs = 604;
+inline constexpr unsigned kTile = 806;
+inline constexpr unsigned kCascade = 807;
+inline constexpr unsigned kStrip = 808;
+inline constexpr unsigned kArrangeIcons = 57649;
+inline constexpr unsigned kPlayAll = 1001;
+inline constexpr unsigned kRecord = 1004;
+inline constexpr unsigned kCloseWindow = 57602;
+
+}  // namespace cmd
