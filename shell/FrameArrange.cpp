@@ -1,0 +1,210 @@
+// Arrangement of the sound windows in the MDI area: the program's Strip layout (binary
+// windows stacked at the bottom at their smallest height, wave windows sharing the rest,
+// or columns when they do not fit), Tile, Cascade and the row of minimised windows.
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "shell/MainMDIFrame.h"
+#include "storage/MessageBoxes.h"
+
+namespace {
+
+constexpr int kMinColumnWidth = 200;  // [pixels]
+
+bool IsIconic(ISoundWindow* window) {
+  return window->SubWindow()->isMinimized();
+}
+
+// path with its last three characters replaced by "WAV": a detection file sorts beside
+// its soundfile.
+std::string WaveKey(const std::string& path) {
+  return path.size() < 3 ? path : path.substr(0, path.size() - 3) + "WAV";
+}
+
+int CompareIgnoringCase(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int ca = std::toupper(static_cast<unsigned char>(a[i]));
+    const int cb = std::toupper(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Negative when a comes first. Binary windows compare by their paths, byte by byte in
+// ascending order for Tile, without regard to case in descending order for Strip.
+int CompareWindows(ISoundWindow* a, ISoundWindow* b, bool forStrip) {
+  if (IsIconic(a) != IsIconic(b)) return IsIconic(a) ? 1 : -1;
+  const bool waveA = a->GetKind() == kWaveWindowKind;
+  const bool waveB = b->GetKind() == kWaveWindowKind;
+  if (waveA != waveB) return waveA ? -1 : 1;
+  if (!waveA) {
+    if (forStrip) return -CompareIgnoringCase(a->GetPathName(), b->GetPathName());
+    return a->GetPathName().compare(b->GetPathName());
+  }
+  const int byName = CompareIgnoringCase(WaveKey(a->GetPathName()), WaveKey(b->GetPathName()));
+  if (byName != 0) return byName;
+  if (a->IsRawFile() != b->IsRawFile()) return a->IsRawFile() ? 1 : -1;
+  return 0;
+}
+
+void Place(ISoundWindow* window, int x, int y, int width, int height) {
+  window->SubWindow()->setGeometry(x, y, width, height);
+  window->SubWindow()->show();
+}
+
+// Places the windows in a grid: rows of windows one under another (horizontal) or columns
+// side by side (vertical).
+void TileWindows(const std::vector<ISoundWindow*>& windows, const QSize& area, bool horizontal) {
+  const int n = static_cast<int>(windows.size());
+  if (n == 0) return;
+  const int groups = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(n))));
+  int index = 0;
+  for (int g = 0; g < groups; ++g) {
+    const int inGroup = n / groups + (g >= groups - n % groups ? 1 : 0);
+    for (int k = 0; k < inGroup && index < n; ++k, ++index) {
+      if (horizontal) {
+        const int w = area.width() / groups;
+        const int h = area.height() / inGroup;
+        Place(windows[index], g * w, k * h, w, h);
+      } else {
+        const int h = area.height() / groups;
+        const int w = area.width() / inGroup;
+        Place(windows[index], k * w, g * h, w, h);
+      }
+    }
+  }
+}
+
+std::vector<ISoundWindow*> NotIconic(const std::vector<ISoundWindow*>& windows) {
+  std::vector<ISoundWindow*> out;
+  std::copy_if(windows.begin(), windows.end(), std::back_inserter(out),
+               [](ISoundWindow* w) { return !IsIconic(w); });
+  return out;
+}
+
+// Puts the windows in the MDI area's order by the comparison, the first on top.
+void OrderWindows(std::vector<ISoundWindow*> windows, bool forStrip) {
+  std::stable_sort(windows.begin(), windows.end(), [forStrip](ISoundWindow* a, ISoundWindow* b) {
+    return CompareWindows(a, b, forStrip) < 0;
+  });
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->SubWindow()->raise();
+  PumpMessages();
+}
+
+}  // namespace
+
+void CMainMDIFrame::AutoStrip() {
+  if (settings_.automaticStrip && !closing_) OnStrip();
+}
+
+void CMainMDIFrame::OnStrip() {
+  if (!mdiArea_) return;
+  const bool saved = redrawLocked_;
+  if (ISoundWindow* active = ActiveSoundWindow(); active && active->SubWindow()->isMaximized()) {
+    active->SubWindow()->showNormal();
+  }
+  LockRedraw(true);
+  const QSize area = mdiArea_->viewport()->size();
+  const int width = area.width();
+  int height = area.height();
+  OrderWindows(CollectSoundWindows(), true);
+  const std::vector<ISoundWindow*> shown = NotIconic(CollectSoundWindows());
+  int sum = 0;
+  for (ISoundWindow* window : shown) sum += window->GetMinTrackHeight();
+  PumpMessages();
+
+  bool columns = sum >= height;
+  std::vector<ISoundWindow*> waves;
+  for (ISoundWindow* window : shown) {
+    if (columns) break;
+    if (window->GetKind() != kBinaryWindowKind) {
+      waves.push_back(window);
+      continue;
+    }
+    if (height < 1) {
+      columns = true;
+      break;
+    }
+    const int h = window->GetMinTrackHeight();
+    Place(window, 0, height - h, width, h);
+    height -= h;
+  }
+  if (!columns && !waves.empty()) {
+    const int each = height / static_cast<int>(waves.size());
+    if (each < waves.front()->GetMinTrackHeight()) {
+      columns = true;
+    } else {
+      for (std::size_t i = 0; i < waves.size(); ++i)
+        Place(waves[i], 0, static_cast<int>(i) * each, width, each);
+    }
+  }
+  if (columns) StripByColumns();
+  LockRedraw(saved);
+}
+
+void CMainMDIFrame::StripByColumns() {
+  const QSize area = mdiArea_->viewport()->size();
+  OrderWindows(CollectSoundWindows(), false);
+  const std::vector<ISoundWindow*> shown = NotIconic(CollectSoundWindows());
+  const int n = static_cast<int>(shown.size());
+  if (n == 0) return;
+  int tallest = 1;
+  if (ISoundWindow* binary = FindFirstBinaryWindow())
+    tallest = std::max(tallest, binary->GetMinTrackHeight());
+  if (ISoundWindow* wave = FindFirstWaveWindow()) tallest = std::max(tallest, wave->GetMinTrackHeight());
+  const int rows = area.height() / tallest;
+  const int perRow = rows > 0 ? n / rows : 0;
+  if (rows <= 0 || perRow == 0 || area.width() / perRow < kMinColumnWidth || n < perRow + 1) {
+    TileWindows(shown, area, false);
+    return;
+  }
+  const int columns = perRow + 1;
+  const int columnWidth = area.width() / columns;
+  int index = 0;
+  for (int j = 0; j < columns && index < n; ++j) {
+    const int count = std::max(1, n / columns + (j < n % columns ? 1 : 0));
+    const int h = area.height() / count;
+    for (int k = 0; k < count && index < n; ++k, ++index)
+      Place(shown[index], j * columnWidth, k * h, columnWidth, h);
+  }
+}
+
+void CMainMDIFrame::OnTile() {
+  const bool saved = redrawLocked_;
+  LockRedraw(true);
+  OrderWindows(CollectSoundWindows(), false);
+  TileWindows(NotIconic(CollectSoundWindows()), mdiArea_->viewport()->size(), true);
+  LockRedraw(saved);
+}
+
+void CMainMDIFrame::OnCascade() {
+  const bool saved = redrawLocked_;
+  LockRedraw(true);
+  mdiArea_->cascadeSubWindows();
+  LockRedraw(saved);
+}
+
+void CMainMDIFrame::OnArrangeIcons() {
+  const bool saved = redrawLocked_;
+  LockRedraw(true);
+  const QSize area = mdiArea_->viewport()->size();
+  int x = 0;
+  int y = area.height();
+  for (ISoundWindow* window : CollectSoundWindows()) {
+    QMdiSubWindow* sub = window->SubWindow();
+    if (!sub->isMinimized()) continue;
+    const QSize size = sub->size();
+    if (x > 0 && x + size.width() > area.width()) {
+      x = 0;
+      y -= size.height();
+    }
+    sub->move(x, y - size.height());
+    x += size.width();
+  }
+  LockRedraw(saved);
+}

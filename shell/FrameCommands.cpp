@@ -1,0 +1,184 @@
+// Command dispatch by numeric id, the states of the menu items, and the frame's file
+// commands: New, Open and Exit.
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <algorithm>
+#include <new>
+
+#include "platform/FileApi.h"
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "shell/CommandIds.h"
+#include "shell/MainMDIFrame.h"
+#include "shell/MenuSet.h"
+#include "storage/FileServices.h"
+#include "storage/MessageBoxes.h"
+#include "ui/FileDialog.h"
+#include "ui/SkinDialog.h"
+
+namespace {
+
+constexpr unsigned kOutOfMemoryId = 5281;  // "Out of memory."
+constexpr unsigned kNewTitleId = 5075;     // "RUBO - Select a new file name"
+constexpr unsigned kOverwriteId = 5027;    // "The file already exists. Overwrite?"
+constexpr int kOpenHelpContext = 20109;
+constexpr char kNewFileName[] = "WAVE.WAV";
+
+// The menu items as the active window greys and checks them: a window can grey an item,
+// but it cannot enable a command that has no handler.
+class CFrameMenuState : public IMenuState {
+ public:
+  explicit CFrameMenuState(const CMainMDIFrame& frame) : frame_(frame) {}
+  void EnableItem(unsigned id, bool enable) override {
+    if (QAction* action = frame_.Menus().Action(id))
+      action->setEnabled(enable && frame_.IsCommandEnabled(id));
+  }
+  void CheckItem(unsigned id, bool check) override {
+    if (QAction* action = frame_.Menus().Action(id)) {
+      action->setCheckable(true);
+      action->setChecked(check);
+    }
+  }
+
+ private:
+  const CMainMDIFrame& frame_;
+};
+
+}  // namespace
+
+// One row of the frame's command table: the handler and, for a command that needs a kind
+// of window, whether the program can make that kind.
+struct CMainMDIFrame::FrameCommand {
+  unsigned id;
+  FrameHandler handler;
+  char needsWindowKind;  // 0: none needed
+};
+
+const std::vector<CMainMDIFrame::FrameCommand>& CMainMDIFrame::FrameCommands() {
+  static const std::vector<FrameCommand> commands = {
+      {cmd::kFileNew, &CMainMDIFrame::OnNew, kWaveWindowKind},
+      {cmd::kFileOpen, &CMainMDIFrame::OnOpen, kWaveWindowKind},
+      {cmd::kFileExit, &CMainMDIFrame::OnExit, 0},
+      {cmd::kGroupNew, &CMainMDIFrame::OnGroupNew, 0},
+      {cmd::kGroupOpen, &CMainMDIFrame::OnGroupOpen, 0},
+      {cmd::kGroupSave, &CMainMDIFrame::OnGroupSave, 0},
+      {cmd::kGroupSaveAs, &CMainMDIFrame::OnGroupSaveAs, 0},
+      {cmd::kTile, &CMainMDIFrame::OnTile, 0},
+      {cmd::kCascade, &CMainMDIFrame::OnCascade, 0},
+      {cmd::kStrip, &CMainMDIFrame::OnStrip, 0},
+      {cmd::kArrangeIcons, &CMainMDIFrame::OnArrangeIcons, 0},
+  };
+  return commands;
+}
+
+const CMainMDIFrame::FrameCommand* CMainMDIFrame::FindFrameCommand(unsigned id) const {
+  const std::vector<FrameCommand>& commands = FrameCommands();
+  const auto it =
+      std::find_if(commands.begin(), commands.end(), [id](const FrameCommand& c) { return c.id == id; });
+  if (it == commands.end()) return nullptr;
+  if (it->needsWindowKind && !factory_.Makes(it->needsWindowKind)) return nullptr;
+  return &*it;
+}
+
+bool CMainMDIFrame::IsCommandEnabled(unsigned id) const {
+  const ISoundWindow* active = ActiveSoundWindow();
+  return (active && active->HandlesCommand(id)) || FindFrameCommand(id) != nullptr;
+}
+
+void CMainMDIFrame::OnCommand(unsigned id) {
+  ++commandDepth_;
+  try {
+    ISoundWindow* active = ActiveSoundWindow();
+    if (active && active->HandlesCommand(id)) {
+      active->OnCommand(id);
+    } else if (const FrameCommand* command = FindFrameCommand(id)) {
+      (this->*command->handler)();
+    }
+  } catch (const std::bad_alloc&) {
+    ShowErrorId(kOutOfMemoryId);
+  }
+  --commandDepth_;
+  RefreshCommandStates();
+}
+
+void CMainMDIFrame::RefreshCommandStates() {
+  if (!menus_) return;
+  for (const auto& [id, action] : menus_->Actions()) action->setEnabled(IsCommandEnabled(id));
+  if (ISoundWindow* active = ActiveSoundWindow()) {
+    CFrameMenuState state(*this);
+    active->UpdateMenuStates(state);
+  }
+}
+
+void CMainMDIFrame::OnMenuAboutToShow(QMenu* popup) {
+  RefreshCommandStates();
+  if (ISoundWindow* active = ActiveSoundWindow()) {
+    CFrameMenuState state(*this);
+    active->UpdateEditMenu(state);
+  }
+  if (popup == menus_->WindowListPopup()) FillWindowList(popup);
+}
+
+void CMainMDIFrame::FillWindowList(QMenu* popup) {
+  for (QAction* action : windowListActions_) {
+    popup->removeAction(action);
+    action->deleteLater();
+  }
+  windowListActions_.clear();
+  const QList<QMdiSubWindow*> subWindows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+  int number = 1;
+  for (QMdiSubWindow* subWindow : subWindows) {
+    if (!WindowOf(subWindow)) continue;
+    if (windowListActions_.empty()) windowListActions_.push_back(popup->addSeparator());
+    QAction* action = popup->addAction(QStringLiteral("&%1 %2").arg(number++).arg(subWindow->windowTitle()));
+    action->setCheckable(true);
+    action->setChecked(subWindow == mdiArea_->currentSubWindow());
+    connect(action, &QAction::triggered, this,
+            [this, subWindow] { mdiArea_->setActiveSubWindow(subWindow); });
+    windowListActions_.push_back(action);
+  }
+}
+
+// --- File commands ---
+
+void CMainMDIFrame::OnNew() {
+  std::string name = kNewFileName;
+  newCancelled_ = false;
+  for (;;) {
+    if (!ShowSaveFileDialog(nullptr, this, plat::LoadString(kNewTitleId).c_str(), name, "wav", "",
+                            {kWaveFilesFilter}, 1)) {
+      newCancelled_ = true;
+      return;
+    }
+    if (CheckOutputName(name, true, 0) == 0) break;
+  }
+  if (FileExists(name) && AskYesNoId(kOverwriteId) != plat::IDYES) {
+    newCancelled_ = true;
+    return;
+  }
+  CWaveFile file;
+  if (!file.Open(name, OF_CREATE | OF_READWRITE)) return;
+  file.Close();
+  OpenSoundWindow(name, false);
+  ++newFiles_;
+}
+
+void CMainMDIFrame::OnOpen() {
+  g_helpContextKind = 1;
+  g_helpContextId = kOpenHelpContext;
+  std::vector<std::string> paths;
+  const bool chosen = ShowOpenFilesDialog(paths, this, nullptr, "wav", "",
+                                          {kWaveFilesFilter, kBinaryFilesFilter, kAllFilesFilter}, 1, true);
+  if (chosen) {
+    for (const std::string& path : paths) OpenSoundWindow(path, GetFileKind(path) == kFileKindDet);
+  }
+  g_helpContextKind = 0;
+  g_helpContextId = 0;
+}
+
+void CMainMDIFrame::OnExit() {
+  close();
+}

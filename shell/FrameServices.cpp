@@ -1,0 +1,34 @@
+#include "shell/FrameServices.h"
+
+#include <QMdiSubWindow>
+
+#include "shell/OpenFileList.h"
+
+CFrameServices::CFrameServices(CMainMDIFrame& frame) : frame_(frame) {
+  SetFileDialogHost(this);
+  InstallSoundTreeWindows(this);
+}
+
+CFrameServices::~CFrameServices() {
+  if (FileDialogHost() == this) SetFileDialogHost(nullptr);
+  if (&SoundTreeWindows() == this) InstallSoundTreeWindows(nullptr);
+}
+
+void CFrameServices::DeleteSoundfile(const std::string& path, bool validHeader) {
+  ISoundWindow* window = frame_.OpenSoundWindow(path, !validHeader);
+  if (!window) return;
+  window->DeleteFileCmd();
+  if (frame_.IsSoundWindowOpen(window)) window->SubWindow()->close();
+}
+
+void CFrameServices::CloseWindowsShowing(const std::string& path) {
+  for (ISoundWindow* window : frame_.CollectSoundWindows()) {
+    if (NamesSameFile(window->GetPathName(), path)) window->SubWindow()->close();
+  }
+}
+
+void CFrameServices::MarkRegistered(const std::string& path) {
+  for (ISoundWindow* window : frame_.CollectSoundWindows()) {
+    if (NamesSameFile(window->GetPathName(), path)) window->MarkRegistered();
+  }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// CFrameServices: what lower layers ask of the main frame's windows, answered by the
+// frame. It is the file dialogs' host (Info and Play wait for the wave window's services
+// and stay unavailable; deleting a soundfile goes through a sound window's own delete
+// command) and the soundtree code's windows (closing the windows of a deleted file,
+// marking a registered one, refreshing the list of open files). It installs itself for its
+// lifetime; the application keeps one beside the frame. User-interface thread only.
+
+#include "shell/MainMDIFrame.h"
+#include "storage/SoundTreeWindows.h"
+#include "ui/FileDialog.h"
+
+class CFrameServices : public IFileDialogHost, public ISoundTreeWindows {
+ public:
+  explicit CFrameServices(CMainMDIFrame& frame);
+  ~CFrameServices() override;
+  CFrameServices(const CFrameServices&) = delete;
+  CFrameServices& operator=(const CFrameServices&) = delete;
+
+  // IFileDialogHost
+  bool CanShowInfo() const override { return false; }
+  void ShowFileInfo(QWidget*, const std::string&, const WAVEFILEHEADER&) override {}
+  bool CanPlay() const override { return false; }
+  void PlayFile(QWidget*, const std::string&, std::int64_t) override {}
+  void DeleteSoundfile(const std::string& path, bool validHeader) override;
+  bool IsRedrawLocked() const override { return frame_.IsRedrawLocked(); }
+  void LockRedraw(bool lock) override { frame_.LockRedraw(lock); }
+
+  // ISoundTreeWindows
+  void CloseWindowsShowing(const std::string& path) override;
+  void MarkRegistered(const std::string& path) override;
+  void RefreshOpenFiles() override { frame_.RefreshOpenList(false); }
+
+ private:
+  CMainMDIFrame& frame_;
+};

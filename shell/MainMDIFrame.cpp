@@ -1,0 +1,255 @@
+#include "shell/MainMDIFrame.h"
+
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/StringTable.h"
+#include "shell/AcceleratorGuard.h"
+#include "shell/CommandTable.h"
+#include "shell/MenuSet.h"
+#include "storage/FileServices.h"
+#include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
+#include "storage/SetupFile.h"
+#include "ui/Cp1252.h"
+
+namespace {
+
+constexpr unsigned kTitleFormatId = 5336;      // "RuboPro 32 - %s"
+constexpr unsigned kNoNameGroupId = 5019;      // "NoName.sqb"
+constexpr int kDefaultUndoBufferSize = 40000;  // [positions]
+
+}  // namespace
+
+CMainMDIFrame::CMainMDIFrame(ISoundWindowFactory& factory, std::string settingsFolder)
+    : factory_(factory), settingsFolder_(std::move(settingsFolder)) {}
+
+CMainMDIFrame::~CMainMDIFrame() {
+  // The sound windows go first, while the frame they report to still exists; their close
+  // notices no longer matter.
+  closing_ = true;
+  windows_.clear();
+  if (mdiArea_) {
+    for (QMdiSubWindow* subWindow : mdiArea_->subWindowList()) delete subWindow;
+  }
+  pasteBuffer_.CloseAndDelete();
+}
+
+void CMainMDIFrame::Initialize() {
+  // The setup record's defaults are the frame's: synchronisation set Full (0x8000), the
+  // options, the first wave devices, the screen blanker on, Autosave on.
+  settings_ = SetupSettings{};
+  menus_ = new CMenuSet(this);
+  connect(menus_, &CMenuSet::commandTriggered, this, &CMainMDIFrame::OnCommand);
+  connect(menus_, &CMenuSet::menuAboutToShow, this, &CMainMDIFrame::OnMenuAboutToShow);
+  guard_ = new CAcceleratorGuard(this);
+  Create(QStringLiteral("Sonrest"));
+  menus_->ShowMenu(menuBar(), kMenuInit);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  show();
+
+  pasteBuffer_.OpenTemp();
+  settings_.groupName = plat::LoadString(kNoNameGroupId);
+  settings_.groupNamed = false;
+  UpdateTitle();
+  SetWorkingNames(kDefaultWorkingName);
+  PumpMessages();
+
+  if (LoadSetupFile(settings_, settingsFolder_) && !settings_.currentDirectory.empty()) {
+    if (chdir(settings_.currentDirectory.c_str()) != 0) settings_.currentDirectory.clear();
+  }
+  UpdateTitle();
+  if (settings_.autosave) {
+    if (FileExists(AutoGroupPath())) ReadGroupFile(AutoGroupPath());
+  } else {
+    settings_.undoBufferSize = kDefaultUndoBufferSize;
+  }
+  RefreshCommandStates();
+}
+
+bool CMainMDIFrame::Create(const QString& title) {
+  setWindowTitle(title);
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  toolBarPlace_ = new QWidget(central);
+  toolBarPlace_->setObjectName(QStringLiteral("ToolBarPlace"));
+  stripPlace_ = new QWidget(central);
+  stripPlace_->setObjectName(QStringLiteral("Progress"));
+  stripPlace_->setFixedHeight(kStripHeight);
+  mdiArea_ = new QMdiArea(central);
+  mdiArea_->setBackground(QColor(192, 192, 192));
+  layout->addWidget(toolBarPlace_);
+  layout->addWidget(stripPlace_);
+  layout->addWidget(mdiArea_, 1);
+  setCentralWidget(central);
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, &CMainMDIFrame::OnSubWindowActivated);
+  setAcceptDrops(true);
+  setFocus();
+  return true;
+}
+
+void CMainMDIFrame::UpdateTitle() {
+  const std::string& name = settings_.groupName;
+  const std::size_t start = FileNameStart(name);
+  const std::string shown = settings_.fullPathNames || start == 0 ? name : name.substr(start);
+  // The format is the program's 8-bit text; the name is a path in the system's encoding.
+  QString title = FromCp1252(plat::LoadString(kTitleFormatId));
+  title.replace(QStringLiteral("%s"), QString::fromStdString(shown));
+  setWindowTitle(title);
+}
+
+void CMainMDIFrame::LockRedraw(bool lock) {
+  redrawLocked_ = lock;
+  if (!mdiArea_) return;
+  mdiArea_->setUpdatesEnabled(!lock);
+  if (lock) return;
+  stripPlace_->update();
+  mdiArea_->viewport()->update();
+  PumpMessages();
+  for (ISoundWindow* window : CollectSoundWindows()) window->SubWindow()->update();
+}
+
+// --- Window notices ---
+
+void CMainMDIFrame::OnChildClosed(int kind, ISoundWindow* window) {
+  if (kind == 'E') {
+    if (settings_.automaticStrip) OnStrip();
+    return;
+  }
+  if (!IsLive(window)) return;
+  windows_.erase(std::find(windows_.begin(), windows_.end(), window));
+  if (activeWindow_ == window) activeWindow_ = nullptr;
+  if (kind == kBinaryWindowKind) {
+    --binaryWindows_;
+    if (binaryWindows_ <= 0) {
+      lastBinaryWindow_ = nullptr;
+    } else if (lastBinaryWindow_ == window) {
+      lastBinaryWindow_ = FindFirstBinaryWindow();
+    }
+  } else if (kind == kWaveWindowKind) {
+    --waveWindows_;
+    if (waveWindows_ <= 0) {
+      lastWaveWindow_ = nullptr;
+    } else if (lastWaveWindow_ == window) {
+      lastWaveWindow_ = FindFirstWaveWindow();
+    }
+  }
+  openFiles_.Remove(window->GetPathName());
+  if (windows_.empty()) {
+    ShowMenuFor(nullptr);
+    OnActiveChildChanged(nullptr);
+  }
+}
+
+void CMainMDIFrame::SoundWindowClosed(ISoundWindow* window) {
+  if (!IsLive(window)) return;
+  OnChildClosed(window->GetKind(), window);
+  QMetaObject::invokeMethod(
+      this, [this] { OnChildClosed('E', nullptr); }, Qt::QueuedConnection);
+}
+
+void CMainMDIFrame::OnActiveChildChanged(ISoundWindow* window) {
+  emit toolBarUpdateRequested(window);
+  emit activeSoundWindowChanged(window);
+}
+
+void CMainMDIFrame::OnSubWindowActivated(QMdiSubWindow* subWindow) {
+  ISoundWindow* window = WindowOf(subWindow);
+  // The MDI area reports no window while the program is not the active one; the last
+  // active window stays the frame's until another one is activated or it closes.
+  if (!window && !windows_.empty() && IsLive(activeWindow_)) return;
+  ISoundWindow* previous = IsLive(activeWindow_) ? activeWindow_ : nullptr;
+  if (window == previous) return;
+  activeWindow_ = window;
+  if (previous) previous->OnMDIActivate(false, window, previous);
+  if (window) window->OnMDIActivate(true, window, previous);
+  ShowMenuFor(window);
+  OnActiveChildChanged(window);
+}
+
+void CMainMDIFrame::ShowMenuFor(ISoundWindow* window) {
+  if (!menus_) return;
+  const char* name = kMenuInit;
+  if (window) {
+    switch (window->GetWindowMenu()) {
+      case WindowMenu::Wave:
+        name = kMenuWave;
+        break;
+      case WindowMenu::Binary:
+        name = kMenuBinary;
+        break;
+      case WindowMenu::BinarySynchronized:
+        name = kMenuBinarySync;
+        break;
+    }
+  }
+  menus_->ShowMenu(menuBar(), name);
+  RefreshCommandStates();
+}
+
+// --- Closing, dropped files, size ---
+
+void CMainMDIFrame::closeEvent(QCloseEvent* event) {
+  if (!CloseAllWindows()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+bool CMainMDIFrame::CloseAllWindows() {
+  if (settings_.autosave) AutoSaveGroup();
+  for (ISoundWindow* window : CollectSoundWindows()) {
+    if (window->QueryClose() != 0) return false;
+  }
+  settings_.automaticStrip = 0;
+  settings_.syncSet = 0;
+  closing_ = true;
+  for (std::vector<ISoundWindow*> left = CollectSoundWindows(); !left.empty(); left = CollectSoundWindows()) {
+    ISoundWindow* first = left.front();
+    first->SubWindow()->close();
+    // A window that still refuses keeps the program running instead of asking forever.
+    if (IsLive(first)) return false;
+  }
+  return true;
+}
+
+void CMainMDIFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainMDIFrame::dropEvent(QDropEvent* event) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  }
+  event->acceptProposedAction();
+  OnDropFiles(paths);
+}
+
+void CMainMDIFrame::OnDropFiles(const std::vector<std::string>& paths) {
+  const std::size_t count = std::min(paths.size(), kMaxOpenFiles);
+  for (std::size_t i = 0; i < count; ++i) {
+    OpenSoundWindow(paths[i], GetFileKind(paths[i]) != kFileKindWav);
+  }
+}
+
+void CMainMDIFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!isMinimized()) AutoStrip();
+}

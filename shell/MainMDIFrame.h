@@ -1,0 +1,248 @@
+#pragma once
+// CMainMDIFrame: Sonrest's main window. A QMainWindow whose central area holds the place
+// of the main toolbar, the position strip under it and the MDI area of the sound windows.
+// It owns the menus and accelerators (every command arrives at OnCommand), the list of the
+// files shown in sound windows, the source and destination roles, the working output
+// names, the paste buffer, the settings of the setup record and the current group; and it
+// is the one place through which files are opened into sound windows (OpenSoundWindow).
+// The application object makes one at start-up and keeps it for the run. User-interface
+// thread only.
+//
+// The frame's code is split by concern: MainMDIFrame.cpp (construction, initialisation,
+// title, redraw lock, closing, dropped files, window notices), FrameOpen.cpp (the open
+// routine and the window lookups), FrameRoles.cpp (source, destination, working names),
+// FrameCommands.cpp (dispatch and the file commands), FrameArrange.cpp (strip, tile,
+// cascade), FrameGroups.cpp (groups and auto-save).
+
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/OpenFileList.h"
+#include "shell/SoundWindow.h"
+#include "storage/SetupRecord.h"
+#include "storage/WaveFile.h"
+
+class CAcceleratorGuard;
+class CMenuSet;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QWidget;
+
+class CMainMDIFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Height of the position strip's place under the toolbar [pixels].
+  static constexpr int kStripHeight = 15;
+  // The working soundfile name of a new group.
+  static constexpr char kDefaultWorkingName[] = "RADOV.WAV";
+  // The most files one File Open or one drop opens.
+  static constexpr std::size_t kMaxOpenFiles = 16;
+
+  // factory makes the sound windows; it must outlive the frame. settingsFolder holds the
+  // setup file and the automatic group.
+  CMainMDIFrame(ISoundWindowFactory& factory, std::string settingsFolder);
+  ~CMainMDIFrame() override;
+
+  // Menus, accelerators, the window and its places, the size of the work area, the
+  // defaults, the paste buffer, the setup file and, with Autosave on, the automatic group.
+  void Initialize();
+  // Builds the window: title, the toolbar's and the position strip's places, the MDI area.
+  bool Create(const QString& title);
+
+  // --- Opening files (FrameOpen.cpp) ---
+  // The one routine that opens a file into a sound window: a binary window when binary is
+  // set (or the record is a binary window's), else a wave window; with a group record the
+  // window is restored from it. Answers the new window, or null with nothing changed (the
+  // open-file list, Automatic strip, the synchronisation set and the redraw state are as
+  // they were on entry).
+  ISoundWindow* OpenSoundWindow(const std::string& path, bool binary,
+                                const GroupWindowRecord* record = nullptr);
+  // The first sound window showing the same file as path; null when none does.
+  ISoundWindow* FindWindowByPath(const std::string& path) const;
+  ISoundWindow* FindWorkingWaveWindow() const;
+  // The window of the working detection-file name while some wave window is the
+  // destination; else null.
+  ISoundWindow* FindWorkingDetWindow() const;
+  ISoundWindow* FindFirstWaveWindow() const;
+  ISoundWindow* FindFirstBinaryWindow() const;
+  // The sound windows in the MDI area's order, the topmost first.
+  std::vector<ISoundWindow*> CollectSoundWindows() const;
+  // The active sound window, or null.
+  ISoundWindow* ActiveSoundWindow() const;
+  // Re-reads the list of open files from the windows: windows whose file is gone close,
+  // a second window on a file closes, and with reload set the others reload their files.
+  void RefreshOpenList(bool reload);
+  void AddOpenPath(const std::string& path) { openFiles_.Add(path); }
+  void RemoveOpenPath(const std::string& path) { openFiles_.Remove(path); }
+  const COpenFileList& OpenFiles() const { return openFiles_; }
+
+  // True while the window is one of the frame's sound windows (from its creation by the
+  // open routine to its close notice).
+  bool IsSoundWindowOpen(const ISoundWindow* window) const { return IsLive(window); }
+
+  // --- Roles and working names (FrameRoles.cpp) ---
+  ISoundWindow* GetSourceWindow() const;
+  ISoundWindow* GetDestinationWindow() const;
+  void SetSource(ISoundWindow* window);
+  // Nothing for the source; otherwise the only destination, and the working names follow.
+  void SetDestination(ISoundWindow* window);
+  // The working soundfile name and its detection ("DET") and RAW ("RAW") companions.
+  void SetWorkingNames(const std::string& path);
+  const std::string& WorkingWaveName() const { return settings_.workWave; }
+  const std::string& WorkingDetName() const { return settings_.workDet; }
+  const std::string& WorkingRawName() const { return workRaw_; }
+  void ActivateDestination();
+  void ActivateWindow(ISoundWindow* window);
+  // Problems of an output file name (bits): not a WAV name, a registered soundtree file, a
+  // name that looks like a node of an existing soundtree. ignoreMask bits are not reported;
+  // with showMessage the lowest problem is shown as an error.
+  static constexpr int kOutputNotWav = 0x2;
+  static constexpr int kOutputRegistered = 0x10;
+  static constexpr int kOutputLooksLikeNode = 0x20;
+  int CheckOutputName(const std::string& path, bool showMessage, int ignoreMask) const;
+
+  // --- Window arrangement (FrameArrange.cpp) ---
+  // The Strip arrangement when Automatic strip is on.
+  void AutoStrip();
+  void OnStrip();
+  void OnTile();
+  void OnCascade();
+  void OnArrangeIcons();
+
+  // --- Groups and auto-save (FrameGroups.cpp) ---
+  // Writes the group to the automatic group file when Autosave is on.
+  void AutoSaveGroup();
+  std::string AutoGroupPath() const;
+  // Writes the settings and every sound window's state as a group file; false when the
+  // file could not be written (reported).
+  bool WriteGroupFile(const std::string& path);
+  // Reads a group file: applies its settings and opens its windows; false when the file
+  // is damaged (reported) and nothing was changed.
+  bool ReadGroupFile(const std::string& path);
+  // Puts a setup record into force on the frame's values.
+  void ApplySetupRecord(const CSetupRecord& record);
+  void OnGroupNew();
+  void OnGroupOpen();
+  void OnGroupSave();
+  void OnGroupSaveAs();
+
+  // --- Commands (FrameCommands.cpp) ---
+  // Runs a command: the active sound window's when it handles the id, else the frame's.
+  // Out of memory in a command is reported as "Out of memory." (5281).
+  void OnCommand(unsigned id);
+  // The command has a handler now (the active window's or the frame's).
+  bool IsCommandEnabled(unsigned id) const;
+  // Puts the enabled state of every command in force and lets the active window grey and
+  // check its items.
+  void RefreshCommandStates();
+  // Commands run at the moment (a long command pumps events inside its handler).
+  int CommandDepth() const { return commandDepth_; }
+  void OnNew();
+  void OnOpen();
+  void OnExit();
+  // Files dropped on the frame: the first kMaxOpenFiles, WAV files in wave windows, every
+  // other file in a binary window.
+  void OnDropFiles(const std::vector<std::string>& paths);
+
+  // --- Window notices ---
+  // A sound window has closed (kind 'W' or 'B'), or, with kind 'E' and no window, the
+  // follow-up once it is gone.
+  void OnChildClosed(int kind, ISoundWindow* window);
+  // What a closing sound window calls once, while it still exists: the notice above with
+  // its kind, and the 'E' follow-up posted for later.
+  void SoundWindowClosed(ISoundWindow* window);
+  // The active sound window changed (null: none is active).
+  void OnActiveChildChanged(ISoundWindow* window);
+
+  // --- Frame state ---
+  void LockRedraw(bool lock);
+  bool IsRedrawLocked() const { return redrawLocked_; }
+  void UpdateTitle();
+  QMdiArea* MdiArea() const { return mdiArea_; }
+  // The places that the main toolbar and the position strip fill.
+  QWidget* ToolBarPlace() const { return toolBarPlace_; }
+  QWidget* PositionStripPlace() const { return stripPlace_; }
+  CMenuSet& Menus() const { return *menus_; }
+  SetupSettings& Settings() { return settings_; }
+  const SetupSettings& Settings() const { return settings_; }
+  ISoundWindowFactory& WindowFactory() const { return factory_; }
+  const std::string& SettingsFolder() const { return settingsFolder_; }
+  CWaveFile& PasteBuffer() { return pasteBuffer_; }
+  bool OpenFailed() const { return openFailed_; }
+  void ClearOpenFailed() { openFailed_ = false; }
+  bool NewCancelled() const { return newCancelled_; }
+  int WaveWindowCount() const { return waveWindows_; }
+  int BinaryWindowCount() const { return binaryWindows_; }
+  int NewFileCount() const { return newFiles_; }
+  ISoundWindow* LastWaveWindow() const { return lastWaveWindow_; }
+  ISoundWindow* LastBinaryWindow() const { return lastBinaryWindow_; }
+  const std::string& GroupName() const { return settings_.groupName; }
+  bool IsGroupNamed() const { return settings_.groupNamed; }
+  bool IsClosing() const { return closing_; }
+
+ signals:
+  // The main toolbar follows the window (null: none is active).
+  void toolBarUpdateRequested(ISoundWindow* window);
+  // The active sound window changed; the position strip follows it.
+  void activeSoundWindowChanged(ISoundWindow* window);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct SavedOpenState;
+  using FrameHandler = void (CMainMDIFrame::*)();
+  struct FrameCommand;
+  static const std::vector<FrameCommand>& FrameCommands();
+  const FrameCommand* FindFrameCommand(unsigned id) const;
+
+  ISoundWindow* WindowOf(const QMdiSubWindow* subWindow) const;
+  bool IsLive(const ISoundWindow* window) const;
+  void RestoreOpenState(const SavedOpenState& saved);
+  ISoundWindow* CreateWindowFor(const std::string& name, bool binary, const GroupWindowRecord* record,
+                                const SavedOpenState& saved);
+  void GiveRolesOnOpen(ISoundWindow* window);
+  bool CloseForReopen(const std::string& name, ISoundWindow*& previous, const SavedOpenState& saved);
+  void OnSubWindowActivated(QMdiSubWindow* subWindow);
+  void FillWindowList(QMenu* popup);
+  void OnMenuAboutToShow(QMenu* popup);
+  void ShowMenuFor(ISoundWindow* window);
+  bool CloseAllWindows();
+  // Closes every sound window; false when one stays open.
+  bool CloseEveryWindow();
+  void StripByColumns();
+
+  ISoundWindowFactory& factory_;
+  std::string settingsFolder_;
+  CMenuSet* menus_ = nullptr;  // owned through Qt (child of the frame)
+  CAcceleratorGuard* guard_ = nullptr;
+  QMdiArea* mdiArea_ = nullptr;
+  QWidget* toolBarPlace_ = nullptr;
+  QWidget* stripPlace_ = nullptr;
+  std::vector<QAction*> windowListActions_;
+
+  SetupSettings settings_;  // the setup values, the synchronisation set and the working names
+  std::string workRaw_ = "RADOV.RAW";
+  COpenFileList openFiles_;
+  // The sound windows from their creation by the open routine to their close notice.
+  std::vector<ISoundWindow*> windows_;
+  ISoundWindow* activeWindow_ = nullptr;  // the window the frame last saw activated
+  int waveWindows_ = 0;
+  int binaryWindows_ = 0;
+  int newFiles_ = 1;
+  ISoundWindow* lastWaveWindow_ = nullptr;
+  ISoundWindow* lastBinaryWindow_ = nullptr;
+  bool newCancelled_ = false;
+  bool redrawLocked_ = false;
+  bool openFailed_ = false;
+  bool closing_ = false;
+  int commandDepth_ = 0;
+  CWaveFile pasteBuffer_;
+};
