@@ -6,8 +6,4 @@ scripts/install-deps.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
-if [ ! -x "$build/shell/sonrest" ]; then
-  echo "Sonrest is not built yet: the libraries and their tests are (see README.md)." >&2
-  exit 2
-fi
 exec "$build/shell/sonrest" "$@"
