@@ -1,0 +1,155 @@
+// Start-up of the program, the logo wait and the auto-save clock.
+
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QTimer>
+#include <ctime>
+
+#include "shell/AutoSaveClock.h"
+#include "shell/SonrestApp.h"
+#include "shell/SplashDlg.h"
+#include "tests/shell/FakeSoundWindow.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace shell_test {
+namespace {
+
+TEST(CommandLineTest, TheFirstPositionalArgumentIsTheFile) {
+  struct Case {
+    QStringList arguments;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"sonrest"}, ""},
+      {{"sonrest", "take.wav"}, "take.wav"},
+      {{"sonrest", "/data/a b.det", "second.wav"}, "/data/a b.det"},
+      {{"sonrest", "--unknown", "take.wav"}, "take.wav"},
+      {{"sonrest", "--", "-odd.wav"}, "-odd.wav"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CommandLineFile(c.arguments), c.file) << c.arguments.join(' ').toStdString();
+}
+
+TEST(AutoSaveClockTest, SavesFromTheSixthWholeMinuteOn) {
+  CAutoSaveClock clock;
+  clock.Start(1000);
+  EXPECT_FALSE(clock.Tick(1359));
+  EXPECT_TRUE(clock.Tick(1360));
+  EXPECT_EQ(clock.LastSave(), 1360);
+  EXPECT_FALSE(clock.Tick(1719));
+  EXPECT_TRUE(clock.Tick(1720));
+}
+
+class AppStartTest : public ::testing::Test {
+ protected:
+  AppStartTest() { ui_test::EnsureApp(); }
+  ~AppStartTest() override {
+    if (app) app->ExitInstance();
+    app.reset();
+    FrameFixture::Pump();
+  }
+  CSonrestApp& Start(const QStringList& arguments) {
+    app = std::make_unique<CSonrestApp>(factory, dir.File("settings"));
+    EXPECT_TRUE(app->InitInstance(arguments, false));
+    return *app;
+  }
+  std::string File(const std::string& name) {
+    testing_support::WriteFileBytes(dir.File(name), {});
+    return dir.File(name);
+  }
+
+  testing_support::TempDir dir;
+  FakeWindowFactory factory;
+  std::unique_ptr<CSonrestApp> app;
+};
+
+TEST_F(AppStartTest, StartsWithAFileInTheWindowOfItsKind) {
+  const std::string wav = File("take.WAV");
+  CSonrestApp& sonrest = Start({"sonrest", QString::fromStdString(wav)});
+  CMainMDIFrame* frame = sonrest.MainFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->acceptDrops());
+  ASSERT_EQ(frame->CollectSoundWindows().size(), 1u);
+  EXPECT_EQ(frame->CollectSoundWindows()[0]->GetKind(), 'W');
+  EXPECT_EQ(frame->windowTitle().toStdString(), "RuboPro 32 - NoName.sqb");
+}
+
+TEST_F(AppStartTest, StartsWithAnyOtherFileInABinaryWindow) {
+  const std::string other = File("clicks.sfm");
+  CSonrestApp& sonrest = Start({"sonrest", QString::fromStdString(other)});
+  ASSERT_EQ(sonrest.MainFrame()->CollectSoundWindows().size(), 1u);
+  EXPECT_EQ(sonrest.MainFrame()->CollectSoundWindows()[0]->GetKind(), 'B');
+}
+
+TEST_F(AppStartTest, StartsWithoutWindowsWhenNothingIsNamed) {
+  CSonrestApp& sonrest = Start({"sonrest"});
+  EXPECT_TRUE(sonrest.MainFrame()->CollectSoundWindows().empty());
+}
+
+TEST_F(AppStartTest, IdleSavesTheAutomaticGroupAt360Seconds) {
+  CSonrestApp& sonrest = Start({"sonrest", QString::fromStdString(File("a.wav"))});
+  const std::int64_t start = sonrest.AutoSaveClock().LastSave();
+  const std::string group = sonrest.MainFrame()->AutoGroupPath();
+  EXPECT_FALSE(sonrest.OnIdle(start + 359));
+  EXPECT_EQ(testing_support::FileSize(group), -1);
+  EXPECT_TRUE(sonrest.OnIdle(start + 360));
+  EXPECT_GT(testing_support::FileSize(group), 0);
+
+  // With Autosave off the clock still starts again every six minutes; nothing is written.
+  std::remove(group.c_str());
+  sonrest.MainFrame()->Settings().autosave = 0;
+  EXPECT_FALSE(sonrest.OnIdle(start + 360 + 359));
+  EXPECT_TRUE(sonrest.OnIdle(start + 720));
+  EXPECT_EQ(sonrest.AutoSaveClock().LastSave(), start + 720);
+  EXPECT_EQ(testing_support::FileSize(group), -1);
+}
+
+TEST_F(AppStartTest, ARunningCommandIsNotIdle) {
+  factory.script.commands = {1001};
+  CSonrestApp& sonrest = Start({"sonrest", QString::fromStdString(File("a.wav"))});
+  auto* window = dynamic_cast<FakeSoundWindow*>(sonrest.MainFrame()->CollectSoundWindows().at(0));
+  ASSERT_NE(window, nullptr);
+  bool idleInside = true;
+  window->onCommand = [&](unsigned) { idleInside = sonrest.IsIdle(); };
+  EXPECT_TRUE(sonrest.IsIdle());
+  sonrest.MainFrame()->OnCommand(1001);
+  EXPECT_FALSE(idleInside);
+}
+
+// A widget that counts the clicks that reach it.
+class ClickTarget : public QWidget {
+ public:
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST(SplashTest, AClickEndsTheWaitAndStillReachesItsWindow) {
+  ui_test::EnsureApp();
+  ClickTarget target;
+  target.resize(200, 100);
+  target.show();
+  CSplashDlg splash(&target);
+  EXPECT_TRUE(splash.isVisible());
+  QTimer::singleShot(0, &target, [&] { ui_test::PostClick(&target, QPoint(10, 10)); });
+  EXPECT_EQ(WaitForSplash(splash), SplashEnd::Input);
+  EXPECT_FALSE(splash.isVisible());
+  ui_test::RunUntil([&] { return target.presses > 0; });
+  EXPECT_EQ(target.presses, 1);
+}
+
+TEST(SplashTest, TheWaitEndsOnItsOwnAndTheLogoIgnoresClicks) {
+  ui_test::EnsureApp();
+  CSplashDlg splash(nullptr);
+  EXPECT_FALSE(splash.IsClosable());
+  splash.OnOK();
+  splash.OnCancel();
+  EXPECT_TRUE(splash.isVisible());
+  EXPECT_EQ(WaitForSplash(splash, 0), SplashEnd::Time);
+  EXPECT_FALSE(splash.isVisible());
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,0 +1,205 @@
+#include "tests/shell/FakeSoundWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "platform/ByteCodec.h"
+#include "storage/GroupFile.h"
+#include "storage/PathUtil.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/FileDialog.h"
+
+namespace shell_test {
+
+namespace {
+
+// Offsets of the few record fields the frame and the group file read [bytes], and two of
+// the fake's own for its roles.
+constexpr std::size_t kKindOffset = 2;
+constexpr std::size_t kPathOffset = 4;
+constexpr std::size_t kMinimisedOffset = 300;
+constexpr std::size_t kLayoutMarkOffset = 336;
+constexpr std::size_t kRevisionOffset = 480;
+constexpr std::size_t kSourceOffset = 2600;
+constexpr std::size_t kDestinationOffset = 2602;
+
+}  // namespace
+
+FakeSoundWindow::FakeSoundWindow(char kind, std::string path, const FakeScript& script)
+    : kind_(kind), path_(std::move(path)), script_(script) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  opened_ = script_.failOpen.count(GetFileNameExt(path_)) == 0;
+}
+
+FakeSoundWindow::~FakeSoundWindow() {
+  ReportClosed();
+}
+
+bool FakeSoundWindow::AddToFrame(CMainMDIFrame& frame) {
+  if (script_.failCreate.count(GetFileNameExt(path_))) return false;
+  frame_ = &frame;
+  frame.MdiArea()->addSubWindow(this);
+  setWindowTitle(QString::fromStdString(GetFileNameExt(path_)));
+  created_ = true;
+  show();
+  return true;
+}
+
+bool FakeSoundWindow::CreateForFile(CMainMDIFrame& frame) {
+  return AddToFrame(frame);
+}
+
+bool FakeSoundWindow::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& frame) {
+  source_ = record.state.size() > kDestinationOffset && record.state[kSourceOffset] != 0;
+  destination_ = record.state.size() > kDestinationOffset && record.state[kDestinationOffset] != 0;
+  if (!AddToFrame(frame)) return false;
+  if (record.IsMinimised()) showMinimized();
+  return true;
+}
+
+bool FakeSoundWindow::SaveState(GroupWindowRecord& record) {
+  const std::size_t size = kind_ == 'W' ? GroupWindowRecord::kWaveSize : GroupWindowRecord::kBinarySize;
+  record.wave = kind_ == 'W';
+  record.state.assign(size, 0);
+  le::PutI16(&record.state[0], static_cast<std::int16_t>(size));
+  le::PutI16(&record.state[kKindOffset], static_cast<std::int16_t>(kind_));
+  std::memcpy(&record.state[kPathOffset], path_.data(), std::min<std::size_t>(path_.size(), 143));
+  le::PutI16(&record.state[kMinimisedOffset], isMinimized() ? 1 : 0);
+  std::memcpy(&record.state[kLayoutMarkOffset], "VERSION 2.0", 11);
+  le::PutI16(&record.state[kRevisionOffset], 32);
+  record.state[kSourceOffset] = source_ ? 1 : 0;
+  record.state[kDestinationOffset] = destination_ ? 1 : 0;
+  return true;
+}
+
+void FakeSoundWindow::DeleteFileCmd() {
+  std::remove(path_.c_str());
+  close();
+}
+
+void FakeSoundWindow::OnCommand(unsigned id) {
+  commandsRun.push_back(id);
+  if (onCommand) onCommand(id);
+}
+
+void FakeSoundWindow::SetSource(bool on) {
+  if (on && destination_) return;
+  source_ = on;
+}
+
+void FakeSoundWindow::SetDestination(bool on) {
+  if (on && source_) return;
+  destination_ = on;
+}
+
+void FakeSoundWindow::closeEvent(QCloseEvent* event) {
+  if (script_.refuseClose) {
+    event->ignore();
+    return;
+  }
+  QMdiSubWindow::closeEvent(event);
+  if (event->isAccepted()) ReportClosed();
+}
+
+void FakeSoundWindow::ReportClosed() {
+  if (reported_ || !frame_) return;
+  reported_ = true;
+  frame_->SoundWindowClosed(this);
+}
+
+std::unique_ptr<ISoundWindow> FakeWindowFactory::Make(char kind, const std::string& path) {
+  if (!Makes(kind)) return nullptr;
+  made.push_back(std::string(1, kind) + ":" + path);
+  return std::make_unique<FakeSoundWindow>(kind, path, script);
+}
+
+std::unique_ptr<ISoundWindow> FakeWindowFactory::NewWaveWindow(const std::string& path) {
+  return Make('W', path);
+}
+
+std::unique_ptr<ISoundWindow> FakeWindowFactory::NewBinaryWindow(const std::string& path) {
+  return Make('B', path);
+}
+
+void WhenModalShows(const std::function<bool(QWidget*)>& act) {
+  // One queue for every test: each action takes the next modal dialog, one dialog each, in
+  // the order the actions were given.
+  struct Queue {
+    std::deque<std::function<bool(QWidget*)>> actions;
+    QPointer<QWidget> handled;  // the dialog acted on, until it finishes
+    QTimer timer;
+  };
+  static Queue* queue = [] {
+    auto* q = new Queue;
+    QObject::connect(&q->timer, &QTimer::timeout, [q] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (q->actions.empty()) {
+        q->timer.stop();
+        return;
+      }
+      if (!modal || modal == q->handled) return;
+      if (q->actions.front()(modal)) {
+        q->actions.pop_front();
+        q->handled = modal;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+          QObject::connect(
+              dialog, &QDialog::finished, dialog, [q] { q->handled = nullptr; }, Qt::SingleShotConnection);
+        }
+      }
+    });
+    return q;
+  }();
+  queue->actions.push_back(act);
+  queue->timer.start(10);
+}
+
+void AnswerFileDialog(const std::string& folder, const std::string& names, bool ok) {
+  WhenModalShows([folder, names, ok](QWidget* modal) {
+    auto* dialog = qobject_cast<CFileDialog*>(modal);
+    auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name) return false;
+    dialog->setDirectory(QString::fromStdString(folder));
+    name->setText(QString::fromStdString(names));
+    QMetaObject::invokeMethod(dialog, ok ? "accept" : "reject");
+    return true;
+  });
+}
+
+FrameFixture::FrameFixture() {
+  ui_test::EnsureApp();
+  frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+  frame->Initialize();
+}
+
+FrameFixture::~FrameFixture() {
+  frame.reset();
+  Pump();
+}
+
+std::string FrameFixture::File(const std::string& name) {
+  const std::string path = dir.File(name);
+  if (testing_support::FileSize(path) < 0) testing_support::WriteFileBytes(path, {});
+  return path;
+}
+
+FakeSoundWindow* FrameFixture::Open(const std::string& path, bool binary) {
+  return Fake(frame->OpenSoundWindow(path, binary));
+}
+
+void FrameFixture::Pump() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+}  // namespace shell_test

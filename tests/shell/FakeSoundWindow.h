@@ -1,0 +1,142 @@
+#pragma once
+// Test doubles of the sound windows: a fake window on a real MDI child of the frame, the
+// factory that makes them with scripted behaviour, and a fixture with a frame on a fresh
+// settings folder and recorded message boxes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/UserServices.h"
+#include "shell/MainMDIFrame.h"
+#include "tests/support/TestFiles.h"
+
+namespace shell_test {
+
+// How the next fake windows behave.
+struct FakeScript {
+  std::set<std::string> failOpen;    // file names (without folder) whose open fails
+  std::set<std::string> failCreate;  // file names whose MDI child is not created
+  int queryClose = 0;                // QueryClose's answer
+  bool refuseClose = false;          // the window ignores its close
+  bool raw = false;
+  int minHeight = 60;           // [pixels]
+  std::set<unsigned> commands;  // ids the windows handle
+};
+
+class FakeSoundWindow : public QMdiSubWindow, public ISoundWindow {
+ public:
+  FakeSoundWindow(char kind, std::string path, const FakeScript& script);
+  ~FakeSoundWindow() override;
+
+  QMdiSubWindow* SubWindow() override { return created_ ? this : nullptr; }
+  char GetKind() const override { return kind_; }
+  std::string GetPathName() const override { return path_; }
+  bool IsOpened() const override { return opened_; }
+  bool CreateForFile(CMainMDIFrame& frame) override;
+  bool RestoreState(const GroupWindowRecord& record, CMainMDIFrame& frame) override;
+  bool SaveState(GroupWindowRecord& record) override;
+  int QueryClose() override { return script_.queryClose; }
+  void UpdateTitle() override { ++titleUpdates; }
+  void OnMDIActivate(bool activate, ISoundWindow*, ISoundWindow*) override {
+    activations.push_back(activate);
+  }
+  void UpdateToolBarField(int field) override { toolBarFields.push_back(field); }
+  void ReloadFile() override { ++reloads; }
+  void DeleteFileCmd() override;
+  int GetMinTrackHeight() const override { return script_.minHeight; }
+  int GetFirstPos() const override { return 0; }
+  int GetLastPos() const override { return 99; }
+  std::string FormatPosition(int position) const override { return std::to_string(position); }
+  bool HandlesCommand(unsigned id) const override { return script_.commands.count(id) > 0; }
+  void OnCommand(unsigned id) override;
+  WindowMenu GetWindowMenu() const override { return kind_ == 'W' ? WindowMenu::Wave : WindowMenu::Binary; }
+  void UpdateMenuStates(IMenuState&) override {}
+  void UpdateEditMenu(IMenuState&) override {}
+  bool IsSource() const override { return source_; }
+  bool IsDestination() const override { return destination_; }
+  void SetSource(bool on) override;
+  void SetDestination(bool on) override;
+  void MarkDestination() override { destination_ = true; }
+  bool IsRawFile() const override { return script_.raw; }
+  void MarkRegistered() override { registered = true; }
+
+  // What the frame did to the window.
+  int titleUpdates = 0;
+  int reloads = 0;
+  bool registered = false;
+  std::vector<bool> activations;
+  std::vector<int> toolBarFields;
+  std::vector<unsigned> commandsRun;
+  std::function<void(unsigned)> onCommand;  // runs inside OnCommand when set
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool AddToFrame(CMainMDIFrame& frame);
+  void ReportClosed();
+
+  char kind_;
+  std::string path_;
+  FakeScript script_;
+  bool opened_ = true;
+  bool created_ = false;
+  bool reported_ = false;
+  bool source_ = false;
+  bool destination_ = false;
+  CMainMDIFrame* frame_ = nullptr;
+};
+
+class FakeWindowFactory : public ISoundWindowFactory {
+ public:
+  bool Makes(char kind) const override { return makes.count(kind) > 0; }
+  std::unique_ptr<ISoundWindow> NewWaveWindow(const std::string& path) override;
+  std::unique_ptr<ISoundWindow> NewBinaryWindow(const std::string& path) override;
+
+  FakeScript script;
+  std::set<char> makes = {'W', 'B'};
+  std::vector<std::string> made;  // "W:<path>" or "B:<path>" in order
+
+ private:
+  std::unique_ptr<ISoundWindow> Make(char kind, const std::string& path);
+};
+
+// Offers the program's modal dialog to act, on a short timer, until act answers true (it
+// handled the dialog). For dialogs that the code under test runs itself.
+void WhenModalShows(const std::function<bool(QWidget*)>& act);
+
+// Answers the next file dialog the code under test runs: in folder, types names into the
+// name field (as the user would: names in quotes for several files) and presses OK, or
+// Cancel when ok is false.
+void AnswerFileDialog(const std::string& folder, const std::string& names, bool ok = true);
+
+// A frame on a fresh settings folder with recorded message boxes.
+class FrameFixture : public ::testing::Test {
+ protected:
+  FrameFixture();
+  ~FrameFixture() override;
+
+  // A file in the test's folder (created empty unless it exists).
+  std::string File(const std::string& name);
+  FakeSoundWindow* Open(const std::string& path, bool binary = false);
+  static FakeSoundWindow* Fake(ISoundWindow* window) { return dynamic_cast<FakeSoundWindow*>(window); }
+
+ public:
+  // Handles pending events (queued notices, deferred deletes).
+  static void Pump();
+
+ protected:
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  FakeWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+}  // namespace shell_test
