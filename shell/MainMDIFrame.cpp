@@ -220,13 +220,9 @@ bool CMainMDIFrame::CloseAllWindows() {
   settings_.automaticStrip = 0;
   settings_.syncSet = 0;
   closing_ = true;
-  for (std::vector<ISoundWindow*> left = CollectSoundWindows(); !left.empty(); left = CollectSoundWindows()) {
-    ISoundWindow* first = left.front();
-    first->SubWindow()->close();
-    // A window that still refuses keeps the program running instead of asking forever.
-    if (IsLive(first)) return false;
-  }
-  return true;
+  // A window that still refuses its close keeps the program running instead of being
+  // asked again and again.
+  return CloseEveryWindow();
 }
 
 void CMainMDIFrame::dragEnterEvent(QDragEnterEvent* event) {
