@@ -45,6 +45,7 @@ CMainMDIFrame::~CMainMDIFrame() {
     for (QMdiSubWindow* subWindow : mdiArea_->subWindowList()) delete subWindow;
   }
   pasteBuffer_.CloseAndDelete();
+  binaryPasteBuffer_.CloseAndDelete();
 }
 
 void CMainMDIFrame::Initialize() {
@@ -62,6 +63,7 @@ void CMainMDIFrame::Initialize() {
   show();
 
   pasteBuffer_.OpenTemp();
+  binaryPasteBuffer_.OpenTemp();
   settings_.groupName = plat::LoadString(kNoNameGroupId);
   settings_.groupNamed = false;
   UpdateTitle();

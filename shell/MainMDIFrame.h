@@ -22,6 +22,7 @@
 
 #include "shell/OpenFileList.h"
 #include "shell/SoundWindow.h"
+#include "storage/DetFile.h"
 #include "storage/SetupRecord.h"
 #include "storage/WaveFile.h"
 
@@ -171,7 +172,10 @@ class CMainMDIFrame : public QMainWindow {
   const SetupSettings& Settings() const { return settings_; }
   ISoundWindowFactory& WindowFactory() const { return factory_; }
   const std::string& SettingsFolder() const { return settingsFolder_; }
+  // The paste buffers of the wave windows and of the binary windows: temporary files that
+  // live as long as the frame.
   CWaveFile& PasteBuffer() { return pasteBuffer_; }
+  CDetFile& BinaryPasteBuffer() { return binaryPasteBuffer_; }
   bool OpenFailed() const { return openFailed_; }
   void ClearOpenFailed() { openFailed_ = false; }
   bool NewCancelled() const { return newCancelled_; }
@@ -245,4 +249,5 @@ class CMainMDIFrame : public QMainWindow {
   bool closing_ = false;
   int commandDepth_ = 0;
   CWaveFile pasteBuffer_;
+  CDetFile binaryPasteBuffer_;
 };
