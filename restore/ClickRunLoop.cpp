@@ -1,0 +1,378 @@
+// The sample loop of a click run: initialisation, the per-sample steps, alarm closing and
+// emission. Shared by the mono engines and the channel engines of a stereo pair.
+
+#include <algorithm>
+#include <cstring>
+
+#include "restore/ReTouchEngine.h"
+#include "storage/DetFile.h"
+#include "storage/FileServices.h"
+#include "storage/MessageBoxes.h"
+#include "storage/WaveFile.h"
+
+namespace {
+
+constexpr unsigned kMsgTooShort = 5173;
+constexpr unsigned kMsgNumericalError = 5174;
+constexpr int kP = CReTouchEngine::kOrder;
+constexpr int kCovarianceWarmUp = 2066 - CReTouchEngine::kDelay;  // full Kalman steps at the start
+constexpr int kStableAfter = 100;                                 // samples before unstable sets revert
+constexpr int kPreStableAfter = 100;
+
+}  // namespace
+
+bool CReTouchEngine::ReadSourceBlock(std::int64_t from) {
+  std::fill(readBlock_.begin(), readBlock_.end(), 0);
+  readIndex_ = 0;
+  if (files_.source->SeekFrame(from, 0) < 0) return false;
+  return files_.source->ReadFrames(readBlock_.data(), framesPerBlock_) >= 0;
+}
+
+bool CReTouchEngine::ReadDetectionBlock(std::int64_t from) {
+  std::fill(detReadBlock_.begin(), detReadBlock_.end(), 0);
+  detReadIndex_ = 0;
+  if (files_.detection->Seek(from, 0) != from) return true;  // past its end: no flags
+  return files_.detection->Read(detReadBlock_.data(), kReadBlock) >= 0;
+}
+
+int CReTouchEngine::RewindToClear() {
+  if (start_ == 0) return 0;
+  CDetFile file;
+  if (!file.Open(cfg_.detection, OF_READ)) return -1;
+  constexpr int kClear = 100;  // unmarked positions wanted at the new start
+  std::int64_t candidate = start_;
+  std::uint8_t bytes[kClear];
+  while (candidate > 0) {
+    std::memset(bytes, 0, sizeof bytes);
+    if (file.Seek(candidate, 0) == candidate) file.Read(bytes, kClear);
+    int last = -1;
+    for (int i = 0; i < kClear; ++i)
+      if (bytes[i] & markBit_) last = i;
+    if (last < 0) break;
+    // Every candidate whose 100 bytes hold this mark fails too: go below it at once.
+    candidate = std::max<std::int64_t>(0, candidate + last - kClear);
+  }
+  file.Close();
+  start_ = candidate;
+  return 1;
+}
+
+bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
+  CClickModel& model = *model_;
+  preDetector_->Reset();
+  L_ = kP + 1;
+  if (channel_ <= 0) detExisted_ = FileExists(cfg_.detection);
+  rangeResult_ = first >= 0 && last > 0 && !cfg_.declick && detExisted_;
+  if (rangeResult_) {
+    start_ = first <= kRunIn ? 0 : first - kRunIn;
+    RewindToClear();
+  } else {
+    start_ = first > kRunIn ? first - kRunIn : 0;
+  }
+  repairing_ = !cfg_.declick && detExisted_;
+  detection_ = cfg_.detect && !repairing_;
+  writesDet_ = !repairing_;
+  secondOn_ = cfg_.secondOutput && !rangeResult_;
+
+  model.SetTuning(cfg_.tuning);
+  model.ResetRun();
+  fill_->Reset();
+  fill_->SetFromAfter(cfg_.largeChoice == 1);
+  std::fill(sampleRing_.begin(), sampleRing_.end(), 0.0f);
+  std::fill(detRing_.begin(), detRing_.end(), 0);
+  std::fill(levelRing_.begin(), levelRing_.end(), 0.0f);
+  delayedRing_.fill(0.0f);
+  flagRing_.fill(0);
+  newestMarked_ = false;
+  xPrev_ = 0.0f;
+  interventions_ = 0;
+  speech_ = cfg_.speech || cfg_.largeEnabled;
+  largeSteps_ = ReTouchLoop() && cfg_.largeEnabled && repairing_;
+  keepPreRings_ = largeSteps_ && fill_->FromAfter();
+
+  const int read = OpenFiles(sampleRing_.data(), kDelay, start_);
+  for (int i = 0; i < read; ++i) {
+    const float x = sampleRing_[static_cast<std::size_t>(i)];
+    sampleRing_[static_cast<std::size_t>(i)] = x - cfg_.tuning.preEmphasis * xPrev_;
+    xPrev_ = x;
+  }
+  if (read >= 100) {
+    float ar[kP];
+    CClickModel::EstimateInitialAr(sampleRing_.data(), ar);
+    model.SeedStable(ar);
+    preDetector_->SeedStable(ar);
+  }
+  if (read <= 0) return false;
+
+  sourceLength_ = files_.source->GetLengthFrames();
+  end_ = sourceLength_;
+  if (first >= 0 && last > 0 && last + kRing + kRangeTail < sourceLength_) end_ = last + kRing + kRangeTail;
+
+  if (!ReadSourceBlock(start_ + kDelay)) return false;
+  if (repairing_) {
+    std::vector<std::uint8_t> head(kDelay, 0);
+    if (files_.detection->Seek(start_, 0) == start_) files_.detection->Read(head.data(), kDelay);
+    std::copy(head.begin(), head.end(), detRing_.begin());
+    if (!ReadDetectionBlock(start_ + kDelay)) return false;
+  }
+  if (speech_ && read == kDelay) {
+    const std::int64_t revertFrom = start_ + kPreStableAfter + 1;
+    preDetector_->Prime(sampleRing_.data(), kDelay, keepPreRings_,
+                        static_cast<int>(std::min<std::int64_t>(revertFrom, kRing)), model.Lambda());
+  }
+  if (read == kDelay) return true;
+  ShowErrorId(kMsgTooShort);
+  return false;
+}
+
+void CReTouchEngine::BeginLoop(std::int64_t first, std::int64_t last) {
+  firstOut_ = start_ + kDelay;
+  pos_ = firstOut_;
+  const std::int64_t span = end_ - start_ - 767;
+  const std::int64_t n = span < 0 ? 256 : std::min<std::int64_t>(span / 25, 256);
+  progressInterval_ = static_cast<int>(std::max<std::int64_t>(n, 1));
+  progressCountdown_ = 0;
+  if (first >= 0) {
+    windowFirst_ = first - start_;
+    windowLast_ = last - start_;
+  } else {
+    windowFirst_ = windowLast_ = -1;
+  }
+  outIndex_ = 0;
+  writeIndex_ = detIndex_ = 0;
+  startTime_ = std::chrono::steady_clock::now();
+}
+
+void CReTouchEngine::HandleMarkByte(std::uint8_t b, std::int64_t delayedPos, int newest, int delayed) {
+  newestMarked_ = (detRing_[static_cast<std::size_t>(newest)] & markBit_) != 0;
+  CLargeBlockFill& fill = *fill_;
+  const bool marked = (b & markBit_) != 0;
+  if (marked && !fill.FillPhase() && !fill.Seen()) {
+    int length = 0;
+    while (length < kRing && (detRing_[static_cast<std::size_t>((delayed + length) & kRingMask)] & markBit_))
+      ++length;
+    if (length >= CLargeBlockFill::kMinLength) {
+      int next = 0;
+      for (int i = length; i < kRing; ++i) {
+        if (detRing_[static_cast<std::size_t>((delayed + i) & kRingMask)] & markBit_) {
+          next = i - (length - 1);
+          break;
+        }
+      }
+      fill.OpenSpan(delayedPos, length, next);
+    }
+  }
+  if (marked && fill.FillPhase()) fill.MarkSeen();
+  fill.Advance(delayedPos);
+}
+
+bool CReTouchEngine::StepSample() {
+  CClickModel& model = *model_;
+  const std::int64_t pos = pos_;
+  const std::int64_t delayedPos = pos - kDelay;
+  const int newest = static_cast<int>((pos - start_) & kRingMask);
+  const int delayed = (newest + 1) & kRingMask;
+  const bool smooth0 = cfg_.tuning.smoothing == 0.0f;
+
+  // 1, 2: the newest sample, pre-emphasised.
+  const float x = readBlock_[static_cast<std::size_t>(readIndex_ * stride_ + std::max(channel_, 0))];
+  if (++readIndex_ == framesPerBlock_) ReadSourceBlock(pos + 1);
+  const float y = x - cfg_.tuning.preEmphasis * xPrev_;
+  xPrev_ = x;
+
+  // 3: detection bytes of the newest and the delayed sample.
+  std::uint8_t delayedByte = 0;
+  if (repairing_) {
+    detRing_[static_cast<std::size_t>(newest)] = detReadBlock_[static_cast<std::size_t>(detReadIndex_)];
+    delayedByte = detRing_[static_cast<std::size_t>(delayed)];
+    if (++detReadIndex_ == kReadBlock) ReadDetectionBlock(pos + 1);
+    if (largeSteps_) HandleMarkByte(delayedByte, delayedPos, newest, delayed);
+  }
+
+  // 4, 5: into the sample ring; the pre-detector; the delayed sample leaves the ring.
+  sampleRing_[static_cast<std::size_t>(newest)] = y;
+  if (speech_) {
+    preDetector_->Detect({y, newest, newestMarked_, keepPreRings_, ReTouchLoop(),
+                          pos > start_ + kPreStableAfter, model.Lambda()});
+  }
+  float sample = sampleRing_[static_cast<std::size_t>(delayed)];
+  bool periodic = speech_ && preDetector_->Periodic(delayed);
+
+  // 6: large blocks are synthesised.
+  const CLargeBlockFill::Sources sources{sampleRing_.data(), preDetector_.get()};
+  if (largeSteps_) {
+    const std::array<float, 4> state = {model.State(0), model.State(1), model.State(2), model.State(3)};
+    fill_->Fill(delayedPos, delayed, state, model.Level(), sources, sample, periodic);
+  }
+
+  // 7, 8, 9: level removed; prediction; covariance time update.
+  delayedRing_[static_cast<std::size_t>(delayed & kShortMask)] = sample;
+  const float xm = sample - model.Level();
+  levelRing_[static_cast<std::size_t>(delayed)] = model.Level();
+  model.PredictSample(xm);
+  model.ShiftState(L_);
+  if (pos <= start_ + kDelay + kCovarianceWarmUp || (smooth0 && model.AlarmInWindow()) ||
+      (model.UpdateFlag() && !smooth0)) {
+    model.PredictCovariance(L_);
+  }
+
+  // 10, 11: outlier test; history of the fill from before.
+  bool outlier = false;
+  if (detection_ || (largeSteps_ && fill_->FillPhase())) {
+    if (!model.TestOutlier(speech_ && periodic, outlier)) return false;
+  }
+  if (largeSteps_ && !fill_->FromAfter()) fill_->StoreHistory(delayed, xm, periodic, model.Coefficients());
+
+  // 12, 13, 14, 15: the alarm decision, the state length and the cut of long alarms.
+  bool alarm = false;
+  if (pos > start_ + kDelay + kWarmUp) {
+    const bool flagged = repairing_ && (delayedByte & alarmBit_) != 0;
+    if (largeSteps_ && fill_->FillPhase()) {
+      alarm = outlier;
+    } else if (largeSteps_ && fill_->SpanActive()) {
+      alarm = true;
+    } else {
+      alarm = outlier || flagged;
+    }
+  }
+  if (alarm || L_ > kP + 1) ++L_;
+  if (L_ > cfg_.maxAlarm + 5) alarm = false;
+  if (smooth0) model.PushAlarm(alarm);
+  if (L_ == kP + 2) model.SaveAlarmStart(L_);
+
+  // 16 to 20: gating, trackers, RLS, Kalman correction, level, coefficients.
+  if (pos > start_ + kDelay + kWarmUp) model.UpdateHold(L_ > kP + 1);
+  if (!alarm) model.TrackVariance();
+  const bool steady = L_ == kP + 1;
+  if (steady && model.UpdateFlag()) model.UpdateRls();
+  if (!alarm && (pos < start_ + kDelay + kCovarianceWarmUp || (smooth0 && model.AlarmInWindow()) ||
+                 (model.UpdateFlag() && !smooth0))) {
+    model.UpdateGain(L_);
+  }
+  model.CorrectState(L_, alarm);
+  if (largeSteps_) {
+    float level = model.Level();
+    fill_->InterpolateLevel(delayedPos, delayed, sources, level);
+    model.SetLevel(level);
+  }
+  if (steady && !(largeSteps_ && fill_->SpanActive())) model.TrackLevel(sample);
+  if (steady && model.UpdateFlag()) {
+    model.UpdateCoefficients();
+    model.CheckStability(pos > start_ + kDelay + kStableAfter);
+  }
+
+  // 21, 22, 23: the sample's flag; alarm closing; normal emission.
+  const bool periodicFlag = speech_ && writesDet_ && periodic;
+  flagRing_[static_cast<std::size_t>(delayed & kShortMask)] =
+      static_cast<std::uint8_t>((alarm ? 1 : 0) | (periodicFlag ? 2 : 0));
+  if (L_ > kP + 1) {
+    bool open = false;
+    for (int i = 0; i <= kP; ++i)
+      open = open || (flagRing_[static_cast<std::size_t>((delayed - i) & kShortMask)] & 1);
+    // An alarm still open at the last position is closed too, so that every sample it holds
+    // is emitted in order.
+    if (!open || L_ == kMaxAlarmState || pos == end_ - 1) CloseAlarm(delayed);
+  }
+  if (L_ == kP + 1 && pos >= start_ + kDelay + kP) Emit(kP, delayed, true);
+  return true;
+}
+
+void CReTouchEngine::CloseAlarm(int delayed) {
+  const int n = L_ - 2 * (kP + 1);
+  int alarms = 0;
+  for (int i = 0; i < n; ++i) {
+    std::uint8_t& flag = flagRing_[static_cast<std::size_t>((delayed - (kP + 1) - i) & kShortMask)];
+    if (flag & 1) ++alarms;
+    flag = static_cast<std::uint8_t>(flag | 1);
+  }
+  ++interventions_;
+  if (alarms < n) Recompute(n, delayed);
+  for (int j = L_ - 2; j >= kP + 1; --j) Emit(j, delayed, false);
+  L_ = kP + 1;
+}
+
+void CReTouchEngine::Recompute(int n, int delayed) {
+  CClickModel& model = *model_;
+  model.RestoreAlarmStart();
+  int L = kP + 2;
+  model.CorrectState(L, true);
+  for (int i = n + kP - 1; i >= 0; --i) {
+    const auto r = static_cast<std::size_t>((delayed - i) & kShortMask);
+    const bool missing = (flagRing_[r] & 1) != 0;
+    model.PredictSample(delayedRing_[r] - model.Level());
+    model.ShiftState(L);
+    model.PredictCovariance(L);
+    ++L;
+    if (!missing) model.UpdateGain(L);
+    model.CorrectState(L, missing);
+  }
+}
+
+void CReTouchEngine::Emit(int j, int delayed, bool normal) {
+  const auto out = model_->Emit(j, levelRing_[static_cast<std::size_t>((delayed - j) & kRingMask)],
+                                cfg_.postfilter, normal && cfg_.postfilter);
+  StoreEmission(CClickModel::ToSample(out.filtered), CClickModel::ToSample(out.unfiltered),
+                flagRing_[static_cast<std::size_t>((delayed - j) & kShortMask)]);
+}
+
+void CReTouchEngine::StoreEmission(std::int16_t filtered, std::int16_t unfiltered, std::uint8_t flag) {
+  const std::int64_t index = outIndex_++;
+  if (windowFirst_ >= 0 && (index < windowFirst_ || index > windowLast_)) return;
+  const auto at = static_cast<std::size_t>(writeIndex_ * outStride_ + std::max(channel_, 0));
+  outResult_[at] = filtered;
+  if (secondOn_) outSecond_[at] = unfiltered;
+  ++writeIndex_;
+  if (writesDet_) {
+    const auto bits =
+        static_cast<std::uint8_t>(((flag & 1) ? alarmBit_ : 0) | ((flag & 2) ? periodicBit_ : 0));
+    std::uint8_t& byte = outDet_[static_cast<std::size_t>(detIndex_)];
+    byte = sharedOutput_ ? static_cast<std::uint8_t>(byte | bits) : bits;
+    ++detIndex_;
+  }
+}
+
+bool CReTouchEngine::FinishSample() {
+  if (L_ == kP + 1 && cfg_.postfilter) model_->AdaptPostfilter();
+  if (progressCountdown_ == 0) {
+    progressCountdown_ = progressInterval_;
+    float fraction;
+    if (shared_) {
+      shared_->progressDone += progressInterval_;
+      fraction = shared_->progressTotal > 0
+                     ? static_cast<float>(shared_->progressDone) / static_cast<float>(shared_->progressTotal)
+                     : 0.0f;
+    } else {
+      fraction = static_cast<float>(pos_ - firstOut_) / static_cast<float>(end_ - firstOut_);
+    }
+    if (ReportProgress(fraction)) return false;
+  }
+  --progressCountdown_;
+  ++pos_;
+  return true;
+}
+
+int CReTouchEngine::RunLoop(std::int64_t first, std::int64_t last, bool report) {
+  if (!InitRun(first, last)) {
+    failed_ = true;
+    return 1;
+  }
+  BeginLoop(first, last);
+  while (pos_ < end_) {
+    if (!StepSample()) {
+      ShowErrorId(kMsgNumericalError);
+      EndRun(first, report, EndKind::NumericalError);
+      failed_ = true;
+      return 1;
+    }
+    if (writeIndex_ >= kReadBlock) {
+      if (!WriteOutput(writeIndex_)) break;
+      writeIndex_ = 0;
+    }
+    if (writesDet_ && detIndex_ >= kReadBlock) {
+      if (!WriteDetection(outDet_, detIndex_)) break;
+      detIndex_ = 0;
+    }
+    if (!FinishSample()) break;
+  }
+  return EndRun(first, report, EndKind::Normal);
+}
