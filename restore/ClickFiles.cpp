@@ -20,19 +20,15 @@ int CReTouchEngine::OpenFiles(float* buffer, int count, std::int64_t start) {
   for (CWaveFile* f : {files_.source, files_.result, files_.rangeResult, files_.second}) f->SetExpand8Bit(1);
 
   CDetFile& det = *files_.detection;
-  if (!detExisted_) {
-    if (!det.Open(cfg_.detection, OF_CREATE | OF_READWRITE)) return 0;
-  } else {
-    if (!det.Open(cfg_.detection, OF_READWRITE)) return 0;
-    if (cfg_.declick && cfg_.range) {
-      // The range is written in place; a shorter file first gets zero flags up to it, so
-      // that the range's flags land at their own positions.
-      if (det.GetLength() < cfg_.first) {
-        det.Seek(0, 2);
-        det.WriteZeros(cfg_.first - det.GetLength());
-      }
-      det.Seek(cfg_.first, 0);
+  if (!det.Open(cfg_.detection, detExisted_ ? OF_READWRITE : OF_CREATE | OF_READWRITE)) return 0;
+  if (cfg_.declick && cfg_.range) {
+    // The range is written in place. A file that ends before it (a new one, say) first gets
+    // zero flags up to it, so that the range's flags land at their own positions.
+    if (det.GetLength() < cfg_.first) {
+      det.Seek(0, 2);
+      det.WriteZeros(cfg_.first - det.GetLength());
     }
+    det.Seek(cfg_.first, 0);
   }
 
   CWaveFile& source = *files_.source;
