@@ -2,6 +2,7 @@
 // emission. Shared by the mono engines and the channel engines of a stereo pair.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "restore/ReTouchEngine.h"
@@ -84,6 +85,7 @@ bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
   delayedRing_.fill(0.0f);
   flagRing_.fill(0);
   newestMarked_ = false;
+  numericFault_ = false;
   xPrev_ = 0.0f;
   interventions_ = 0;
   speech_ = cfg_.speech || cfg_.largeEnabled;
@@ -274,7 +276,7 @@ bool CReTouchEngine::StepSample() {
     if (!open || L_ == kMaxAlarmState || pos == end_ - 1) CloseAlarm(delayed);
   }
   if (L_ == kP + 1 && pos >= start_ + kDelay + kP) Emit(kP, delayed, true);
-  return true;
+  return !numericFault_;
 }
 
 void CReTouchEngine::CloseAlarm(int delayed) {
@@ -311,6 +313,8 @@ void CReTouchEngine::Recompute(int n, int delayed) {
 void CReTouchEngine::Emit(int j, int delayed, bool normal) {
   const auto out = model_->Emit(j, levelRing_[static_cast<std::size_t>((delayed - j) & kRingMask)],
                                 cfg_.postfilter, normal && cfg_.postfilter);
+  // Runs without the outlier test would otherwise pass an undefined state on as silence.
+  if (!std::isfinite(out.filtered) || !std::isfinite(out.unfiltered)) numericFault_ = true;
   StoreEmission(CClickModel::ToSample(out.filtered), CClickModel::ToSample(out.unfiltered),
                 flagRing_[static_cast<std::size_t>((delayed - j) & kShortMask)]);
 }

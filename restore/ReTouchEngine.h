@@ -205,6 +205,7 @@ class CReTouchEngine : public CRestoreEngine {
   bool keepPreRings_ = false;  // the pre-detector keeps the rings of the fill from after
   bool secondOn_ = false;      // the second output is written
   bool newestMarked_ = false;
+  bool numericFault_ = false;  // an emitted value was not a number
   std::int64_t start_ = 0, end_ = 0, pos_ = 0, firstOut_ = 0;
   std::int64_t sourceLength_ = 0;
   std::int64_t outIndex_ = 0;      // emissions so far

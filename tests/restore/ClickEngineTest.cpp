@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include "ClickTestSupport.h"
@@ -429,26 +430,43 @@ TEST_F(ClickRunTest, FailuresToStartAnswerFailedNotDone) {
 }
 
 // A numerical error ends the run with a failure, and the files it leaves have headers true
-// to the data written.
+// to the data written: a pre-emphasis that overflows in a DeClick run (caught by the outlier
+// test) and an undefined smoothing in a repairing run (caught at the output).
 TEST_F(ClickRunTest, NumericalErrorFailsAndLeavesConsistentFiles) {
   auto x = Music(60000, 18);
   std::fill(x.begin(), x.begin() + 25000, 0.0);
   WriteWave(Src(), 1, ToSamples(x));
-  CDeClickEngine engine;
-  CClickParams p = DeClickParams();
-  p.m_fPreEmphasis = 1e38f;  // a damaged record: the first non-zero samples overflow
-  EXPECT_EQ(Run(engine, &p), kClickFailed);
-  EXPECT_TRUE(Said("Numerical error. Please contact the technical support."));
-  EXPECT_FALSE(Said("Processing"));
+  for (bool repairing : {false, true}) {
+    SCOPED_TRACE(repairing);
+    ui_.Clear();
+    CClickParams p = DeClickParams();
+    std::unique_ptr<CRestoreEngine> engine;
+    if (repairing) {
+      WriteDet(Det(), Flags(60000, {30000}, 2));
+      p = RepairParams();
+      p.m_bSmoothingOff = 0;
+      p.m_fSmoothing = std::nanf("");  // a damaged record
+      engine = std::make_unique<CReTouchEngine>();
+    } else {
+      std::remove(Det().c_str());
+      p.m_fPreEmphasis = 1e38f;  // a damaged record: the first non-zero samples overflow
+      engine = std::make_unique<CDeClickEngine>();
+    }
+    EXPECT_EQ(Run(*engine, &p), kClickFailed);
+    EXPECT_TRUE(Said("Numerical error. Please contact the technical support."));
+    EXPECT_FALSE(Said("Processing"));
 
-  const auto bytes = testing_support::ReadFileBytes(Res());
-  ASSERT_GT(bytes.size(), 44u);
-  const std::uint32_t dataSize =
-      bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<std::uint32_t>(bytes[43]) << 24;
-  EXPECT_EQ(dataSize, bytes.size() - 44);
-  const Wave result = ReadWave(Res());
-  EXPECT_GE(result.frames, 16384);
-  EXPECT_EQ(static_cast<std::int64_t>(ReadDet(Det()).size()), result.frames);
+    const auto bytes = testing_support::ReadFileBytes(Res());
+    ASSERT_GE(bytes.size(), 44u);
+    const std::uint32_t dataSize =
+        bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<std::uint32_t>(bytes[43]) << 24;
+    EXPECT_EQ(dataSize, bytes.size() - 44);
+    const Wave result = ReadWave(Res());
+    if (!repairing) {
+      EXPECT_GE(result.frames, 16384);
+      EXPECT_EQ(static_cast<std::int64_t>(ReadDet(Det()).size()), result.frames);
+    }
+  }
 }
 
 // A block that cannot be written (the file size limit stands in for a full disk) fails the
