@@ -83,6 +83,27 @@ TEST_F(ClickStereoTest, StereoDeClickEqualsTwoMonoRuns) {
   EXPECT_EQ(ui_.Progresses().size(), 3u);                                // one shared dialog for the pair
 }
 
+// ReTouch without a detection file detects and makes one; the right channel decides that
+// from what existed when the run began, not from the file its partner has just created.
+TEST_F(ClickStereoTest, StereoReTouchWithoutADetectionFileDetectsLikeTwoMonoRuns) {
+  CClickParams p = RepairParams();
+  CReTouchStereoEngine stereo;
+  ASSERT_EQ(stereo.Run(&p, nullptr, F("st.wav").c_str(), F("st-res.wav").c_str(), F("st.det").c_str()),
+            kClickDone);
+  CReTouchEngine monoLeft, monoRight;
+  ASSERT_EQ(monoLeft.Run(&p, nullptr, F("l.wav").c_str(), F("l-res.wav").c_str(), F("l.det").c_str()),
+            kClickDone);
+  ASSERT_EQ(monoRight.Run(&p, nullptr, F("r.wav").c_str(), F("r-res.wav").c_str(), F("r.det").c_str()),
+            kClickDone);
+  const Wave result = ReadWave(F("st-res.wav"));
+  EXPECT_EQ(Channel(result.samples, 1), ReadWave(F("r-res.wav")).samples);
+  const auto det = ReadDet(F("st.det"));
+  const auto detRight = ReadDet(F("r.det"));
+  ASSERT_EQ(det.size(), detRight.size());
+  for (std::size_t i = 0; i < det.size(); ++i) ASSERT_EQ(det[i] & (8 | 128), MonoToRight(detRight[i])) << i;
+  EXPECT_TRUE(std::any_of(det.begin(), det.end(), [](std::uint8_t b) { return b & 8; }));
+}
+
 // Repairing from a stereo detection file, also over a range whose channels rewind to
 // different clear spots before their marked blocks.
 TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
