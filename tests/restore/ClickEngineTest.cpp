@@ -183,59 +183,47 @@ TEST_F(ClickRunTest, AnAlarmOpenAtTheLastPositionKeepsEverySampleInItsPlace) {
 }
 
 // A DeClick run over a range overwrites that range of the existing result and detection
-// files in place and nothing else.
+// files in place and nothing else; a new detection file gets the range's flags at their own
+// positions too.
 TEST_F(ClickRunTest, DeClickOverARangeWritesTheRangeInPlaceOnly) {
   auto damaged = ArProcess(kAr, 100.0, 40000, 10);
   for (int c : {5000, 21000, 30000}) damaged[static_cast<std::size_t>(c)] += 5000.0;
   const auto source = ToSamples(damaged);
   WriteWave(Src(), 1, source);
-  WriteWave(Res(), 1, std::vector<std::int16_t>(40000, 1234));
-  WriteDet(Det(), std::vector<std::uint8_t>(40000, 0x80));
+  for (bool existingDet : {true, false}) {
+    SCOPED_TRACE(existingDet);
+    WriteWave(Res(), 1, std::vector<std::int16_t>(40000, 1234));
+    std::remove(Det().c_str());
+    if (existingDet) WriteDet(Det(), std::vector<std::uint8_t>(40000, 0x80));
 
-  CDeClickEngine engine;
-  CClickParams p = DeClickParams();
-  p.m_fThreshold = 6.0f;
-  p.m_bRange = 1;
-  p.m_nFirst = 20000;
-  p.m_nLast = 25000;
-  ASSERT_EQ(Run(engine, &p), kClickDone);
+    CDeClickEngine engine;
+    CClickParams p = DeClickParams();
+    p.m_fThreshold = 6.0f;
+    p.m_bRange = 1;
+    p.m_nFirst = 20000;
+    p.m_nLast = 25000;
+    ASSERT_EQ(Run(engine, &p), kClickDone);
 
-  const Wave result = ReadWave(Res());
-  ASSERT_EQ(result.frames, 40000);
-  const auto det = ReadDet(Det());
-  ASSERT_EQ(det.size(), 40000u);
-  for (int i = 0; i < 40000; ++i) {
-    const bool inside = i >= 20000 && i <= 25000;
-    if (!inside) {
-      ASSERT_EQ(result.samples[static_cast<std::size_t>(i)], 1234) << i;
-      ASSERT_EQ(det[static_cast<std::size_t>(i)], 0x80) << i;
-    } else if (i == 21000) {
-      EXPECT_EQ(det[static_cast<std::size_t>(i)], 2);
-      EXPECT_GT(std::abs(result.samples[static_cast<std::size_t>(i)] - source[static_cast<std::size_t>(i)]),
-                2000);
-    } else {
-      ASSERT_EQ(det[static_cast<std::size_t>(i)], 0) << i;
-      ASSERT_LE(std::abs(result.samples[static_cast<std::size_t>(i)] - source[static_cast<std::size_t>(i)]),
-                1)
-          << i;
+    const Wave result = ReadWave(Res());
+    ASSERT_EQ(result.frames, 40000);
+    for (int i = 0; i < 40000; ++i) {
+      const auto u = static_cast<std::size_t>(i);
+      const int change = std::abs(result.samples[u] - source[u]);
+      if (i < 20000 || i > 25000) {
+        ASSERT_EQ(result.samples[u], 1234) << i;
+      } else if (i == 21000) {
+        EXPECT_GT(change, 2000);
+      } else {
+        ASSERT_LE(change, 1) << i;
+      }
     }
+    auto expected = Flags(existingDet ? 40000 : 25001, {21000}, 2);
+    if (existingDet) {
+      for (int i = 0; i < 40000; ++i)
+        if (i < 20000 || i > 25000) expected[static_cast<std::size_t>(i)] = 0x80;
+    }
+    EXPECT_EQ(ReadDet(Det()), expected);
   }
-}
-
-// Without a detection file, the range's flags of a new one still land at their positions.
-TEST_F(ClickRunTest, DeClickOverARangeMakesANewDetectionFileWithTheFlagsInPlace) {
-  auto damaged = ArProcess(kAr, 100.0, 40000, 10);
-  damaged[21000] += 5000.0;
-  WriteWave(Src(), 1, ToSamples(damaged));
-  WriteWave(Res(), 1, std::vector<std::int16_t>(40000, 0));
-  CDeClickEngine engine;
-  CClickParams p = DeClickParams();
-  p.m_fThreshold = 6.0f;
-  p.m_bRange = 1;
-  p.m_nFirst = 20000;
-  p.m_nLast = 25000;
-  ASSERT_EQ(Run(engine, &p), kClickDone);
-  EXPECT_EQ(ReadDet(Det()), Flags(25001, {21000}, 2));
 }
 
 // ReTouch over a range with a detection file writes the repaired range alone, from the

@@ -45,6 +45,21 @@ class ClickStereoTest : public ::testing::Test {
 
   std::string F(const char* name) const { return dir_.File(name); }
 
+  // The pair over the stereo file ("st") and a mono engine of the same kind over each
+  // channel's file ("l", "r"), each into "<name>-res.wav" with "<name>.det".
+  template <class Pair, class Mono>
+  void RunPairAndMonos(const CClickParams& p, CClickRunStats* pairStats = nullptr,
+                       CClickRunStats* rightStats = nullptr) {
+    Pair stereo;
+    ASSERT_EQ(stereo.Run(&p, pairStats, F("st.wav").c_str(), F("st-res.wav").c_str(), F("st.det").c_str()),
+              kClickDone);
+    Mono left, right;
+    ASSERT_EQ(left.Run(&p, nullptr, F("l.wav").c_str(), F("l-res.wav").c_str(), F("l.det").c_str()),
+              kClickDone);
+    ASSERT_EQ(right.Run(&p, rightStats, F("r.wav").c_str(), F("r-res.wav").c_str(), F("r.det").c_str()),
+              kClickDone);
+  }
+
   testing_support::TempDir dir_;
   plat::RecordingUserServices ui_;
   std::vector<std::int16_t> left_, right_;
@@ -55,16 +70,8 @@ class ClickStereoTest : public ::testing::Test {
 TEST_F(ClickStereoTest, StereoDeClickEqualsTwoMonoRuns) {
   CClickParams p;  // the stored defaults: smoothing, postfilter and threshold 3.5
   p.m_bSpeechMode = 1;
-  CClickRunStats stereoStats, leftStats, rightStats;
-  CDeClickStereoEngine stereo;
-  ASSERT_EQ(stereo.Run(&p, &stereoStats, F("st.wav").c_str(), F("st-res.wav").c_str(), F("st.det").c_str()),
-            kClickDone);
-  CDeClickEngine monoLeft, monoRight;
-  ASSERT_EQ(monoLeft.Run(&p, &leftStats, F("l.wav").c_str(), F("l-res.wav").c_str(), F("l.det").c_str()),
-            kClickDone);
-  ASSERT_EQ(monoRight.Run(&p, &rightStats, F("r.wav").c_str(), F("r-res.wav").c_str(), F("r.det").c_str()),
-            kClickDone);
-
+  CClickRunStats stereoStats, rightStats;
+  RunPairAndMonos<CDeClickStereoEngine, CDeClickEngine>(p, &stereoStats, &rightStats);
   const Wave result = ReadWave(F("st-res.wav"));
   ASSERT_EQ(result.frames, kFrames);
   EXPECT_EQ(Channel(result.samples, 0), ReadWave(F("l-res.wav")).samples);
@@ -86,15 +93,7 @@ TEST_F(ClickStereoTest, StereoDeClickEqualsTwoMonoRuns) {
 // ReTouch without a detection file detects and makes one; the right channel decides that
 // from what existed when the run began, not from the file its partner has just created.
 TEST_F(ClickStereoTest, StereoReTouchWithoutADetectionFileDetectsLikeTwoMonoRuns) {
-  CClickParams p = RepairParams();
-  CReTouchStereoEngine stereo;
-  ASSERT_EQ(stereo.Run(&p, nullptr, F("st.wav").c_str(), F("st-res.wav").c_str(), F("st.det").c_str()),
-            kClickDone);
-  CReTouchEngine monoLeft, monoRight;
-  ASSERT_EQ(monoLeft.Run(&p, nullptr, F("l.wav").c_str(), F("l-res.wav").c_str(), F("l.det").c_str()),
-            kClickDone);
-  ASSERT_EQ(monoRight.Run(&p, nullptr, F("r.wav").c_str(), F("r-res.wav").c_str(), F("r.det").c_str()),
-            kClickDone);
+  RunPairAndMonos<CReTouchStereoEngine, CReTouchEngine>(RepairParams());
   const Wave result = ReadWave(F("st-res.wav"));
   EXPECT_EQ(Channel(result.samples, 1), ReadWave(F("r-res.wav")).samples);
   const auto det = ReadDet(F("st.det"));
@@ -132,14 +131,7 @@ TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
       p.m_nFirst = 21000;
       p.m_nLast = 32000;
     }
-    CReTouchStereoEngine stereo;
-    ASSERT_EQ(stereo.Run(&p, nullptr, F("st.wav").c_str(), F("st-res.wav").c_str(), F("st.det").c_str()),
-              kClickDone);
-    CReTouchEngine monoLeft, monoRight;
-    ASSERT_EQ(monoLeft.Run(&p, nullptr, F("l.wav").c_str(), F("l-res.wav").c_str(), F("l.det").c_str()),
-              kClickDone);
-    ASSERT_EQ(monoRight.Run(&p, nullptr, F("r.wav").c_str(), F("r-res.wav").c_str(), F("r.det").c_str()),
-              kClickDone);
+    RunPairAndMonos<CReTouchStereoEngine, CReTouchEngine>(p);
     const Wave result = ReadWave(F("st-res.wav"));
     ASSERT_EQ(result.frames, range ? 11001 : kFrames);
     EXPECT_EQ(Channel(result.samples, 0), ReadWave(F("l-res.wav")).samples);
