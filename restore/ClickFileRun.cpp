@@ -41,7 +41,7 @@ CClickParams MakeDeClickItemParams(const DeClickItemValues& values) {
 
 ClickFileRun RunDeClickFile(const CClickParams& params, const std::string& source,
                             const std::string& destination, const std::string& detection,
-                            plat::ProgressCallback callback, ClickProgressFactory progress) {
+                            plat::ProgressCallback callback, ProgressWindowFactory progress) {
   ClickFileRun run;
   {
     CWaveFile file;

@@ -33,5 +33,4 @@ struct ClickFileRun {
 // Deletes an existing detection file of that name first; the run writes it afresh.
 ClickFileRun RunDeClickFile(const CClickParams& params, const std::string& source,
                             const std::string& destination, const std::string& detection,
-                            plat::ProgressCallback callback,
-                            ClickProgressFactory progress = DefaultClickProgress());
+                            plat::ProgressCallback callback, ProgressWindowFactory progress = {});

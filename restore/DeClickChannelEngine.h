@@ -6,8 +6,7 @@
 
 class CDeClickChannelEngine : public CReTouchChannelEngine {
  public:
-  CDeClickChannelEngine(int channel, ClickSharedBlocks* shared,
-                        ClickProgressFactory progress = DefaultClickProgress())
+  CDeClickChannelEngine(int channel, ClickSharedBlocks* shared, ProgressWindowFactory progress = {})
       : CReTouchChannelEngine(channel, shared, std::move(progress)) {}
 
  protected:

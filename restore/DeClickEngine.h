@@ -9,8 +9,7 @@
 
 class CDeClickEngine : public CReTouchEngine {
  public:
-  explicit CDeClickEngine(ClickProgressFactory progress = DefaultClickProgress())
-      : CReTouchEngine(std::move(progress)) {}
+  explicit CDeClickEngine(ProgressWindowFactory progress = {}) : CReTouchEngine(std::move(progress)) {}
 
   int GetEngineKind() const override { return 1; }
 

@@ -6,6 +6,6 @@
 
 class CDeClickStereoEngine : public CReTouchStereoEngine {
  public:
-  explicit CDeClickStereoEngine(ClickProgressFactory progress = DefaultClickProgress())
+  explicit CDeClickStereoEngine(ProgressWindowFactory progress = {})
       : CReTouchStereoEngine(std::move(progress), true) {}
 };

@@ -65,7 +65,7 @@ class ChannelRuns {
 
 int ScanDetectionFile(const std::string& path, std::int64_t first, std::int64_t last, int maxAlarm,
                       const std::vector<DetScanChannel>& channels, int bufferSize, int readSize,
-                      const ClickProgressFactory& progressFactory) {
+                      const ProgressWindowFactory& progressFactory) {
   CDetFile file;
   file.SetCloseBetweenAccesses(0);
   if (!file.Open(path, OF_READ)) return 0;
@@ -83,8 +83,10 @@ int ScanDetectionFile(const std::string& path, std::int64_t first, std::int64_t 
   const std::int64_t total = to - from + 1;
 
   std::unique_ptr<plat::IProgress> progress;
-  if (total > kProgressAbove)
-    progress = progressFactory(ClickProgressKind::Plain, plat::LoadString(kMsgScanning));
+  if (total > kProgressAbove) {
+    progress = OpenProgressWindow(progressFactory, ProgressKind::Plain);
+    progress->SetTitle(plat::LoadString(kMsgScanning));
+  }
 
   std::vector<ChannelRuns> runs;
   for (const DetScanChannel& c : channels) runs.emplace_back(c);

@@ -26,4 +26,4 @@ struct DetScanChannel {
 // Answers 0 when the file cannot be opened, 1 when out of memory (after "Out of memory.").
 int ScanDetectionFile(const std::string& path, std::int64_t first, std::int64_t last, int maxAlarm,
                       const std::vector<DetScanChannel>& channels, int bufferSize, int readSize,
-                      const ClickProgressFactory& progressFactory);
+                      const ProgressWindowFactory& progressFactory);

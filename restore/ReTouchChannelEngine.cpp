@@ -12,7 +12,7 @@ constexpr unsigned kMsgNumericalError = 5174;
 }  // namespace
 
 CReTouchChannelEngine::CReTouchChannelEngine(int channel, ClickSharedBlocks* shared,
-                                             ClickProgressFactory progress)
+                                             ProgressWindowFactory progress)
     : CReTouchEngine(std::move(progress)) {
   channel_ = channel == 0 ? 0 : 1;
   const bool left = channel_ == 0;

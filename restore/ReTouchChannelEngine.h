@@ -25,8 +25,7 @@ class CReTouchChannelEngine : public CReTouchEngine {
   static constexpr int kHalfFrames = 8192;       // frames per half block
   static constexpr int kMoved = 200;             // frames kept beyond a half block
 
-  CReTouchChannelEngine(int channel, ClickSharedBlocks* shared,
-                        ClickProgressFactory progress = DefaultClickProgress());
+  CReTouchChannelEngine(int channel, ClickSharedBlocks* shared, ProgressWindowFactory progress = {});
   ~CReTouchChannelEngine() override;
 
   // Records the parameters only: the pair runs the channels.

@@ -22,11 +22,6 @@ std::int64_t Magnitude(std::int32_t value) {
 
 }  // namespace
 
-ClickProgressFactory DefaultClickProgress() {
-  return
-      [](ClickProgressKind, const std::string& title) { return plat::UserServices().CreateProgress(title); };
-}
-
 bool ClickSharedBlocks::Allocate() {
   try {
     result.assign(2 * static_cast<std::size_t>(kFrames), 0);
@@ -38,9 +33,7 @@ bool ClickSharedBlocks::Allocate() {
   return true;
 }
 
-CReTouchEngine::CReTouchEngine(ClickProgressFactory progress) : progressFactory_(std::move(progress)) {
-  if (!progressFactory_) progressFactory_ = DefaultClickProgress();
-}
+CReTouchEngine::CReTouchEngine(ProgressWindowFactory progress) : progressFactory_(std::move(progress)) {}
 
 CReTouchEngine::~CReTouchEngine() = default;
 
@@ -171,7 +164,8 @@ int CReTouchEngine::Run(const CClickParams* params, CClickRunStats* stats, const
 
   if (!callback_) {
     const bool preview = params && (params->m_nFirst < 0 || params->m_nLast < 0);
-    ownProgress_ = progressFactory_(preview ? ClickProgressKind::Plain : ClickProgressKind::Saver, "");
+    ownProgress_ =
+        OpenProgressWindow(progressFactory_, preview ? ProgressKind::Plain : ProgressKind::ScreenSaver);
     progress_ = ownProgress_.get();
   }
   ReportProgress(0.0f);

@@ -67,7 +67,7 @@ class CReTouchEngine : public CRestoreEngine {
   static constexpr int kWarmUp = 300;    // samples never repaired [samples]
   static constexpr int kMaxAlarmState = CClickModel::kMaxState;
 
-  explicit CReTouchEngine(ClickProgressFactory progress = DefaultClickProgress());
+  explicit CReTouchEngine(ProgressWindowFactory progress = {});
   ~CReTouchEngine() override;
   CReTouchEngine(const CReTouchEngine&) = delete;
   CReTouchEngine& operator=(const CReTouchEngine&) = delete;
@@ -159,7 +159,7 @@ class CReTouchEngine : public CRestoreEngine {
   bool sharedOutput_ = false;            // OR detection bits into a shared block
   ClickSharedBlocks* shared_ = nullptr;  // the pair's blocks (channel engines)
 
-  ClickProgressFactory progressFactory_;
+  ProgressWindowFactory progressFactory_;
   plat::ProgressCallback callback_;
   bool reportFlag_ = true;
   std::unique_ptr<plat::IProgress> ownProgress_;

@@ -10,11 +10,11 @@ constexpr unsigned kMsgOutOfMemoryRestart = 5171;
 
 }  // namespace
 
-CReTouchStereoEngine::CReTouchStereoEngine(ClickProgressFactory progress)
+CReTouchStereoEngine::CReTouchStereoEngine(ProgressWindowFactory progress)
     : CReTouchStereoEngine(std::move(progress), false) {}
 
-CReTouchStereoEngine::CReTouchStereoEngine(ClickProgressFactory progress, bool declick)
-    : progressFactory_(progress ? std::move(progress) : DefaultClickProgress()) {
+CReTouchStereoEngine::CReTouchStereoEngine(ProgressWindowFactory progress, bool declick)
+    : progressFactory_(std::move(progress)) {
   if (declick) {
     left_ = std::make_unique<CDeClickChannelEngine>(0, &shared_, progressFactory_);
     right_ = std::make_unique<CDeClickChannelEngine>(1, &shared_, progressFactory_);
@@ -63,7 +63,8 @@ int CReTouchStereoEngine::Run(const CClickParams* params, CClickRunStats* stats,
   std::unique_ptr<plat::IProgress> progress;
   if (!left_->callback_) {
     const bool preview = params && (params->m_nFirst < 0 || params->m_nLast < 0);
-    progress = progressFactory_(preview ? ClickProgressKind::Plain : ClickProgressKind::Saver, "");
+    progress =
+        OpenProgressWindow(progressFactory_, preview ? ProgressKind::Plain : ProgressKind::ScreenSaver);
     left_->progress_ = right_->progress_ = progress.get();
   }
   shared_.progress = progress.get();

@@ -12,7 +12,7 @@
 
 class CReTouchStereoEngine : public CRestoreEngine {
  public:
-  explicit CReTouchStereoEngine(ClickProgressFactory progress = DefaultClickProgress());
+  explicit CReTouchStereoEngine(ProgressWindowFactory progress = {});
   ~CReTouchStereoEngine() override;
 
   int Run(const CClickParams* params, CClickRunStats* stats, const char* source, const char* result,
@@ -23,10 +23,10 @@ class CReTouchStereoEngine : public CRestoreEngine {
   const CReTouchChannelEngine& Channel(int channel) const { return channel == 0 ? *left_ : *right_; }
 
  protected:
-  CReTouchStereoEngine(ClickProgressFactory progress, bool declick);
+  CReTouchStereoEngine(ProgressWindowFactory progress, bool declick);
 
  private:
-  ClickProgressFactory progressFactory_;
+  ProgressWindowFactory progressFactory_;
   ClickSharedBlocks shared_;
   std::unique_ptr<CReTouchChannelEngine> left_;
   std::unique_ptr<CReTouchChannelEngine> right_;

@@ -10,26 +10,15 @@
 // read, written or closed, or a numerical error) and kClickOutOfMemory the caller must not
 // register or reopen the result.
 
-#include <functional>
-#include <memory>
-#include <string>
-
 #include "platform/Progress.h"
 #include "platform/UserServices.h"
 #include "restore/ClickParams.h"
+#include "restore/ProgressWindow.h"
 
 inline constexpr int kClickDone = 0;
 inline constexpr int kClickInterrupted = -1;  // stopped by the user
 inline constexpr int kClickOutOfMemory = 1;
 inline constexpr int kClickFailed = 2;
-
-// The progress dialog of a run: restoration runs over a file show the dialog with the screen
-// saver, previews and scans the plain one. The Qt program passes a factory that makes its
-// dialogs over the window that started the run; without one the user services make them.
-enum class ClickProgressKind { Plain, Saver };
-using ClickProgressFactory =
-    std::function<std::unique_ptr<plat::IProgress>(ClickProgressKind kind, const std::string& title)>;
-ClickProgressFactory DefaultClickProgress();
 
 class CRestoreEngine {
  public:

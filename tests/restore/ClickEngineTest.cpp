@@ -264,21 +264,21 @@ TEST_F(ClickRunTest, FinalProgressIsTheFinishedStateOnlyForAWholeFileRunWithADia
     bool callback;
     int lastPercent;  // -1: no dialog
     bool report;
-    ClickProgressKind kind;
+    ProgressKind kind;
   };
   const Case cases[] = {
-      {"whole file", false, false, false, 101, true, ClickProgressKind::Saver},
-      {"range", true, false, false, 99, false, ClickProgressKind::Saver},
-      {"preview", true, true, false, 99, false, ClickProgressKind::Plain},
-      {"callback", false, false, true, -1, false, ClickProgressKind::Saver},
+      {"whole file", false, false, false, 101, true, ProgressKind::ScreenSaver},
+      {"range", true, false, false, 99, false, ProgressKind::ScreenSaver},
+      {"preview", true, true, false, 99, false, ProgressKind::Plain},
+      {"callback", false, false, true, -1, false, ProgressKind::ScreenSaver},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui_.Clear();
-    std::vector<ClickProgressKind> kinds;
-    CDeClickEngine engine([&](ClickProgressKind kind, const std::string& title) {
+    std::vector<ProgressKind> kinds;
+    CDeClickEngine engine([&](ProgressKind kind) {
       kinds.push_back(kind);
-      return plat::UserServices().CreateProgress(title);
+      return plat::UserServices().CreateProgress("");
     });
     std::vector<double> fractions;
     if (c.callback)
