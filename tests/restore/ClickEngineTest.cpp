@@ -478,6 +478,24 @@ TEST_F(ClickRunTest, AFailedBlockWriteFailsTheRunAndIsReportedAsAWriteError) {
   EXPECT_FALSE(Said("interrupted by user"));
 }
 
+// Without a record the engine detects over the whole file with its built-in values, the
+// postfilter among them.
+TEST_F(ClickRunTest, WithoutARecordTheRunIsAWholeFileDeClick) {
+  auto damaged = Music(30000, 22);
+  AddClicks(damaged, {{12000, 1, 8000}});
+  const auto source = ToSamples(damaged);
+  WriteWave(Src(), 1, source);
+  CReTouchEngine engine;
+  ASSERT_EQ(Run(engine, nullptr), kClickDone);
+  const Wave result = ReadWave(Res());
+  ASSERT_EQ(result.frames, 30000);
+  EXPECT_GT(MaxDiff(result.samples, source, 5000, 11000), 1);  // postfiltered
+  const auto det = ReadDet(Det());
+  ASSERT_EQ(det.size(), 30000u);
+  EXPECT_EQ(det[12000] & 2, 2);
+  EXPECT_TRUE(Said("Processing completed succesfully."));
+}
+
 TEST(ClickNamesTest, TheSecondOutputTakesTheExtensionFromTheFileNameOnly) {
   const std::pair<const char*, const char*> cases[] = {
       {"renov.wav", "renov.raw"},
