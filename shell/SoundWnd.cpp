@@ -1,0 +1,519 @@
+#include "shell/SoundWnd.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+
+#include "shell/MainMDIFrame.h"
+#include "ui/SharedFonts.h"
+
+// The plot widget inside the MDI child: its size is the window's client size.
+class CSoundWnd::Client : public QWidget {
+ public:
+  explicit Client(CSoundWnd& owner) : owner_(owner) { setFocusPolicy(Qt::StrongFocus); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    owner_.ClientResized(width(), height());
+    if (!owner_.ready_ || (owner_.frame_ && owner_.frame_->IsRedrawLocked())) return;
+    owner_.Draw(painter, event->rect());
+    owner_.DrawSelection(painter);
+    owner_.DrawPositionLine(painter);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!owner_.OnKeyDownWnd(event->key(), event->modifiers())) QWidget::keyPressEvent(event);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    owner_.OnLButtonDown(p.x(), p.y(), event->modifiers());
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    owner_.OnMouseMove(p.x(), p.y());
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    owner_.OnLButtonUp(p.x(), p.y());
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    owner_.ClientResized(event->size().width(), event->size().height());
+  }
+
+ private:
+  CSoundWnd& owner_;
+};
+
+CSoundWnd::CSoundWnd() {
+  setAttribute(Qt::WA_DeleteOnClose);
+}
+
+CSoundWnd::~CSoundWnd() {
+  ReportClosed();
+}
+
+std::string CSoundWnd::FormatPositionText(std::int64_t pos, int rate, int mode) {
+  char text[40] = "";
+  if (mode == 0) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(pos));
+  } else if (mode == 1) {
+    // Whole milliseconds from integers: a float remainder would turn .100 into .099.
+    const std::int64_t ms = rate > 0 ? pos * 1000 / rate : 0;
+    const long long h = ms / 3600000;
+    const int m = static_cast<int>(ms / 60000 % 60);
+    const int s = static_cast<int>(ms / 1000 % 60);
+    const int milli = static_cast<int>(ms % 1000);
+    if (h > 0) {
+      std::snprintf(text, sizeof text, "%01lld:%02d:%02d.%03d", h, m, s, milli);
+    } else if (m > 0) {
+      std::snprintf(text, sizeof text, "%02d:%02d.%03d", m, s, milli);
+    } else {
+      std::snprintf(text, sizeof text, "%d.%03d", s, milli);
+    }
+  }
+  return text;
+}
+
+std::string CSoundWnd::FormatPosition(int position) const {
+  const int mode = frame_ ? frame_->Settings().timeScaleSeconds : 1;
+  return FormatPositionText(position, GetSampleRate(), mode);
+}
+
+int CSoundWnd::GetLastPos() const {
+  return static_cast<int>(std::max<std::int64_t>(GetLength() - 1, 0));
+}
+
+std::int64_t CSoundWnd::PixelToPos(int x) const {
+  std::int64_t pos = displayStart_ + static_cast<std::int64_t>(x - kLeftMargin) * resolution_;
+  if (pos >= GetLength()) pos = GetLength() - 1;
+  return std::max<std::int64_t>(pos, 0);
+}
+
+int CSoundWnd::PosToPixel(std::int64_t pos) const {
+  return static_cast<int>((pos - displayStart_) / resolution_ + kLeftMargin);
+}
+
+bool CSoundWnd::IsPosVisible(std::int64_t pos) const {
+  const std::int64_t c = (pos - displayStart_) / resolution_;
+  return c >= 0 && c < GetColumnCount() - 1;
+}
+
+int CSoundWnd::SetResolution(int r) {
+  const bool notify = notify_;
+  ready_ = false;
+  notify_ = false;
+  const int old = resolution_;
+  const bool visible = IsPosVisible(cursor_);
+  const std::int64_t column = (cursor_ - displayStart_) / old;
+  resolution_ = std::clamp(r, 1, kMaxResolution);
+  if (notify && visible) SetDisplayStart(cursor_ - column * resolution_, 0);
+  UpdateScrollRanges();
+  notify_ = notify;
+  ready_ = true;
+  UpdateToolBarField(3);
+  Repaint();
+  return old;
+}
+
+void CSoundWnd::SetDisplayStart(std::int64_t value, int mode) {
+  std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : GetLength() - value;
+  displayStart_ = std::max<std::int64_t>(start, 0);
+}
+
+void CSoundWnd::UpdateScrollRanges() {
+  const std::int64_t r = resolution_;
+  const std::int64_t n = (GetLength() + r - 1) / r * r;  // whole columns
+  SetDisplayStart(0, 1);
+  const int columns = std::max(GetColumnCount(), 1);
+  const std::int64_t d = std::clamp<std::int64_t>(n * 8 / r / columns, 1, 0x7FFF);
+  if (d - 7 < 0) {
+    scrollMax_ = 0;
+    scrollUnit_ = 1;
+    SetDisplayStart(0, 0);
+  } else {
+    scrollMax_ = static_cast<int>(d - 7);
+    scrollUnit_ = std::max<std::int64_t>(n / d, 1);
+  }
+  if (hScroll_) {
+    syncingBar_ = true;
+    hScroll_->setRange(0, scrollMax_);
+    hScroll_->setPageStep(5);
+    hScroll_->setValue(static_cast<int>(std::min<std::int64_t>(displayStart_ / scrollUnit_, scrollMax_)));
+    syncingBar_ = false;
+  }
+}
+
+void CSoundWnd::OnScrollAction(int) {
+  if (syncingBar_) return;
+  // The bar has its new position already: the start follows in whole scroll units.
+  const bool notify = notify_;
+  notify_ = false;
+  SetDisplayStart(static_cast<std::int64_t>(hScroll_->sliderPosition()) * scrollUnit_, 0);
+  notify_ = notify;
+  Repaint();
+}
+
+bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
+  frame_ = &frame;
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  client_ = new Client(*this);
+  hScroll_ = new QScrollBar(Qt::Horizontal);
+  layout->addWidget(client_, 1);
+  layout->addWidget(hScroll_);
+  setWidget(body);
+  QObject::connect(hScroll_, &QScrollBar::actionTriggered, hScroll_,
+                   [this](int action) { OnScrollAction(action); });
+  QObject::connect(hScroll_, &QScrollBar::valueChanged, hScroll_, [this](int) { OnScrollAction(0); });
+  frame.MdiArea()->addSubWindow(this);
+  resize(640, 300);
+  created_ = true;
+  show();
+  ClientResized(client_->width(), client_->height());
+  return true;
+}
+
+void CSoundWnd::ClientResized(int width, int height) {
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  UpdateScrollRanges();
+  SetDisplayStart(0, 1);
+}
+
+void CSoundWnd::Repaint() {
+  if (client_) client_->update();
+}
+
+QColor CSoundWnd::Colour(int element) const {
+  const std::uint32_t bgr = frame_ ? frame_->Settings().colours[static_cast<std::size_t>(element)]
+                                   : SetupSettings{}.colours[static_cast<std::size_t>(element)];
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+void CSoundWnd::Render(QPainter& painter) {
+  Draw(painter, QRect(0, 0, width_, height_));
+  DrawSelection(painter);
+  DrawPositionLine(painter);
+}
+
+std::int64_t CSoundWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) {
+  const std::int64_t previous = cursor_;
+  std::int64_t next = snap ? pos - pos % resolution_ : pos;
+  next = std::clamp<std::int64_t>(next, 0, std::max<std::int64_t>(GetLength() - 1, 0));
+  cursor_ = next;
+  cursorVisible_ = IsPosVisible(cursor_);
+  if (!cursorVisible_ && update && scroll) ScrollToCursor();
+  if (update) {
+    UpdateToolBarField(1);
+    UpdateToolBarField(3);
+  }
+  keyAnchor_ = cursor_;
+  Repaint();
+  return previous;
+}
+
+void CSoundWnd::ScrollToCursor() {
+  if (IsPosVisible(cursor_)) return;
+  SetDisplayStart(cursor_ - static_cast<std::int64_t>(GetColumnCount()) * resolution_ / 2, 0);
+  UpdateScrollRanges();
+  cursorVisible_ = IsPosVisible(cursor_);
+}
+
+void CSoundWnd::CenterOnCursor() {
+  const std::int64_t start = cursor_ - static_cast<std::int64_t>(GetColumnCount()) * resolution_ / 2;
+  if (start == displayStart_) return;
+  SetDisplayStart(start, 0);
+  UpdateScrollRanges();
+  cursorVisible_ = IsPosVisible(cursor_);
+  Repaint();
+}
+
+void CSoundWnd::SelectRange(std::int64_t a, std::int64_t b) {
+  const std::int64_t length = GetLength();
+  // The lesser end is raised to 0 and the greater lowered to the last position; a range
+  // wholly outside the file clears the selection.
+  std::int64_t& lo = b >= a ? a : b;
+  std::int64_t& hi = b >= a ? b : a;
+  if (lo >= length || hi < 0) {
+    ClearSelection();
+    return;
+  }
+  lo = std::max<std::int64_t>(lo, 0);
+  hi = std::min<std::int64_t>(hi, length - 1);
+  anchor_ = a;
+  end_ = b;
+  selectionShown_ = a != b;
+  UpdateToolBarField(4);
+  Repaint();
+}
+
+std::int64_t CSoundWnd::GetSelection(std::int64_t& lo, std::int64_t& hi) const {
+  lo = selectionShown_ ? std::min(anchor_, end_) : -1;
+  hi = std::max(anchor_, end_);
+  return hi;
+}
+
+void CSoundWnd::ClearSelection() {
+  if (!selectionShown_) return;
+  selectionShown_ = false;
+  UpdateToolBarField(4);
+  Repaint();
+}
+
+void CSoundWnd::SetBlockEdge(int edge) {
+  if (!selectionShown_) return;
+  const std::int64_t lo = std::min(anchor_, end_);
+  const std::int64_t hi = std::max(anchor_, end_);
+  SetCursorPos(edge == 0 ? lo : hi, true, true, true);
+  anchor_ = edge == 0 ? hi : lo;
+  keyAnchor_ = anchor_;
+  end_ = edge == 0 ? lo : hi;
+}
+
+std::int64_t CSoundWnd::ExtendBlock(std::int64_t a, std::int64_t b) {
+  blockLo_ = std::min(blockLo_, std::min(a, b));
+  blockHi_ = std::max(blockHi_, std::max(a, b));
+  modified_ = true;
+  return blockHi_;
+}
+
+void CSoundWnd::ClearBlock() {
+  blockLo_ = 0x7FFFFFFF;
+  blockHi_ = -1;
+  modified_ = false;
+}
+
+bool CSoundWnd::OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) {
+  const bool shift = modifiers & Qt::ShiftModifier;
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  std::int64_t step = resolution_;
+  if (ctrl) step *= 10;
+  if (modifiers & Qt::AltModifier) step *= 100;
+  const std::int64_t keyAnchor = keyAnchor_;
+  switch (key) {
+    case Qt::Key_Left:
+      SetCursorPos(cursor_ - step, true, true, true);
+      break;
+    case Qt::Key_Right:
+      SetCursorPos(cursor_ + step, true, true, true);
+      break;
+    case Qt::Key_Home:
+      SetDisplayStart(0, 0);
+      UpdateScrollRanges();
+      SetCursorPos(0, true, true, true);
+      break;
+    case Qt::Key_End:
+      SetDisplayStart(static_cast<std::int64_t>(scrollMax_) * scrollUnit_, 0);
+      UpdateScrollRanges();
+      SetCursorPos(GetLength() - 1, true, true, true);
+      break;
+    case Qt::Key_PageUp:
+      if (!shift) {
+        SetResolution(static_cast<int>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(resolution_) * (ctrl ? 10 : 2), kMaxResolution)));
+      } else if (selectionShown_) {
+        SetCursorPos(std::max(anchor_, end_), true, true, true);
+      }
+      break;
+    case Qt::Key_PageDown:
+      if (!shift) {
+        SetResolution(resolution_ / (ctrl ? 10 : 2));
+      } else if (selectionShown_) {
+        SetCursorPos(std::min(anchor_, end_), true, true, true);
+      }
+      break;
+    case Qt::Key_Tab:
+      CenterOnCursor();
+      break;
+    default:
+      return false;
+  }
+  if (shift) {
+    // A run of Shift moves keeps the run's starting point as the fixed end.
+    keyAnchor_ = keyAnchor;
+    if (keyboardSelecting_) {
+      SelectRange(anchor_, cursor_);
+    } else {
+      SelectRange(keyAnchor_, cursor_);
+      keyboardSelecting_ = true;
+    }
+  } else {
+    keyboardSelecting_ = false;
+  }
+  if (!IsPosVisible(cursor_)) SetCursorPos(cursor_, true, true, true);
+  Repaint();
+  return true;
+}
+
+void CSoundWnd::OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers) {
+  keyboardSelecting_ = false;
+  if (x <= kLeftMargin || x >= width_ || y < 0 || y >= height_) return;
+  const std::int64_t pos = PixelToPos(x);
+  const std::int64_t keyAnchor = keyAnchor_;
+  if (modifiers & Qt::ShiftModifier) {
+    SetCursorPos(pos, true, true, true);
+    keyAnchor_ = keyAnchor;
+    ClearSelection();
+    SelectRange(keyAnchor_, cursor_);
+    return;
+  }
+  const bool ctrlSelects = frame_ ? frame_->Settings().ctrlSelectsBlocks != 0 : true;
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  SetCursorPos(pos, true, true, true);
+  if (ctrl != ctrlSelects) return;  // a click that only moves the cursor
+  ClearSelection();
+  anchor_ = end_ = cursor_;
+  mouseSelecting_ = true;
+}
+
+void CSoundWnd::OnMouseMove(int x, int) {
+  if (!mouseSelecting_) return;
+  SetCursorPos(PixelToPos(x), true, true, true);
+  SelectRange(anchor_, cursor_);
+}
+
+void CSoundWnd::OnLButtonUp(int x, int) {
+  if (!mouseSelecting_) return;
+  mouseSelecting_ = false;
+  SelectRange(anchor_, end_);
+  // A click without a drag leaves no selection.
+  if (PixelToPos(x) == anchor_) ClearSelection();
+}
+
+void CSoundWnd::DrawSelection(QPainter& painter) {
+  if (!selectionShown_) return;
+  const int left = std::max(PosToPixel(std::min(anchor_, end_)), kLeftMargin);
+  const int right = std::min(PosToPixel(std::max(anchor_, end_)) + 1, width_ - 1);
+  if (left >= width_ || right <= kLeftMargin) return;
+  painter.save();
+  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  painter.fillRect(QRect(QPoint(left, 1), QPoint(right - 1, height_ - kBottomMargin - 3)), Colour(4));
+  painter.restore();
+}
+
+void CSoundWnd::DrawPositionLine(QPainter& painter) {
+  if (!IsPosVisible(cursor_)) return;
+  const int x = PosToPixel(cursor_);
+  if (x < kLeftMargin || x >= width_) return;
+  painter.save();
+  painter.setPen(QPen(Colour(5), 0));
+  painter.drawLine(x, 1, x, height_ - kBottomMargin - 2);
+  painter.restore();
+}
+
+void CSoundWnd::Draw(QPainter& painter, const QRect& clip) {
+  painter.fillRect(QRect(0, 0, width_, height_), Colour(0));
+  DrawAxes(painter, clip, 0, height_ - kBottomMargin);
+}
+
+void CSoundWnd::DrawAxes(QPainter& painter, const QRect& clip, int top, int plotHeight) {
+  const int l = kLeftMargin;
+  const int pw = width_ - l;
+  const int ph = plotHeight;
+  const bool spansZero = static_cast<std::int64_t>(vmin_) * vmax_ < 0;
+  const int range = std::max(vmax_ - vmin_, 1);
+  const int z = spansZero ? static_cast<int>(static_cast<std::int64_t>(ph) * vmin_ / range) + ph : 0;
+  const bool timeRoom = pw > 60 && clip.bottom() + 1 > ph;
+  const bool gridLabelRoom = pw > 140 && timeRoom;
+  const bool valueRoom = ph > 40 && clip.left() < l;
+  painter.save();
+  painter.setPen(QPen(Colour(3), 0));
+  painter.setBrush(Qt::NoBrush);
+  painter.setFont(GetSmallFont());
+  painter.drawRect(0, 0, width_ - 1, height_ - 1);
+  if (zeroLine_ && spansZero) painter.drawLine(l, z + top, l + pw - 1, z + top);
+  if (leftAxisLine_) painter.drawLine(l - 1, top + 1, l - 1, ph + top);
+  painter.setPen(Colour(1));
+  // Right-aligned at x; y is the text's top, bottom or middle by the vertical alignment.
+  const auto rightText = [&](int x, int y, const QString& text, Qt::Alignment vertical) {
+    const int boxTop = vertical == Qt::AlignTop ? y : vertical == Qt::AlignBottom ? y - 100 : y - 50;
+    painter.drawText(QRect(x - 200, boxTop, 200, 100), Qt::AlignRight | vertical, text);
+  };
+  if (valueLabels_ && valueRoom) {
+    rightText(l - 5, top + 5, QString::number(vmax_), Qt::AlignTop);
+    rightText(l - 5, ph + top - 5, QString::number(vmin_), Qt::AlignBottom);
+    if (spansZero) rightText(l - 5, z + top, "0", Qt::AlignVCenter);
+  }
+  const auto bottomText = [&](int x, const QString& text, Qt::Alignment horizontal) {
+    const int w = 400;
+    const int left = horizontal == Qt::AlignHCenter ? x - w / 2 : x - w;
+    painter.drawText(QRect(left, height_ - 1 - 40, w, 40), horizontal | Qt::AlignBottom, text);
+  };
+  if (timeLabels_ && timeRoom) {
+    bottomText(l, QString::fromStdString(FormatPosition(static_cast<int>(first_))), Qt::AlignHCenter);
+    bottomText(width_ - 5, QString::fromStdString(FormatPosition(static_cast<int>(last_))), Qt::AlignRight);
+  }
+  painter.setPen(QPen(Colour(2), 0, Qt::DotLine));
+  const std::int64_t step = GetScrollStep();
+  const std::int64_t span = last_ - first_;
+  if (timeGrid_ != 0 && step > 0 && span > 0) {
+    for (std::int64_t k = first_ / step + 1; k * step < last_; ++k) {
+      const int x =
+          static_cast<int>(static_cast<double>(k * step - first_) / static_cast<double>(span) * pw + l);
+      painter.drawLine(x, top + 1, x, ph + top);
+      if (timeGridLabels_ && gridLabelRoom && x - l > 150 && x - l < pw - 150) {
+        painter.setPen(Colour(1));
+        bottomText(x, QString::fromStdString(FormatPosition(static_cast<int>(k * step))), Qt::AlignHCenter);
+        painter.setPen(QPen(Colour(2), 0, Qt::DotLine));
+      }
+    }
+  }
+  if (levelDivisions_ > 0) {
+    const int n = levelDivisions_;
+    const int stepPx = ph / n;
+    const int vstep = (vmax_ - vmin_) / n;
+    int o = 0;
+    int j = 0;
+    int offset = 0;
+    if (spansZero && stepPx > 0) {
+      o = z;
+      while (o - stepPx > 0) {
+        o -= stepPx;
+        ++j;
+      }
+      offset = vmax_ - j * vstep;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (i == j && spansZero && zeroLine_) continue;
+      const int y = o + i * stepPx;
+      if (y <= 10 || y >= ph - 10) continue;
+      painter.drawLine(l, y + top, l + pw - 1, y + top);
+      if (levelGridLabels_ && valueRoom) {
+        painter.setPen(Colour(1));
+        rightText(l - 5, y + top, QString::number(vmax_ - i * vstep - offset), Qt::AlignVCenter);
+        painter.setPen(QPen(Colour(2), 0, Qt::DotLine));
+      }
+    }
+  }
+  painter.restore();
+}
+
+void CSoundWnd::closeEvent(QCloseEvent* event) {
+  if (QueryClose() != 0) {
+    event->ignore();
+    return;
+  }
+  QMdiSubWindow::closeEvent(event);
+  if (event->isAccepted()) ReportClosed();
+}
+
+void CSoundWnd::ReportClosed() {
+  if (reported_ || !frame_) return;
+  reported_ = true;
+  frame_->SoundWindowClosed(this);
+}

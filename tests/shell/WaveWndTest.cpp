@@ -1,0 +1,288 @@
+// The wave window on generated soundfiles: opening through the frame, the envelope it draws,
+// position texts, mapping, resolution, scroll ranges and the amplitude band.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+#include <vector>
+
+#include "platform/FileApi.h"
+#include "platform/UserServices.h"
+#include "shell/MainMDIFrame.h"
+#include "shell/SoundWindowFactory.h"
+#include "shell/WaveWnd.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace {
+
+using testing_support::Bytes;
+
+// Frames of 16-bit samples, channels interleaved.
+Bytes Samples16(const std::vector<std::int16_t>& values) {
+  Bytes out;
+  for (std::int16_t v : values) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  }
+  return out;
+}
+
+class WaveWndTest : public ::testing::Test {
+ protected:
+  WaveWndTest() {
+    ui_test::EnsureApp();
+    frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+    frame->Initialize();
+    frame->resize(1000, 600);
+  }
+  ~WaveWndTest() override { frame.reset(); }
+
+  std::string WriteWav(const std::string& name, int channels, const std::vector<std::int16_t>& values,
+                       std::uint32_t rate = 44100) {
+    const std::string path = dir.File(name);
+    testing_support::WriteFileBytes(
+        path, testing_support::WavBuilder().Format(channels, 16, rate).Data(Samples16(values)).Build());
+    return path;
+  }
+
+  CWaveWnd* Open(const std::string& path) {
+    ISoundWindow* window = frame->OpenSoundWindow(path, false);
+    auto* wave = dynamic_cast<CWaveWnd*>(window);
+    if (wave) {
+      wave->resize(800, 300);
+      QCoreApplication::processEvents();
+    }
+    return wave;
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  CSoundWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+TEST(WaveWndFormat, PositionTexts) {
+  struct Case {
+    std::int64_t pos;
+    int rate;
+    int mode;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3723500, 1000, 1, "1:02:03.500"},
+      {500, 1000, 1, "0.500"},
+      {62100, 1000, 1, "01:02.100"},
+      // An exact tenth must not print as .099.
+      {4410, 44100, 1, "0.100"},
+      {1323, 13230, 1, "0.100"},
+      // Three hours at 44.1 kHz: the position times 1000 needs 64 bits.
+      {476280000, 44100, 1, "3:00:00.000"},
+      {123, 44100, 0, "123"},
+      {123, 44100, 2, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CSoundWnd::FormatPositionText(c.pos, c.rate, c.mode), c.text) << c.pos << " at " << c.rate;
+  }
+}
+
+TEST_F(WaveWndTest, OpensThroughTheFrameAndCachesTheEnvelope) {
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(static_cast<std::int16_t>((i / 50) % 2 ? 12000 : -9000));  // left: square wave
+    values.push_back(static_cast<std::int16_t>(i % 7 * 100));                   // right: small ramp
+  }
+  const std::string path = WriteWav("st.wav", 2, values);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->GetKind(), 'W');
+  EXPECT_TRUE(wave->IsStereo());
+  EXPECT_EQ(wave->GetLength(), 20000);
+  EXPECT_EQ(frame->ActiveSoundWindow(), wave);
+
+  wave->SetResolution(30);
+  ASSERT_GT(wave->GetColumnCount(), 100);
+  wave->SetDisplayStart(3000, 0);
+  CWaveFile reference;
+  ASSERT_TRUE(reference.Open(path, OF_READ));
+  const int columns = 100;
+  std::vector<std::int16_t> mins(columns * 2), maxs(columns * 2);
+  ASSERT_EQ(reference.ReadEnvelope(wave->GetDisplayStart(), columns, 30, mins.data(), maxs.data(), 0),
+            columns);
+  for (int column : {0, 1, 17, 50, 99}) {
+    for (int channel : {0, 1}) {
+      EXPECT_EQ(wave->CachedMin(column, channel), mins[static_cast<std::size_t>(column * 2 + channel)]);
+      EXPECT_EQ(wave->CachedMax(column, channel), maxs[static_cast<std::size_t>(column * 2 + channel)]);
+    }
+  }
+}
+
+TEST_F(WaveWndTest, DrawsTheWaveformWhereTheSignalIs) {
+  // A mono file at a constant half of full scale: the trace is a line at that height.
+  CWaveWnd* wave = Open(WriteWav("dc.wav", 1, std::vector<std::int16_t>(50000, 16384)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetResolution(10);
+  QImage image(wave->ClientWidth(), wave->ClientHeight(), QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QPainter painter(&image);
+  wave->Render(painter);
+  painter.end();
+  const int h = wave->ClientHeight() - CSoundWnd::kBottomMargin;
+  const int y = h - static_cast<int>((16384LL + 32768) * h / 65535);
+  const QRgb foreground = qRgb(255, 255, 255);
+  for (int x : {CSoundWnd::kLeftMargin + 5, CSoundWnd::kLeftMargin + 150}) {
+    EXPECT_EQ(image.pixel(x, y), foreground) << x;
+    // Well above and below the trace only the background shows.
+    EXPECT_EQ(image.pixel(x, y - 20), qRgb(0, 0, 0)) << x;
+    EXPECT_EQ(image.pixel(x, h - 20), qRgb(0, 0, 0)) << x;
+  }
+}
+
+TEST_F(WaveWndTest, MappingResolutionAndScrollRanges) {
+  CWaveWnd* wave = Open(WriteWav("long.wav", 1, std::vector<std::int16_t>(200000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetResolution(0);
+  EXPECT_EQ(wave->GetResolution(), 1);
+  wave->SetResolution(40000);
+  EXPECT_EQ(wave->GetResolution(), 32768);
+
+  wave->SetResolution(10);
+  wave->SetDisplayStart(1000, 0);
+  EXPECT_EQ(wave->PosToPixel(1000), CSoundWnd::kLeftMargin);
+  EXPECT_EQ(wave->PixelToPos(CSoundWnd::kLeftMargin + 3), 1030);
+  EXPECT_EQ(wave->PixelToPos(0), 1000 - 800);
+  EXPECT_EQ(wave->PixelToPos(100000), 199999);
+  EXPECT_TRUE(wave->IsPosVisible(1000));
+  EXPECT_FALSE(wave->IsPosVisible(990));
+  EXPECT_GT(wave->GetScrollMaximum(), 0);
+
+  // The start never leaves more than 20 columns past the end of the file.
+  wave->SetDisplayStart(0, 2);
+  EXPECT_EQ(wave->GetDisplayStart(), 200000 - 10 * (wave->GetColumnCount() - 20));
+
+  // A file shorter than a page has no scrolling and starts at 0.
+  CWaveWnd* shortWave = Open(WriteWav("short.wav", 1, std::vector<std::int16_t>(300, 0)));
+  ASSERT_NE(shortWave, nullptr);
+  shortWave->SetDisplayStart(100, 0);
+  shortWave->UpdateScrollRanges();
+  EXPECT_EQ(shortWave->GetScrollMaximum(), 0);
+  EXPECT_EQ(shortWave->GetDisplayStart(), 0);
+}
+
+TEST_F(WaveWndTest, MultiplierKeepsTheBandInsideTheRange) {
+  CWaveWnd* wave = Open(WriteWav("m.wav", 1, std::vector<std::int16_t>(1000, 0)));
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->GetMultiplier(), 1);
+  EXPECT_EQ(wave->SetMultiplier(1), -1);
+  EXPECT_EQ(wave->SetMultiplier(2), 65536);
+  EXPECT_EQ(wave->GetVisibleBottom(), -16384);
+  EXPECT_EQ(wave->GetVisibleTop(), 16384);
+  EXPECT_EQ(wave->SetMultiplier(100000), 32768);  // the span stops at 512
+  EXPECT_EQ(wave->GetMultiplier(), 128);
+  EXPECT_EQ(wave->SetMultiplier(0), 512);
+  EXPECT_EQ(wave->GetVisibleBottom(), -32768);
+  EXPECT_EQ(wave->GetVisibleTop(), 32767);
+}
+
+TEST_F(WaveWndTest, CursorSnapsAndStaysInsideTheFile) {
+  CWaveWnd* wave = Open(WriteWav("c.wav", 1, std::vector<std::int16_t>(100000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetCursorPos(500000, true, true, true);
+  EXPECT_EQ(wave->GetCursor(), 99999);
+  wave->SetCursorPos(-5, true, true, true);
+  EXPECT_EQ(wave->GetCursor(), 0);
+  wave->SetResolution(100);
+  wave->SetCursorPos(1234, true, true, true);
+  EXPECT_EQ(wave->GetCursor(), 1200);
+  // A cursor moved out of view scrolls the display to it.
+  wave->SetCursorPos(90000, true, true, false);
+  EXPECT_TRUE(wave->IsPosVisible(90000));
+  // Resolution keys keep the cursor in its column.
+  const int column = wave->PosToPixel(90000);
+  wave->OnKeyDownWnd(Qt::Key_PageDown, Qt::NoModifier);
+  EXPECT_EQ(wave->GetResolution(), 50);
+  EXPECT_EQ(wave->PosToPixel(90000), column);
+}
+
+TEST_F(WaveWndTest, ShiftKeysSelectFromTheRunsStart) {
+  CWaveWnd* wave = Open(WriteWav("k.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetCursorPos(10, true, true, true);
+  for (int i = 0; i < 3; ++i) wave->OnKeyDownWnd(Qt::Key_Right, Qt::ShiftModifier);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 10);
+  EXPECT_EQ(hi, 13);
+  wave->OnKeyDownWnd(Qt::Key_Left, Qt::NoModifier);
+  EXPECT_EQ(wave->GetCursor(), 12);
+  wave->OnKeyDownWnd(Qt::Key_Right, Qt::ShiftModifier);
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 12);
+  EXPECT_EQ(hi, 13);
+  // Ctrl moves ten steps.
+  wave->OnKeyDownWnd(Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(wave->GetCursor(), 23);
+}
+
+TEST_F(WaveWndTest, MouseSelectsAndAClickLeavesNoSelection) {
+  frame->Settings().ctrlSelectsBlocks = 0;  // a plain click selects
+  CWaveWnd* wave = Open(WriteWav("ms.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetResolution(2);
+  const int x0 = CSoundWnd::kLeftMargin + 10;
+  wave->OnLButtonDown(x0, 50, Qt::NoModifier);
+  wave->OnMouseMove(x0 + 40, 50);
+  wave->OnLButtonUp(x0 + 40, 50);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 20);
+  EXPECT_EQ(hi, 100);
+  EXPECT_EQ(wave->GetCursor(), 100);
+
+  wave->OnLButtonDown(x0 + 5, 50, Qt::NoModifier);
+  wave->OnLButtonUp(x0 + 5, 50);
+  EXPECT_FALSE(wave->IsSelectionShown());
+  EXPECT_EQ(wave->GetCursor(), 30);
+
+  // With Ctrl selecting, a plain drag only moves the cursor.
+  frame->Settings().ctrlSelectsBlocks = 1;
+  wave->OnLButtonDown(x0, 50, Qt::NoModifier);
+  wave->OnMouseMove(x0 + 40, 50);
+  wave->OnLButtonUp(x0 + 40, 50);
+  EXPECT_FALSE(wave->IsSelectionShown());
+}
+
+TEST_F(WaveWndTest, BlockEdgeMovesTheCursorToAnEnd) {
+  CWaveWnd* wave = Open(WriteWav("e.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SelectRange(500, 200);
+  wave->SetBlockEdge(0);
+  EXPECT_EQ(wave->GetCursor(), 200);
+  // The next Shift move keeps 500 fixed.
+  wave->OnKeyDownWnd(Qt::Key_Right, Qt::ShiftModifier);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 201);
+  EXPECT_EQ(hi, 500);
+  // A range past the end is cut to the file; one wholly past it clears the selection.
+  wave->SelectRange(4000, 9000);
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(hi, 4999);
+  wave->SelectRange(6000, 9000);
+  EXPECT_FALSE(wave->IsSelectionShown());
+}
+
+TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
+  const std::string path = dir.File("bad.wav");
+  testing_support::WriteFileBytes(path, Bytes{'x', 'y'});
+  EXPECT_EQ(frame->OpenSoundWindow(path, false), nullptr);
+  EXPECT_TRUE(frame->CollectSoundWindows().empty());
+}
+
+}  // namespace
