@@ -9,7 +9,9 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
+#include "storage/GroupFile.h"
 #include "storage/PathUtil.h"
+#include "storage/SoundWndState.h"
 
 namespace {
 
@@ -90,12 +92,76 @@ bool CWaveWnd::CreateForFile(CMainMDIFrame& frame) {
   return true;
 }
 
-bool CWaveWnd::RestoreState(const GroupWindowRecord&, CMainMDIFrame& frame) {
-  return CreateForFile(frame);
+bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& frame) {
+  CSoundWndState state;
+  if (!state.Decode(record.state) || state.kind != 'W') return false;
+  // Positions from a group file are pulled back into the file as it is now.
+  state.ClampTo(length_);
+  const int full = bits8_ ? 256 : 65536;
+  const bool bandFits = state.span >= (bits8_ ? 2 : 512) && state.span <= full && state.bottom >= vMinimum_ &&
+                        state.top <= vMaximum_ && state.bottom < state.top;
+  if (bandFits) {
+    span_ = state.span;
+    bottom_ = state.bottom;
+    top_ = state.top;
+  }
+  source_ = state.source;
+  destination_ = state.destination && !source_;
+  shownChannel_ = stereo_ ? state.shownChannel : 0;
+  if (!CreateChild(frame)) return false;
+  const QRect normal(QPoint(state.normalRect[0], state.normalRect[1]),
+                     QPoint(state.normalRect[2] - 1, state.normalRect[3] - 1));
+  if (normal.width() > 40 && normal.height() > 40) setGeometry(normal);
+  resolution_ = state.resolution;
+  UpdateScrollRanges();
+  SetDisplayStart(state.displayStart, 0);
+  cursor_ = state.cursor;
+  keyAnchor_ = cursor_;
+  anchor_ = state.selectionLow;
+  end_ = state.selectionHigh;
+  selectionShown_ = state.selectionShown && anchor_ != end_;
+  UpdateTitle();
+  notify_ = true;
+  ready_ = true;
+  if (state.minimised) showMinimized();
+  Repaint();
+  return true;
 }
 
-bool CWaveWnd::SaveState(GroupWindowRecord&) {
-  return false;
+bool CWaveWnd::SaveState(GroupWindowRecord& record) {
+  CSoundWndState state;
+  state.kind = 'W';
+  state.path = path_;
+  state.title = windowTitle().toStdString();
+  const QRect normal = isMinimized() || isMaximized() ? normalGeometry() : geometry();
+  const auto i16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+  state.normalRect = {i16(normal.left()), i16(normal.top()), i16(normal.right() + 1),
+                      i16(normal.bottom() + 1)};
+  state.minimised = isMinimized();
+  state.maximised = isMaximized();
+  const auto i32 = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -1, 0x7FFFFFFF));
+  };
+  state.displayStart = i32(displayStart_);
+  state.cursor = i32(cursor_);
+  state.selectionShown = selectionShown_;
+  state.selectionLow = i32(std::min(anchor_, end_));
+  state.selectionHigh = i32(std::max(anchor_, end_));
+  state.resolution = resolution_;
+  state.blockLow = i32(blockLo_);
+  state.blockHigh = i32(blockHi_);
+  state.span = span_;
+  state.bottom = bottom_;
+  state.top = top_;
+  state.keepFile = keepFile_;
+  state.source = source_;
+  state.destination = destination_;
+  state.stereo = stereo_;
+  state.shownChannel = static_cast<std::int16_t>(shownChannel_);
+  record.wave = true;
+  record.state = state.Encode();
+  record.markers.clear();
+  return true;
 }
 
 void CWaveWnd::UpdateTitle() {

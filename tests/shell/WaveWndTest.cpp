@@ -278,6 +278,46 @@ TEST_F(WaveWndTest, BlockEdgeMovesTheCursorToAnEnd) {
   EXPECT_FALSE(wave->IsSelectionShown());
 }
 
+TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
+  std::vector<std::int16_t> stereo(2 * 30000, 100);
+  const std::string a = WriteWav("ga.wav", 2, stereo);
+  const std::string b = WriteWav("gb.wav", 1, std::vector<std::int16_t>(40000, 0));
+  CWaveWnd* wa = Open(a);
+  CWaveWnd* wb = Open(b);
+  ASSERT_TRUE(wa && wb);
+  wa->SetResolution(20);
+  wa->SetCursorPos(4000, true, true, true);
+  wa->SelectRange(3000, 5000);
+  wa->SetMultiplier(4);
+  wa->SetShownChannel(2);
+  wb->SetResolution(7);
+  wb->SetCursorPos(123, true, true, false);
+  const std::string group = dir.File("two.sqb");
+  ASSERT_TRUE(frame->WriteGroupFile(group));
+
+  for (ISoundWindow* window : frame->CollectSoundWindows()) window->SubWindow()->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(frame->CollectSoundWindows().empty());
+
+  ASSERT_TRUE(frame->ReadGroupFile(group));
+  auto* ra = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(a));
+  auto* rb = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(b));
+  ASSERT_TRUE(ra && rb);
+  EXPECT_EQ(ra->GetResolution(), 20);
+  EXPECT_EQ(ra->GetCursor(), 4000);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  ra->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 3000);
+  EXPECT_EQ(hi, 5000);
+  EXPECT_EQ(ra->GetMultiplier(), 4);
+  EXPECT_EQ(ra->GetShownChannel(), 2);
+  EXPECT_EQ(rb->GetResolution(), 7);
+  EXPECT_EQ(rb->GetCursor(), 123);
+  EXPECT_FALSE(rb->IsSelectionShown());
+}
+
 TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
   const std::string path = dir.File("bad.wav");
   testing_support::WriteFileBytes(path, Bytes{'x', 'y'});
