@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "shell/MainMDIFrame.h"
+#include "shell/PositionStrip.h"
 #include "ui/SharedFonts.h"
 
 // The plot widget inside the MDI child: its size is the window's client size.
@@ -152,6 +153,7 @@ void CSoundWnd::UpdateScrollRanges() {
     hScroll_->setValue(static_cast<int>(std::min<std::int64_t>(displayStart_ / scrollUnit_, scrollMax_)));
     syncingBar_ = false;
   }
+  if (notify_ && IsActiveWindow()) UpdatePositionStrip();
 }
 
 void CSoundWnd::OnScrollAction(int) {
@@ -222,9 +224,42 @@ std::int64_t CSoundWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll,
     UpdateToolBarField(1);
     UpdateToolBarField(3);
   }
+  if (notify_ && IsActiveWindow()) {
+    if (CPositionStrip* strip = CPositionStrip::Of(*frame_)) strip->SetCursor(cursor_);
+  }
   keyAnchor_ = cursor_;
   Repaint();
   return previous;
+}
+
+bool CSoundWnd::IsActiveWindow() const {
+  return frame_ && frame_->ActiveSoundWindow() == this;
+}
+
+void CSoundWnd::UpdatePositionStrip() {
+  CPositionStrip* strip = frame_ ? CPositionStrip::Of(*frame_) : nullptr;
+  if (!strip) return;
+  const std::int64_t end =
+      std::min(displayStart_ + static_cast<std::int64_t>(GetColumnCount() - 2) * resolution_, GetLength());
+  strip->SetVisibleRange(displayStart_, end);
+  strip->SetCursor(cursor_);
+  if (selectionShown_) {
+    strip->SetBlock(anchor_, end_);
+  } else {
+    strip->SetBlock(0, 0);
+  }
+}
+
+void CSoundWnd::MoveCursorFromStrip(std::int64_t pos) {
+  const bool notify = notify_;
+  notify_ = false;
+  SetCursorPos(pos, false, false, true);
+  notify_ = notify;
+  CenterOnCursor();
+  UpdateToolBarField(1);
+  UpdateToolBarField(3);
+  if (client_) client_->setFocus();
+  if (IsActiveWindow()) UpdatePositionStrip();
 }
 
 void CSoundWnd::ScrollToCursor() {
@@ -259,6 +294,7 @@ void CSoundWnd::SelectRange(std::int64_t a, std::int64_t b) {
   end_ = b;
   selectionShown_ = a != b;
   UpdateToolBarField(4);
+  if (notify_ && IsActiveWindow()) UpdatePositionStrip();
   Repaint();
 }
 
@@ -272,6 +308,7 @@ void CSoundWnd::ClearSelection() {
   if (!selectionShown_) return;
   selectionShown_ = false;
   UpdateToolBarField(4);
+  if (notify_ && IsActiveWindow()) UpdatePositionStrip();
   Repaint();
 }
 

@@ -73,6 +73,12 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
     hi = blockHi_;
   }
   bool IsModified() const { return modified_; }
+  // The position strip shows this window's visible range, cursor and selection.
+  virtual void UpdatePositionStrip();
+  // A left click on the position strip: the cursor goes there and the window centres on it.
+  void MoveCursorFromStrip(std::int64_t pos);
+  // This window is the frame's active sound window.
+  bool IsActiveWindow() const;
   // A key on the window (Qt key code and modifiers); false when the window has no use for it.
   virtual bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers);
   // The mouse on the client [client pixels].

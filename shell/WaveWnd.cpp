@@ -273,6 +273,7 @@ void CWaveWnd::SetDisplayStart(std::int64_t value, int mode) {
   start = std::min<std::int64_t>(start, length_ - static_cast<std::int64_t>(resolution_) * (columns - 20));
   displayStart_ = std::max<std::int64_t>(start, 0);
   FillCache();
+  if (IsActiveWindow()) UpdatePositionStrip();
 }
 
 void CWaveWnd::FillCache() {

@@ -6,12 +6,14 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <memory>
 #include <vector>
 
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/PositionStrip.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
 #include "tests/support/TestFiles.h"
@@ -316,6 +318,54 @@ TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
   EXPECT_EQ(rb->GetResolution(), 7);
   EXPECT_EQ(rb->GetCursor(), 123);
   EXPECT_FALSE(rb->IsSelectionShown());
+}
+
+TEST_F(WaveWndTest, PositionStripFollowsAndDrivesTheActiveWindow) {
+  CPositionStrip* strip = CPositionStrip::Of(*frame);
+  ASSERT_NE(strip, nullptr);
+  frame->show();
+  CWaveWnd* wave = Open(WriteWav("ps.wav", 1, std::vector<std::int16_t>(100000, 0)));
+  ASSERT_NE(wave, nullptr);
+  frame->OnActiveChildChanged(wave);
+  EXPECT_EQ(strip->RangeEnd(), 99999);
+  EXPECT_TRUE(strip->IsVisibleShown());
+  ASSERT_GT(strip->width(), 100);
+
+  // A left click at the left edge puts the cursor on 0; one in the middle near the middle.
+  wave->SetCursorPos(50000, true, true, true);
+  QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(0, 7));
+  EXPECT_EQ(wave->GetCursor(), 0);
+  QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->width() / 2, 7));
+  EXPECT_NEAR(static_cast<double>(wave->GetCursor()), 50000.0, 1000.0);
+  EXPECT_TRUE(wave->IsPosVisible(wave->GetCursor()));
+
+  // A right drag either way selects the same range in the window.
+  const int x1 = strip->width() / 4;
+  const int x2 = strip->width() / 2;
+  std::int64_t lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
+  QTest::mousePress(strip, Qt::RightButton, Qt::NoModifier, QPoint(x1, 7));
+  QTest::mouseMove(strip, QPoint(x2, 7));
+  QTest::mouseRelease(strip, Qt::RightButton, Qt::NoModifier, QPoint(x2, 7));
+  wave->GetSelection(lo1, hi1);
+  QTest::mousePress(strip, Qt::RightButton, Qt::NoModifier, QPoint(x2, 7));
+  QTest::mouseRelease(strip, Qt::RightButton, Qt::NoModifier, QPoint(x1, 7));
+  wave->GetSelection(lo2, hi2);
+  EXPECT_GT(hi1, lo1);
+  EXPECT_GE(lo1, 0);
+  EXPECT_EQ(lo1, lo2);
+  EXPECT_EQ(hi1, hi2);
+  EXPECT_TRUE(strip->IsBlockShown());
+
+  // The highest click marker falls back to the next used slot.
+  strip->SetClickMarker(10, 3);
+  strip->SetClickMarker(20, 31);
+  EXPECT_EQ(strip->HighestClickMarker(), 31);
+  strip->SetClickMarker(-1, 31);
+  EXPECT_EQ(strip->HighestClickMarker(), 3);
+
+  frame->OnActiveChildChanged(nullptr);
+  EXPECT_FALSE(strip->IsVisibleShown());
+  EXPECT_FALSE(strip->IsBlockShown());
 }
 
 TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
