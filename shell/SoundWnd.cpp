@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QLabel>
 #include "shell/MainMDIFrame.h"
 #include "shell/PositionStrip.h"
+#include "ui/Cp1252.h"
+#include "ui/DialogTemplate.h"
 #include "ui/SharedFonts.h"
 
 // The plot widget inside the MDI child: its size is the window's client size.
@@ -192,8 +195,84 @@ void CSoundWnd::ClientResized(int width, int height) {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
+  PlaceToolBar();
   UpdateScrollRanges();
   SetDisplayStart(0, 1);
+}
+
+static QLabel* FindToolBarLabel(QWidget* toolBar, unsigned id) {
+  if (!toolBar) return nullptr;
+  for (QLabel* label : toolBar->findChildren<QLabel*>()) {
+    if (label->property(kControlIdProperty).toInt() == static_cast<int>(id)) return label;
+  }
+  return nullptr;
+}
+
+void CSoundWnd::LayoutToolBar() {
+  if (!client_) return;
+  delete toolBar_;
+  toolBar_ = nullptr;
+  const DialogTemplate* t = FindDialogTemplate(GetToolBarTemplate());
+  if (!t) return;
+  toolBar_ = new QWidget(client_);
+  toolBar_->setAutoFillBackground(true);
+  for (const DialogControl& control : t->controls) {
+    auto* label = new QLabel(QString::fromUtf8(control.text), toolBar_);
+    label->setFont(GetSmallFont());
+    label->setGeometry(control.rect);
+    label->setProperty(kControlIdProperty, control.id);
+    if (control.flags & kCtlRight) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (control.kind == ControlKind::Frame) label->hide();  // it only gives a size
+  }
+  for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
+  toolBar_->show();
+}
+
+void CSoundWnd::SetToolBarText(unsigned id, const std::string& text) {
+  if (QLabel* label = FindToolBarLabel(toolBar_, id)) label->setText(FromCp1252(text));
+}
+
+std::string CSoundWnd::ToolBarText(unsigned id) const {
+  QLabel* label = FindToolBarLabel(toolBar_, id);
+  return label ? ToCp1252(label->text()) : std::string();
+}
+
+void CSoundWnd::PlaceToolBar() {
+  if (!toolBar_) return;
+  // The frame controls give the toolbar's size without (1069) and with (1070) a selection.
+  QLabel* frame = FindToolBarLabel(toolBar_, selectionShown_ ? 1070 : 1069);
+  const QSize size =
+      frame ? QSize(frame->geometry().width(), frame->geometry().height() + 1) : toolBar_->size();
+  toolBar_->resize(size);
+  if (width_ >= size.width()) {
+    toolBar_->move(width_ - size.width() - 2, 2);
+    toolBar_->show();
+  } else {
+    toolBar_->hide();
+  }
+}
+
+void CSoundWnd::UpdateToolBarField(int field) {
+  switch (field) {
+    case 1:
+      SetToolBarText(101, FormatPosition(static_cast<int>(cursor_)));
+      break;
+    case 2:
+      SetToolBarText(102, FormatPosition(static_cast<int>(GetLength())));
+      break;
+    case 4:
+      if (selectionShown_) {
+        SetToolBarText(103, FormatPosition(static_cast<int>(std::min(anchor_, end_))));
+        SetToolBarText(104, FormatPosition(static_cast<int>(std::max(anchor_, end_))));
+      } else {
+        SetToolBarText(103, "");
+        SetToolBarText(104, "");
+      }
+      PlaceToolBar();
+      break;
+    default:
+      break;
+  }
 }
 
 void CSoundWnd::Repaint() {

@@ -89,6 +89,13 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // ISoundWindow
   QMdiSubWindow* SubWindow() override { return created_ ? this : nullptr; }
   std::string FormatPosition(int position) const override;
+  // 1 cursor, 2 file length, 4 selection ends (the toolbar grows to show them); 3 belongs
+  // to the derived window.
+  void UpdateToolBarField(int field) override;
+  // The in-window toolbar at the client's top-right corner, or null before creation.
+  QWidget* ToolBar() const { return toolBar_; }
+  // The text of a toolbar field, for tests (empty without the field).
+  std::string ToolBarText(unsigned id) const;
   int GetFirstPos() const override { return 0; }
   int GetLastPos() const override;
 
@@ -106,6 +113,11 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void DrawAxes(QPainter& painter, const QRect& clip, int top, int plotHeight);
   void ClientResized(int width, int height);
   void Repaint();
+  // The in-window toolbar's template and its size with and without the selection rows.
+  virtual unsigned GetToolBarTemplate() const = 0;
+  // Builds (or rebuilds) the in-window toolbar from its template and places it.
+  void LayoutToolBar();
+  void SetToolBarText(unsigned id, const std::string& text);
   // The colours of the frame's settings (0x00BBGGRR in element order).
   QColor Colour(int element) const;
   void ReportClosed();
@@ -152,7 +164,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
  private:
   class Client;
   void OnScrollAction(int action);
+  void PlaceToolBar();
   Client* client_ = nullptr;
+  QWidget* toolBar_ = nullptr;  // child of the client
   QScrollBar* hScroll_ = nullptr;
   bool reported_ = false;
   bool syncingBar_ = false;

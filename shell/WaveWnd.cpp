@@ -12,8 +12,33 @@
 #include "storage/GroupFile.h"
 #include "storage/PathUtil.h"
 #include "storage/SoundWndState.h"
+#include "ui/DialogTemplate.h"
 
 namespace {
+
+// The in-window toolbars of mono (11001) and stereo (11003) files: cursor, file length, the
+// value(s) at the cursor and the selection's ends, 88 pixels wide.
+DialogTemplate WaveToolBarTemplate(unsigned id, bool stereo) {
+  const int rows = stereo ? 6 : 5;
+  const int row = stereo ? 12 : 11;  // [pixels]
+  DialogTemplate t{id, "", QSize(88, 2 + rows * row + 2), {}, false};
+  const char* labels[] = {"t:", "FS:", stereo ? "L(t):" : "S(t):", "R(t):", "BS:", "BE:"};
+  const int ids[] = {101, 102, 106, 107, 103, 104};
+  int y = 2;
+  for (int i = 0; i < 6; ++i) {
+    if (!stereo && i == 3) continue;
+    t.controls.push_back({ControlKind::Label, kNoControlId, labels[i], QRect(2, y, 26, row), 0});
+    t.controls.push_back({ControlKind::Label, ids[i], "", QRect(28, y, 58, row), kCtlRight});
+    y += row;
+  }
+  const int withoutSelection = 2 + (rows - 2) * row + 2;
+  t.controls.push_back({ControlKind::Frame, 1069, "", QRect(0, 0, 88, withoutSelection), 0});
+  t.controls.push_back({ControlKind::Frame, 1070, "", QRect(0, 0, 88, y + 2), 0});
+  return t;
+}
+
+const DialogTemplateRegistration kMonoToolBar(WaveToolBarTemplate(11001, false));
+const DialogTemplateRegistration kStereoToolBar(WaveToolBarTemplate(11003, true));
 
 bool EndsWithNoCase(const std::string& text, const char* tail) {
   const std::size_t n = std::char_traits<char>::length(tail);
@@ -80,8 +105,29 @@ void CWaveWnd::ResetVerticalModel() {
   top_ = vMaximum_;
 }
 
+void CWaveWnd::GetValueAtCursor(int& left, int& right) const {
+  const int column = PosToPixel(cursor_) - kLeftMargin;
+  left = right = 0;
+  if (column < 0 || column >= cacheColumns_) return;
+  left = CachedMin(column, 0);
+  right = stereo_ ? CachedMin(column, 1) : left;
+}
+
+void CWaveWnd::UpdateToolBarField(int field) {
+  if (field != 3) {
+    CSoundWnd::UpdateToolBarField(field);
+    return;
+  }
+  int left = 0;
+  int right = 0;
+  GetValueAtCursor(left, right);
+  SetToolBarText(106, std::to_string(left));
+  if (stereo_) SetToolBarText(107, std::to_string(right));
+}
+
 bool CWaveWnd::CreateForFile(CMainMDIFrame& frame) {
   if (!CreateChild(frame)) return false;
+  LayoutToolBar();
   UpdateTitle();
   SetDisplayStart(0, 0);
   SetMultiplier(1);
@@ -109,6 +155,7 @@ bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& fram
   destination_ = state.destination && !source_;
   shownChannel_ = stereo_ ? state.shownChannel : 0;
   if (!CreateChild(frame)) return false;
+  LayoutToolBar();
   const QRect normal(QPoint(state.normalRect[0], state.normalRect[1]),
                      QPoint(state.normalRect[2] - 1, state.normalRect[3] - 1));
   if (normal.width() > 40 && normal.height() > 40) setGeometry(normal);
@@ -120,6 +167,7 @@ bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& fram
   anchor_ = state.selectionLow;
   end_ = state.selectionHigh;
   selectionShown_ = state.selectionShown && anchor_ != end_;
+  for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
   UpdateTitle();
   notify_ = true;
   ready_ = true;
@@ -401,7 +449,9 @@ void CWaveWnd::DrawBand(QPainter& painter, int channel, int bandTop, int bandHei
 }
 
 void CWaveWnd::ReloadFile() {
+  const bool stereo = stereo_;
   if (file_.ReadHeader()) TakeHeader();
+  if (stereo != stereo_) LayoutToolBar();
   cacheResolution_ = -1;
   UpdateScrollRanges();
   if (cursor_ >= length_) cursor_ = std::max<std::int64_t>(length_ - 1, 0);

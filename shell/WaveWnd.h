@@ -56,7 +56,11 @@ class CWaveWnd : public CSoundWnd {
   int QueryClose() override { return 0; }
   void UpdateTitle() override;
   void OnMDIActivate(bool, ISoundWindow*, ISoundWindow*) override {}
-  void UpdateToolBarField(int) override {}
+  // Field 3: the value(s) at the cursor; the others as in every sound window.
+  void UpdateToolBarField(int field) override;
+  // The values at the cursor's column (left and right; mono gives one value twice); 0
+  // outside the view.
+  void GetValueAtCursor(int& left, int& right) const;
   void ReloadFile() override;
   void DeleteFileCmd() override;
   int GetMinTrackHeight() const override { return kBottomMargin + 80; }
@@ -75,6 +79,7 @@ class CWaveWnd : public CSoundWnd {
 
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;
+  unsigned GetToolBarTemplate() const override { return stereo_ ? 11003 : 11001; }
 
  private:
   void OpenSoundfile(const WAVEFILEHEADER* rawFormat);

@@ -368,6 +368,35 @@ TEST_F(WaveWndTest, PositionStripFollowsAndDrivesTheActiveWindow) {
   EXPECT_FALSE(strip->IsBlockShown());
 }
 
+TEST_F(WaveWndTest, ToolBarShowsCursorLengthValuesAndSelection) {
+  frame->Settings().timeScaleSeconds = 0;
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < 3000; ++i) {
+    values.push_back(static_cast<std::int16_t>(i));
+    values.push_back(static_cast<std::int16_t>(-i));
+  }
+  CWaveWnd* wave = Open(WriteWav("tb.wav", 2, values));
+  ASSERT_NE(wave, nullptr);
+  ASSERT_NE(wave->ToolBar(), nullptr);
+  wave->SetResolution(1);
+  wave->SetCursorPos(25, true, true, true);
+  EXPECT_EQ(wave->ToolBarText(101), "25");
+  EXPECT_EQ(wave->ToolBarText(102), "3000");
+  EXPECT_EQ(wave->ToolBarText(106), "25");
+  EXPECT_EQ(wave->ToolBarText(107), "-25");
+  EXPECT_EQ(wave->ToolBarText(103), "");
+  const int shortHeight = wave->ToolBar()->height();
+  wave->SelectRange(40, 10);
+  EXPECT_EQ(wave->ToolBarText(103), "10");
+  EXPECT_EQ(wave->ToolBarText(104), "40");
+  EXPECT_GT(wave->ToolBar()->height(), shortHeight);
+  wave->ClearSelection();
+  EXPECT_EQ(wave->ToolBarText(104), "");
+  EXPECT_EQ(wave->ToolBar()->height(), shortHeight);
+  // The toolbar sits at the top-right corner of the client.
+  EXPECT_EQ(wave->ToolBar()->x() + wave->ToolBar()->width() + 2, wave->ClientWidth());
+}
+
 TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
   const std::string path = dir.File("bad.wav");
   testing_support::WriteFileBytes(path, Bytes{'x', 'y'});
