@@ -136,11 +136,7 @@ void CPositionStrip::paintEvent(QPaintEvent*) {
   painter.drawLine(1, h / 2, w - 1, h / 2);
   if (rangeStart_ >= rangeEnd_) return;
   const SetupSettings& settings = frame_.Settings();
-  const auto colour = [&](int element) {
-    const std::uint32_t bgr = settings.colours[static_cast<std::size_t>(element)];
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                  static_cast<int>((bgr >> 16) & 0xFF));
-  };
+  const auto colour = [&](int element) { return CSoundWnd::SettingsColour(settings, element); };
   if (visibleShown_) {
     const int left = limit(PosToX(visibleStart_));
     const int right = std::max(limit(PosToX(visibleEnd_)), left + 1);

@@ -279,11 +279,14 @@ void CSoundWnd::Repaint() {
   if (client_) client_->update();
 }
 
-QColor CSoundWnd::Colour(int element) const {
-  const std::uint32_t bgr = frame_ ? frame_->Settings().colours[static_cast<std::size_t>(element)]
-                                   : SetupSettings{}.colours[static_cast<std::size_t>(element)];
+QColor CSoundWnd::SettingsColour(const SetupSettings& settings, int element) {
+  const std::uint32_t bgr = settings.colours[static_cast<std::size_t>(element)];
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                 static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+QColor CSoundWnd::Colour(int element) const {
+  return SettingsColour(frame_ ? frame_->Settings() : SetupSettings{}, element);
 }
 
 void CSoundWnd::Render(QPainter& painter) {

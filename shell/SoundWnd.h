@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/SoundWindow.h"
+#include "storage/SetupRecord.h"
 
 class QPainter;
 class QScrollBar;
@@ -120,6 +121,13 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void SetToolBarText(unsigned id, const std::string& text);
   // The colours of the frame's settings (0x00BBGGRR in element order).
   QColor Colour(int element) const;
+
+ public:
+  // A sound-window colour of settings: 0 background, 1 foreground, 2 grid, 3 axis,
+  // 4 selection, 5 cursor, 6 marker, 7 click marker.
+  static QColor SettingsColour(const SetupSettings& settings, int element);
+
+ protected:
   void ReportClosed();
   void closeEvent(QCloseEvent* event) override;
 
