@@ -12,9 +12,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QApplication>
 #include <QLabel>
+#include "platform/FileApi.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/PositionStrip.h"
+#include "storage/BufferedFile.h"
+#include "storage/FileServices.h"
 #include "ui/Cp1252.h"
 #include "ui/DialogTemplate.h"
 #include "ui/SharedFonts.h"
@@ -65,6 +69,152 @@ CSoundWnd::CSoundWnd() {
 
 CSoundWnd::~CSoundWnd() {
   ReportClosed();
+  ClearUndo();
+}
+
+bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last) {
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, GetLength() - 1);
+  if (first > last) return false;
+  if (undo_) {
+    if (!undo_->Recreate()) ClearUndo();
+  }
+  if (!undo_) {
+    undo_ = NewFileObject();
+    if (!undo_->OpenTemp()) {
+      undo_.reset();
+      return false;
+    }
+  }
+  // Every position of the stretch is kept, the last one included.
+  if (CopyFileRangeWithFormat(GetFile(), undo_.get(), first, last - first + 1, 0) != 0) {
+    ClearUndo();
+    return false;
+  }
+  undoFirst_ = first;
+  undoLast_ = last;
+  return true;
+}
+
+bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
+  if (first == -1) first = 0;
+  if (last == -1) last = GetLength() - 1;
+  lastEditKind_ = -1;
+  // The undo file is on disk: it holds the whole stretch, however long the edit.
+  const std::int64_t savedFirst = std::max<std::int64_t>(first, 0);
+  const std::int64_t savedLast = std::min<std::int64_t>(last, GetLength() - 1);
+  const bool covered = undo_ && undoFirst_ <= savedFirst && undoLast_ >= savedLast;
+  if (kind != kEditInsert && !covered && !SaveUndoRange(first, last)) return false;
+  lastEditKind_ = kind;
+  lastEditFirst_ = first;
+  lastEditLast_ = last;
+  return true;
+}
+
+bool CSoundWnd::RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter) {
+  if (!undo_) return false;
+  if (first < 0 || last < 0) {
+    first = undoFirst_;
+    last = undoLast_;
+  }
+  first = std::max(first, undoFirst_);
+  last = std::min(last, undoLast_);
+  bool ok = true;
+  if (first <= last)
+    ok = CopyFileRange(undo_.get(), GetFile(), first - undoFirst_, last - first + 1, first) == 0;
+  ReloadFile();
+  if (ok && deleteAfter) ClearUndo();
+  return ok;
+}
+
+void CSoundWnd::ClearUndo() {
+  undoFirst_ = 0x7FFFFFFF;
+  undoLast_ = -1;
+  if (undo_) {
+    undo_->CloseAndDelete();
+    undo_.reset();
+  }
+}
+
+bool CSoundWnd::CopyOriginal(CBufferedFile& destination, std::int64_t first, std::int64_t last) {
+  if (first == -1) first = 0;
+  if (last == -1) last = GetLength() - 1;
+  if (first > last) return true;
+  const std::int64_t savedFirst = undo_ ? std::max(first, undoFirst_) : last + 1;
+  const std::int64_t savedLast = undo_ ? std::min(last, undoLast_) : last;
+  if (savedFirst > savedLast)
+    return CopyFileRangeWithFormat(GetFile(), &destination, first, last - first + 1, first) == 0;
+  bool ok = true;
+  if (first < savedFirst)
+    ok = CopyFileRangeWithFormat(GetFile(), &destination, first, savedFirst - first, first) == 0;
+  if (ok) {
+    ok = CopyFileRangeWithFormat(undo_.get(), &destination, savedFirst - undoFirst_,
+                                 savedLast - savedFirst + 1, savedFirst) == 0;
+  }
+  if (ok && savedLast < last) {
+    ok =
+        CopyFileRangeWithFormat(GetFile(), &destination, savedLast + 1, last - savedLast, savedLast + 1) == 0;
+  }
+  return ok;
+}
+
+bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
+  const std::string path = GetPathName();
+  const std::string temp = path + "~";
+  std::unique_ptr<CBufferedFile> out = NewFileObject();
+  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) return false;
+  std::int64_t at = 0;
+  bool ok = true;
+  for (const Piece& piece : pieces) {
+    if (piece.count <= 0) continue;
+    ok = CopyFileRangeWithFormat(piece.source, out.get(), piece.first, piece.count, at) == 0;
+    if (!ok) break;
+    at += piece.count;
+  }
+  if (!ok) {
+    out->CloseAndDelete();
+    return false;
+  }
+  out->Close();
+  GetFile()->Close();
+  ok = ReplaceFile(temp, path) == 0;
+  if (!ok) std::remove(temp.c_str());
+  ReopenFile();
+  ReloadFile();
+  return ok;
+}
+
+bool CSoundWnd::UndoLastEdit() {
+  const int kind = lastEditKind_;
+  const bool needsCopy = kind == kEditOverwrite || kind == kEditCut;
+  if (kind < 0 || (needsCopy && !undo_)) {
+    QApplication::beep();
+    return false;
+  }
+  bool ok = false;
+  const std::int64_t first = lastEditFirst_;
+  const std::int64_t last = lastEditLast_;
+  const std::int64_t length = GetLength();
+  if (kind == kEditOverwrite) {
+    ok = RestoreUndoRange(-1, -1, true);
+  } else if (kind == kEditCut) {
+    // The file without the stretch gets it back between its head and its tail.
+    ok = undoFirst_ == std::max<std::int64_t>(first, 0) &&
+         RebuildFile({{GetFile(), 0, first},
+                      {undo_.get(), 0, undoLast_ - undoFirst_ + 1},
+                      {GetFile(), first, length - first}});
+  } else {
+    // The inserted stretch first..last is removed again.
+    ok = RebuildFile({{GetFile(), 0, first}, {GetFile(), last + 1, length - last - 1}});
+  }
+  if (!ok) {
+    QApplication::beep();
+    return false;
+  }
+  ClearUndo();
+  lastEditKind_ = -1;
+  Repaint();
+  return true;
 }
 
 std::string CSoundWnd::FormatPositionText(std::int64_t pos, int rate, int mode) {

@@ -9,11 +9,14 @@
 
 #include <QMdiSubWindow>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/SoundWindow.h"
 #include "storage/SetupRecord.h"
 
+class CBufferedFile;
 class QPainter;
 class QScrollBar;
 class QWidget;
@@ -80,6 +83,28 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void MoveCursorFromStrip(std::int64_t pos);
   // This window is the frame's active sound window.
   bool IsActiveWindow() const;
+  // --- The one-level undo of the last edit, in a temporary file of the window's file class ---
+  static constexpr int kEditOverwrite = 0;
+  static constexpr int kEditCut = 1;
+  static constexpr int kEditInsert = 2;
+  // Copies positions first..last (both included, cut to the file) into the undo file;
+  // false (with no undo kept) when the copy failed.
+  bool SaveUndoRange(std::int64_t first, std::int64_t last);
+  // Before an edit of kind on first..last (-1: the file's start or last position): keeps
+  // the whole stretch in the undo file unless it holds it already, and records the edit.
+  // False when the copy failed: the edit must not go ahead.
+  bool PrepareUndo(std::int64_t first, std::int64_t last, int kind);
+  // Copies the saved stretch (or its part inside first..last) back into the file.
+  bool RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter);
+  void ClearUndo();
+  bool HasUndo() const { return undo_ != nullptr; }
+  // Copies first..last of the file as it was before the last edit into destination at the
+  // same positions.
+  bool CopyOriginal(CBufferedFile& destination, std::int64_t first, std::int64_t last);
+  // Undoes the recorded edit; beeps and answers false when there is none or it failed (the
+  // file is then as it was before the undo).
+  bool UndoLastEdit();
+
   // A key on the window (Qt key code and modifiers); false when the window has no use for it.
   virtual bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers);
   // The mouse on the client [client pixels].
@@ -116,6 +141,11 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void Repaint();
   // The in-window toolbar's template and its size with and without the selection rows.
   virtual unsigned GetToolBarTemplate() const = 0;
+  // The window's file and a new object of its class; ReopenFile opens the file again by its
+  // path after it was replaced on disk.
+  virtual CBufferedFile* GetFile() = 0;
+  virtual std::unique_ptr<CBufferedFile> NewFileObject() const = 0;
+  virtual bool ReopenFile() = 0;
   // Builds (or rebuilds) the in-window toolbar from its template and places it.
   void LayoutToolBar();
   void SetToolBarText(unsigned id, const std::string& text);
@@ -173,6 +203,20 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   class Client;
   void OnScrollAction(int action);
   void PlaceToolBar();
+  // Writes the file anew from pieces (source file, first position, count) through a file
+  // beside it that then replaces it; the file stays as it was when a copy fails.
+  struct Piece {
+    CBufferedFile* source;
+    std::int64_t first;
+    std::int64_t count;
+  };
+  bool RebuildFile(const std::vector<Piece>& pieces);
+  std::unique_ptr<CBufferedFile> undo_;
+  std::int64_t undoFirst_ = 0x7FFFFFFF;  // the saved stretch [positions], both ends included
+  std::int64_t undoLast_ = -1;
+  int lastEditKind_ = -1;  // none
+  std::int64_t lastEditFirst_ = 0;
+  std::int64_t lastEditLast_ = -1;
   Client* client_ = nullptr;
   QWidget* toolBar_ = nullptr;  // child of the client
   QScrollBar* hScroll_ = nullptr;

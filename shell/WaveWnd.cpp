@@ -65,7 +65,17 @@ CWaveWnd::~CWaveWnd() {
   }
 }
 
+bool CWaveWnd::ReopenFile() {
+  file_.Close();
+  opened_ = file_.OpenWithFormat(path_, OF_READWRITE, hasRawFormat_ ? &rawFormat_ : nullptr) != 0;
+  return opened_;
+}
+
 void CWaveWnd::OpenSoundfile(const WAVEFILEHEADER* rawFormat) {
+  if (rawFormat) {
+    hasRawFormat_ = true;
+    rawFormat_ = *rawFormat;
+  }
   const std::string name = GetFileNameExt(path_);
   keepFile_ = !(path_.size() >= 4 && (path_.compare(0, 4, "wave") == 0 || path_.compare(0, 4, "WAVE") == 0));
   raw_ = keepFile_ && EndsWithNoCase(path_, "RAW");

@@ -19,7 +19,9 @@ class CWaveWnd : public CSoundWnd {
   explicit CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat = nullptr);
   ~CWaveWnd() override;
 
-  CWaveFile* GetFile() { return &file_; }
+  CWaveFile* GetFile() override { return &file_; }
+  // Opens the soundfile again by its path (after it was replaced on disk).
+  bool ReopenFile() override;
   bool IsStereo() const { return stereo_; }
   bool Is8Bit() const { return bits8_; }
   // 0 both channels, 1 the right channel only, 2 the left channel only (mono: 0).
@@ -80,6 +82,7 @@ class CWaveWnd : public CSoundWnd {
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;
   unsigned GetToolBarTemplate() const override { return stereo_ ? 11003 : 11001; }
+  std::unique_ptr<CBufferedFile> NewFileObject() const override { return std::make_unique<CWaveFile>(); }
 
  private:
   void OpenSoundfile(const WAVEFILEHEADER* rawFormat);
@@ -90,6 +93,8 @@ class CWaveWnd : public CSoundWnd {
                 int toColumn);
 
   CWaveFile file_;
+  bool hasRawFormat_ = false;
+  WAVEFILEHEADER rawFormat_;
   std::string path_;
   bool opened_ = false;
   bool keepFile_ = true;

@@ -397,6 +397,66 @@ TEST_F(WaveWndTest, ToolBarShowsCursorLengthValuesAndSelection) {
   EXPECT_EQ(wave->ToolBar()->x() + wave->ToolBar()->width() + 2, wave->ClientWidth());
 }
 
+// A mono file whose sample n is n mod 30000, so that shifted or lost samples show.
+std::vector<std::int16_t> Ramp(int frames) {
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < frames; ++i) values.push_back(static_cast<std::int16_t>(i % 30000));
+  return values;
+}
+
+TEST_F(WaveWndTest, UndoRestoresALongOverwriteWholeWithItsLastSample) {
+  const std::string path = WriteWav("u.wav", 1, Ramp(150000));
+  const auto original = testing_support::ReadFileBytes(path);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_FALSE(wave->UndoLastEdit());  // nothing to undo right after opening
+  EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+
+  // Overwrite 100,000 positions, far more than the undo buffer size, ending at 100,009.
+  ASSERT_TRUE(wave->PrepareUndo(10, 100009, CSoundWnd::kEditOverwrite));
+  CWaveFile* file = wave->GetFile();
+  ASSERT_GE(file->SeekFrame(10, 0), 0);
+  ASSERT_EQ(file->WriteSilence(100000), 100000);
+  ASSERT_NE(testing_support::ReadFileBytes(path), original);
+  ASSERT_TRUE(wave->UndoLastEdit());
+  EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+  EXPECT_FALSE(wave->HasUndo());
+  EXPECT_FALSE(wave->UndoLastEdit());
+}
+
+TEST_F(WaveWndTest, UndoPutsBackACutAndRemovesAnInsertion) {
+  const std::vector<std::int16_t> values = Ramp(120000);
+  const std::string path = WriteWav("cut.wav", 1, values);
+  const auto original = testing_support::ReadFileBytes(path);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+
+  // A cut of 1,000 .. 60,999 (longer than the undo buffer size), done as the editor would:
+  // the file is written without the stretch.
+  ASSERT_TRUE(wave->PrepareUndo(1000, 60999, CSoundWnd::kEditCut));
+  std::vector<std::int16_t> cut(values.begin(), values.begin() + 1000);
+  cut.insert(cut.end(), values.begin() + 61000, values.end());
+  WriteWav("cut.wav", 1, cut);
+  ASSERT_TRUE(wave->ReopenFile());
+  wave->ReloadFile();
+  ASSERT_EQ(wave->GetLength(), 60000);
+  ASSERT_TRUE(wave->UndoLastEdit());
+  EXPECT_EQ(wave->GetLength(), 120000);
+  EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+
+  // An insertion of 500 positions at 2,000 is taken out again exactly.
+  ASSERT_TRUE(wave->PrepareUndo(2000, 2499, CSoundWnd::kEditInsert));
+  std::vector<std::int16_t> inserted(values.begin(), values.begin() + 2000);
+  inserted.insert(inserted.end(), 500, 7);
+  inserted.insert(inserted.end(), values.begin() + 2000, values.end());
+  WriteWav("cut.wav", 1, inserted);
+  ASSERT_TRUE(wave->ReopenFile());
+  wave->ReloadFile();
+  ASSERT_TRUE(wave->UndoLastEdit());
+  EXPECT_EQ(wave->GetLength(), 120000);
+  EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+}
+
 TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
   const std::string path = dir.File("bad.wav");
   testing_support::WriteFileBytes(path, Bytes{'x', 'y'});
