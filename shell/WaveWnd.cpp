@@ -472,7 +472,7 @@ void CWaveWnd::ReloadFile() {
 void CWaveWnd::DeleteFileCmd() {}
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return id == 1111 || id == 1112 || id == 1113 || id == 1114 || id == 820 || id == 821;
+  return id == 201 || id == 1111 || id == 1112 || id == 1113 || id == 1114 || id == 820 || id == 821;
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
