@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/FileApi.h"
@@ -12,6 +13,7 @@
 #include "storage/GroupFile.h"
 #include "storage/PathUtil.h"
 #include "storage/SoundWndState.h"
+#include "ui/DeleteFileDlg.h"
 #include "ui/DialogTemplate.h"
 
 namespace {
@@ -469,10 +471,24 @@ void CWaveWnd::ReloadFile() {
   Repaint();
 }
 
-void CWaveWnd::DeleteFileCmd() {}
+void CWaveWnd::DeleteFileCmd() {
+  // A single Delete command asks its own question: a "Yes to all" left over from an
+  // earlier run of deletes must not answer it.
+  g_bDeleteSeveral = 0;
+  g_bDeleteYesToAll = 0;
+  const std::string question = plat::FormatText(plat::LoadString(5032).c_str(), path_.c_str());
+  if (!AskDeleteFile(this, question)) return;
+  keepFile_ = true;
+  file_.Close();
+  std::remove(path_.c_str());
+  ClearBlock();
+  close();
+  if (frame_) frame_->OnActiveChildChanged(nullptr);
+}
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return id == 201 || id == 1111 || id == 1112 || id == 1113 || id == 1114 || id == 820 || id == 821;
+  return id == 140 || id == 201 || id == 1111 || id == 1112 || id == 1113 || id == 1114 || id == 820 ||
+         id == 821;
 }
 
 void CWaveWnd::OnCommand(unsigned id) {

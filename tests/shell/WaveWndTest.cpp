@@ -16,8 +16,10 @@
 #include "shell/PositionStrip.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
+#include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/DeleteFileDlg.h"
 
 namespace {
 
@@ -455,6 +457,24 @@ TEST_F(WaveWndTest, UndoPutsBackACutAndRemovesAnInsertion) {
   ASSERT_TRUE(wave->UndoLastEdit());
   EXPECT_EQ(wave->GetLength(), 120000);
   EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+}
+
+TEST_F(WaveWndTest, DeleteAsksEveryTimeAndClosesTheWindow) {
+  const std::string path = WriteWav("del.wav", 1, std::vector<std::int16_t>(100, 0));
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  g_bDeleteYesToAll = 1;  // left over from an earlier run of deletes
+  shell_test::WhenModalShows([](QWidget* dialog) { return QMetaObject::invokeMethod(dialog, "reject"); });
+  wave->DeleteFileCmd();
+  EXPECT_TRUE(testing_support::FileSize(path) > 0);
+  ASSERT_EQ(frame->CollectSoundWindows().size(), 1u);
+
+  shell_test::WhenModalShows([](QWidget* dialog) { return QMetaObject::invokeMethod(dialog, "accept"); });
+  wave->DeleteFileCmd();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_LT(testing_support::FileSize(path), 0);
+  EXPECT_TRUE(frame->CollectSoundWindows().empty());
 }
 
 TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
