@@ -1,6 +1,7 @@
 #include "shell/SoundWnd.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -309,6 +310,52 @@ void CSoundWnd::UpdateScrollRanges() {
   if (notify_ && IsActiveWindow()) UpdatePositionStrip();
 }
 
+void CSoundWnd::SetVerticalBar(int maximum, int position, int step) {
+  vScrollStep_ = step;
+  if (!vScroll_) return;
+  syncingBar_ = true;
+  vScroll_->setRange(0, maximum);
+  vScroll_->setPageStep(3);
+  vScroll_->setValue(position);
+  syncingBar_ = false;
+}
+
+void CSoundWnd::OnVScroll(int code) {
+  if (!vScroll_ || vScrollStep_ == 0) return;
+  int p = vScroll_->value();
+  switch (code) {
+    case 0:
+      p -= 1;
+      break;  // line up
+    case 1:
+      p += 1;
+      break;  // line down
+    case 2:
+      p -= 3;
+      break;  // page up
+    case 3:
+      p += 3;
+      break;  // page down
+    case 6:
+      p = 0;
+      break;  // top
+    case 7:
+      p = vScroll_->maximum();
+      break;
+    default:
+      return;
+  }
+  syncingBar_ = true;
+  vScroll_->setValue(std::clamp(p, 0, vScroll_->maximum()));
+  syncingBar_ = false;
+  SyncVerticalFromScrollBar(vScroll_->value());
+  Repaint();
+}
+
+int CSoundWnd::VerticalBarPosition() const {
+  return vScroll_ ? vScroll_->value() : 0;
+}
+
 void CSoundWnd::OnScrollAction(int) {
   if (syncingBar_) return;
   // The bar has its new position already: the start follows in whole scroll units.
@@ -327,8 +374,19 @@ bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
   layout->setSpacing(0);
   client_ = new Client(*this);
   hScroll_ = new QScrollBar(Qt::Horizontal);
-  layout->addWidget(client_, 1);
+  vScroll_ = new QScrollBar(Qt::Vertical);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(client_, 1);
+  row->addWidget(vScroll_);
+  layout->addLayout(row, 1);
   layout->addWidget(hScroll_);
+  QObject::connect(vScroll_, &QScrollBar::valueChanged, vScroll_, [this](int value) {
+    if (syncingBar_ || vScrollStep_ == 0) return;
+    SyncVerticalFromScrollBar(value);
+    Repaint();
+  });
   setWidget(body);
   QObject::connect(hScroll_, &QScrollBar::actionTriggered, hScroll_,
                    [this](int action) { OnScrollAction(action); });

@@ -105,6 +105,11 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // file is then as it was before the undo).
   bool UndoLastEdit();
 
+  // Vertical scrolling by code: 0 line up, 1 line down, 2 page up, 3 page down, 6 top,
+  // 7 bottom; nothing while the vertical step is 0.
+  void OnVScroll(int code);
+  int VerticalBarPosition() const;
+
   // A key on the window (Qt key code and modifiers); false when the window has no use for it.
   virtual bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers);
   // The mouse on the client [client pixels].
@@ -146,6 +151,11 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   virtual CBufferedFile* GetFile() = 0;
   virtual std::unique_ptr<CBufferedFile> NewFileObject() const = 0;
   virtual bool ReopenFile() = 0;
+  // The vertical bar: its range 0..maximum, its thumb and the step it moves by (0: unused).
+  void SetVerticalBar(int maximum, int position, int step);
+  // The view follows the vertical bar's position.
+  virtual void SyncVerticalFromScrollBar(int) {}
+  int vScrollStep_ = 0;
   // Builds (or rebuilds) the in-window toolbar from its template and places it.
   void LayoutToolBar();
   void SetToolBarText(unsigned id, const std::string& text);
@@ -220,6 +230,7 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   Client* client_ = nullptr;
   QWidget* toolBar_ = nullptr;  // child of the client
   QScrollBar* hScroll_ = nullptr;
+  QScrollBar* vScroll_ = nullptr;
   bool reported_ = false;
   bool syncingBar_ = false;
 };

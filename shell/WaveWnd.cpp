@@ -287,6 +287,7 @@ void CWaveWnd::SetVerticalCentre(int centre) {
       top_ = std::min(vMinimum_ + span_, vMaximum_);
     }
   }
+  if (vScrollStep_ != 0) SetVerticalBar(vScrollMax_, VerticalThumb(), vScrollStep_);
   Repaint();
 }
 
@@ -301,6 +302,10 @@ bool CWaveWnd::OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) {
     SetVerticalCentre(0);
     return true;
   }
+  if ((key == Qt::Key_Up || key == Qt::Key_Down) && (modifiers & Qt::ShiftModifier) && !ctrl) {
+    OnVScroll(key == Qt::Key_Up ? 0 : 1);
+    return true;
+  }
   if ((key == Qt::Key_Up || key == Qt::Key_Down) && !(modifiers & Qt::ShiftModifier)) {
     const int factor = ctrl ? 8 : 2;
     const int m = GetMultiplier();
@@ -309,6 +314,47 @@ bool CWaveWnd::OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) {
     return true;
   }
   return CSoundWnd::OnKeyDownWnd(key, modifiers);
+}
+
+void CWaveWnd::UpdateScrollRanges() {
+  CSoundWnd::UpdateScrollRanges();
+  const int positions =
+      std::clamp(static_cast<int>(static_cast<std::int64_t>(vMaximum_ - vMinimum_) * 4 / span_), 1, 32767);
+  if (positions - 3 <= 1) {
+    vScrollMax_ = 1;
+    SetVerticalBar(1, 0, 0);
+  } else {
+    vScrollMax_ = positions - 3;
+    vScrollStep_ = span_ / 4;
+    SetVerticalBar(vScrollMax_, VerticalThumb(), span_ / 4);
+  }
+}
+
+int CWaveWnd::VerticalThumb() const {
+  if (vScrollStep_ == 0 || top_ >= vMaximum_) return 0;
+  return std::min((vMaximum_ - top_) / vScrollStep_ + 1, vScrollMax_);
+}
+
+void CWaveWnd::SyncVerticalFromScrollBar(int p) {
+  const int quarter = span_ / 4;
+  const int maximum = vScrollMax_;
+  if (bits8_) {
+    bottom_ = vMinimum_ + (maximum - p) * quarter;
+    top_ = bottom_ + span_;
+    return;
+  }
+  // The middle position shows the band centred on 0.
+  const int middle = maximum / 2;
+  if (p < middle) {
+    top_ = std::min((middle - p) * quarter + span_ / 2, vMaximum_);
+    bottom_ = top_ - span_;
+  } else if (p > middle) {
+    bottom_ = std::max(-span_ / 2 - (p - middle) * quarter, vMinimum_);
+    top_ = bottom_ + span_;
+  } else {
+    bottom_ = std::max(-span_ / 2, vMinimum_);
+    top_ = std::min(span_ / 2, vMaximum_);
+  }
 }
 
 int CWaveWnd::CachedMin(int column, int channel) const {

@@ -22,6 +22,11 @@ class CWaveWnd : public CSoundWnd {
   CWaveFile* GetFile() override { return &file_; }
   // Opens the soundfile again by its path (after it was replaced on disk).
   bool ReopenFile() override;
+
+ protected:
+  void SyncVerticalFromScrollBar(int p) override;
+
+ public:
   bool IsStereo() const { return stereo_; }
   bool Is8Bit() const { return bits8_; }
   // 0 both channels, 1 the right channel only, 2 the left channel only (mono: 0).
@@ -42,6 +47,7 @@ class CWaveWnd : public CSoundWnd {
   std::int64_t GetLength() const override { return length_; }
   int GetSampleRate() const override { return sampleRate_; }
   void SetDisplayStart(std::int64_t value, int mode) override;
+  void UpdateScrollRanges() override;
   // Up and Down zoom the amplitude band (x 2, with Ctrl x 8), Ctrl+Home centres it on 0.
   bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) override;
   // The band's centre in 16-bit units for every file.
@@ -88,6 +94,9 @@ class CWaveWnd : public CSoundWnd {
   void OpenSoundfile(const WAVEFILEHEADER* rawFormat);
   void TakeHeader();
   void ResetVerticalModel();
+  // The vertical bar's thumb for the band: 0 when the band touches the maximum.
+  int VerticalThumb() const;
+  int vScrollMax_ = 1;
   void FillCache();
   void DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit, int fromColumn,
                 int toColumn);

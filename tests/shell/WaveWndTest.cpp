@@ -477,6 +477,32 @@ TEST_F(WaveWndTest, DeleteAsksEveryTimeAndClosesTheWindow) {
   EXPECT_TRUE(frame->CollectSoundWindows().empty());
 }
 
+TEST_F(WaveWndTest, VerticalBarMovesTheZoomedBand) {
+  CWaveWnd* wave = Open(WriteWav("v.wav", 1, std::vector<std::int16_t>(1000, 0)));
+  ASSERT_NE(wave, nullptr);
+  // At multiplier 1 the bar does nothing.
+  wave->OnVScroll(0);
+  EXPECT_EQ(wave->GetVisibleTop(), 32767);
+
+  wave->SetMultiplier(4);  // span 16384: positions 0..12, a quarter span per step
+  EXPECT_EQ(wave->GetVisibleBottom(), -8192);
+  EXPECT_EQ(wave->GetVisibleTop(), 8192);
+  EXPECT_EQ(wave->VerticalBarPosition(), 6);
+  wave->OnVScroll(6);  // top: the band touches the maximum
+  EXPECT_EQ(wave->GetVisibleTop(), 32767);
+  EXPECT_EQ(wave->GetVisibleBottom(), 32767 - 16384);
+  wave->OnKeyDownWnd(Qt::Key_Down, Qt::ShiftModifier);  // one step down
+  EXPECT_EQ(wave->VerticalBarPosition(), 1);
+  EXPECT_EQ(wave->GetVisibleTop(), 5 * 4096 + 8192);
+  wave->OnVScroll(7);  // bottom
+  EXPECT_EQ(wave->GetVisibleBottom(), -32768);
+  EXPECT_EQ(wave->GetVisibleTop(), -32768 + 16384);
+  // Ctrl+Home centres the band on 0 and the thumb follows.
+  wave->OnKeyDownWnd(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(wave->GetVerticalCentre(), 0);
+  EXPECT_EQ(wave->VerticalBarPosition(), (32767 - 8192) / 4096 + 1);
+}
+
 TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
   const std::string path = dir.File("bad.wav");
   testing_support::WriteFileBytes(path, Bytes{'x', 'y'});
