@@ -1,6 +1,7 @@
 #include "shell/WaveWnd.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
@@ -314,6 +315,15 @@ bool CWaveWnd::OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) {
     return true;
   }
   return CSoundWnd::OnKeyDownWnd(key, modifiers);
+}
+
+void CWaveWnd::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && (source_ || destination_)) {
+    source_ = false;
+    destination_ = false;
+    UpdateTitle();
+  }
+  CSoundWnd::changeEvent(event);
 }
 
 void CWaveWnd::UpdateScrollRanges() {

@@ -25,6 +25,8 @@ class CWaveWnd : public CSoundWnd {
 
  protected:
   void SyncVerticalFromScrollBar(int p) override;
+  // Minimising a source or destination window drops both roles.
+  void changeEvent(QEvent* event) override;
 
  public:
   bool IsStereo() const { return stereo_; }

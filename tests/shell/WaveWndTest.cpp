@@ -503,6 +503,25 @@ TEST_F(WaveWndTest, VerticalBarMovesTheZoomedBand) {
   EXPECT_EQ(wave->VerticalBarPosition(), (32767 - 8192) / 4096 + 1);
 }
 
+TEST_F(WaveWndTest, CaptionShowsRoleAndChannelAndMinimisingDropsRoles) {
+  frame->Settings().fullPathNames = 0;
+  CWaveWnd* wave = Open(WriteWav("cap.wav", 2, std::vector<std::int16_t>(200, 0)));
+  ASSERT_NE(wave, nullptr);
+  ASSERT_TRUE(wave->IsSource());  // the first wave window becomes the source
+  EXPECT_EQ(wave->windowTitle().toStdString(), "cap.wav (Source)");
+  wave->OnCommand(820);  // the left channel off: the right one only
+  EXPECT_EQ(wave->windowTitle().toStdString(), "cap.wav (Source) [Right]");
+  wave->OnCommand(820);
+  wave->OnCommand(821);
+  EXPECT_EQ(wave->windowTitle().toStdString(), "cap.wav (Source) [Left]");
+  wave->showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(wave->IsSource());
+  EXPECT_FALSE(wave->IsDestination());
+  EXPECT_EQ(frame->GetSourceWindow(), nullptr);
+  EXPECT_EQ(wave->windowTitle().toStdString(), "cap.wav [Left]");
+}
+
 TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
   const std::string path = dir.File("bad.wav");
   testing_support::WriteFileBytes(path, Bytes{'x', 'y'});
