@@ -19,6 +19,7 @@
 #include "shell/AcceleratorGuard.h"
 #include "shell/CommandTable.h"
 #include "shell/MenuSet.h"
+#include "shell/PositionStrip.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
@@ -93,6 +94,7 @@ bool CMainMDIFrame::Create(const QString& title) {
   stripPlace_ = new QWidget(central);
   stripPlace_->setObjectName(QStringLiteral("Progress"));
   stripPlace_->setFixedHeight(kStripHeight);
+  new CPositionStrip(*this, stripPlace_);
   mdiArea_ = new QMdiArea(central);
   mdiArea_->setBackground(QColor(192, 192, 192));
   layout->addWidget(toolBarPlace_);

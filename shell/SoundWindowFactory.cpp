@@ -1,11 +1,13 @@
 #include "shell/SoundWindowFactory.h"
 
-bool CSoundWindowFactory::Makes(char) const {
-  return false;
+#include "shell/WaveWnd.h"
+
+bool CSoundWindowFactory::Makes(char kind) const {
+  return kind == kWaveWindowKind;
 }
 
-std::unique_ptr<ISoundWindow> CSoundWindowFactory::NewWaveWindow(const std::string&) {
-  return nullptr;
+std::unique_ptr<ISoundWindow> CSoundWindowFactory::NewWaveWindow(const std::string& path) {
+  return std::make_unique<CWaveWnd>(path);
 }
 
 std::unique_ptr<ISoundWindow> CSoundWindowFactory::NewBinaryWindow(const std::string&) {

@@ -1,0 +1,846 @@
+#include "shell/SoundWnd.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+
+#include <QApplication>
+#include <QLabel>
+#include "platform/FileApi.h"
+#include "shell/MainMDIFrame.h"
+#include "shell/PositionStrip.h"
+#include "storage/BufferedFile.h"
+#include "storage/FileServices.h"
+#include "ui/Cp1252.h"
+#include "ui/DialogTemplate.h"
+#include "ui/SharedFonts.h"
+
+// The plot widget inside the MDI child: its size is the window's client size.
+class CSoundWnd::Client : public QWidget {
+ public:
+  explicit Client(CSoundWnd& owner) : owner_(owner) { setFocusPolicy(Qt::StrongFocus); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    owner_.ClientResized(width(), height());
+    if (!owner_.ready_ || (owner_.frame_ && owner_.frame_->IsRedrawLocked())) return;
+    owner_.Draw(painter, event->rect());
+    owner_.DrawSelection(painter);
+    owner_.DrawPositionLine(painter);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!owner_.OnKeyDownWnd(event->key(), event->modifiers())) QWidget::keyPressEvent(event);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    owner_.OnLButtonDown(p.x(), p.y(), event->modifiers());
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    owner_.OnMouseMove(p.x(), p.y());
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    owner_.OnLButtonUp(p.x(), p.y());
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    owner_.ClientResized(event->size().width(), event->size().height());
+  }
+
+ private:
+  CSoundWnd& owner_;
+};
+
+CSoundWnd::CSoundWnd() {
+  setAttribute(Qt::WA_DeleteOnClose);
+}
+
+CSoundWnd::~CSoundWnd() {
+  ReportClosed();
+  ClearUndo();
+}
+
+bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last) {
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, GetLength() - 1);
+  if (first > last) return false;
+  if (undo_) {
+    if (!undo_->Recreate()) ClearUndo();
+  }
+  if (!undo_) {
+    undo_ = NewFileObject();
+    if (!undo_->OpenTemp()) {
+      undo_.reset();
+      return false;
+    }
+  }
+  // Every position of the stretch is kept, the last one included.
+  if (CopyFileRangeWithFormat(GetFile(), undo_.get(), first, last - first + 1, 0) != 0) {
+    ClearUndo();
+    return false;
+  }
+  undoFirst_ = first;
+  undoLast_ = last;
+  return true;
+}
+
+bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
+  if (first == -1) first = 0;
+  if (last == -1) last = GetLength() - 1;
+  lastEditKind_ = -1;
+  // The undo file is on disk: it holds the whole stretch, however long the edit.
+  const std::int64_t savedFirst = std::max<std::int64_t>(first, 0);
+  const std::int64_t savedLast = std::min<std::int64_t>(last, GetLength() - 1);
+  const bool covered = undo_ && undoFirst_ <= savedFirst && undoLast_ >= savedLast;
+  if (kind != kEditInsert && !covered && !SaveUndoRange(first, last)) return false;
+  lastEditKind_ = kind;
+  lastEditFirst_ = first;
+  lastEditLast_ = last;
+  return true;
+}
+
+bool CSoundWnd::RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter) {
+  if (!undo_) return false;
+  if (first < 0 || last < 0) {
+    first = undoFirst_;
+    last = undoLast_;
+  }
+  first = std::max(first, undoFirst_);
+  last = std::min(last, undoLast_);
+  bool ok = true;
+  if (first <= last)
+    ok = CopyFileRange(undo_.get(), GetFile(), first - undoFirst_, last - first + 1, first) == 0;
+  ReloadFile();
+  if (ok && deleteAfter) ClearUndo();
+  return ok;
+}
+
+void CSoundWnd::ClearUndo() {
+  undoFirst_ = 0x7FFFFFFF;
+  undoLast_ = -1;
+  if (undo_) {
+    undo_->CloseAndDelete();
+    undo_.reset();
+  }
+}
+
+bool CSoundWnd::CopyOriginal(CBufferedFile& destination, std::int64_t first, std::int64_t last) {
+  if (first == -1) first = 0;
+  if (last == -1) last = GetLength() - 1;
+  if (first > last) return true;
+  const std::int64_t savedFirst = undo_ ? std::max(first, undoFirst_) : last + 1;
+  const std::int64_t savedLast = undo_ ? std::min(last, undoLast_) : last;
+  if (savedFirst > savedLast)
+    return CopyFileRangeWithFormat(GetFile(), &destination, first, last - first + 1, first) == 0;
+  bool ok = true;
+  if (first < savedFirst)
+    ok = CopyFileRangeWithFormat(GetFile(), &destination, first, savedFirst - first, first) == 0;
+  if (ok) {
+    ok = CopyFileRangeWithFormat(undo_.get(), &destination, savedFirst - undoFirst_,
+                                 savedLast - savedFirst + 1, savedFirst) == 0;
+  }
+  if (ok && savedLast < last) {
+    ok =
+        CopyFileRangeWithFormat(GetFile(), &destination, savedLast + 1, last - savedLast, savedLast + 1) == 0;
+  }
+  return ok;
+}
+
+bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
+  const std::string path = GetPathName();
+  const std::string temp = path + "~";
+  std::unique_ptr<CBufferedFile> out = NewFileObject();
+  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) return false;
+  std::int64_t at = 0;
+  bool ok = true;
+  for (const Piece& piece : pieces) {
+    if (piece.count <= 0) continue;
+    ok = CopyFileRangeWithFormat(piece.source, out.get(), piece.first, piece.count, at) == 0;
+    if (!ok) break;
+    at += piece.count;
+  }
+  if (!ok) {
+    out->CloseAndDelete();
+    return false;
+  }
+  out->Close();
+  GetFile()->Close();
+  ok = ReplaceFile(temp, path) == 0;
+  if (!ok) std::remove(temp.c_str());
+  ReopenFile();
+  ReloadFile();
+  return ok;
+}
+
+bool CSoundWnd::UndoLastEdit() {
+  const int kind = lastEditKind_;
+  const bool needsCopy = kind == kEditOverwrite || kind == kEditCut;
+  if (kind < 0 || (needsCopy && !undo_)) {
+    QApplication::beep();
+    return false;
+  }
+  bool ok = false;
+  const std::int64_t first = lastEditFirst_;
+  const std::int64_t last = lastEditLast_;
+  const std::int64_t length = GetLength();
+  if (kind == kEditOverwrite) {
+    ok = RestoreUndoRange(-1, -1, true);
+  } else if (kind == kEditCut) {
+    // The file without the stretch gets it back between its head and its tail.
+    ok = undoFirst_ == std::max<std::int64_t>(first, 0) &&
+         RebuildFile({{GetFile(), 0, first},
+                      {undo_.get(), 0, undoLast_ - undoFirst_ + 1},
+                      {GetFile(), first, length - first}});
+  } else {
+    // The inserted stretch first..last is removed again.
+    ok = RebuildFile({{GetFile(), 0, first}, {GetFile(), last + 1, length - last - 1}});
+  }
+  if (!ok) {
+    QApplication::beep();
+    return false;
+  }
+  ClearUndo();
+  lastEditKind_ = -1;
+  Repaint();
+  return true;
+}
+
+std::string CSoundWnd::FormatPositionText(std::int64_t pos, int rate, int mode) {
+  char text[40] = "";
+  if (mode == 0) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(pos));
+  } else if (mode == 1) {
+    // Whole milliseconds from integers: a float remainder would turn .100 into .099.
+    const std::int64_t ms = rate > 0 ? pos * 1000 / rate : 0;
+    const long long h = ms / 3600000;
+    const int m = static_cast<int>(ms / 60000 % 60);
+    const int s = static_cast<int>(ms / 1000 % 60);
+    const int milli = static_cast<int>(ms % 1000);
+    if (h > 0) {
+      std::snprintf(text, sizeof text, "%01lld:%02d:%02d.%03d", h, m, s, milli);
+    } else if (m > 0) {
+      std::snprintf(text, sizeof text, "%02d:%02d.%03d", m, s, milli);
+    } else {
+      std::snprintf(text, sizeof text, "%d.%03d", s, milli);
+    }
+  }
+  return text;
+}
+
+std::string CSoundWnd::FormatPosition(int position) const {
+  const int mode = frame_ ? frame_->Settings().timeScaleSeconds : 1;
+  return FormatPositionText(position, GetSampleRate(), mode);
+}
+
+int CSoundWnd::GetLastPos() const {
+  return static_cast<int>(std::max<std::int64_t>(GetLength() - 1, 0));
+}
+
+std::int64_t CSoundWnd::PixelToPos(int x) const {
+  std::int64_t pos = displayStart_ + static_cast<std::int64_t>(x - kLeftMargin) * resolution_;
+  if (pos >= GetLength()) pos = GetLength() - 1;
+  return std::max<std::int64_t>(pos, 0);
+}
+
+int CSoundWnd::PosToPixel(std::int64_t pos) const {
+  return static_cast<int>((pos - displayStart_) / resolution_ + kLeftMargin);
+}
+
+bool CSoundWnd::IsPosVisible(std::int64_t pos) const {
+  const std::int64_t c = (pos - displayStart_) / resolution_;
+  return c >= 0 && c < GetColumnCount() - 1;
+}
+
+int CSoundWnd::SetResolution(int r) {
+  const bool notify = notify_;
+  ready_ = false;
+  notify_ = false;
+  const int old = resolution_;
+  const bool visible = IsPosVisible(cursor_);
+  const std::int64_t column = (cursor_ - displayStart_) / old;
+  resolution_ = std::clamp(r, 1, kMaxResolution);
+  if (notify && visible) SetDisplayStart(cursor_ - column * resolution_, 0);
+  UpdateScrollRanges();
+  notify_ = notify;
+  ready_ = true;
+  UpdateToolBarField(3);
+  Repaint();
+  return old;
+}
+
+void CSoundWnd::SetDisplayStart(std::int64_t value, int mode) {
+  std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : GetLength() - value;
+  displayStart_ = std::max<std::int64_t>(start, 0);
+}
+
+void CSoundWnd::UpdateScrollRanges() {
+  const std::int64_t r = resolution_;
+  const std::int64_t n = (GetLength() + r - 1) / r * r;  // whole columns
+  SetDisplayStart(0, 1);
+  const int columns = std::max(GetColumnCount(), 1);
+  const std::int64_t d = std::clamp<std::int64_t>(n * 8 / r / columns, 1, 0x7FFF);
+  if (d - 7 < 0) {
+    scrollMax_ = 0;
+    scrollUnit_ = 1;
+    SetDisplayStart(0, 0);
+  } else {
+    scrollMax_ = static_cast<int>(d - 7);
+    scrollUnit_ = std::max<std::int64_t>(n / d, 1);
+  }
+  if (hScroll_) {
+    syncingBar_ = true;
+    hScroll_->setRange(0, scrollMax_);
+    hScroll_->setPageStep(5);
+    hScroll_->setValue(static_cast<int>(std::min<std::int64_t>(displayStart_ / scrollUnit_, scrollMax_)));
+    syncingBar_ = false;
+  }
+  if (notify_ && IsActiveWindow()) UpdatePositionStrip();
+}
+
+void CSoundWnd::SetVerticalBar(int maximum, int position, int step) {
+  vScrollStep_ = step;
+  if (!vScroll_) return;
+  syncingBar_ = true;
+  vScroll_->setRange(0, maximum);
+  vScroll_->setPageStep(3);
+  vScroll_->setValue(position);
+  syncingBar_ = false;
+}
+
+void CSoundWnd::OnVScroll(int code) {
+  if (!vScroll_ || vScrollStep_ == 0) return;
+  int p = vScroll_->value();
+  switch (code) {
+    case 0:
+      p -= 1;
+      break;  // line up
+    case 1:
+      p += 1;
+      break;  // line down
+    case 2:
+      p -= 3;
+      break;  // page up
+    case 3:
+      p += 3;
+      break;  // page down
+    case 6:
+      p = 0;
+      break;  // top
+    case 7:
+      p = vScroll_->maximum();
+      break;
+    default:
+      return;
+  }
+  syncingBar_ = true;
+  vScroll_->setValue(std::clamp(p, 0, vScroll_->maximum()));
+  syncingBar_ = false;
+  SyncVerticalFromScrollBar(vScroll_->value());
+  Repaint();
+}
+
+int CSoundWnd::VerticalBarPosition() const {
+  return vScroll_ ? vScroll_->value() : 0;
+}
+
+void CSoundWnd::OnScrollAction(int) {
+  if (syncingBar_) return;
+  // The bar has its new position already: the start follows in whole scroll units.
+  const bool notify = notify_;
+  notify_ = false;
+  SetDisplayStart(static_cast<std::int64_t>(hScroll_->sliderPosition()) * scrollUnit_, 0);
+  notify_ = notify;
+  Repaint();
+}
+
+bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
+  frame_ = &frame;
+  auto* body = new QWidget;
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  client_ = new Client(*this);
+  hScroll_ = new QScrollBar(Qt::Horizontal);
+  vScroll_ = new QScrollBar(Qt::Vertical);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(client_, 1);
+  row->addWidget(vScroll_);
+  layout->addLayout(row, 1);
+  layout->addWidget(hScroll_);
+  QObject::connect(vScroll_, &QScrollBar::valueChanged, vScroll_, [this](int value) {
+    if (syncingBar_ || vScrollStep_ == 0) return;
+    SyncVerticalFromScrollBar(value);
+    Repaint();
+  });
+  setWidget(body);
+  QObject::connect(hScroll_, &QScrollBar::actionTriggered, hScroll_,
+                   [this](int action) { OnScrollAction(action); });
+  QObject::connect(hScroll_, &QScrollBar::valueChanged, hScroll_, [this](int) { OnScrollAction(0); });
+  frame.MdiArea()->addSubWindow(this);
+  resize(640, 300);
+  created_ = true;
+  show();
+  ClientResized(client_->width(), client_->height());
+  return true;
+}
+
+void CSoundWnd::ClientResized(int width, int height) {
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  PlaceToolBar();
+  UpdateScrollRanges();
+  SetDisplayStart(0, 1);
+}
+
+static QLabel* FindToolBarLabel(QWidget* toolBar, unsigned id) {
+  if (!toolBar) return nullptr;
+  for (QLabel* label : toolBar->findChildren<QLabel*>()) {
+    if (label->property(kControlIdProperty).toInt() == static_cast<int>(id)) return label;
+  }
+  return nullptr;
+}
+
+void CSoundWnd::LayoutToolBar() {
+  if (!client_) return;
+  delete toolBar_;
+  toolBar_ = nullptr;
+  const DialogTemplate* t = FindDialogTemplate(GetToolBarTemplate());
+  if (!t) return;
+  toolBar_ = new QWidget(client_);
+  toolBar_->setAutoFillBackground(true);
+  for (const DialogControl& control : t->controls) {
+    auto* label = new QLabel(QString::fromUtf8(control.text), toolBar_);
+    label->setFont(GetSmallFont());
+    label->setGeometry(control.rect);
+    label->setProperty(kControlIdProperty, control.id);
+    if (control.flags & kCtlRight) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (control.kind == ControlKind::Frame) label->hide();  // it only gives a size
+  }
+  for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
+  toolBar_->show();
+}
+
+void CSoundWnd::SetToolBarText(unsigned id, const std::string& text) {
+  if (QLabel* label = FindToolBarLabel(toolBar_, id)) label->setText(FromCp1252(text));
+}
+
+std::string CSoundWnd::ToolBarText(unsigned id) const {
+  QLabel* label = FindToolBarLabel(toolBar_, id);
+  return label ? ToCp1252(label->text()) : std::string();
+}
+
+void CSoundWnd::PlaceToolBar() {
+  if (!toolBar_) return;
+  // The frame controls give the toolbar's size without (1069) and with (1070) a selection.
+  QLabel* frame = FindToolBarLabel(toolBar_, selectionShown_ ? 1070 : 1069);
+  const QSize size =
+      frame ? QSize(frame->geometry().width(), frame->geometry().height() + 1) : toolBar_->size();
+  toolBar_->resize(size);
+  if (width_ >= size.width()) {
+    toolBar_->move(width_ - size.width() - 2, 2);
+    toolBar_->show();
+  } else {
+    toolBar_->hide();
+  }
+}
+
+void CSoundWnd::UpdateToolBarField(int field) {
+  switch (field) {
+    case 1:
+      SetToolBarText(101, FormatPosition(static_cast<int>(cursor_)));
+      break;
+    case 2:
+      SetToolBarText(102, FormatPosition(static_cast<int>(GetLength())));
+      break;
+    case 4:
+      if (selectionShown_) {
+        SetToolBarText(103, FormatPosition(static_cast<int>(std::min(anchor_, end_))));
+        SetToolBarText(104, FormatPosition(static_cast<int>(std::max(anchor_, end_))));
+      } else {
+        SetToolBarText(103, "");
+        SetToolBarText(104, "");
+      }
+      PlaceToolBar();
+      break;
+    default:
+      break;
+  }
+}
+
+void CSoundWnd::Repaint() {
+  if (client_) client_->update();
+}
+
+QColor CSoundWnd::SettingsColour(const SetupSettings& settings, int element) {
+  const std::uint32_t bgr = settings.colours[static_cast<std::size_t>(element)];
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+QColor CSoundWnd::Colour(int element) const {
+  return SettingsColour(frame_ ? frame_->Settings() : SetupSettings{}, element);
+}
+
+void CSoundWnd::Render(QPainter& painter) {
+  Draw(painter, QRect(0, 0, width_, height_));
+  DrawSelection(painter);
+  DrawPositionLine(painter);
+}
+
+std::int64_t CSoundWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) {
+  const std::int64_t previous = cursor_;
+  std::int64_t next = snap ? pos - pos % resolution_ : pos;
+  next = std::clamp<std::int64_t>(next, 0, std::max<std::int64_t>(GetLength() - 1, 0));
+  cursor_ = next;
+  cursorVisible_ = IsPosVisible(cursor_);
+  if (!cursorVisible_ && update && scroll) ScrollToCursor();
+  if (update) {
+    UpdateToolBarField(1);
+    UpdateToolBarField(3);
+  }
+  if (notify_ && IsActiveWindow()) {
+    if (CPositionStrip* strip = CPositionStrip::Of(*frame_)) strip->SetCursor(cursor_);
+  }
+  keyAnchor_ = cursor_;
+  Repaint();
+  return previous;
+}
+
+bool CSoundWnd::IsActiveWindow() const {
+  return frame_ && frame_->ActiveSoundWindow() == this;
+}
+
+void CSoundWnd::UpdatePositionStrip() {
+  CPositionStrip* strip = frame_ ? CPositionStrip::Of(*frame_) : nullptr;
+  if (!strip) return;
+  const std::int64_t end =
+      std::min(displayStart_ + static_cast<std::int64_t>(GetColumnCount() - 2) * resolution_, GetLength());
+  strip->SetVisibleRange(displayStart_, end);
+  strip->SetCursor(cursor_);
+  if (selectionShown_) {
+    strip->SetBlock(anchor_, end_);
+  } else {
+    strip->SetBlock(0, 0);
+  }
+}
+
+void CSoundWnd::MoveCursorFromStrip(std::int64_t pos) {
+  const bool notify = notify_;
+  notify_ = false;
+  SetCursorPos(pos, false, false, true);
+  notify_ = notify;
+  CenterOnCursor();
+  UpdateToolBarField(1);
+  UpdateToolBarField(3);
+  if (client_) client_->setFocus();
+  if (IsActiveWindow()) UpdatePositionStrip();
+}
+
+void CSoundWnd::ScrollToCursor() {
+  if (IsPosVisible(cursor_)) return;
+  SetDisplayStart(cursor_ - static_cast<std::int64_t>(GetColumnCount()) * resolution_ / 2, 0);
+  UpdateScrollRanges();
+  cursorVisible_ = IsPosVisible(cursor_);
+}
+
+void CSoundWnd::CenterOnCursor() {
+  const std::int64_t start = cursor_ - static_cast<std::int64_t>(GetColumnCount()) * resolution_ / 2;
+  if (start == displayStart_) return;
+  SetDisplayStart(start, 0);
+  UpdateScrollRanges();
+  cursorVisible_ = IsPosVisible(cursor_);
+  Repaint();
+}
+
+void CSoundWnd::SelectRange(std::int64_t a, std::int64_t b) {
+  const std::int64_t length = GetLength();
+  // The lesser end is raised to 0 and the greater lowered to the last position; a range
+  // wholly outside the file clears the selection.
+  std::int64_t& lo = b >= a ? a : b;
+  std::int64_t& hi = b >= a ? b : a;
+  if (lo >= length || hi < 0) {
+    ClearSelection();
+    return;
+  }
+  lo = std::max<std::int64_t>(lo, 0);
+  hi = std::min<std::int64_t>(hi, length - 1);
+  anchor_ = a;
+  end_ = b;
+  selectionShown_ = a != b;
+  UpdateToolBarField(4);
+  if (notify_ && IsActiveWindow()) UpdatePositionStrip();
+  Repaint();
+}
+
+std::int64_t CSoundWnd::GetSelection(std::int64_t& lo, std::int64_t& hi) const {
+  lo = selectionShown_ ? std::min(anchor_, end_) : -1;
+  hi = std::max(anchor_, end_);
+  return hi;
+}
+
+void CSoundWnd::ClearSelection() {
+  if (!selectionShown_) return;
+  selectionShown_ = false;
+  UpdateToolBarField(4);
+  if (notify_ && IsActiveWindow()) UpdatePositionStrip();
+  Repaint();
+}
+
+void CSoundWnd::SetBlockEdge(int edge) {
+  if (!selectionShown_) return;
+  const std::int64_t lo = std::min(anchor_, end_);
+  const std::int64_t hi = std::max(anchor_, end_);
+  SetCursorPos(edge == 0 ? lo : hi, true, true, true);
+  anchor_ = edge == 0 ? hi : lo;
+  keyAnchor_ = anchor_;
+  end_ = edge == 0 ? lo : hi;
+}
+
+std::int64_t CSoundWnd::ExtendBlock(std::int64_t a, std::int64_t b) {
+  blockLo_ = std::min(blockLo_, std::min(a, b));
+  blockHi_ = std::max(blockHi_, std::max(a, b));
+  modified_ = true;
+  return blockHi_;
+}
+
+void CSoundWnd::ClearBlock() {
+  blockLo_ = 0x7FFFFFFF;
+  blockHi_ = -1;
+  modified_ = false;
+}
+
+bool CSoundWnd::OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) {
+  const bool shift = modifiers & Qt::ShiftModifier;
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  std::int64_t step = resolution_;
+  if (ctrl) step *= 10;
+  if (modifiers & Qt::AltModifier) step *= 100;
+  const std::int64_t keyAnchor = keyAnchor_;
+  switch (key) {
+    case Qt::Key_Left:
+      SetCursorPos(cursor_ - step, true, true, true);
+      break;
+    case Qt::Key_Right:
+      SetCursorPos(cursor_ + step, true, true, true);
+      break;
+    case Qt::Key_Home:
+      SetDisplayStart(0, 0);
+      UpdateScrollRanges();
+      SetCursorPos(0, true, true, true);
+      break;
+    case Qt::Key_End:
+      SetDisplayStart(static_cast<std::int64_t>(scrollMax_) * scrollUnit_, 0);
+      UpdateScrollRanges();
+      SetCursorPos(GetLength() - 1, true, true, true);
+      break;
+    case Qt::Key_PageUp:
+      if (!shift) {
+        SetResolution(static_cast<int>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(resolution_) * (ctrl ? 10 : 2), kMaxResolution)));
+      } else if (selectionShown_) {
+        SetCursorPos(std::max(anchor_, end_), true, true, true);
+      }
+      break;
+    case Qt::Key_PageDown:
+      if (!shift) {
+        SetResolution(resolution_ / (ctrl ? 10 : 2));
+      } else if (selectionShown_) {
+        SetCursorPos(std::min(anchor_, end_), true, true, true);
+      }
+      break;
+    case Qt::Key_Tab:
+      CenterOnCursor();
+      break;
+    default:
+      return false;
+  }
+  if (shift) {
+    // A run of Shift moves keeps the run's starting point as the fixed end.
+    keyAnchor_ = keyAnchor;
+    if (keyboardSelecting_) {
+      SelectRange(anchor_, cursor_);
+    } else {
+      SelectRange(keyAnchor_, cursor_);
+      keyboardSelecting_ = true;
+    }
+  } else {
+    keyboardSelecting_ = false;
+  }
+  if (!IsPosVisible(cursor_)) SetCursorPos(cursor_, true, true, true);
+  Repaint();
+  return true;
+}
+
+void CSoundWnd::OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers) {
+  keyboardSelecting_ = false;
+  if (x <= kLeftMargin || x >= width_ || y < 0 || y >= height_) return;
+  const std::int64_t pos = PixelToPos(x);
+  const std::int64_t keyAnchor = keyAnchor_;
+  if (modifiers & Qt::ShiftModifier) {
+    SetCursorPos(pos, true, true, true);
+    keyAnchor_ = keyAnchor;
+    ClearSelection();
+    SelectRange(keyAnchor_, cursor_);
+    return;
+  }
+  const bool ctrlSelects = frame_ ? frame_->Settings().ctrlSelectsBlocks != 0 : true;
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  SetCursorPos(pos, true, true, true);
+  if (ctrl != ctrlSelects) return;  // a click that only moves the cursor
+  ClearSelection();
+  anchor_ = end_ = cursor_;
+  mouseSelecting_ = true;
+}
+
+void CSoundWnd::OnMouseMove(int x, int) {
+  if (!mouseSelecting_) return;
+  SetCursorPos(PixelToPos(x), true, true, true);
+  SelectRange(anchor_, cursor_);
+}
+
+void CSoundWnd::OnLButtonUp(int x, int) {
+  if (!mouseSelecting_) return;
+  mouseSelecting_ = false;
+  SelectRange(anchor_, end_);
+  // A click without a drag leaves no selection.
+  if (PixelToPos(x) == anchor_) ClearSelection();
+}
+
+void CSoundWnd::DrawSelection(QPainter& painter) {
+  if (!selectionShown_) return;
+  const int left = std::max(PosToPixel(std::min(anchor_, end_)), kLeftMargin);
+  const int right = std::min(PosToPixel(std::max(anchor_, end_)) + 1, width_ - 1);
+  if (left >= width_ || right <= kLeftMargin) return;
+  painter.save();
+  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  painter.fillRect(QRect(QPoint(left, 1), QPoint(right - 1, height_ - kBottomMargin - 3)), Colour(4));
+  painter.restore();
+}
+
+void CSoundWnd::DrawPositionLine(QPainter& painter) {
+  if (!IsPosVisible(cursor_)) return;
+  const int x = PosToPixel(cursor_);
+  if (x < kLeftMargin || x >= width_) return;
+  painter.save();
+  painter.setPen(QPen(Colour(5), 0));
+  painter.drawLine(x, 1, x, height_ - kBottomMargin - 2);
+  painter.restore();
+}
+
+void CSoundWnd::Draw(QPainter& painter, const QRect& clip) {
+  painter.fillRect(QRect(0, 0, width_, height_), Colour(0));
+  DrawAxes(painter, clip, 0, height_ - kBottomMargin);
+}
+
+void CSoundWnd::DrawAxes(QPainter& painter, const QRect& clip, int top, int plotHeight) {
+  const int l = kLeftMargin;
+  const int pw = width_ - l;
+  const int ph = plotHeight;
+  const bool spansZero = static_cast<std::int64_t>(vmin_) * vmax_ < 0;
+  const int range = std::max(vmax_ - vmin_, 1);
+  const int z = spansZero ? static_cast<int>(static_cast<std::int64_t>(ph) * vmin_ / range) + ph : 0;
+  const bool timeRoom = pw > 60 && clip.bottom() + 1 > ph;
+  const bool gridLabelRoom = pw > 140 && timeRoom;
+  const bool valueRoom = ph > 40 && clip.left() < l;
+  painter.save();
+  painter.setPen(QPen(Colour(3), 0));
+  painter.setBrush(Qt::NoBrush);
+  painter.setFont(GetSmallFont());
+  painter.drawRect(0, 0, width_ - 1, height_ - 1);
+  if (zeroLine_ && spansZero) painter.drawLine(l, z + top, l + pw - 1, z + top);
+  if (leftAxisLine_) painter.drawLine(l - 1, top + 1, l - 1, ph + top);
+  painter.setPen(Colour(1));
+  // Right-aligned at x; y is the text's top, bottom or middle by the vertical alignment.
+  const auto rightText = [&](int x, int y, const QString& text, Qt::Alignment vertical) {
+    const int boxTop = vertical == Qt::AlignTop ? y : vertical == Qt::AlignBottom ? y - 100 : y - 50;
+    painter.drawText(QRect(x - 200, boxTop, 200, 100), Qt::AlignRight | vertical, text);
+  };
+  if (valueLabels_ && valueRoom) {
+    rightText(l - 5, top + 5, QString::number(vmax_), Qt::AlignTop);
+    rightText(l - 5, ph + top - 5, QString::number(vmin_), Qt::AlignBottom);
+    if (spansZero) rightText(l - 5, z + top, "0", Qt::AlignVCenter);
+  }
+  const auto bottomText = [&](int x, const QString& text, Qt::Alignment horizontal) {
+    const int w = 400;
+    const int left = horizontal == Qt::AlignHCenter ? x - w / 2 : x - w;
+    painter.drawText(QRect(left, height_ - 1 - 40, w, 40), horizontal | Qt::AlignBottom, text);
+  };
+  if (timeLabels_ && timeRoom) {
+    bottomText(l, QString::fromStdString(FormatPosition(static_cast<int>(first_))), Qt::AlignHCenter);
+    bottomText(width_ - 5, QString::fromStdString(FormatPosition(static_cast<int>(last_))), Qt::AlignRight);
+  }
+  painter.setPen(QPen(Colour(2), 0, Qt::DotLine));
+  const std::int64_t step = GetScrollStep();
+  const std::int64_t span = last_ - first_;
+  if (timeGrid_ != 0 && step > 0 && span > 0) {
+    for (std::int64_t k = first_ / step + 1; k * step < last_; ++k) {
+      const int x =
+          static_cast<int>(static_cast<double>(k * step - first_) / static_cast<double>(span) * pw + l);
+      painter.drawLine(x, top + 1, x, ph + top);
+      if (timeGridLabels_ && gridLabelRoom && x - l > 150 && x - l < pw - 150) {
+        painter.setPen(Colour(1));
+        bottomText(x, QString::fromStdString(FormatPosition(static_cast<int>(k * step))), Qt::AlignHCenter);
+        painter.setPen(QPen(Colour(2), 0, Qt::DotLine));
+      }
+    }
+  }
+  if (levelDivisions_ > 0) {
+    const int n = levelDivisions_;
+    const int stepPx = ph / n;
+    const int vstep = (vmax_ - vmin_) / n;
+    int o = 0;
+    int j = 0;
+    int offset = 0;
+    if (spansZero && stepPx > 0) {
+      o = z;
+      while (o - stepPx > 0) {
+        o -= stepPx;
+        ++j;
+      }
+      offset = vmax_ - j * vstep;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (i == j && spansZero && zeroLine_) continue;
+      const int y = o + i * stepPx;
+      if (y <= 10 || y >= ph - 10) continue;
+      painter.drawLine(l, y + top, l + pw - 1, y + top);
+      if (levelGridLabels_ && valueRoom) {
+        painter.setPen(Colour(1));
+        rightText(l - 5, y + top, QString::number(vmax_ - i * vstep - offset), Qt::AlignVCenter);
+        painter.setPen(QPen(Colour(2), 0, Qt::DotLine));
+      }
+    }
+  }
+  painter.restore();
+}
+
+void CSoundWnd::closeEvent(QCloseEvent* event) {
+  if (QueryClose() != 0) {
+    event->ignore();
+    return;
+  }
+  QMdiSubWindow::closeEvent(event);
+  if (event->isAccepted()) ReportClosed();
+}
+
+void CSoundWnd::ReportClosed() {
+  if (reported_ || !frame_) return;
+  reported_ = true;
+  frame_->SoundWindowClosed(this);
+}

@@ -1,0 +1,236 @@
+#pragma once
+// CSoundWnd: the drawing and scrolling base of the sound windows. An MDI child of the
+// frame's MDI area whose client is a plot: a value-axis band of kLeftMargin pixels on the
+// left, a time-axis band of kBottomMargin pixels at the bottom. Positions map to pixel
+// columns through the display start and the resolution (positions per column); the
+// horizontal scroll bar moves the display start in eighths of a page. Derived windows
+// (the wave window) supply the length, the sample rate and the content drawn over the
+// axes. The MDI area owns the window once it is created. User-interface thread only.
+
+#include <QMdiSubWindow>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/SoundWindow.h"
+#include "storage/SetupRecord.h"
+
+class CBufferedFile;
+class QPainter;
+class QScrollBar;
+class QWidget;
+
+class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
+ public:
+  static constexpr int kLeftMargin = 80;    // [pixels]
+  static constexpr int kBottomMargin = 12;  // [pixels]
+  static constexpr int kMaxResolution = 0x8000;
+
+  CSoundWnd();
+  ~CSoundWnd() override;
+
+  // Position text: mode 0 the position as a number, mode 1 a time (h:mm:ss.mmm, mm:ss.mmm or
+  // s.mmm) at rate positions per second, any other mode an empty text.
+  static std::string FormatPositionText(std::int64_t pos, int rate, int mode);
+
+  // --- Mapping between positions and client pixels ---
+  int GetColumnCount() const { return width_ - kLeftMargin; }
+  std::int64_t PixelToPos(int x) const;
+  int PosToPixel(std::int64_t pos) const;
+  bool IsPosVisible(std::int64_t pos) const;
+  // Positions per column, kept within 1..kMaxResolution; the cursor keeps its column when
+  // it was visible. Answers the previous resolution.
+  int SetResolution(int r);
+  int GetResolution() const { return resolution_; }
+  std::int64_t GetDisplayStart() const { return displayStart_; }
+  // mode 0: start := value, 1: start += value, 2: start := length - value.
+  virtual void SetDisplayStart(std::int64_t value, int mode);
+  virtual void UpdateScrollRanges();
+  int GetScrollMaximum() const { return scrollMax_; }
+  std::int64_t GetScrollUnit() const { return scrollUnit_; }
+  virtual std::int64_t GetLength() const = 0;  // [positions]
+  virtual int GetSampleRate() const = 0;       // [positions/s]
+  // The time grid's step [positions].
+  virtual std::int64_t GetScrollStep() const { return static_cast<std::int64_t>(timeGrid_) * resolution_; }
+  std::int64_t GetCursor() const { return cursor_; }
+
+  // --- Cursor, selection and the modified block ---
+  // Moves the cursor (snapped to whole columns with snap, kept inside the file); scroll
+  // brings it into view. Answers the previous cursor.
+  virtual std::int64_t SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap);
+  bool IsCursorVisible() const { return cursorVisible_; }
+  void ScrollToCursor();
+  void CenterOnCursor();
+  // Selects anchor a to end b, cut to the file; a range wholly outside clears it.
+  void SelectRange(std::int64_t a, std::int64_t b);
+  // lo is the lesser end when a selection is shown, else -1; answers the greater end.
+  std::int64_t GetSelection(std::int64_t& lo, std::int64_t& hi) const;
+  bool IsSelectionShown() const { return selectionShown_; }
+  void ClearSelection();
+  // 0: the cursor to the lower end, the upper end fixed; 1: the other way round.
+  void SetBlockEdge(int edge);
+  std::int64_t ExtendBlock(std::int64_t a, std::int64_t b);
+  void ClearBlock();
+  void GetBlock(std::int64_t& lo, std::int64_t& hi) const {
+    lo = blockLo_;
+    hi = blockHi_;
+  }
+  bool IsModified() const { return modified_; }
+  // The position strip shows this window's visible range, cursor and selection.
+  virtual void UpdatePositionStrip();
+  // A left click on the position strip: the cursor goes there and the window centres on it.
+  void MoveCursorFromStrip(std::int64_t pos);
+  // This window is the frame's active sound window.
+  bool IsActiveWindow() const;
+  // --- The one-level undo of the last edit, in a temporary file of the window's file class ---
+  static constexpr int kEditOverwrite = 0;
+  static constexpr int kEditCut = 1;
+  static constexpr int kEditInsert = 2;
+  // Copies positions first..last (both included, cut to the file) into the undo file;
+  // false (with no undo kept) when the copy failed.
+  bool SaveUndoRange(std::int64_t first, std::int64_t last);
+  // Before an edit of kind on first..last (-1: the file's start or last position): keeps
+  // the whole stretch in the undo file unless it holds it already, and records the edit.
+  // False when the copy failed: the edit must not go ahead.
+  bool PrepareUndo(std::int64_t first, std::int64_t last, int kind);
+  // Copies the saved stretch (or its part inside first..last) back into the file.
+  bool RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter);
+  void ClearUndo();
+  bool HasUndo() const { return undo_ != nullptr; }
+  // Copies first..last of the file as it was before the last edit into destination at the
+  // same positions.
+  bool CopyOriginal(CBufferedFile& destination, std::int64_t first, std::int64_t last);
+  // Undoes the recorded edit; beeps and answers false when there is none or it failed (the
+  // file is then as it was before the undo).
+  bool UndoLastEdit();
+
+  // Vertical scrolling by code: 0 line up, 1 line down, 2 page up, 3 page down, 6 top,
+  // 7 bottom; nothing while the vertical step is 0.
+  void OnVScroll(int code);
+  int VerticalBarPosition() const;
+
+  // A key on the window (Qt key code and modifiers); false when the window has no use for it.
+  virtual bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers);
+  // The mouse on the client [client pixels].
+  void OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers);
+  void OnMouseMove(int x, int y);
+  void OnLButtonUp(int x, int y);
+
+  // ISoundWindow
+  QMdiSubWindow* SubWindow() override { return created_ ? this : nullptr; }
+  std::string FormatPosition(int position) const override;
+  // 1 cursor, 2 file length, 4 selection ends (the toolbar grows to show them); 3 belongs
+  // to the derived window.
+  void UpdateToolBarField(int field) override;
+  // The in-window toolbar at the client's top-right corner, or null before creation.
+  QWidget* ToolBar() const { return toolBar_; }
+  // The text of a toolbar field, for tests (empty without the field).
+  std::string ToolBarText(unsigned id) const;
+  int GetFirstPos() const override { return 0; }
+  int GetLastPos() const override;
+
+  // The client area's size [pixels] (the plot and its axis bands, without the scroll bar).
+  int ClientWidth() const { return width_; }
+  int ClientHeight() const { return height_; }
+  // Renders the client area as painting does, for the gallery and the tests.
+  void Render(QPainter& painter);
+
+ protected:
+  // Makes the client and the scroll bar, adds the child to the frame's MDI area and shows it.
+  bool CreateChild(CMainMDIFrame& frame);
+  // Axes, labels and grids over the client rectangle; clip is the damaged area.
+  virtual void Draw(QPainter& painter, const QRect& clip);
+  void DrawAxes(QPainter& painter, const QRect& clip, int top, int plotHeight);
+  void ClientResized(int width, int height);
+  void Repaint();
+  // The in-window toolbar's template and its size with and without the selection rows.
+  virtual unsigned GetToolBarTemplate() const = 0;
+  // The window's file and a new object of its class; ReopenFile opens the file again by its
+  // path after it was replaced on disk.
+  virtual CBufferedFile* GetFile() = 0;
+  virtual std::unique_ptr<CBufferedFile> NewFileObject() const = 0;
+  virtual bool ReopenFile() = 0;
+  // The vertical bar: its range 0..maximum, its thumb and the step it moves by (0: unused).
+  void SetVerticalBar(int maximum, int position, int step);
+  // The view follows the vertical bar's position.
+  virtual void SyncVerticalFromScrollBar(int) {}
+  int vScrollStep_ = 0;
+  // Builds (or rebuilds) the in-window toolbar from its template and places it.
+  void LayoutToolBar();
+  void SetToolBarText(unsigned id, const std::string& text);
+  // The colours of the frame's settings (0x00BBGGRR in element order).
+  QColor Colour(int element) const;
+
+ public:
+  // A sound-window colour of settings: 0 background, 1 foreground, 2 grid, 3 axis,
+  // 4 selection, 5 cursor, 6 marker, 7 click marker.
+  static QColor SettingsColour(const SetupSettings& settings, int element);
+
+ protected:
+  void ReportClosed();
+  void closeEvent(QCloseEvent* event) override;
+
+  CMainMDIFrame* frame_ = nullptr;
+  bool created_ = false;
+  bool ready_ = false;
+  bool notify_ = false;
+  int width_ = 0;                  // client width [pixels]
+  int height_ = 0;                 // client height [pixels]
+  std::int64_t displayStart_ = 0;  // [positions]
+  int resolution_ = 1;             // [positions/column]
+  std::int64_t cursor_ = 0;        // [positions]
+  // The value range (bottom, top) and the time label range the axes show.
+  int vmin_ = -32768;
+  int vmax_ = 32767;
+  std::int64_t first_ = 0;
+  std::int64_t last_ = 0;
+  bool zeroLine_ = true;
+  bool leftAxisLine_ = true;
+  bool timeLabels_ = true;
+  bool valueLabels_ = true;
+  int timeGrid_ = 100;  // [columns], 0 = no time grid
+  int levelDivisions_ = 4;
+  bool timeGridLabels_ = true;
+  bool levelGridLabels_ = false;
+  int scrollMax_ = 0;
+  std::int64_t scrollUnit_ = 1;  // [positions per scroll step]
+  bool cursorVisible_ = false;
+  std::int64_t anchor_ = 0;  // selection anchor and end [positions]
+  std::int64_t end_ = 0;
+  bool selectionShown_ = false;
+  bool mouseSelecting_ = false;
+  bool keyboardSelecting_ = false;
+  std::int64_t keyAnchor_ = 0;
+  std::int64_t blockLo_ = 0x7FFFFFFF;  // the modified block [positions]; none: lo > hi
+  std::int64_t blockHi_ = -1;
+  bool modified_ = false;
+
+  void DrawSelection(QPainter& painter);
+  void DrawPositionLine(QPainter& painter);
+
+ private:
+  class Client;
+  void OnScrollAction(int action);
+  void PlaceToolBar();
+  // Writes the file anew from pieces (source file, first position, count) through a file
+  // beside it that then replaces it; the file stays as it was when a copy fails.
+  struct Piece {
+    CBufferedFile* source;
+    std::int64_t first;
+    std::int64_t count;
+  };
+  bool RebuildFile(const std::vector<Piece>& pieces);
+  std::unique_ptr<CBufferedFile> undo_;
+  std::int64_t undoFirst_ = 0x7FFFFFFF;  // the saved stretch [positions], both ends included
+  std::int64_t undoLast_ = -1;
+  int lastEditKind_ = -1;  // none
+  std::int64_t lastEditFirst_ = 0;
+  std::int64_t lastEditLast_ = -1;
+  Client* client_ = nullptr;
+  QWidget* toolBar_ = nullptr;  // child of the client
+  QScrollBar* hScroll_ = nullptr;
+  QScrollBar* vScroll_ = nullptr;
+  bool reported_ = false;
+  bool syncingBar_ = false;
+};

@@ -1,0 +1,586 @@
+#include "shell/WaveWnd.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/FileApi.h"
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "shell/MainMDIFrame.h"
+#include "storage/GroupFile.h"
+#include "storage/PathUtil.h"
+#include "storage/SoundWndState.h"
+#include "ui/DeleteFileDlg.h"
+#include "ui/DialogTemplate.h"
+
+namespace {
+
+// The in-window toolbars of mono (11001) and stereo (11003) files: cursor, file length, the
+// value(s) at the cursor and the selection's ends, 88 pixels wide.
+DialogTemplate WaveToolBarTemplate(unsigned id, bool stereo) {
+  const int rows = stereo ? 6 : 5;
+  const int row = stereo ? 12 : 11;  // [pixels]
+  DialogTemplate t{id, "", QSize(88, 2 + rows * row + 2), {}, false};
+  const char* labels[] = {"t:", "FS:", stereo ? "L(t):" : "S(t):", "R(t):", "BS:", "BE:"};
+  const int ids[] = {101, 102, 106, 107, 103, 104};
+  int y = 2;
+  for (int i = 0; i < 6; ++i) {
+    if (!stereo && i == 3) continue;
+    t.controls.push_back({ControlKind::Label, kNoControlId, labels[i], QRect(2, y, 26, row), 0});
+    t.controls.push_back({ControlKind::Label, ids[i], "", QRect(28, y, 58, row), kCtlRight});
+    y += row;
+  }
+  const int withoutSelection = 2 + (rows - 2) * row + 2;
+  t.controls.push_back({ControlKind::Frame, 1069, "", QRect(0, 0, 88, withoutSelection), 0});
+  t.controls.push_back({ControlKind::Frame, 1070, "", QRect(0, 0, 88, y + 2), 0});
+  return t;
+}
+
+const DialogTemplateRegistration kMonoToolBar(WaveToolBarTemplate(11001, false));
+const DialogTemplateRegistration kStereoToolBar(WaveToolBarTemplate(11003, true));
+
+bool EndsWithNoCase(const std::string& text, const char* tail) {
+  const std::size_t n = std::char_traits<char>::length(tail);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[text.size() - n + i])) != tail[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CWaveWnd::CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat) : path_(path) {
+  OpenSoundfile(rawFormat);
+}
+
+CWaveWnd::~CWaveWnd() {
+  // The close notice needs the window's kind while the window is still a wave window.
+  ReportClosed();
+  if (keepFile_) {
+    file_.Close();
+  } else {
+    file_.CloseAndDelete();
+  }
+}
+
+bool CWaveWnd::ReopenFile() {
+  file_.Close();
+  opened_ = file_.OpenWithFormat(path_, OF_READWRITE, hasRawFormat_ ? &rawFormat_ : nullptr) != 0;
+  return opened_;
+}
+
+void CWaveWnd::OpenSoundfile(const WAVEFILEHEADER* rawFormat) {
+  if (rawFormat) {
+    hasRawFormat_ = true;
+    rawFormat_ = *rawFormat;
+  }
+  const std::string name = GetFileNameExt(path_);
+  keepFile_ = !(path_.size() >= 4 && (path_.compare(0, 4, "wave") == 0 || path_.compare(0, 4, "WAVE") == 0));
+  raw_ = keepFile_ && EndsWithNoCase(path_, "RAW");
+  file_.SetCloseBetweenAccesses(1);
+  if (keepFile_) {
+    const int shown = g_showFileErrors;
+    g_showFileErrors = 0;
+    opened_ = file_.OpenWithFormat(path_, OF_READWRITE, rawFormat) != 0;
+    g_showFileErrors = 1;
+    if (!opened_) opened_ = file_.OpenWithFormat(path_, OF_READ, rawFormat) != 0;
+    g_showFileErrors = shown;
+  } else {
+    file_.SetDefaultHeader();
+    opened_ = file_.OpenWithFormat(path_, OF_CREATE | OF_READWRITE, nullptr) != 0;
+  }
+  if (!opened_) return;
+  TakeHeader();
+}
+
+void CWaveWnd::TakeHeader() {
+  WAVEFILEHEADER header;
+  if (file_.GetHeader(&header)) {
+    stereo_ = header.channels == 2;
+    const bool was8 = bits8_;
+    bits8_ = header.bitsPerSample == 8;
+    sampleRate_ = static_cast<int>(std::min<std::uint32_t>(header.sampleRate, 0x7FFFFFFF));
+    if (was8 != bits8_ || span_ == 0) ResetVerticalModel();
+  }
+  length_ = std::max<std::int64_t>(file_.GetLengthFrames(), 0);
+}
+
+void CWaveWnd::ResetVerticalModel() {
+  vMinimum_ = bits8_ ? 0 : -32768;
+  vMaximum_ = bits8_ ? 255 : 32767;
+  span_ = bits8_ ? 256 : 65536;
+  bottom_ = vMinimum_;
+  top_ = vMaximum_;
+}
+
+void CWaveWnd::GetValueAtCursor(int& left, int& right) const {
+  const int column = PosToPixel(cursor_) - kLeftMargin;
+  left = right = 0;
+  if (column < 0 || column >= cacheColumns_) return;
+  left = CachedMin(column, 0);
+  right = stereo_ ? CachedMin(column, 1) : left;
+}
+
+void CWaveWnd::UpdateToolBarField(int field) {
+  if (field != 3) {
+    CSoundWnd::UpdateToolBarField(field);
+    return;
+  }
+  int left = 0;
+  int right = 0;
+  GetValueAtCursor(left, right);
+  SetToolBarText(106, std::to_string(left));
+  if (stereo_) SetToolBarText(107, std::to_string(right));
+}
+
+bool CWaveWnd::CreateForFile(CMainMDIFrame& frame) {
+  if (!CreateChild(frame)) return false;
+  LayoutToolBar();
+  UpdateTitle();
+  SetDisplayStart(0, 0);
+  SetMultiplier(1);
+  SetResolution(resolution_);
+  notify_ = true;
+  ready_ = true;
+  Repaint();
+  return true;
+}
+
+bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& frame) {
+  CSoundWndState state;
+  if (!state.Decode(record.state) || state.kind != 'W') return false;
+  // Positions from a group file are pulled back into the file as it is now.
+  state.ClampTo(length_);
+  const int full = bits8_ ? 256 : 65536;
+  const bool bandFits = state.span >= (bits8_ ? 2 : 512) && state.span <= full && state.bottom >= vMinimum_ &&
+                        state.top <= vMaximum_ && state.bottom < state.top;
+  if (bandFits) {
+    span_ = state.span;
+    bottom_ = state.bottom;
+    top_ = state.top;
+  }
+  source_ = state.source;
+  destination_ = state.destination && !source_;
+  shownChannel_ = stereo_ ? state.shownChannel : 0;
+  if (!CreateChild(frame)) return false;
+  LayoutToolBar();
+  const QRect normal(QPoint(state.normalRect[0], state.normalRect[1]),
+                     QPoint(state.normalRect[2] - 1, state.normalRect[3] - 1));
+  if (normal.width() > 40 && normal.height() > 40) setGeometry(normal);
+  resolution_ = state.resolution;
+  UpdateScrollRanges();
+  SetDisplayStart(state.displayStart, 0);
+  cursor_ = state.cursor;
+  keyAnchor_ = cursor_;
+  anchor_ = state.selectionLow;
+  end_ = state.selectionHigh;
+  selectionShown_ = state.selectionShown && anchor_ != end_;
+  for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
+  UpdateTitle();
+  notify_ = true;
+  ready_ = true;
+  if (state.minimised) showMinimized();
+  Repaint();
+  return true;
+}
+
+bool CWaveWnd::SaveState(GroupWindowRecord& record) {
+  CSoundWndState state;
+  state.kind = 'W';
+  state.path = path_;
+  state.title = windowTitle().toStdString();
+  const QRect normal = isMinimized() || isMaximized() ? normalGeometry() : geometry();
+  const auto i16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+  state.normalRect = {i16(normal.left()), i16(normal.top()), i16(normal.right() + 1),
+                      i16(normal.bottom() + 1)};
+  state.minimised = isMinimized();
+  state.maximised = isMaximized();
+  const auto i32 = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -1, 0x7FFFFFFF));
+  };
+  state.displayStart = i32(displayStart_);
+  state.cursor = i32(cursor_);
+  state.selectionShown = selectionShown_;
+  state.selectionLow = i32(std::min(anchor_, end_));
+  state.selectionHigh = i32(std::max(anchor_, end_));
+  state.resolution = resolution_;
+  state.blockLow = i32(blockLo_);
+  state.blockHigh = i32(blockHi_);
+  state.span = span_;
+  state.bottom = bottom_;
+  state.top = top_;
+  state.keepFile = keepFile_;
+  state.source = source_;
+  state.destination = destination_;
+  state.stereo = stereo_;
+  state.shownChannel = static_cast<std::int16_t>(shownChannel_);
+  record.wave = true;
+  record.state = state.Encode();
+  record.markers.clear();
+  return true;
+}
+
+void CWaveWnd::UpdateTitle() {
+  raw_ = keepFile_ && EndsWithNoCase(path_, "RAW");
+  const bool fullPath = frame_ && frame_->Settings().fullPathNames != 0;
+  const std::string name = fullPath ? path_ : GetFileNameExt(path_);
+  std::string suffix;
+  if (stereo_ && shownChannel_ == 1) suffix = plat::LoadString(5160);
+  if (stereo_ && shownChannel_ == 2) suffix = plat::LoadString(5161);
+  const unsigned format = source_ ? 5162 : destination_ ? 5163 : 5164;
+  std::string caption = plat::LoadString(format);
+  // The caption formats hold two %s: the name, then the channel suffix.
+  for (const std::string& part : {name, suffix}) {
+    const std::size_t at = caption.find("%s");
+    if (at != std::string::npos) caption.replace(at, 2, part);
+  }
+  setWindowTitle(QString::fromStdString(caption));
+}
+
+void CWaveWnd::SetShownChannel(int channel) {
+  if (!stereo_) return;
+  shownChannel_ = std::clamp(channel, 0, 2);
+  UpdateTitle();
+  Repaint();
+}
+
+int CWaveWnd::SetMultiplier(unsigned m) {
+  const int full = bits8_ ? 256 : 65536;
+  int span = m == 0 ? full : static_cast<int>(static_cast<unsigned>(full) / m);
+  span = bits8_ ? std::clamp(span, 2, 256) : std::clamp(span, 512, 65536);
+  if (span == span_) return -1;
+  const int old = span_;
+  const int centre = bottom_ + old / 2;
+  bottom_ = centre - span / 2;
+  if (bottom_ < vMinimum_) {
+    bottom_ = vMinimum_;
+    top_ = vMinimum_ + span;
+  } else {
+    top_ = centre + span / 2;
+    if (top_ > vMaximum_) {
+      top_ = vMaximum_;
+      bottom_ = vMaximum_ - span;
+    }
+  }
+  bottom_ = std::max(bottom_, vMinimum_);
+  top_ = std::min(top_, vMaximum_);
+  span_ = span;
+  UpdateScrollRanges();
+  Repaint();
+  return old;
+}
+
+void CWaveWnd::SetVerticalCentre(int centre) {
+  if (bits8_) centre = (centre >> 8) + 128;
+  top_ = centre + span_ / 2;
+  if (top_ > vMaximum_) {
+    top_ = vMaximum_;
+    bottom_ = std::max(vMaximum_ - span_, vMinimum_);
+  } else {
+    bottom_ = centre - span_ / 2;
+    if (bottom_ < vMinimum_) {
+      bottom_ = vMinimum_;
+      top_ = std::min(vMinimum_ + span_, vMaximum_);
+    }
+  }
+  if (vScrollStep_ != 0) SetVerticalBar(vScrollMax_, VerticalThumb(), vScrollStep_);
+  Repaint();
+}
+
+int CWaveWnd::GetVerticalCentre() const {
+  const int centre = (bottom_ + top_) / 2;
+  return bits8_ ? (centre - 128) * 256 : centre;
+}
+
+bool CWaveWnd::OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) {
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  if (key == Qt::Key_Home && ctrl) {
+    SetVerticalCentre(0);
+    return true;
+  }
+  if ((key == Qt::Key_Up || key == Qt::Key_Down) && (modifiers & Qt::ShiftModifier) && !ctrl) {
+    OnVScroll(key == Qt::Key_Up ? 0 : 1);
+    return true;
+  }
+  if ((key == Qt::Key_Up || key == Qt::Key_Down) && !(modifiers & Qt::ShiftModifier)) {
+    const int factor = ctrl ? 8 : 2;
+    const int m = GetMultiplier();
+    const unsigned next = static_cast<unsigned>(key == Qt::Key_Up ? m * factor : m / factor);
+    if (SetMultiplier(next) < 0) QApplication::beep();
+    return true;
+  }
+  return CSoundWnd::OnKeyDownWnd(key, modifiers);
+}
+
+void CWaveWnd::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && (source_ || destination_)) {
+    source_ = false;
+    destination_ = false;
+    UpdateTitle();
+  }
+  CSoundWnd::changeEvent(event);
+}
+
+void CWaveWnd::UpdateScrollRanges() {
+  CSoundWnd::UpdateScrollRanges();
+  const int positions =
+      std::clamp(static_cast<int>(static_cast<std::int64_t>(vMaximum_ - vMinimum_) * 4 / span_), 1, 32767);
+  if (positions - 3 <= 1) {
+    vScrollMax_ = 1;
+    SetVerticalBar(1, 0, 0);
+  } else {
+    vScrollMax_ = positions - 3;
+    vScrollStep_ = span_ / 4;
+    SetVerticalBar(vScrollMax_, VerticalThumb(), span_ / 4);
+  }
+}
+
+int CWaveWnd::VerticalThumb() const {
+  if (vScrollStep_ == 0 || top_ >= vMaximum_) return 0;
+  return std::min((vMaximum_ - top_) / vScrollStep_ + 1, vScrollMax_);
+}
+
+void CWaveWnd::SyncVerticalFromScrollBar(int p) {
+  const int quarter = span_ / 4;
+  const int maximum = vScrollMax_;
+  if (bits8_) {
+    bottom_ = vMinimum_ + (maximum - p) * quarter;
+    top_ = bottom_ + span_;
+    return;
+  }
+  // The middle position shows the band centred on 0.
+  const int middle = maximum / 2;
+  if (p < middle) {
+    top_ = std::min((middle - p) * quarter + span_ / 2, vMaximum_);
+    bottom_ = top_ - span_;
+  } else if (p > middle) {
+    bottom_ = std::max(-span_ / 2 - (p - middle) * quarter, vMinimum_);
+    top_ = bottom_ + span_;
+  } else {
+    bottom_ = std::max(-span_ / 2, vMinimum_);
+    top_ = std::min(span_ / 2, vMaximum_);
+  }
+}
+
+int CWaveWnd::CachedMin(int column, int channel) const {
+  const std::size_t i = static_cast<std::size_t>(column * (stereo_ ? 2 : 1) + (stereo_ ? channel : 0));
+  return i < cacheMin_.size() ? cacheMin_[i] : 0;
+}
+
+int CWaveWnd::CachedMax(int column, int channel) const {
+  const std::size_t i = static_cast<std::size_t>(column * (stereo_ ? 2 : 1) + (stereo_ ? channel : 0));
+  return i < cacheMax_.size() ? cacheMax_[i] : 0;
+}
+
+void CWaveWnd::SetDisplayStart(std::int64_t value, int mode) {
+  std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : length_ - value;
+  start = std::max<std::int64_t>(start, 0);
+  if (isMinimized()) {
+    displayStart_ = start;
+    return;
+  }
+  const int columns = GetColumnCount();
+  // At most 20 columns beyond the end of the file are shown.
+  start = std::min<std::int64_t>(start, length_ - static_cast<std::int64_t>(resolution_) * (columns - 20));
+  displayStart_ = std::max<std::int64_t>(start, 0);
+  FillCache();
+  if (IsActiveWindow()) UpdatePositionStrip();
+}
+
+void CWaveWnd::FillCache() {
+  const int columns = std::max(GetColumnCount(), 0);
+  if (cacheResolution_ == resolution_ && cacheStart_ == displayStart_ && cacheColumns_ == columns) return;
+  const int channels = stereo_ ? 2 : 1;
+  const std::int32_t silence = bits8_ ? 0x80 : 0;
+  const std::size_t values = static_cast<std::size_t>(columns) * static_cast<std::size_t>(channels);
+  cacheMin_.assign(values, silence);
+  cacheMax_.assign(values, silence);
+  cacheResolution_ = resolution_;
+  cacheStart_ = displayStart_;
+  cacheColumns_ = columns;
+  if (!opened_ || columns == 0 || displayStart_ >= length_) return;
+  // The columns to read end at the file's end; the rest stays silent.
+  const std::int64_t r = resolution_;
+  const auto toRead =
+      static_cast<std::int32_t>(std::min<std::int64_t>(columns, (length_ - displayStart_ + r - 1) / r));
+  const int sparse = frame_ && frame_->Settings().turboPlotting != 0 && resolution_ >= 100 ? 1 : 0;
+  const std::size_t n = static_cast<std::size_t>(toRead) * static_cast<std::size_t>(channels);
+  if (bits8_) {
+    std::vector<std::uint8_t> mins(n), maxs(n);
+    const int expand = file_.SetExpand8Bit(0);
+    const std::int32_t done =
+        file_.ReadEnvelope(displayStart_, toRead, resolution_, mins.data(), maxs.data(), sparse);
+    file_.SetExpand8Bit(expand);
+    const std::size_t got =
+        done > 0 ? static_cast<std::size_t>(done) * static_cast<std::size_t>(channels) : 0;
+    std::copy_n(mins.begin(), got, cacheMin_.begin());
+    std::copy_n(maxs.begin(), got, cacheMax_.begin());
+  } else {
+    std::vector<std::int16_t> mins(n), maxs(n);
+    const std::int32_t done =
+        file_.ReadEnvelope(displayStart_, toRead, resolution_, mins.data(), maxs.data(), sparse);
+    const std::size_t got =
+        done > 0 ? static_cast<std::size_t>(done) * static_cast<std::size_t>(channels) : 0;
+    std::copy_n(mins.begin(), got, cacheMin_.begin());
+    std::copy_n(maxs.begin(), got, cacheMax_.begin());
+  }
+}
+
+void CWaveWnd::Draw(QPainter& painter, const QRect& clip) {
+  painter.fillRect(QRect(0, 0, width_, height_), Colour(0));
+  first_ = displayStart_;
+  last_ = displayStart_ + static_cast<std::int64_t>(width_ - kLeftMargin - 2) * resolution_;
+  vmin_ = bottom_;
+  vmax_ = top_;
+  const int plotHeight = height_ - kBottomMargin;
+  const int fromColumn = std::max(clip.left() - kLeftMargin - 1, 0);
+  const int toColumn = std::min(clip.right() + 1 - kLeftMargin + 1, GetColumnCount());
+  FillCache();
+  if (!stereo_ || shownChannel_ != 0) {
+    DrawAxes(painter, clip, 0, plotHeight);
+    const int channel = shownChannel_ == 1 ? 1 : 0;
+    DrawBand(painter, channel, 0, plotHeight, false, fromColumn, toColumn);
+    return;
+  }
+  // Two bands: the left channel above, the right one below; the upper band carries value
+  // labels only.
+  const int band = plotHeight / 2;
+  DrawAxes(painter, clip, band, plotHeight - band);
+  const bool timeLabels = timeLabels_;
+  const bool gridLabels = timeGridLabels_;
+  const bool levelLabels = levelGridLabels_;
+  timeLabels_ = false;
+  timeGridLabels_ = false;
+  levelGridLabels_ = false;
+  DrawAxes(painter, clip, 0, band);
+  timeLabels_ = timeLabels;
+  timeGridLabels_ = gridLabels;
+  levelGridLabels_ = levelLabels;
+  painter.setPen(QPen(Colour(3), 0));
+  painter.drawLine(0, band, width_ - 1, band);
+  DrawBand(painter, 0, 0, band, true, fromColumn, toColumn);
+  DrawBand(painter, 1, band, plotHeight - band, true, fromColumn, toColumn);
+}
+
+void CWaveWnd::DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit,
+                        int fromColumn, int toColumn) {
+  if (bandHeight <= 2 || toColumn <= fromColumn) return;
+  painter.save();
+  painter.setClipRect(QRect(kLeftMargin, bandTop + 1, GetColumnCount(), bandHeight - 2));
+  painter.setPen(QPen(Colour(1), 0));
+  const std::int64_t range = std::max(top_ - bottom_, 1);
+  const auto toY = [&](int v) {
+    std::int64_t t = static_cast<std::int64_t>(v - bottom_) * bandHeight / range;
+    if (limit) t = std::clamp<std::int64_t>(t, 0, bandHeight);
+    return static_cast<int>(bandTop + bandHeight - t);
+  };
+  if (resolution_ == 1) {
+    QPolygon line;
+    for (int x = fromColumn; x < toColumn; ++x) line << QPoint(x + kLeftMargin, toY(CachedMin(x, channel)));
+    painter.drawPolyline(line);
+  } else {
+    int prevEnds[2] = {0, 0};
+    for (int x = fromColumn; x < toColumn; ++x) {
+      const int ends[2] = {toY(CachedMin(x, channel)), toY(CachedMax(x, channel))};
+      const int px = x + kLeftMargin;
+      if (x > fromColumn) {
+        // Join the previous column at the closest pair of ends, then draw this column from
+        // the joined end to its other end.
+        int best = -1;
+        int bestPrev = 0;
+        int bestThis = 0;
+        for (int t = 0; t < 2; ++t) {
+          for (int p = 0; p < 2; ++p) {
+            const int d = std::abs(ends[t] - prevEnds[p]);
+            if (best < 0 || d < best) {
+              best = d;
+              bestPrev = p;
+              bestThis = t;
+            }
+          }
+        }
+        painter.drawLine(px - 1, prevEnds[bestPrev], px, ends[bestThis]);
+        painter.drawLine(px, ends[bestThis], px, ends[1 - bestThis]);
+      } else {
+        painter.drawLine(px, ends[0], px, ends[1]);
+      }
+      prevEnds[0] = ends[0];
+      prevEnds[1] = ends[1];
+    }
+  }
+  painter.restore();
+}
+
+void CWaveWnd::ReloadFile() {
+  const bool stereo = stereo_;
+  if (file_.ReadHeader()) TakeHeader();
+  if (stereo != stereo_) LayoutToolBar();
+  cacheResolution_ = -1;
+  UpdateScrollRanges();
+  if (cursor_ >= length_) cursor_ = std::max<std::int64_t>(length_ - 1, 0);
+  SetDisplayStart(0, 1);
+  Repaint();
+}
+
+void CWaveWnd::DeleteFileCmd() {
+  // A single Delete command asks its own question: a "Yes to all" left over from an
+  // earlier run of deletes must not answer it.
+  g_bDeleteSeveral = 0;
+  g_bDeleteYesToAll = 0;
+  const std::string question = plat::FormatText(plat::LoadString(5032).c_str(), path_.c_str());
+  if (!AskDeleteFile(this, question)) return;
+  keepFile_ = true;
+  file_.Close();
+  std::remove(path_.c_str());
+  ClearBlock();
+  close();
+  if (frame_) frame_->OnActiveChildChanged(nullptr);
+}
+
+bool CWaveWnd::HandlesCommand(unsigned id) const {
+  return id == 140 || id == 201 || id == 1111 || id == 1112 || id == 1113 || id == 1114 || id == 820 ||
+         id == 821;
+}
+
+void CWaveWnd::OnCommand(unsigned id) {
+  switch (id) {
+    case 1111:
+      SetResolution(1);
+      break;
+    case 1112:
+      SetResolution(10);
+      break;
+    case 1113:
+      SetResolution(100);
+      break;
+    case 1114:
+      SetResolution(1000);
+      break;
+    // The channel commands switch a channel off and on again.
+    case 820:
+      SetShownChannel(shownChannel_ == 1 ? 0 : 1);
+      break;
+    case 821:
+      SetShownChannel(shownChannel_ == 2 ? 0 : 2);
+      break;
+    default:
+      break;
+  }
+}
+
+void CWaveWnd::SetSource(bool on) {
+  if (on && destination_) return;
+  source_ = on;
+  UpdateTitle();
+}
+
+void CWaveWnd::SetDestination(bool on) {
+  if (on && source_) return;
+  destination_ = on;
+  UpdateTitle();
+}

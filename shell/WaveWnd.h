@@ -1,0 +1,133 @@
+#pragma once
+// CWaveWnd: the sound window that shows one soundfile (a CWaveFile) as a waveform. It adds
+// to CSoundWnd the opening of its file, the amplitude band (span, bottom, top and the
+// multiplier), the min/max envelope cache that feeds the drawing, and stereo display in two
+// bands or of one channel. The frame's open routine makes it through the window factory and
+// the MDI area owns it once created; other code may make one without a window only to play
+// a range of its file. User-interface thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/SoundWnd.h"
+#include "storage/WaveFile.h"
+
+class CWaveWnd : public CSoundWnd {
+ public:
+  // rawFormat: the format of a headerless file, or null for a WAV file.
+  explicit CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat = nullptr);
+  ~CWaveWnd() override;
+
+  CWaveFile* GetFile() override { return &file_; }
+  // Opens the soundfile again by its path (after it was replaced on disk).
+  bool ReopenFile() override;
+
+ protected:
+  void SyncVerticalFromScrollBar(int p) override;
+  // Minimising a source or destination window drops both roles.
+  void changeEvent(QEvent* event) override;
+
+ public:
+  bool IsStereo() const { return stereo_; }
+  bool Is8Bit() const { return bits8_; }
+  // 0 both channels, 1 the right channel only, 2 the left channel only (mono: 0).
+  int GetShownChannel() const { return stereo_ ? shownChannel_ : 0; }
+  void SetShownChannel(int channel);
+  // Full range / span.
+  int GetMultiplier() const { return (bits8_ ? 256 : 65536) / span_; }
+  // Vertical zoom; answers the previous span, or -1 when nothing changed.
+  int SetMultiplier(unsigned m);
+  int GetVisibleBottom() const { return bottom_; }
+  int GetVisibleTop() const { return top_; }
+  // Minimum and maximum of a cached column of a channel (0 left, 1 right), in the file's
+  // sample units (raw bytes for 8-bit files).
+  int CachedMin(int column, int channel) const;
+  int CachedMax(int column, int channel) const;
+
+  // CSoundWnd
+  std::int64_t GetLength() const override { return length_; }
+  int GetSampleRate() const override { return sampleRate_; }
+  void SetDisplayStart(std::int64_t value, int mode) override;
+  void UpdateScrollRanges() override;
+  // Up and Down zoom the amplitude band (x 2, with Ctrl x 8), Ctrl+Home centres it on 0.
+  bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) override;
+  // The band's centre in 16-bit units for every file.
+  void SetVerticalCentre(int centre);
+  int GetVerticalCentre() const;
+
+  // ISoundWindow
+  char GetKind() const override { return kWaveWindowKind; }
+  std::string GetPathName() const override { return path_; }
+  bool IsOpened() const override { return opened_; }
+  bool CreateForFile(CMainMDIFrame& frame) override;
+  bool RestoreState(const GroupWindowRecord& record, CMainMDIFrame& frame) override;
+  bool SaveState(GroupWindowRecord& record) override;
+  int QueryClose() override { return 0; }
+  void UpdateTitle() override;
+  void OnMDIActivate(bool, ISoundWindow*, ISoundWindow*) override {}
+  // Field 3: the value(s) at the cursor; the others as in every sound window.
+  void UpdateToolBarField(int field) override;
+  // The values at the cursor's column (left and right; mono gives one value twice); 0
+  // outside the view.
+  void GetValueAtCursor(int& left, int& right) const;
+  void ReloadFile() override;
+  void DeleteFileCmd() override;
+  int GetMinTrackHeight() const override { return kBottomMargin + 80; }
+  bool HandlesCommand(unsigned id) const override;
+  void OnCommand(unsigned id) override;
+  WindowMenu GetWindowMenu() const override { return WindowMenu::Wave; }
+  void UpdateMenuStates(IMenuState&) override {}
+  void UpdateEditMenu(IMenuState&) override {}
+  bool IsSource() const override { return source_; }
+  bool IsDestination() const override { return destination_; }
+  void SetSource(bool on) override;
+  void SetDestination(bool on) override;
+  void MarkDestination() override { destination_ = true; }
+  bool IsRawFile() const override { return raw_; }
+  void MarkRegistered() override { registered_ = true; }
+
+ protected:
+  void Draw(QPainter& painter, const QRect& clip) override;
+  unsigned GetToolBarTemplate() const override { return stereo_ ? 11003 : 11001; }
+  std::unique_ptr<CBufferedFile> NewFileObject() const override { return std::make_unique<CWaveFile>(); }
+
+ private:
+  void OpenSoundfile(const WAVEFILEHEADER* rawFormat);
+  void TakeHeader();
+  void ResetVerticalModel();
+  // The vertical bar's thumb for the band: 0 when the band touches the maximum.
+  int VerticalThumb() const;
+  int vScrollMax_ = 1;
+  void FillCache();
+  void DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit, int fromColumn,
+                int toColumn);
+
+  CWaveFile file_;
+  bool hasRawFormat_ = false;
+  WAVEFILEHEADER rawFormat_;
+  std::string path_;
+  bool opened_ = false;
+  bool keepFile_ = true;
+  bool raw_ = false;
+  bool registered_ = false;
+  bool stereo_ = false;
+  bool bits8_ = false;
+  int sampleRate_ = 11025;   // [frames/s]
+  std::int64_t length_ = 0;  // [frames]
+  int shownChannel_ = 0;
+  // The amplitude model [sample units]: whole range and the visible band.
+  int span_ = 65536;
+  int vMinimum_ = -32768;
+  int vMaximum_ = 32767;
+  int bottom_ = -32768;
+  int top_ = 32767;
+  // Envelope cache: per column and channel the minimum and the maximum, filled for the key.
+  std::vector<std::int32_t> cacheMin_;
+  std::vector<std::int32_t> cacheMax_;
+  int cacheResolution_ = -1;
+  std::int64_t cacheStart_ = -1;
+  int cacheColumns_ = -1;
+  bool source_ = false;
+  bool destination_ = false;
+};

@@ -1,0 +1,532 @@
+// The wave window on generated soundfiles: opening through the frame, the envelope it draws,
+// position texts, mapping, resolution, scroll ranges and the amplitude band.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "platform/FileApi.h"
+#include "platform/UserServices.h"
+#include "shell/MainMDIFrame.h"
+#include "shell/PositionStrip.h"
+#include "shell/SoundWindowFactory.h"
+#include "shell/WaveWnd.h"
+#include "tests/shell/FakeSoundWindow.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/DeleteFileDlg.h"
+
+namespace {
+
+using testing_support::Bytes;
+
+// Frames of 16-bit samples, channels interleaved.
+Bytes Samples16(const std::vector<std::int16_t>& values) {
+  Bytes out;
+  for (std::int16_t v : values) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  }
+  return out;
+}
+
+class WaveWndTest : public ::testing::Test {
+ protected:
+  WaveWndTest() {
+    ui_test::EnsureApp();
+    frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+    frame->Initialize();
+    frame->resize(1000, 600);
+  }
+  ~WaveWndTest() override { frame.reset(); }
+
+  std::string WriteWav(const std::string& name, int channels, const std::vector<std::int16_t>& values,
+                       std::uint32_t rate = 44100) {
+    const std::string path = dir.File(name);
+    testing_support::WriteFileBytes(
+        path, testing_support::WavBuilder().Format(channels, 16, rate).Data(Samples16(values)).Build());
+    return path;
+  }
+
+  CWaveWnd* Open(const std::string& path) {
+    ISoundWindow* window = frame->OpenSoundWindow(path, false);
+    auto* wave = dynamic_cast<CWaveWnd*>(window);
+    if (wave) {
+      wave->resize(800, 300);
+      QCoreApplication::processEvents();
+    }
+    return wave;
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  CSoundWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+TEST(WaveWndFormat, PositionTexts) {
+  struct Case {
+    std::int64_t pos;
+    int rate;
+    int mode;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3723500, 1000, 1, "1:02:03.500"},
+      {500, 1000, 1, "0.500"},
+      {62100, 1000, 1, "01:02.100"},
+      // An exact tenth must not print as .099.
+      {4410, 44100, 1, "0.100"},
+      {1323, 13230, 1, "0.100"},
+      // Three hours at 44.1 kHz: the position times 1000 needs 64 bits.
+      {476280000, 44100, 1, "3:00:00.000"},
+      {123, 44100, 0, "123"},
+      {123, 44100, 2, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CSoundWnd::FormatPositionText(c.pos, c.rate, c.mode), c.text) << c.pos << " at " << c.rate;
+  }
+}
+
+TEST_F(WaveWndTest, OpensThroughTheFrameAndCachesTheEnvelope) {
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(static_cast<std::int16_t>((i / 50) % 2 ? 12000 : -9000));  // left: square wave
+    values.push_back(static_cast<std::int16_t>(i % 7 * 100));                   // right: small ramp
+  }
+  const std::string path = WriteWav("st.wav", 2, values);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->GetKind(), 'W');
+  EXPECT_TRUE(wave->IsStereo());
+  EXPECT_EQ(wave->GetLength(), 20000);
+  EXPECT_EQ(frame->ActiveSoundWindow(), wave);
+
+  wave->SetResolution(30);
+  ASSERT_GT(wave->GetColumnCount(), 100);
+  wave->SetDisplayStart(3000, 0);
+  CWaveFile reference;
+  ASSERT_TRUE(reference.Open(path, OF_READ));
+  const int columns = 100;
+  std::vector<std::int16_t> mins(columns * 2), maxs(columns * 2);
+  ASSERT_EQ(reference.ReadEnvelope(wave->GetDisplayStart(), columns, 30, mins.data(), maxs.data(), 0),
+            columns);
+  for (int column : {0, 1, 17, 50, 99}) {
+    for (int channel : {0, 1}) {
+      EXPECT_EQ(wave->CachedMin(column, channel), mins[static_cast<std::size_t>(column * 2 + channel)]);
+      EXPECT_EQ(wave->CachedMax(column, channel), maxs[static_cast<std::size_t>(column * 2 + channel)]);
+    }
+  }
+}
+
+TEST_F(WaveWndTest, DrawsTheWaveformWhereTheSignalIs) {
+  // A mono file at a constant half of full scale: the trace is a line at that height.
+  CWaveWnd* wave = Open(WriteWav("dc.wav", 1, std::vector<std::int16_t>(50000, 16384)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetResolution(10);
+  QImage image(wave->ClientWidth(), wave->ClientHeight(), QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QPainter painter(&image);
+  wave->Render(painter);
+  painter.end();
+  const int h = wave->ClientHeight() - CSoundWnd::kBottomMargin;
+  const int y = h - static_cast<int>((16384LL + 32768) * h / 65535);
+  const QRgb foreground = qRgb(255, 255, 255);
+  for (int x : {CSoundWnd::kLeftMargin + 5, CSoundWnd::kLeftMargin + 150}) {
+    EXPECT_EQ(image.pixel(x, y), foreground) << x;
+    // Well above and below the trace only the background shows.
+    EXPECT_EQ(image.pixel(x, y - 20), qRgb(0, 0, 0)) << x;
+    EXPECT_EQ(image.pixel(x, h - 20), qRgb(0, 0, 0)) << x;
+  }
+}
+
+TEST_F(WaveWndTest, MappingResolutionAndScrollRanges) {
+  CWaveWnd* wave = Open(WriteWav("long.wav", 1, std::vector<std::int16_t>(200000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetResolution(0);
+  EXPECT_EQ(wave->GetResolution(), 1);
+  wave->SetResolution(40000);
+  EXPECT_EQ(wave->GetResolution(), 32768);
+
+  wave->SetResolution(10);
+  wave->SetDisplayStart(1000, 0);
+  EXPECT_EQ(wave->PosToPixel(1000), CSoundWnd::kLeftMargin);
+  EXPECT_EQ(wave->PixelToPos(CSoundWnd::kLeftMargin + 3), 1030);
+  EXPECT_EQ(wave->PixelToPos(0), 1000 - 800);
+  EXPECT_EQ(wave->PixelToPos(100000), 199999);
+  EXPECT_TRUE(wave->IsPosVisible(1000));
+  EXPECT_FALSE(wave->IsPosVisible(990));
+  EXPECT_GT(wave->GetScrollMaximum(), 0);
+
+  // The start never leaves more than 20 columns past the end of the file.
+  wave->SetDisplayStart(0, 2);
+  EXPECT_EQ(wave->GetDisplayStart(), 200000 - 10 * (wave->GetColumnCount() - 20));
+
+  // A file shorter than a page has no scrolling and starts at 0.
+  CWaveWnd* shortWave = Open(WriteWav("short.wav", 1, std::vector<std::int16_t>(300, 0)));
+  ASSERT_NE(shortWave, nullptr);
+  shortWave->SetDisplayStart(100, 0);
+  shortWave->UpdateScrollRanges();
+  EXPECT_EQ(shortWave->GetScrollMaximum(), 0);
+  EXPECT_EQ(shortWave->GetDisplayStart(), 0);
+}
+
+TEST_F(WaveWndTest, MultiplierKeepsTheBandInsideTheRange) {
+  CWaveWnd* wave = Open(WriteWav("m.wav", 1, std::vector<std::int16_t>(1000, 0)));
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->GetMultiplier(), 1);
+  EXPECT_EQ(wave->SetMultiplier(1), -1);
+  EXPECT_EQ(wave->SetMultiplier(2), 65536);
+  EXPECT_EQ(wave->GetVisibleBottom(), -16384);
+  EXPECT_EQ(wave->GetVisibleTop(), 16384);
+  EXPECT_EQ(wave->SetMultiplier(100000), 32768);  // the span stops at 512
+  EXPECT_EQ(wave->GetMultiplier(), 128);
+  EXPECT_EQ(wave->SetMultiplier(0), 512);
+  EXPECT_EQ(wave->GetVisibleBottom(), -32768);
+  EXPECT_EQ(wave->GetVisibleTop(), 32767);
+}
+
+TEST_F(WaveWndTest, CursorSnapsAndStaysInsideTheFile) {
+  CWaveWnd* wave = Open(WriteWav("c.wav", 1, std::vector<std::int16_t>(100000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetCursorPos(500000, true, true, true);
+  EXPECT_EQ(wave->GetCursor(), 99999);
+  wave->SetCursorPos(-5, true, true, true);
+  EXPECT_EQ(wave->GetCursor(), 0);
+  wave->SetResolution(100);
+  wave->SetCursorPos(1234, true, true, true);
+  EXPECT_EQ(wave->GetCursor(), 1200);
+  // A cursor moved out of view scrolls the display to it.
+  wave->SetCursorPos(90000, true, true, false);
+  EXPECT_TRUE(wave->IsPosVisible(90000));
+  // Resolution keys keep the cursor in its column.
+  const int column = wave->PosToPixel(90000);
+  wave->OnKeyDownWnd(Qt::Key_PageDown, Qt::NoModifier);
+  EXPECT_EQ(wave->GetResolution(), 50);
+  EXPECT_EQ(wave->PosToPixel(90000), column);
+}
+
+TEST_F(WaveWndTest, ShiftKeysSelectFromTheRunsStart) {
+  CWaveWnd* wave = Open(WriteWav("k.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetCursorPos(10, true, true, true);
+  for (int i = 0; i < 3; ++i) wave->OnKeyDownWnd(Qt::Key_Right, Qt::ShiftModifier);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 10);
+  EXPECT_EQ(hi, 13);
+  wave->OnKeyDownWnd(Qt::Key_Left, Qt::NoModifier);
+  EXPECT_EQ(wave->GetCursor(), 12);
+  wave->OnKeyDownWnd(Qt::Key_Right, Qt::ShiftModifier);
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 12);
+  EXPECT_EQ(hi, 13);
+  // Ctrl moves ten steps.
+  wave->OnKeyDownWnd(Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(wave->GetCursor(), 23);
+}
+
+TEST_F(WaveWndTest, MouseSelectsAndAClickLeavesNoSelection) {
+  frame->Settings().ctrlSelectsBlocks = 0;  // a plain click selects
+  CWaveWnd* wave = Open(WriteWav("ms.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetResolution(2);
+  const int x0 = CSoundWnd::kLeftMargin + 10;
+  wave->OnLButtonDown(x0, 50, Qt::NoModifier);
+  wave->OnMouseMove(x0 + 40, 50);
+  wave->OnLButtonUp(x0 + 40, 50);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 20);
+  EXPECT_EQ(hi, 100);
+  EXPECT_EQ(wave->GetCursor(), 100);
+
+  wave->OnLButtonDown(x0 + 5, 50, Qt::NoModifier);
+  wave->OnLButtonUp(x0 + 5, 50);
+  EXPECT_FALSE(wave->IsSelectionShown());
+  EXPECT_EQ(wave->GetCursor(), 30);
+
+  // With Ctrl selecting, a plain drag only moves the cursor.
+  frame->Settings().ctrlSelectsBlocks = 1;
+  wave->OnLButtonDown(x0, 50, Qt::NoModifier);
+  wave->OnMouseMove(x0 + 40, 50);
+  wave->OnLButtonUp(x0 + 40, 50);
+  EXPECT_FALSE(wave->IsSelectionShown());
+}
+
+TEST_F(WaveWndTest, BlockEdgeMovesTheCursorToAnEnd) {
+  CWaveWnd* wave = Open(WriteWav("e.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SelectRange(500, 200);
+  wave->SetBlockEdge(0);
+  EXPECT_EQ(wave->GetCursor(), 200);
+  // The next Shift move keeps 500 fixed.
+  wave->OnKeyDownWnd(Qt::Key_Right, Qt::ShiftModifier);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 201);
+  EXPECT_EQ(hi, 500);
+  // A range past the end is cut to the file; one wholly past it clears the selection.
+  wave->SelectRange(4000, 9000);
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(hi, 4999);
+  wave->SelectRange(6000, 9000);
+  EXPECT_FALSE(wave->IsSelectionShown());
+}
+
+TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
+  std::vector<std::int16_t> stereo(2 * 30000, 100);
+  const std::string a = WriteWav("ga.wav", 2, stereo);
+  const std::string b = WriteWav("gb.wav", 1, std::vector<std::int16_t>(40000, 0));
+  CWaveWnd* wa = Open(a);
+  CWaveWnd* wb = Open(b);
+  ASSERT_TRUE(wa && wb);
+  wa->SetResolution(20);
+  wa->SetCursorPos(4000, true, true, true);
+  wa->SelectRange(3000, 5000);
+  wa->SetMultiplier(4);
+  wa->SetShownChannel(2);
+  wb->SetResolution(7);
+  wb->SetCursorPos(123, true, true, false);
+  const std::string group = dir.File("two.sqb");
+  ASSERT_TRUE(frame->WriteGroupFile(group));
+
+  for (ISoundWindow* window : frame->CollectSoundWindows()) window->SubWindow()->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(frame->CollectSoundWindows().empty());
+
+  ASSERT_TRUE(frame->ReadGroupFile(group));
+  auto* ra = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(a));
+  auto* rb = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(b));
+  ASSERT_TRUE(ra && rb);
+  EXPECT_EQ(ra->GetResolution(), 20);
+  EXPECT_EQ(ra->GetCursor(), 4000);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  ra->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 3000);
+  EXPECT_EQ(hi, 5000);
+  EXPECT_EQ(ra->GetMultiplier(), 4);
+  EXPECT_EQ(ra->GetShownChannel(), 2);
+  EXPECT_EQ(rb->GetResolution(), 7);
+  EXPECT_EQ(rb->GetCursor(), 123);
+  EXPECT_FALSE(rb->IsSelectionShown());
+}
+
+TEST_F(WaveWndTest, PositionStripFollowsAndDrivesTheActiveWindow) {
+  CPositionStrip* strip = CPositionStrip::Of(*frame);
+  ASSERT_NE(strip, nullptr);
+  frame->show();
+  CWaveWnd* wave = Open(WriteWav("ps.wav", 1, std::vector<std::int16_t>(100000, 0)));
+  ASSERT_NE(wave, nullptr);
+  frame->OnActiveChildChanged(wave);
+  EXPECT_EQ(strip->RangeEnd(), 99999);
+  EXPECT_TRUE(strip->IsVisibleShown());
+  ASSERT_GT(strip->width(), 100);
+
+  // A left click at the left edge puts the cursor on 0; one in the middle near the middle.
+  wave->SetCursorPos(50000, true, true, true);
+  QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(0, 7));
+  EXPECT_EQ(wave->GetCursor(), 0);
+  QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->width() / 2, 7));
+  EXPECT_NEAR(static_cast<double>(wave->GetCursor()), 50000.0, 1000.0);
+  EXPECT_TRUE(wave->IsPosVisible(wave->GetCursor()));
+
+  // A right drag either way selects the same range in the window.
+  const int x1 = strip->width() / 4;
+  const int x2 = strip->width() / 2;
+  std::int64_t lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
+  QTest::mousePress(strip, Qt::RightButton, Qt::NoModifier, QPoint(x1, 7));
+  QTest::mouseMove(strip, QPoint(x2, 7));
+  QTest::mouseRelease(strip, Qt::RightButton, Qt::NoModifier, QPoint(x2, 7));
+  wave->GetSelection(lo1, hi1);
+  QTest::mousePress(strip, Qt::RightButton, Qt::NoModifier, QPoint(x2, 7));
+  QTest::mouseRelease(strip, Qt::RightButton, Qt::NoModifier, QPoint(x1, 7));
+  wave->GetSelection(lo2, hi2);
+  EXPECT_GT(hi1, lo1);
+  EXPECT_GE(lo1, 0);
+  EXPECT_EQ(lo1, lo2);
+  EXPECT_EQ(hi1, hi2);
+  EXPECT_TRUE(strip->IsBlockShown());
+
+  // The highest click marker falls back to the next used slot.
+  strip->SetClickMarker(10, 3);
+  strip->SetClickMarker(20, 31);
+  EXPECT_EQ(strip->HighestClickMarker(), 31);
+  strip->SetClickMarker(-1, 31);
+  EXPECT_EQ(strip->HighestClickMarker(), 3);
+
+  frame->OnActiveChildChanged(nullptr);
+  EXPECT_FALSE(strip->IsVisibleShown());
+  EXPECT_FALSE(strip->IsBlockShown());
+}
+
+TEST_F(WaveWndTest, ToolBarShowsCursorLengthValuesAndSelection) {
+  frame->Settings().timeScaleSeconds = 0;
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < 3000; ++i) {
+    values.push_back(static_cast<std::int16_t>(i));
+    values.push_back(static_cast<std::int16_t>(-i));
+  }
+  CWaveWnd* wave = Open(WriteWav("tb.wav", 2, values));
+  ASSERT_NE(wave, nullptr);
+  ASSERT_NE(wave->ToolBar(), nullptr);
+  wave->SetResolution(1);
+  wave->SetCursorPos(25, true, true, true);
+  EXPECT_EQ(wave->ToolBarText(101), "25");
+  EXPECT_EQ(wave->ToolBarText(102), "3000");
+  EXPECT_EQ(wave->ToolBarText(106), "25");
+  EXPECT_EQ(wave->ToolBarText(107), "-25");
+  EXPECT_EQ(wave->ToolBarText(103), "");
+  const int shortHeight = wave->ToolBar()->height();
+  wave->SelectRange(40, 10);
+  EXPECT_EQ(wave->ToolBarText(103), "10");
+  EXPECT_EQ(wave->ToolBarText(104), "40");
+  EXPECT_GT(wave->ToolBar()->height(), shortHeight);
+  wave->ClearSelection();
+  EXPECT_EQ(wave->ToolBarText(104), "");
+  EXPECT_EQ(wave->ToolBar()->height(), shortHeight);
+  // The toolbar sits at the top-right corner of the client.
+  EXPECT_EQ(wave->ToolBar()->x() + wave->ToolBar()->width() + 2, wave->ClientWidth());
+}
+
+// A mono file whose sample n is n mod 30000, so that shifted or lost samples show.
+std::vector<std::int16_t> Ramp(int frames) {
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < frames; ++i) values.push_back(static_cast<std::int16_t>(i % 30000));
+  return values;
+}
+
+TEST_F(WaveWndTest, UndoRestoresALongOverwriteWholeWithItsLastSample) {
+  const std::string path = WriteWav("u.wav", 1, Ramp(150000));
+  const auto original = testing_support::ReadFileBytes(path);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_FALSE(wave->UndoLastEdit());  // nothing to undo right after opening
+  EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+
+  // Overwrite 100,000 positions, far more than the undo buffer size, ending at 100,009.
+  ASSERT_TRUE(wave->PrepareUndo(10, 100009, CSoundWnd::kEditOverwrite));
+  CWaveFile* file = wave->GetFile();
+  ASSERT_GE(file->SeekFrame(10, 0), 0);
+  ASSERT_EQ(file->WriteSilence(100000), 100000);
+  ASSERT_NE(testing_support::ReadFileBytes(path), original);
+  ASSERT_TRUE(wave->UndoLastEdit());
+  EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+  EXPECT_FALSE(wave->HasUndo());
+  EXPECT_FALSE(wave->UndoLastEdit());
+}
+
+TEST_F(WaveWndTest, UndoPutsBackACutAndRemovesAnInsertion) {
+  const std::vector<std::int16_t> values = Ramp(120000);
+  const std::string path = WriteWav("cut.wav", 1, values);
+  const auto original = testing_support::ReadFileBytes(path);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+
+  // A cut of 1,000 .. 60,999 (longer than the undo buffer size), done as the editor would:
+  // the file is written without the stretch.
+  ASSERT_TRUE(wave->PrepareUndo(1000, 60999, CSoundWnd::kEditCut));
+  std::vector<std::int16_t> cut(values.begin(), values.begin() + 1000);
+  cut.insert(cut.end(), values.begin() + 61000, values.end());
+  WriteWav("cut.wav", 1, cut);
+  ASSERT_TRUE(wave->ReopenFile());
+  wave->ReloadFile();
+  ASSERT_EQ(wave->GetLength(), 60000);
+  ASSERT_TRUE(wave->UndoLastEdit());
+  EXPECT_EQ(wave->GetLength(), 120000);
+  EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+
+  // An insertion of 500 positions at 2,000 is taken out again exactly.
+  ASSERT_TRUE(wave->PrepareUndo(2000, 2499, CSoundWnd::kEditInsert));
+  std::vector<std::int16_t> inserted(values.begin(), values.begin() + 2000);
+  inserted.insert(inserted.end(), 500, 7);
+  inserted.insert(inserted.end(), values.begin() + 2000, values.end());
+  WriteWav("cut.wav", 1, inserted);
+  ASSERT_TRUE(wave->ReopenFile());
+  wave->ReloadFile();
+  ASSERT_TRUE(wave->UndoLastEdit());
+  EXPECT_EQ(wave->GetLength(), 120000);
+  EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+}
+
+TEST_F(WaveWndTest, DeleteAsksEveryTimeAndClosesTheWindow) {
+  const std::string path = WriteWav("del.wav", 1, std::vector<std::int16_t>(100, 0));
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  g_bDeleteYesToAll = 1;  // left over from an earlier run of deletes
+  shell_test::WhenModalShows([](QWidget* dialog) { return QMetaObject::invokeMethod(dialog, "reject"); });
+  wave->DeleteFileCmd();
+  EXPECT_TRUE(testing_support::FileSize(path) > 0);
+  ASSERT_EQ(frame->CollectSoundWindows().size(), 1u);
+
+  shell_test::WhenModalShows([](QWidget* dialog) { return QMetaObject::invokeMethod(dialog, "accept"); });
+  wave->DeleteFileCmd();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_LT(testing_support::FileSize(path), 0);
+  EXPECT_TRUE(frame->CollectSoundWindows().empty());
+}
+
+TEST_F(WaveWndTest, VerticalBarMovesTheZoomedBand) {
+  CWaveWnd* wave = Open(WriteWav("v.wav", 1, std::vector<std::int16_t>(1000, 0)));
+  ASSERT_NE(wave, nullptr);
+  // At multiplier 1 the bar does nothing.
+  wave->OnVScroll(0);
+  EXPECT_EQ(wave->GetVisibleTop(), 32767);
+
+  wave->SetMultiplier(4);  // span 16384: positions 0..12, a quarter span per step
+  EXPECT_EQ(wave->GetVisibleBottom(), -8192);
+  EXPECT_EQ(wave->GetVisibleTop(), 8192);
+  EXPECT_EQ(wave->VerticalBarPosition(), 6);
+  wave->OnVScroll(6);  // top: the band touches the maximum
+  EXPECT_EQ(wave->GetVisibleTop(), 32767);
+  EXPECT_EQ(wave->GetVisibleBottom(), 32767 - 16384);
+  wave->OnKeyDownWnd(Qt::Key_Down, Qt::ShiftModifier);  // one step down
+  EXPECT_EQ(wave->VerticalBarPosition(), 1);
+  EXPECT_EQ(wave->GetVisibleTop(), 5 * 4096 + 8192);
+  wave->OnVScroll(7);  // bottom
+  EXPECT_EQ(wave->GetVisibleBottom(), -32768);
+  EXPECT_EQ(wave->GetVisibleTop(), -32768 + 16384);
+  // Ctrl+Home centres the band on 0 and the thumb follows.
+  wave->OnKeyDownWnd(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(wave->GetVerticalCentre(), 0);
+  EXPECT_EQ(wave->VerticalBarPosition(), (32767 - 8192) / 4096 + 1);
+}
+
+TEST_F(WaveWndTest, CaptionShowsRoleAndChannelAndMinimisingDropsRoles) {
+  frame->Settings().fullPathNames = 0;
+  CWaveWnd* wave = Open(WriteWav("cap.wav", 2, std::vector<std::int16_t>(200, 0)));
+  ASSERT_NE(wave, nullptr);
+  ASSERT_TRUE(wave->IsSource());  // the first wave window becomes the source
+  EXPECT_EQ(wave->windowTitle().toStdString(), "cap.wav (Source)");
+  wave->OnCommand(820);  // the left channel off: the right one only
+  EXPECT_EQ(wave->windowTitle().toStdString(), "cap.wav (Source) [Right]");
+  wave->OnCommand(820);
+  wave->OnCommand(821);
+  EXPECT_EQ(wave->windowTitle().toStdString(), "cap.wav (Source) [Left]");
+  wave->showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(wave->IsSource());
+  EXPECT_FALSE(wave->IsDestination());
+  EXPECT_EQ(frame->GetSourceWindow(), nullptr);
+  EXPECT_EQ(wave->windowTitle().toStdString(), "cap.wav [Left]");
+}
+
+TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
+  const std::string path = dir.File("bad.wav");
+  testing_support::WriteFileBytes(path, Bytes{'x', 'y'});
+  EXPECT_EQ(frame->OpenSoundWindow(path, false), nullptr);
+  EXPECT_TRUE(frame->CollectSoundWindows().empty());
+}
+
+}  // namespace
