@@ -13,6 +13,8 @@
 #include "shell/SoundWnd.h"
 #include "storage/WaveFile.h"
 
+struct CIirFilterParams;
+
 class CWaveWnd : public CSoundWnd {
  public:
   // rawFormat: the format of a headerless file, or null for a WAV file.
@@ -79,6 +81,16 @@ class CWaveWnd : public CSoundWnd {
   WindowMenu GetWindowMenu() const override { return WindowMenu::Wave; }
   void UpdateMenuStates(IMenuState&) override {}
   void UpdateEditMenu(IMenuState&) override {}
+
+  // Runs the IIR filter of type (kIirLowPass..kIirBandStop) over this window's soundfile
+  // into outputPath, with a progress dialog that can stop it. first = -1: the whole file,
+  // or the selection written into a copy of the file (the frames around it only warm the
+  // filters up); the parameters become the tool's remembered ones, and the output is shown
+  // afterwards (reloaded where a window shows it, else opened) unless the run failed.
+  // first >= 0: a preview of frames first..last into a new file, shown nowhere. A range of
+  // fewer than two frames creates nothing. Answers the engine's 0 done, 1 stopped, -1 error.
+  int ApplyIirFilter(int type, const CIirFilterParams* params, std::int64_t first, std::int64_t last,
+                     const char* outputPath);
   bool IsSource() const override { return source_; }
   bool IsDestination() const override { return destination_; }
   void SetSource(bool on) override;
