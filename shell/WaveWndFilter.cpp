@@ -1,12 +1,11 @@
 // The wave window's driver of the IIR filter engine: chooses the frames of a run, prepares
 // the output file, reports progress through a progress dialog and shows the result.
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <algorithm>
 #include <memory>
 
 #include "platform/FileApi.h"
+#include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/WaveWnd.h"
 #include "storage/MessageBoxes.h"
@@ -29,9 +28,9 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
   WAVEFILEHEADER header;
   if (!source->GetHeader(&header)) return -1;
   PumpMessages();
-  QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  plat::UserServices().SetWaitCursor(true);
   struct CursorGuard {
-    ~CursorGuard() { QGuiApplication::restoreOverrideCursor(); }
+    ~CursorGuard() { plat::UserServices().SetWaitCursor(false); }
   } cursorGuard;
 
   const bool preview = first >= 0;

@@ -133,13 +133,24 @@ TEST_F(WaveWndFilterTest, SelectionRunChangesOnlyTheSelectionAfterWarmUp) {
   const Bytes ref = DataOf(dir.File("partref.wav"));
   EXPECT_TRUE(std::equal(ref.begin() + 200, ref.end(), result.begin() + lo * 2));
   EXPECT_FALSE(std::equal(source.begin() + lo * 2, source.begin() + (hi + 1) * 2, result.begin() + lo * 2));
+
+  // With linear phase the 100 frames after the selection are filtered but not written.
+  p.linearPhase = 1;
+  const std::string linearOut = dir.File("linear.wav");
+  ASSERT_EQ(wave->ApplyIirFilter(kIirLowPass, &p, -1, -1, linearOut.c_str()), 0);
+  const Bytes linear = DataOf(linearOut);
+  ASSERT_EQ(linear.size(), source.size());
+  EXPECT_TRUE(std::equal(source.begin(), source.begin() + lo * 2, linear.begin()));
+  EXPECT_TRUE(std::equal(source.begin() + (hi + 1) * 2, source.end(), linear.begin() + (hi + 1) * 2));
+  EXPECT_NE(linear, result);
+  RememberedIirParams(kIirLowPass) = CIirFilterParams{1000.0f, 0.0f, 0, 0};
 }
 
 TEST_F(WaveWndFilterTest, StopThroughProgressDialogAnswersOne) {
   const std::string src = WriteWav("src.wav", 1, TwoTones(60000, 1));
   CWaveWnd* wave = Open(src);
   ASSERT_NE(wave, nullptr);
-  // Presses Abort on the progress dialog once it shows.
+  // Presses Abort on the progress dialog whenever it shows.
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [] {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -148,10 +159,20 @@ TEST_F(WaveWndFilterTest, StopThroughProgressDialogAnswersOne) {
   timer.start(0);
   CIirFilterParams p;
   p.frequency = 1000.0f;
+  // A preview ends at the stop.
+  const std::string preview = dir.File("preview.wav");
+  EXPECT_EQ(wave->ApplyIirFilter(kIirLowPass, &p, 0, 59999, preview.c_str()), 1);
+  EXPECT_LT(testing_support::FileSize(preview), static_cast<std::int64_t>(kHeaderBytes + 60000 * 2));
+  EXPECT_EQ(frame->FindWindowByPath(preview), nullptr);
+  // A whole-file linear-phase run filters the part done backward too, and shows it.
+  p.linearPhase = 1;
   const std::string out = dir.File("out.wav");
-  EXPECT_EQ(wave->ApplyIirFilter(kIirLowPass, &p, 0, 59999, out.c_str()), 1);
+  EXPECT_EQ(wave->ApplyIirFilter(kIirLowPass, &p, -1, -1, out.c_str()), 1);
   timer.stop();
+  EXPECT_GT(testing_support::FileSize(out), static_cast<std::int64_t>(kHeaderBytes));
   EXPECT_LT(testing_support::FileSize(out), static_cast<std::int64_t>(kHeaderBytes + 60000 * 2));
+  EXPECT_NE(frame->FindWindowByPath(out), nullptr);
+  RememberedIirParams(kIirLowPass) = CIirFilterParams{1000.0f, 0.0f, 0, 0};
 }
 
 TEST_F(WaveWndFilterTest, NothingIsCreatedOrShownForShortRangesAndFailedOutputs) {
