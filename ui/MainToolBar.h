@@ -1,0 +1,74 @@
+#pragma once
+// CMainToolBar: the strip of picture buttons and the two numeric fields under the main
+// frame's menu. Each button stands for a command of the main frame: a press on a clickable
+// button emits commandClicked with the command id; the mouse entering and leaving any control
+// emits hoverEntered / hoverLeft with the control's id so that the frame can show a hint.
+// Every control carries its id in the kControlIdProperty property (FindControl finds it).
+// The main frame creates one in its toolbar place and keeps it for its lifetime.
+// User-interface thread only.
+
+#include <QWidget>
+#include <vector>
+
+class QAbstractButton;
+
+class CMainToolBar : public QWidget {
+  Q_OBJECT
+ public:
+  // Control ids of the toolbar.
+  static constexpr int kOpenFile = 102;
+  static constexpr int kSynchro = 101;
+  static constexpr int kPlay = 107;
+  static constexpr int kRecord = 108;
+  static constexpr int kLeftChannel = 110;
+  static constexpr int kRightChannel = 111;
+  static constexpr int kLed = 115;
+  static constexpr int kResolutionLabel = 1001;
+  static constexpr int kResolutionField = 104;
+  static constexpr int kResolutionSpin = 103;
+  static constexpr int kMultiplierLabel = 1002;
+  static constexpr int kMultiplierField = 105;
+  static constexpr int kMultiplierSpin = 106;
+  static constexpr int kSpectrum = 116;
+  static constexpr int kSpectralView = 117;
+  static constexpr int kPlaylist = 114;
+  static constexpr int kSoundTree = 112;
+  static constexpr int kInfo = 109;
+  static constexpr int kHelp = 113;
+
+  // A picture button: its control id, its bitmap, its left and right edge [pixels] and the
+  // command it sends (0: the button acts inside the toolbar).
+  struct ButtonSpec {
+    int id;
+    const char* bitmap;
+    int left, right;  // [pixels]
+    unsigned command;
+  };
+  static const std::vector<ButtonSpec>& Buttons();
+  // The command a button sends; 0 when it sends none.
+  static unsigned CommandOf(int buttonId);
+
+  explicit CMainToolBar(QWidget* parent = nullptr);
+
+  // A button that is not clickable swallows presses and is drawn greyed, but still reports
+  // hovering.
+  void SetButtonClickable(int id, bool clickable);
+  bool IsButtonClickable(int id) const;
+  // Shows the button's alternate picture (the bitmap name with "A" appended) or its normal one.
+  void SetButtonAlternate(int id, bool alternate);
+  bool IsButtonAlternate(int id) const;
+
+ signals:
+  void commandClicked(unsigned command);
+  // Pressed buttons that act inside the toolbar: synchronisation and the channel buttons.
+  void buttonClicked(int id);
+  void hoverEntered(int id);
+  void hoverLeft(int id);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QAbstractButton* Button(int id) const;
+  void UpdatePicture(QAbstractButton* button);
+};
