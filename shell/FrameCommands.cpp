@@ -17,6 +17,7 @@
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "ui/FileDialog.h"
+#include "ui/MainToolBar.h"
 #include "ui/SkinDialog.h"
 
 namespace {
@@ -107,6 +108,10 @@ void CMainMDIFrame::OnCommand(unsigned id) {
 void CMainMDIFrame::RefreshCommandStates() {
   if (!menus_) return;
   for (const auto& [id, action] : menus_->Actions()) action->setEnabled(IsCommandEnabled(id));
+  if (toolBar_) {
+    for (const CMainToolBar::ButtonSpec& button : CMainToolBar::Buttons())
+      if (button.command != 0) toolBar_->SetButtonClickable(button.id, IsCommandEnabled(button.command));
+  }
   if (ISoundWindow* active = ActiveSoundWindow()) {
     CFrameMenuState state(*this);
     active->UpdateMenuStates(state);

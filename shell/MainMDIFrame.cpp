@@ -1,4 +1,5 @@
 #include "shell/MainMDIFrame.h"
+#include "ui/MainToolBar.h"
 
 #include <unistd.h>
 
@@ -91,6 +92,15 @@ bool CMainMDIFrame::Create(const QString& title) {
   layout->setSpacing(0);
   toolBarPlace_ = new QWidget(central);
   toolBarPlace_->setObjectName(QStringLiteral("ToolBarPlace"));
+  auto* toolBarLayout = new QVBoxLayout(toolBarPlace_);
+  toolBarLayout->setContentsMargins(0, 0, 0, 0);
+  toolBar_ = new CMainToolBar(toolBarPlace_);
+  toolBarLayout->addWidget(toolBar_);
+  // A toolbar button runs its command like the menu item, and only while the command is enabled.
+  connect(toolBar_, &CMainToolBar::commandClicked, this, [this](unsigned id) {
+    if (IsCommandEnabled(id)) OnCommand(id);
+    setFocus();
+  });
   stripPlace_ = new QWidget(central);
   stripPlace_->setObjectName(QStringLiteral("Progress"));
   stripPlace_->setFixedHeight(kStripHeight);

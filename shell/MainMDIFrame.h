@@ -27,6 +27,7 @@
 #include "storage/WaveFile.h"
 
 class CAcceleratorGuard;
+class CMainToolBar;
 class CMenuSet;
 class QMdiArea;
 class QMdiSubWindow;
@@ -166,6 +167,8 @@ class CMainMDIFrame : public QMainWindow {
   QMdiArea* MdiArea() const { return mdiArea_; }
   // The places that the main toolbar and the position strip fill.
   QWidget* ToolBarPlace() const { return toolBarPlace_; }
+  // The main toolbar in its place; null before Create.
+  CMainToolBar* ToolBar() const { return toolBar_; }
   QWidget* PositionStripPlace() const { return stripPlace_; }
   CMenuSet& Menus() const { return *menus_; }
   SetupSettings& Settings() { return settings_; }
@@ -229,6 +232,7 @@ class CMainMDIFrame : public QMainWindow {
   CAcceleratorGuard* guard_ = nullptr;
   QMdiArea* mdiArea_ = nullptr;
   QWidget* toolBarPlace_ = nullptr;
+  CMainToolBar* toolBar_ = nullptr;  // owned through Qt (child of its place)
   QWidget* stripPlace_ = nullptr;
   std::vector<QAction*> windowListActions_;
 

@@ -6,6 +6,7 @@
 #include "storage/FileServices.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "ui/FileDialog.h"
+#include "ui/MainToolBar.h"
 
 namespace shell_test {
 namespace {
@@ -84,6 +85,19 @@ TEST_F(FrameFileCommandTest, OutputNameProblems) {
   EXPECT_NE(frame->CheckOutputName(dir.File("SESSIO00.WAV"), true, 0), 0);
   ASSERT_EQ(user.Messages().size(), 1u);
   EXPECT_EQ(user.Messages()[0].text, plat::LoadString(5219));
+}
+
+TEST_F(FrameFileCommandTest, ToolBarButtonsFollowTheFramesCommands) {
+  CMainToolBar* bar = frame->ToolBar();
+  ASSERT_NE(bar, nullptr);
+  frame->RefreshCommandStates();
+  for (const CMainToolBar::ButtonSpec& button : CMainToolBar::Buttons()) {
+    if (button.command == 0) continue;
+    EXPECT_EQ(bar->IsButtonClickable(button.id), frame->IsCommandEnabled(button.command)) << button.id;
+  }
+  // Without a sound window, play has no handler: its button neither runs nor is clickable.
+  EXPECT_FALSE(bar->IsButtonClickable(CMainToolBar::kPlay));
+  EXPECT_TRUE(bar->IsButtonClickable(CMainToolBar::kOpenFile));
 }
 
 }  // namespace
