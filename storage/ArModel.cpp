@@ -204,7 +204,10 @@ void CArModel::BlendOrdersFine() {
 // total weight of the candidates that contain it (m >= i), so the blended model is the
 // weighted mean of the candidate models in the reflection domain.
 void CArModel::Blend(int step, int lag) {
-  if (!ok_) return;
+  // The candidates are the models of orders up to 20: a model of another order has no
+  // such family to mix (below 20 the missing coefficients would count as zeros, above it
+  // the higher ones would be left out of the weights).
+  if (!ok_ || order_ != kBlendOrders) return;
   constexpr int kTop = kBlendOrders;
   float product[kTop + 1];  // P_m = prod over i <= m of (1 - k_i^2)
   float fit[kTop + 1] = {};
@@ -258,7 +261,13 @@ int CArModel::ComputeSpectrum(int m, const float* a) {
   u[0] = 1.0f;
   for (int i = 1; i < m; ++i) u[i] = i > last ? 0.0f : (a ? a[i - 1] : a_[static_cast<std::size_t>(i)]);
   const FftComplex* z = fft_.TransformFloat(u);
-  for (int i = 0; i < m; ++i)
-    spectrum_[static_cast<std::size_t>(i)] = errorPower_ / (z[i].re * z[i].re + z[i].im * z[i].im);
+  // A zero of A(z) on a bin (|U|^2 = 0) has an infinite peak there: it is held at a huge
+  // finite value, so that no infinity or NaN reaches the callers' sums and logs.
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  for (int i = 0; i < m; ++i) {
+    const float response = z[i].re * z[i].re + z[i].im * z[i].im;
+    const float s = errorPower_ / std::max(response, std::numeric_limits<float>::min());
+    spectrum_[static_cast<std::size_t>(i)] = std::clamp(s, -kLargest, kLargest);
+  }
   return m;
 }

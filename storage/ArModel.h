@@ -51,7 +51,8 @@ class CArModel {
   bool EstimateAutocorrelation(const float* x);
 
   // Mix the models of orders 4, 8, ..., 20 (coarse) or 1, 2, ..., 20 (fine) by their fit;
-  // they change k1..k20 and the error power.
+  // they change k1..k20 and the error power. Only a model of order 20 is blended; for any
+  // other order they change nothing.
   void BlendOrdersCoarse();
   void BlendOrdersFine();
 
@@ -62,7 +63,9 @@ class CArModel {
   // S[i] = error power / |A(e^(2 pi i i / m))|^2 for i < m, with a (or the model's own
   // predictor coefficients when null) as a1..ap. m is a power of two from 2 to 2,048; a
   // larger m shows "The size of the FFT window is too large !". Answers m, or 0 when m is
-  // refused (no spectrum is produced).
+  // refused (no spectrum is produced). A bin where A vanishes holds a huge finite value
+  // (the error power over the smallest normal float, at most the largest float; 0 for a
+  // zero error power), never an infinity.
   int ComputeSpectrum(int m, const float* a);
 
   // Null once freed or when not ok.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -499,6 +500,67 @@ TEST(ArModelTest, BlendingMixesTheCandidateOrdersByTheirFit) {
     EXPECT_NEAR(after.power, before.power * blendedProduct / product[20], 1e-4 * before.power);
     // The low orders the process needs survive the blend.
     EXPECT_NEAR(after.a[0], -1.2, 0.15);
+  }
+}
+
+// Blending mixes the family of orders up to 20: a model of any other order is left as
+// the estimate made it (below 20 the missing coefficients would count as zeros).
+TEST(ArModelTest, OnlyModelsOfOrderTwentyAreBlended) {
+  constexpr int kFrame = 256;
+  const std::vector<double> x = signals::ArProcess({-1.2, 0.6, -0.2}, 300, kFrame, 31);
+  for (int order : {4, 19, 24}) {
+    for (Kind kind : {Kind::Short, Kind::Float}) {
+      SCOPED_TRACE(::testing::Message() << Name(kind) << ", order " << order);
+      CArModel plain(CArModel::kBurg, order, kFrame, false);
+      CArModel blended(CArModel::kBurg, order, kFrame, true);
+      const Fit before = Estimate(plain, kind, x);
+      const Fit after = Estimate(blended, kind, x);
+      ASSERT_TRUE(before.ok && after.ok);
+      EXPECT_EQ(after.k, before.k);
+      EXPECT_EQ(after.a, before.a);
+      EXPECT_EQ(after.power, before.power);
+      blended.BlendOrdersCoarse();
+      blended.BlendOrdersFine();
+      EXPECT_EQ(Snapshot(blended, true).k, before.k);
+      EXPECT_EQ(blended.GetErrorPower(), before.power);
+    }
+  }
+}
+
+// A predictor whose A(z) vanishes on a bin has an infinite peak there: the bin holds a huge
+// finite value (0 for a zero error power), the others the usual E / |A|^2.
+TEST(ArModelTest, ASpectrumBinWhereTheFilterVanishesStaysFinite) {
+  struct Row {
+    const char* name;
+    std::vector<float> a;
+    float power;
+    int zeroBin;
+  };
+  const Row rows[] = {
+      {"zero at the Nyquist bin", {1.0f}, 2.0f, 4},
+      {"zero at dc", {-1.0f}, 2.0f, 0},
+      {"zero power over a zero", {1.0f}, 0.0f, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CArModel model(CArModel::kBurg, 1, 64, false);
+    model.SetErrorPower(row.power);
+    ASSERT_EQ(model.ComputeSpectrum(8, row.a.data()), 8);
+    const std::vector<double> want = ModelSpectrum({row.a[0]}, row.power, 8);
+    for (int i = 0; i < 8; ++i) {
+      const float got = model.Spectrum()[i];
+      ASSERT_TRUE(std::isfinite(got)) << "point " << i;
+      if (i == row.zeroBin) {
+        if (row.power > 0) {
+          EXPECT_GE(got, 1e37f);
+        } else {
+          EXPECT_EQ(got, 0.0f);
+        }
+      } else {
+        EXPECT_NEAR(got, want[static_cast<std::size_t>(i)], 1e-4 * want[static_cast<std::size_t>(i)] + 1e-12)
+            << "point " << i;
+      }
+    }
   }
 }
 
