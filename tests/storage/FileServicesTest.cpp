@@ -195,3 +195,21 @@ TEST(DetFileZeros, CreatesOrClearsARangeAndAnswersThePositionsWritten) {
   EXPECT_EQ(WriteDetFileZeros(dir.File("missing/none.det"), 5000, -1), 0);
   EXPECT_EQ(GetDetFileLength(dir.File("missing/none.det")), 0);
 }
+
+// Every 32,768 zeros appended add one run; once the first page holds its 1,536 runs the
+// next piece needs a new page, which a full disk refuses: the answer is the positions the
+// file gained, not the count asked for.
+TEST(DetFileZeros, AWriteThatStopsEarlyAnswersThePositionsWritten) {
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  const std::string path = dir.File("song.det");
+  ASSERT_EQ(WriteDetFileZeros(path, 100, -1), 100);  // page 0 with one run
+  const std::int64_t fits = 1535LL * 32768;
+  std::int64_t written;
+  {
+    FileSizeLimit limit(static_cast<std::uint64_t>(FileSize(path)));
+    written = WriteDetFileZeros(path, fits + 100000, 100);
+  }
+  EXPECT_EQ(written, fits);
+  EXPECT_EQ(GetDetFileLength(path), 100 + fits);
+}
