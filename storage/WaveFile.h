@@ -79,7 +79,10 @@ class CWaveFile : public CBufferedFile {
   std::int64_t GetDataOffset() const { return dataOffset_; }
 
  private:
-  bool Usable() const { return headerValid_ && header_.blockAlign > 0; }
+  // A header set by a caller is used only when its format is one the frame operations
+  // can size: any other (a block align of 0, or one smaller than its channels need) would
+  // divide by 0 or run past the caller's buffers.
+  bool Usable() const { return headerValid_ && header_.HasUsableFormat(); }
   bool Expanding() const;
   std::int64_t DataEnd();  // byte offset just past the sample data
   bool WriteHeaderFields();

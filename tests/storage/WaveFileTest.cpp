@@ -263,6 +263,31 @@ TEST_F(WaveFileTest, RawFilesHaveNoHeaderOnDisk) {
   EXPECT_EQ(bad.OpenWithFormat(path, OF_READ, &fmt), 0);
 }
 
+// A caller's header whose block align does not fit its channels and bits is kept, but no
+// frame operation sizes anything by it: with a block align of 1 for 8-bit stereo, reads
+// would widen two samples per byte read past the caller's buffer.
+TEST_F(WaveFileTest, FrameOperationsRefuseAnImpossibleHeaderSetByACaller) {
+  const std::string path = Write("ok.wav", WavBuilder().Format(2, 8, 8000).Data(Bytes(40, 100)).Build());
+  CWaveFile w;
+  ASSERT_EQ(w.Open(path, OF_READWRITE), 1);
+  WAVEFILEHEADER h;
+  ASSERT_TRUE(w.GetHeader(&h));
+  for (const std::uint16_t align : {0, 1, 3}) {
+    SCOPED_TRACE(align);
+    h.blockAlign = align;
+    w.SetHeader(h);
+    std::vector<std::int16_t> buf(64, 7);
+    std::vector<std::int16_t> lo(8), hi(8);
+    EXPECT_EQ(w.GetLengthFrames(), 0);
+    EXPECT_EQ(w.SeekFrame(0, 0), -1);
+    EXPECT_EQ(w.ReadFrames(buf.data(), 10), -1);
+    EXPECT_EQ(w.WriteFrames(buf.data(), 10), 0);
+    EXPECT_EQ(w.WriteSilence(10), 0);
+    EXPECT_EQ(w.ReadEnvelope(0, 4, 2, lo.data(), hi.data(), 0), -1);
+    EXPECT_EQ(buf, std::vector<std::int16_t>(64, 7));
+  }
+}
+
 TEST_F(WaveFileTest, EnvelopeColumnsHoldTheMinimumAndMaximumOfEveryFrame) {
   // 3 columns of 100 mono frames; each column's extreme values sit on its first and last frame.
   std::vector<std::int16_t> s(300, 0);
