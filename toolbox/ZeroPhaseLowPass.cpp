@@ -15,6 +15,9 @@ std::int16_t ToSample(double v) {
 }  // namespace
 
 void CZeroPhaseLowPass::Design(double cutoff, int order) {
+  // The block loops run at most four sections: a larger order (from a damaged filter item)
+  // is taken as 8 rather than run with sections missing.
+  order = std::clamp(order, 2, 8);
   const double w = kPi * static_cast<float>(cutoff);
   forward_.DesignButterworth(CIirSections<double>::Kind::LowPass, order, w);
   backward_.DesignButterworth(CIirSections<double>::Kind::LowPass, order, w);

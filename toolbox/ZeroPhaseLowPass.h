@@ -24,7 +24,8 @@ class CZeroPhaseLowPass {
   static constexpr int kMinOverlap = 100;  // samples withheld by a non-final call, at least
   static constexpr int kMaxOverlap = 900;  // and at most
 
-  // cutoff: the cut-off as a fraction of the Nyquist frequency (0 < cutoff < 1).
+  // cutoff: the cut-off as a fraction of the Nyquist frequency (0 < cutoff < 1); order 4,
+  // 6 or 8 (2 to 8; a larger one is taken as 8).
   void Design(double cutoff, int order);
   // Forgets the stream: clears the forward state and drops what is withheld.
   void Reset();

@@ -69,6 +69,9 @@ TEST_F(ResamplerTest, TheKernelFollowsTheRatesAndEveryKernelEmitsTheExpectedFram
   ASSERT_EQ(Convert(in, 1, 11025, 44100, 8, &out), 0);  // filtered: every sample still once
   EXPECT_EQ(out.size(), 4u * frames);
 
+  ASSERT_EQ(Convert(in, 1, 44100, 22050, 8, &out), 0);  // filtered, then decimated by 2
+  EXPECT_EQ(out.size(), frames / 2u);
+
   ASSERT_EQ(Convert(in, 1, 48000, 16000, 0, &out), 0);  // decimation by 3 from frame 1 on
   ASSERT_EQ(out.size(), frames / 3u);
   for (std::size_t j = 0; j < out.size(); ++j) ASSERT_EQ(out[j], in[1 + 3 * j]) << j;
@@ -242,6 +245,17 @@ TEST(ZeroPhaseLowPassTest, ForwardAndBackwardMakeTheSquaredButterworthWithoutDel
   f.Filter(pulse.data(), 1, 2001, out.data(), 1, true);
   EXPECT_EQ(std::max_element(out.begin(), out.begin() + 2001) - out.begin(), 1000);
   for (int k = 1; k < 200; ++k) ASSERT_NEAR(out[1000 + k], out[1000 - k], 1) << k;
+}
+
+TEST(ZeroPhaseLowPassTest, AnOrderAboveEightRunsAsOrderEightWithNoSectionLeftOut) {
+  const auto in = Noise(3000, 12000);
+  CZeroPhaseLowPass eight, fourteen;
+  eight.Design(0.4, 8);
+  fourteen.Design(0.4, 14);
+  std::vector<std::int16_t> a(in.size()), b(in.size());
+  eight.Filter(in.data(), 1, 3000, a.data(), 1, true);
+  fourteen.Filter(in.data(), 1, 3000, b.data(), 1, true);
+  EXPECT_EQ(a, b);
 }
 
 TEST(ResampleKernelTest, FixedRatioKernelsNeverWritePastTheCapacity) {
