@@ -10,11 +10,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh sox hyperfine
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target bench_toolbox >/dev/null
-tb=build/bench/bench_toolbox
+build=${BUILD_DIR:-build}  # another build directory of the same tree, when given
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target bench_toolbox >/dev/null
+tb=$build/bench/bench_toolbox
 sx="sox -D --single-threaded"  # no dither, one thread
-work=${BENCH_DIR:-build/bench-data}/toolbox
+work=${BENCH_DIR:-$build/bench-data}/toolbox
 seconds=${BENCH_SECONDS:-300}
 mkdir -p "$work"
 
