@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "ui/ControlArt.h"
+
 namespace {
 
 // The four button greys; MapButtonColours turns them into the palette's colours.
@@ -197,5 +199,6 @@ std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
   }
   art.emplace_back(QStringLiteral("BMP_PLAY"), PlayPicture);
   art.emplace_back(QStringLiteral("BMP_INFO"), InfoPicture);
+  for (auto& entry : ControlArtwork()) art.push_back(std::move(entry));
   return art;
 }

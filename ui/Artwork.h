@@ -1,7 +1,8 @@
 #pragma once
 // The program's own pictures, drawn by code the first time they are asked for: the edges of
-// the skinned buttons, the button canvas, the blanker's note sprites and the general
-// pictures of the dialogs. The logo is a file of the resource file.
+// the skinned buttons, the button canvas, the blanker's note sprites, the general pictures
+// of the dialogs and the controls' pictures of ui/ControlArt.h. The logo is a file of the
+// resource file.
 
 #include <utility>
 #include <vector>

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <map>
 
 namespace {
 
@@ -143,39 +142,44 @@ QImage Indicator(QChar letter, bool on, QColor onFill, QColor onEdge) {
   return img.convertToFormat(QImage::Format_RGB32);
 }
 
-const std::map<int, QImage>& Art() {
-  static const std::map<int, QImage> art = [] {
-    std::map<int, QImage> m;
-    m[112] = Indicator(QChar('S'), false, {}, {});
-    m[113] = Indicator(QChar('S'), true, QColor(31, 157, 58), QColor(127, 224, 143));
-    m[114] = Indicator(QChar('D'), true, QColor(198, 40, 40), QColor(255, 138, 128));
-    m[115] = Indicator(QChar('D'), false, {}, {});
-    m[221] = VerticalTrack();
-    m[222] = VerticalCap();
-    m[223] = Thumb(true);
-    m[226] = HorizontalTrack(6);
-    m[227] = HorizontalCap(6);
-    m[228] = Thumb(false);
-    m[229] = HorizontalTrack(kTickedGrooveTop);
-    m[230] = HorizontalCap(kTickedGrooveTop);
-    m[231] = Tick();
-    return m;
-  }();
-  return art;
+using Painter = QImage (*)();
+
+// The pictures by number; each is drawn the first time the registry is asked for it.
+const std::vector<std::pair<int, Painter>>& Table() {
+  static const std::vector<std::pair<int, Painter>> table = {
+      {112, [] { return Indicator(QChar('S'), false, {}, {}); }},
+      {113, [] { return Indicator(QChar('S'), true, QColor(31, 157, 58), QColor(127, 224, 143)); }},
+      {114, [] { return Indicator(QChar('D'), true, QColor(198, 40, 40), QColor(255, 138, 128)); }},
+      {115, [] { return Indicator(QChar('D'), false, {}, {}); }},
+      {221, VerticalTrack},
+      {222, VerticalCap},
+      {223, [] { return Thumb(true); }},
+      {226, [] { return HorizontalTrack(6); }},
+      {227, [] { return HorizontalCap(6); }},
+      {228, [] { return Thumb(false); }},
+      {229, [] { return HorizontalTrack(kTickedGrooveTop); }},
+      {230, [] { return HorizontalCap(kTickedGrooveTop); }},
+      {231, Tick},
+  };
+  return table;
 }
 
 }  // namespace
 
+std::vector<std::pair<QString, BitmapPainter>> ControlArtwork() {
+  std::vector<std::pair<QString, BitmapPainter>> art;
+  for (const auto& [id, painter] : Table()) art.emplace_back(BitmapNumberName(static_cast<unsigned>(id)), painter);
+  return art;
+}
+
 QPixmap LoadControlBitmap(int id) {
-  const auto& art = Art();
-  const auto it = art.find(id);
-  return it == art.end() ? QPixmap() : QPixmap::fromImage(it->second);
+  return id > 0 ? LoadPlainBitmap(static_cast<unsigned>(id)) : QPixmap();
 }
 
 const std::vector<int>& ControlBitmapIds() {
   static const std::vector<int> ids = [] {
     std::vector<int> v;
-    for (const auto& [id, image] : Art()) v.push_back(id);
+    for (const auto& entry : Table()) v.push_back(entry.first);
     return v;
   }();
   return ids;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 #include "UiTestSupport.h"
 #include "ui/Artwork.h"
@@ -182,6 +183,11 @@ TEST(Resources, BitmapsByNameAndNumberFromCodeAndFromTheResourceFile) {
     EXPECT_LT(white, previousWhite) << number;  // each one smaller, 181 a dot
     previousWhite = white;
   }
+  // The slider pictures come from the same registry, by number.
+  const std::pair<unsigned, QSize> sliderArt[] = {
+      {221, {16, 400}}, {222, {16, 4}}, {223, {14, 13}}, {226, {400, 16}}, {227, {4, 16}},
+      {228, {14, 13}},  {229, {400, 16}}, {230, {4, 16}}, {231, {2, 16}}};
+  for (const auto& [number, size] : sliderArt) EXPECT_EQ(LoadPlainBitmap(number).size(), size) << number;
   EXPECT_TRUE(LoadBitmapImage("BMP_NO_SUCH_PICTURE").isNull());
   QPixmap none;
   EXPECT_FALSE(LoadMappedBitmap(&none, "BMP_NO_SUCH_PICTURE"));
