@@ -9,7 +9,10 @@
 #include "platform/UserServices.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/controls/QtTestSupport.h"
+#include "ui/BitmapBox.h"
+#include "ui/ControlClasses.h"
 #include "ui/ControlColors.h"
+#include "ui/DrawArea.h"
 #include "ui/MiniWave.h"
 #include "ui/MiniWaveLayout.h"
 #include "ui/OverViewLite.h"
@@ -254,6 +257,49 @@ TEST_F(MiniWaveWidget, SamplesWiderThanTheControlScroll) {
 
   EXPECT_TRUE(wave.SetSamples(samples.data(), 100, 1));
   EXPECT_TRUE(wave.ScrollBar()->isHidden());
+}
+
+TEST(BitmapBox, ShowsItsPictureCentredOnBlackUntilCleared) {
+  CBitmapBox box;
+  box.resize(40, 30);
+  QPixmap picture(10, 6);
+  picture.fill(QColor(0xFF, 0, 0));
+  box.SetBitmap(picture);
+  QImage image = Grab(&box);
+  EXPECT_EQ(CountColour(image, 0xFF0000), 10 * 6);
+  EXPECT_EQ(Rgb(image, 15, 12), 0xFF0000u);  // from ((40 - 10) / 2, (30 - 6) / 2)
+  EXPECT_EQ(Rgb(image, 24, 17), 0xFF0000u);
+  EXPECT_EQ(Rgb(image, 14, 12), kBlack);
+  box.SetBitmap(QPixmap());
+  EXPECT_FALSE(box.HasBitmap());
+  EXPECT_EQ(CountColour(Grab(&box), kBlack), 40 * 30);
+}
+
+// A dialog names these controls by class; the factories make them with their ids and the
+// classes go away again when unregistered.
+TEST(ControlClasses, StripWaveBoxAndAreaAreMadeByClassName) {
+  QWidget parent;
+  ASSERT_NE(RegisterOverViewLiteClass(), 0u);
+  ASSERT_NE(RegisterMiniWaveClass(), 0u);
+  ASSERT_NE(RegisterBitmapBoxClass(), 0u);
+  ASSERT_NE(RegisterDrawAreaClass(), 0u);
+  EXPECT_EQ(RegisterMiniWaveClass(), RegisterMiniWaveClass());  // once only
+  const QRect rect(4, 4, 120, 40);
+  EXPECT_NE(qobject_cast<COverViewLite*>(CreateControl("OverViewLite", "", rect, &parent, 1112)), nullptr);
+  EXPECT_NE(qobject_cast<CMiniWave*>(CreateControl("MiniWave", "", rect, &parent, 1113)), nullptr);
+  EXPECT_NE(qobject_cast<CBitmapBox*>(CreateControl("BitmapBox", "", rect, &parent, 1114)), nullptr);
+  EXPECT_NE(qobject_cast<CDrawArea*>(CreateControl("DrawArea", "", rect, &parent, 1115)), nullptr);
+  for (int id : {1112, 1113, 1114, 1115}) {
+    QWidget* control = FindControl(&parent, id);
+    ASSERT_NE(control, nullptr) << id;
+    EXPECT_EQ(control->geometry(), rect) << id;
+  }
+  UnregisterOverViewLiteClass();
+  UnregisterMiniWaveClass();
+  UnregisterBitmapBoxClass();
+  UnregisterDrawAreaClass();
+  for (const char* name : {"OverViewLite", "MiniWave", "BitmapBox", "DrawArea"})
+    EXPECT_EQ(CreateControl(name, "", rect, &parent, 1), nullptr) << name;
 }
 
 }  // namespace
