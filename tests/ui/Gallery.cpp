@@ -1,5 +1,6 @@
-// ui_gallery <folder>: renders every dialog base and dialog of the toolkit, and its artwork,
-// to PNG files in the folder, so that they can be looked at without a display.
+// ui_gallery <folder>: renders every dialog base and dialog of the toolkit, its custom
+// controls and plots, and its artwork to PNG files in the folder, so that they can be looked
+// at without a display.
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "tests/ui/controls/ControlsGallery.h"
 #include "ui/Artwork.h"
 #include "ui/BusyDlg.h"
 #include "ui/ProgressDlg.h"
@@ -206,5 +208,5 @@ int main(int argc, char** argv) {
   RenderBlanker();
   RenderMessageBoxes();
   RenderArtwork();
-  return 0;
+  return RenderControls(g_folder) ? 0 : 1;
 }

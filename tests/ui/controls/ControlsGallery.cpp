@@ -1,5 +1,7 @@
-// Renders every custom control and plot of the dialog toolkit offscreen into PNG files, so
-// that their look can be checked by eye: ui_controls_gallery <output folder>.
+// The custom controls and plots of the dialog toolkit rendered into PNG files, so that their
+// look can be checked by eye; part of the gallery program ui_gallery.
+#include "tests/ui/controls/ControlsGallery.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -277,20 +279,13 @@ bool Art() {
     rowHeight = std::max(rowHeight, big.height());
   }
   p.end();
-  return Save(sheet, "art.png");
+  return Save(sheet, "control_art.png");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-    return 2;
-  }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  g_folder = QString::fromLocal8Bit(argv[1]);
-  QDir().mkpath(g_folder);
+bool RenderControls(const QString& folder) {
+  g_folder = folder;
 
   // A decaying tone burst for the file-mode miniature wave.
   testing_support::TempDir dir;
@@ -308,5 +303,5 @@ int main(int argc, char** argv) {
   ok &= Plot();
   ok &= Surfaces();
   ok &= Art();
-  return ok ? 0 : 1;
+  return ok;
 }
