@@ -1,5 +1,6 @@
 #include "ui/MainToolBar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "ui/DialogTemplate.h"
 #include "ui/Resources.h"
 #include "ui/SharedFonts.h"
+#include "ui/SpinControl.h"
 
 namespace {
 
@@ -201,10 +203,88 @@ CMainToolBar::CMainToolBar(QWidget* parent) : QWidget(parent) {
     field->setEnabled(false);  // enabled once a sound window is active
     field->installEventFilter(this);
   };
+  auto addSpin = [this](int id, int left, int right) {
+    auto* spin = new CSpinControl(this);
+    spin->Create(WS_VISIBLE | 0x000D, QRect(left, kTop, right - left, kBottom - kTop), this, id);
+    spin->setEnabled(false);
+    spin->installEventFilter(this);
+    connect(spin, &CSpinControl::vscroll, this, [this, id, spin](int code) {
+      OnSpin(id, code);
+      spin->Acknowledge(1, 0);
+    });
+  };
   addLabel(kResolutionLabel, QStringLiteral("Resolution:"), 203, 267);
   addField(kResolutionField, 269, 315);
+  addSpin(kResolutionSpin, 316, 334);
   addLabel(kMultiplierLabel, QStringLiteral("Multiplier:"), 348, 406);
   addField(kMultiplierField, 407, 435);
+  addSpin(kMultiplierSpin, 437, 455);
+  for (int id : {kResolutionField, kMultiplierField}) {
+    connect(Field(id), &QLineEdit::editingFinished, this, [this, id] { OnFieldEntered(id); });
+  }
+}
+
+QLineEdit* CMainToolBar::Field(int id) const {
+  return qobject_cast<QLineEdit*>(FindControl(this, id));
+}
+
+QString CMainToolBar::FieldText(int id) const {
+  const QLineEdit* field = Field(id);
+  return field ? field->text() : QString();
+}
+
+void CMainToolBar::UpdateFromWindow(const WindowView& view, bool syncOn) {
+  view_ = view;
+  const auto enable = [this](std::initializer_list<int> ids, bool on) {
+    for (int id : ids)
+      if (QWidget* control = FindControl(this, id)) control->setEnabled(on);
+  };
+  Field(kResolutionField)->setText(view.present ? QString::number(view.resolution) : QString());
+  Field(kMultiplierField)->setText(view.present && view.wave ? QString::number(view.multiplier) : QString());
+  enable({kResolutionField, kResolutionSpin}, view.present);
+  enable({kMultiplierField, kMultiplierSpin}, view.present && view.wave);
+  // The button of the channel that is switched off shows its alternate picture.
+  const bool channels = view.present && view.stereo;
+  SetButtonAlternate(kLeftChannel, channels && view.shownChannel == 1);
+  SetButtonAlternate(kRightChannel, channels && view.shownChannel == 2);
+  SetButtonClickable(kLeftChannel, channels);
+  SetButtonClickable(kRightChannel, channels);
+  SetButtonClickable(kLed, false);
+  if (holdCount_ == 0) SetButtonAlternate(kSynchro, !syncOn);
+}
+
+void CMainToolBar::HoldSynchroButton(bool hold) {
+  if (hold) {
+    ++holdCount_;
+  } else if (holdCount_ > 0) {
+    --holdCount_;
+  }
+}
+
+void CMainToolBar::OnSpin(int spinId, int code) {
+  if (!view_.present) return;
+  const bool resolution = spinId == kResolutionSpin;
+  if (!resolution && !view_.wave) return;
+  const int value = resolution ? view_.resolution : view_.multiplier;
+  const int next = code == SB_LINEUP ? value * 2 : code == SB_LINEDOWN ? value / 2 : value;
+  if (resolution) {
+    emit resolutionRequested(next);
+  } else {
+    emit multiplierRequested(next);
+  }
+}
+
+void CMainToolBar::OnFieldEntered(int fieldId) {
+  QLineEdit* field = Field(fieldId);
+  if (!field || !field->isEnabled() || !view_.present) return;
+  bool ok = false;
+  const int value = field->text().left(63).trimmed().toInt(&ok, 10);
+  if (!ok || value <= 0) {
+    QApplication::beep();
+    return;
+  }
+  if (fieldId == kResolutionField && value != view_.resolution) emit resolutionRequested(value);
+  if (fieldId == kMultiplierField && view_.wave && value != view_.multiplier) emit multiplierRequested(value);
 }
 
 QAbstractButton* CMainToolBar::Button(int id) const {

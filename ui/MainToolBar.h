@@ -4,13 +4,18 @@
 // button emits commandClicked with the command id; the mouse entering and leaving any control
 // emits hoverEntered / hoverLeft with the control's id so that the frame can show a hint.
 // Every control carries its id in the kControlIdProperty property (FindControl finds it).
+// The resolution and multiplier fields and the channel buttons follow the active sound
+// window (UpdateFromWindow); the spins and the fields ask for a new value through
+// resolutionRequested / multiplierRequested, and the frame answers with UpdateFromWindow.
 // The main frame creates one in its toolbar place and keeps it for its lifetime.
 // User-interface thread only.
 
 #include <QWidget>
 #include <vector>
 
+class CSpinControl;
 class QAbstractButton;
+class QLineEdit;
 
 class CMainToolBar : public QWidget {
   Q_OBJECT
@@ -48,7 +53,29 @@ class CMainToolBar : public QWidget {
   // The command a button sends; 0 when it sends none.
   static unsigned CommandOf(int buttonId);
 
+  // What the toolbar shows of the active sound window.
+  struct WindowView {
+    bool present = false;  // a sound window is active
+    bool wave = false;     // it is a wave window: it has a multiplier
+    bool stereo = false;
+    int shownChannel = 0;  // 0 both, 1 the right channel only, 2 the left channel only
+    int resolution = 1;    // [positions/column]
+    int multiplier = 1;
+  };
+
   explicit CMainToolBar(QWidget* parent = nullptr);
+
+  // The fields, spins and channel buttons follow the window; the synchronisation button
+  // shows its alternate (off) picture exactly when syncOn is false, unless it is held.
+  void UpdateFromWindow(const WindowView& view, bool syncOn);
+  // hold adds one to the hold counter, release takes one off (not below 0).
+  void HoldSynchroButton(bool hold);
+  QString FieldText(int id) const;
+  // A spin's arrow: SB_LINEUP doubles the field's value, SB_LINEDOWN halves it.
+  void OnSpin(int spinId, int code);
+  // A field's value was typed (on leaving it or on Enter): a new positive value is asked
+  // for; anything else beeps and stays as typed.
+  void OnFieldEntered(int fieldId);
 
   // A button that is not clickable swallows presses and is drawn greyed, but still reports
   // hovering.
@@ -60,6 +87,8 @@ class CMainToolBar : public QWidget {
 
  signals:
   void commandClicked(unsigned command);
+  void resolutionRequested(int resolution);
+  void multiplierRequested(int multiplier);
   // Pressed buttons that act inside the toolbar: synchronisation and the channel buttons.
   void buttonClicked(int id);
   void hoverEntered(int id);
@@ -70,5 +99,9 @@ class CMainToolBar : public QWidget {
 
  private:
   QAbstractButton* Button(int id) const;
+  QLineEdit* Field(int id) const;
   void UpdatePicture(QAbstractButton* button);
+
+  WindowView view_;
+  int holdCount_ = 0;
 };

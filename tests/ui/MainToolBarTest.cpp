@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "ui/DialogTemplate.h"
 #include "ui/MainToolBar.h"
 #include "ui/Resources.h"
+#include "ui/SpinControl.h"
 
 using ui_test::EnsureApp;
 
@@ -101,6 +103,103 @@ TEST(MainToolBar, ButtonThatIsNotClickableSwallowsPressesButStillHovers) {
   // The LED stays unclickable.
   bar.SetButtonClickable(115, true);
   EXPECT_FALSE(bar.IsButtonClickable(115));
+}
+
+// The values the toolbar asks the frame for.
+struct Requests {
+  std::vector<int> resolutions, multipliers;
+  explicit Requests(CMainToolBar& bar) {
+    QObject::connect(&bar, &CMainToolBar::resolutionRequested, [this](int r) { resolutions.push_back(r); });
+    QObject::connect(&bar, &CMainToolBar::multiplierRequested, [this](int m) { multipliers.push_back(m); });
+  }
+};
+
+CMainToolBar::WindowView StereoWave(int resolution, int multiplier, int shownChannel) {
+  CMainToolBar::WindowView view;
+  view.present = true;
+  view.wave = true;
+  view.stereo = true;
+  view.shownChannel = shownChannel;
+  view.resolution = resolution;
+  view.multiplier = multiplier;
+  return view;
+}
+
+TEST(MainToolBar, FieldsAndChannelButtonsFollowTheWindow) {
+  EnsureApp();
+  CMainToolBar bar;
+  // No window: empty, disabled fields and spins.
+  bar.UpdateFromWindow({}, true);
+  for (int id : {103, 104, 105, 106}) EXPECT_FALSE(FindControl(&bar, id)->isEnabled()) << id;
+  EXPECT_TRUE(bar.FieldText(104).isEmpty());
+  EXPECT_FALSE(bar.IsButtonAlternate(101));
+
+  // A stereo wave window showing the right channel only: the left button is marked off.
+  bar.UpdateFromWindow(StereoWave(100, 4, 1), true);
+  EXPECT_EQ(bar.FieldText(104), "100");
+  EXPECT_EQ(bar.FieldText(105), "4");
+  for (int id : {103, 104, 105, 106}) EXPECT_TRUE(FindControl(&bar, id)->isEnabled()) << id;
+  EXPECT_TRUE(bar.IsButtonAlternate(110));
+  EXPECT_FALSE(bar.IsButtonAlternate(111));
+  EXPECT_TRUE(bar.IsButtonClickable(110));
+
+  // A mono window: normal pictures, channel buttons not clickable; a window without a
+  // multiplier leaves that field empty and disabled.
+  CMainToolBar::WindowView mono = StereoWave(10, 1, 0);
+  mono.stereo = false;
+  bar.UpdateFromWindow(mono, true);
+  EXPECT_FALSE(bar.IsButtonAlternate(110));
+  EXPECT_FALSE(bar.IsButtonClickable(110));
+  EXPECT_FALSE(bar.IsButtonClickable(111));
+  mono.wave = false;
+  bar.UpdateFromWindow(mono, true);
+  EXPECT_TRUE(bar.FieldText(105).isEmpty());
+  EXPECT_FALSE(FindControl(&bar, 105)->isEnabled());
+
+  // Synchronisation off shows the alternate picture, unless the button is held.
+  bar.UpdateFromWindow(mono, false);
+  EXPECT_TRUE(bar.IsButtonAlternate(101));
+  bar.HoldSynchroButton(true);
+  bar.UpdateFromWindow(mono, true);
+  EXPECT_TRUE(bar.IsButtonAlternate(101));
+  bar.HoldSynchroButton(false);
+  bar.HoldSynchroButton(false);  // not below 0
+  bar.UpdateFromWindow(mono, true);
+  EXPECT_FALSE(bar.IsButtonAlternate(101));
+}
+
+TEST(MainToolBar, SpinsDoubleAndHalveAndFieldsRefuseNonPositiveValues) {
+  EnsureApp();
+  CMainToolBar bar;
+  Requests asked(bar);
+  bar.OnSpin(103, SB_LINEUP);  // no window: nothing
+  EXPECT_TRUE(asked.resolutions.empty());
+
+  bar.UpdateFromWindow(StereoWave(3, 4, 0), true);
+  bar.OnSpin(103, SB_LINEUP);
+  bar.OnSpin(103, SB_LINEDOWN);  // integer halving
+  EXPECT_EQ(asked.resolutions, (std::vector<int>{6, 1}));
+  auto* spin = qobject_cast<CSpinControl*>(FindControl(&bar, 106));
+  ASSERT_NE(spin, nullptr);
+  spin->Step(SB_LINEUP);
+  EXPECT_EQ(asked.multipliers, std::vector<int>{8});
+  EXPECT_EQ(spin->AcknowledgeCount(), 1);
+
+  auto* multiplier = qobject_cast<QLineEdit*>(FindControl(&bar, 105));
+  for (const char* typed : {"0", "-3", "abc", ""}) {
+    multiplier->setText(QString::fromLatin1(typed));
+    bar.OnFieldEntered(105);
+    EXPECT_EQ(multiplier->text(), QString::fromLatin1(typed));  // left as typed
+  }
+  multiplier->setText("4");  // unchanged: nothing to ask
+  bar.OnFieldEntered(105);
+  EXPECT_EQ(asked.multipliers, std::vector<int>{8});
+  multiplier->setText("16");
+  bar.OnFieldEntered(105);
+  EXPECT_EQ(asked.multipliers, (std::vector<int>{8, 16}));
+  qobject_cast<QLineEdit*>(FindControl(&bar, 104))->setText("250");
+  bar.OnFieldEntered(104);
+  EXPECT_EQ(asked.resolutions, (std::vector<int>{6, 1, 250}));
 }
 
 }  // namespace
