@@ -32,6 +32,12 @@ namespace {
 constexpr unsigned kTitleFormatId = 5336;      // "RuboPro 32 - %s"
 constexpr unsigned kNoNameGroupId = 5019;      // "NoName.sqb"
 constexpr int kDefaultUndoBufferSize = 40000;  // [positions]
+// The synchronisation set's on-bit and off-bit; the toolbar's button switches between them.
+constexpr unsigned kSyncOn = 0x8000;
+constexpr unsigned kSyncOff = 0x4000;
+// The channel commands of the sound windows: the left or the right channel off and on.
+constexpr unsigned kLeftChannelCommand = 820;
+constexpr unsigned kRightChannelCommand = 821;
 
 }  // namespace
 
@@ -101,6 +107,13 @@ bool CMainMDIFrame::Create(const QString& title) {
     if (IsCommandEnabled(id)) OnCommand(id);
     setFocus();
   });
+  connect(toolBar_, &CMainToolBar::buttonClicked, this, &CMainMDIFrame::OnToolBarButton);
+  connect(toolBar_, &CMainToolBar::resolutionRequested, this,
+          [this](int value) { OnToolBarValue(true, value); });
+  connect(toolBar_, &CMainToolBar::multiplierRequested, this,
+          [this](int value) { OnToolBarValue(false, value); });
+  connect(this, &CMainMDIFrame::toolBarUpdateRequested, this, &CMainMDIFrame::ShowWindowOnToolBar);
+  ShowWindowOnToolBar(nullptr);
   stripPlace_ = new QWidget(central);
   stripPlace_->setObjectName(QStringLiteral("Progress"));
   stripPlace_->setFixedHeight(kStripHeight);
@@ -180,6 +193,49 @@ void CMainMDIFrame::SoundWindowClosed(ISoundWindow* window) {
 void CMainMDIFrame::OnActiveChildChanged(ISoundWindow* window) {
   emit toolBarUpdateRequested(window);
   emit activeSoundWindowChanged(window);
+}
+
+void CMainMDIFrame::ShowWindowOnToolBar(ISoundWindow* window) {
+  if (!toolBar_) return;
+  CMainToolBar::WindowView view;
+  if (window && IsLive(window)) {
+    view.present = true;
+    view.wave = window->GetKind() == kWaveWindowKind;
+    view.stereo = window->IsStereo();
+    view.shownChannel = window->GetShownChannel();
+    view.resolution = window->GetResolution();
+    view.multiplier = window->GetMultiplier();
+  }
+  toolBar_->UpdateFromWindow(view, (settings_.syncSet & kSyncOn) != 0);
+}
+
+void CMainMDIFrame::OnToolBarButton(int id) {
+  ISoundWindow* active = ActiveSoundWindow();
+  if (id == CMainToolBar::kSynchro) {
+    // The set holds either the on-bit or the off-bit.
+    const unsigned set = settings_.syncSet;
+    settings_.syncSet = static_cast<std::uint16_t>(set & kSyncOn ? (set & ~kSyncOn) | kSyncOff
+                                                                 : (set & ~kSyncOff) | kSyncOn);
+  } else if (active && (id == CMainToolBar::kLeftChannel || id == CMainToolBar::kRightChannel)) {
+    OnCommand(id == CMainToolBar::kLeftChannel ? kLeftChannelCommand : kRightChannelCommand);
+  }
+  ShowWindowOnToolBar(ActiveSoundWindow());
+  setFocus();
+}
+
+void CMainMDIFrame::OnToolBarValue(bool resolution, int value) {
+  ISoundWindow* active = ActiveSoundWindow();
+  if (!active) {
+    setFocus();
+    return;
+  }
+  if (resolution) {
+    active->SetResolution(value);
+  } else if (active->GetKind() == kWaveWindowKind) {
+    active->SetMultiplier(static_cast<unsigned>(value));
+  }
+  ShowWindowOnToolBar(active);
+  if (QMdiSubWindow* sub = active->SubWindow()) sub->setFocus();
 }
 
 void CMainMDIFrame::OnSubWindowActivated(QMdiSubWindow* subWindow) {

@@ -218,6 +218,11 @@ class CMainMDIFrame : public QMainWindow {
   void GiveRolesOnOpen(ISoundWindow* window);
   bool CloseForReopen(const std::string& name, ISoundWindow*& previous, const SavedOpenState& saved);
   void OnSubWindowActivated(QMdiSubWindow* subWindow);
+  // The main toolbar shows the window (null: none is active).
+  void ShowWindowOnToolBar(ISoundWindow* window);
+  // The toolbar's own buttons (synchronisation, channels) and its fields.
+  void OnToolBarButton(int id);
+  void OnToolBarValue(bool resolution, int value);
   void FillWindowList(QMenu* popup);
   void OnMenuAboutToShow(QMenu* popup);
   void ShowMenuFor(ISoundWindow* window);

@@ -98,6 +98,18 @@ class ISoundWindow {
   virtual bool IsRawFile() const = 0;
   // The shown soundfile has just joined a soundtree.
   virtual void MarkRegistered() = 0;
+
+  // What the main toolbar shows and changes. A window without a multiplier (a binary
+  // window) answers 0 for it; a mono window answers not stereo and channel 0.
+  virtual int GetResolution() const { return 1; }  // [positions/column]
+  // Answers the previous resolution.
+  virtual int SetResolution(int resolution) { return resolution; }
+  virtual bool IsStereo() const { return false; }
+  // 0 both channels, 1 the right channel only, 2 the left channel only.
+  virtual int GetShownChannel() const { return 0; }
+  virtual int GetMultiplier() const { return 0; }
+  // Vertical zoom; answers the previous span, or -1 when nothing changed.
+  virtual int SetMultiplier(unsigned) { return -1; }
 };
 
 // Makes sound windows for the frame's open routine. A factory that cannot make a kind

@@ -9,9 +9,12 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include <QApplication>
 #include <QLabel>
@@ -27,7 +30,10 @@
 // The plot widget inside the MDI child: its size is the window's client size.
 class CSoundWnd::Client : public QWidget {
  public:
-  explicit Client(CSoundWnd& owner) : owner_(owner) { setFocusPolicy(Qt::StrongFocus); }
+  explicit Client(CSoundWnd& owner) : owner_(owner) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // moves without a button find the selection's edges
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -66,6 +72,9 @@ class CSoundWnd::Client : public QWidget {
 
 CSoundWnd::CSoundWnd() {
   setAttribute(Qt::WA_DeleteOnClose);
+  autoScroll_ = new QTimer(this);
+  autoScroll_->setInterval(kAutoScrollMs);
+  QObject::connect(autoScroll_, &QTimer::timeout, autoScroll_, [this] { OnAutoScrollTimer(); });
 }
 
 CSoundWnd::~CSoundWnd() {
@@ -100,12 +109,16 @@ bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last) {
 bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
   if (first == -1) first = 0;
   if (last == -1) last = GetLength() - 1;
-  lastEditKind_ = -1;
-  // The undo file is on disk: it holds the whole stretch, however long the edit.
+  // The undo file is on disk: it holds the whole stretch, however long the edit. A copy
+  // kept for an earlier overwrite still serves a further overwrite inside it (the undo then
+  // goes back to before both); after a cut or an insert its positions no longer match the
+  // file, and a cut needs exactly its own stretch back, so those save anew.
   const std::int64_t savedFirst = std::max<std::int64_t>(first, 0);
   const std::int64_t savedLast = std::min<std::int64_t>(last, GetLength() - 1);
-  const bool covered = undo_ && undoFirst_ <= savedFirst && undoLast_ >= savedLast;
-  if (kind != kEditInsert && !covered && !SaveUndoRange(first, last)) return false;
+  const bool reusable = kind == kEditOverwrite && lastEditKind_ == kEditOverwrite && undo_ &&
+                        undoFirst_ <= savedFirst && undoLast_ >= savedLast;
+  lastEditKind_ = -1;
+  if (kind != kEditInsert && !reusable && !SaveUndoRange(first, last)) return false;
   lastEditKind_ = kind;
   lastEditFirst_ = first;
   lastEditLast_ = last;
@@ -278,6 +291,8 @@ int CSoundWnd::SetResolution(int r) {
   ready_ = true;
   UpdateToolBarField(3);
   Repaint();
+  // The main toolbar's resolution field follows.
+  if (notify && IsActiveWindow()) emit frame_->toolBarUpdateRequested(this);
   return old;
 }
 
@@ -307,7 +322,11 @@ void CSoundWnd::UpdateScrollRanges() {
     hScroll_->setValue(static_cast<int>(std::min<std::int64_t>(displayStart_ / scrollUnit_, scrollMax_)));
     syncingBar_ = false;
   }
-  if (notify_ && IsActiveWindow()) UpdatePositionStrip();
+  if (notify_ && IsActiveWindow()) {
+    UpdatePositionStrip();
+    // A zoom of the amplitude band lands here too: the toolbar's fields follow.
+    emit frame_->toolBarUpdateRequested(this);
+  }
 }
 
 void CSoundWnd::SetVerticalBar(int maximum, int position, int step) {
@@ -692,6 +711,13 @@ void CSoundWnd::OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers) {
   if (x <= kLeftMargin || x >= width_ || y < 0 || y >= height_) return;
   const std::int64_t pos = PixelToPos(x);
   const std::int64_t keyAnchor = keyAnchor_;
+  if (edgeMode_ != 0 && selectionShown_) {
+    // The grabbed edge becomes the moving end.
+    if (edgeMode_ == 1) std::swap(anchor_, end_);
+    mouseSelecting_ = true;
+    SetCursorPos(end_, true, true, true);
+    return;
+  }
   if (modifiers & Qt::ShiftModifier) {
     SetCursorPos(pos, true, true, true);
     keyAnchor_ = keyAnchor;
@@ -708,13 +734,51 @@ void CSoundWnd::OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers) {
   mouseSelecting_ = true;
 }
 
-void CSoundWnd::OnMouseMove(int x, int) {
-  if (!mouseSelecting_) return;
+void CSoundWnd::OnMouseMove(int x, int y) {
+  if (!mouseSelecting_) {
+    FindEdge(x, y);
+    return;
+  }
+  lastMouseX_ = x;
+  if ((x < kLeftMargin || x > width_) && !autoScroll_->isActive()) autoScroll_->start();
   SetCursorPos(PixelToPos(x), true, true, true);
   SelectRange(anchor_, cursor_);
 }
 
+void CSoundWnd::FindEdge(int x, int y) {
+  int mode = 0;
+  if (selectionShown_ && x > kLeftMargin && x < width_ && y >= 0 && y < height_) {
+    if (std::abs(x - PosToPixel(anchor_)) <= 4) {
+      mode = 1;
+    } else if (std::abs(x - PosToPixel(end_)) <= 4) {
+      mode = 2;
+    }
+  }
+  if (mode == edgeMode_) return;
+  edgeMode_ = mode;
+  if (!client_) return;
+  if (mode != 0) {
+    client_->setCursor(Qt::SizeHorCursor);
+  } else {
+    client_->unsetCursor();
+  }
+}
+
+bool CSoundWnd::IsAutoScrolling() const {
+  return autoScroll_->isActive();
+}
+
+void CSoundWnd::OnAutoScrollTimer() {
+  // The mouse came back over the plot, or the drag ended: the timer has done its work.
+  if (!mouseSelecting_ || (lastMouseX_ >= kLeftMargin && lastMouseX_ <= width_)) {
+    autoScroll_->stop();
+    return;
+  }
+  OnMouseMove(lastMouseX_, 0);
+}
+
 void CSoundWnd::OnLButtonUp(int x, int) {
+  autoScroll_->stop();
   if (!mouseSelecting_) return;
   mouseSelecting_ = false;
   SelectRange(anchor_, end_);

@@ -19,6 +19,7 @@
 class CBufferedFile;
 class QPainter;
 class QScrollBar;
+class QTimer;
 class QWidget;
 
 class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
@@ -41,8 +42,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   bool IsPosVisible(std::int64_t pos) const;
   // Positions per column, kept within 1..kMaxResolution; the cursor keeps its column when
   // it was visible. Answers the previous resolution.
-  int SetResolution(int r);
-  int GetResolution() const { return resolution_; }
+  int SetResolution(int r) override;
+  int GetResolution() const override { return resolution_; }
   std::int64_t GetDisplayStart() const { return displayStart_; }
   // mode 0: start := value, 1: start += value, 2: start := length - value.
   virtual void SetDisplayStart(std::int64_t value, int mode);
@@ -116,6 +117,14 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers);
   void OnMouseMove(int x, int y);
   void OnLButtonUp(int x, int y);
+  // While a drag selection holds the mouse outside the plot, a timer repeats the last mouse
+  // move every kAutoScrollMs, so the selection grows and the view scrolls on.
+  static constexpr int kAutoScrollMs = 200;
+  // 1 while the mouse rests on the selection's anchor edge, 2 on its end edge, else 0: a
+  // press there drags that edge.
+  int EdgeMode() const { return edgeMode_; }
+  bool IsAutoScrolling() const;
+  void OnAutoScrollTimer();
 
   // ISoundWindow
   QMdiSubWindow* SubWindow() override { return created_ ? this : nullptr; }
@@ -212,6 +221,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
  private:
   class Client;
   void OnScrollAction(int action);
+  // Sets the edge mode for the mouse at x, y and the sizing cursor with it.
+  void FindEdge(int x, int y);
   void PlaceToolBar();
   // Writes the file anew from pieces (source file, first position, count) through a file
   // beside it that then replaces it; the file stays as it was when a copy fails.
@@ -231,6 +242,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   QWidget* toolBar_ = nullptr;  // child of the client
   QScrollBar* hScroll_ = nullptr;
   QScrollBar* vScroll_ = nullptr;
+  QTimer* autoScroll_ = nullptr;  // child of the window
+  int lastMouseX_ = 0;            // [client pixels]
+  int edgeMode_ = 0;
   bool reported_ = false;
   bool syncingBar_ = false;
 };

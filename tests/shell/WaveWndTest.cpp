@@ -20,6 +20,8 @@
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DeleteFileDlg.h"
+#include "ui/MainToolBar.h"
+#include "ui/SpinControl.h"
 
 namespace {
 
@@ -261,6 +263,67 @@ TEST_F(WaveWndTest, MouseSelectsAndAClickLeavesNoSelection) {
   EXPECT_FALSE(wave->IsSelectionShown());
 }
 
+TEST_F(WaveWndTest, DraggingLeftOfThePlotKeepsScrollingUntilRelease) {
+  frame->Settings().ctrlSelectsBlocks = 0;
+  CWaveWnd* wave = Open(WriteWav("as.wav", 1, std::vector<std::int16_t>(200000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SetDisplayStart(100000, 0);
+  const std::int64_t start = wave->GetDisplayStart();
+  const int x0 = CSoundWnd::kLeftMargin + 300;
+  wave->OnLButtonDown(x0, 50, Qt::NoModifier);
+  const std::int64_t anchor = wave->GetCursor();
+  wave->OnMouseMove(10, 50);  // left of the plot: the view scrolls and the timer runs
+  EXPECT_TRUE(wave->IsAutoScrolling());
+  const std::int64_t afterMove = wave->GetDisplayStart();
+  EXPECT_LT(afterMove, start);
+  wave->OnAutoScrollTimer();  // a tick with the mouse still outside scrolls on
+  EXPECT_LT(wave->GetDisplayStart(), afterMove);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(hi, anchor);
+  EXPECT_EQ(lo, wave->GetCursor());
+  wave->OnLButtonUp(10, 50);
+  EXPECT_FALSE(wave->IsAutoScrolling());
+
+  // Coming back over the plot stops the timer at its next tick.
+  wave->OnLButtonDown(x0, 50, Qt::NoModifier);
+  wave->OnMouseMove(10, 50);
+  wave->OnMouseMove(x0, 50);
+  wave->OnAutoScrollTimer();
+  EXPECT_FALSE(wave->IsAutoScrolling());
+  wave->OnLButtonUp(x0, 50);
+}
+
+TEST_F(WaveWndTest, EitherEdgeOfTheSelectionCanBeDragged) {
+  CWaveWnd* wave = Open(WriteWav("edge.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SelectRange(100, 300);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  // The end edge: grabbed within 4 pixels and dragged outwards.
+  wave->OnMouseMove(wave->PosToPixel(300) + 3, 50);
+  EXPECT_EQ(wave->EdgeMode(), 2);
+  wave->OnLButtonDown(wave->PosToPixel(300) + 3, 50, Qt::NoModifier);
+  wave->OnMouseMove(wave->PosToPixel(400), 50);
+  wave->OnLButtonUp(wave->PosToPixel(400), 50);
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 100);
+  EXPECT_EQ(hi, 400);
+  // The anchor edge, dragged past nothing but to the left.
+  wave->OnMouseMove(wave->PosToPixel(100) - 2, 50);
+  EXPECT_EQ(wave->EdgeMode(), 1);
+  wave->OnLButtonDown(wave->PosToPixel(100) - 2, 50, Qt::NoModifier);
+  wave->OnMouseMove(wave->PosToPixel(50), 50);
+  wave->OnLButtonUp(wave->PosToPixel(50), 50);
+  wave->GetSelection(lo, hi);
+  EXPECT_EQ(lo, 50);
+  EXPECT_EQ(hi, 400);
+  // Away from both edges the mode ends.
+  wave->OnMouseMove(wave->PosToPixel(250), 50);
+  EXPECT_EQ(wave->EdgeMode(), 0);
+}
+
 TEST_F(WaveWndTest, BlockEdgeMovesTheCursorToAnEnd) {
   CWaveWnd* wave = Open(WriteWav("e.wav", 1, std::vector<std::int16_t>(5000, 0)));
   ASSERT_NE(wave, nullptr);
@@ -457,6 +520,78 @@ TEST_F(WaveWndTest, UndoPutsBackACutAndRemovesAnInsertion) {
   ASSERT_TRUE(wave->UndoLastEdit());
   EXPECT_EQ(wave->GetLength(), 120000);
   EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+}
+
+TEST_F(WaveWndTest, AnEditAfterACutIsUndoneFromAFreshCopy) {
+  const std::vector<std::int16_t> values = Ramp(20000);
+  const std::string path = WriteWav("after.wav", 1, values);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  // A cut of 1,000 .. 9,999 keeps that stretch in the undo file.
+  ASSERT_TRUE(wave->PrepareUndo(1000, 9999, CSoundWnd::kEditCut));
+  std::vector<std::int16_t> cut(values.begin(), values.begin() + 1000);
+  cut.insert(cut.end(), values.begin() + 10000, values.end());
+  WriteWav("after.wav", 1, cut);
+  ASSERT_TRUE(wave->ReopenFile());
+  wave->ReloadFile();
+  const auto afterCut = testing_support::ReadFileBytes(path);
+
+  // An overwrite inside the range the old copy spans: its undo must bring back the file as
+  // it was after the cut, not the stretch the cut removed.
+  ASSERT_TRUE(wave->PrepareUndo(2000, 2999, CSoundWnd::kEditOverwrite));
+  ASSERT_GE(wave->GetFile()->SeekFrame(2000, 0), 0);
+  ASSERT_EQ(wave->GetFile()->WriteSilence(1000), 1000);
+  ASSERT_TRUE(wave->UndoLastEdit());
+  EXPECT_EQ(testing_support::ReadFileBytes(path), afterCut);
+
+  // Two overwrites in one place: the second keeps the first one's copy, and the undo goes
+  // back to before both.
+  ASSERT_TRUE(wave->PrepareUndo(100, 899, CSoundWnd::kEditOverwrite));
+  ASSERT_GE(wave->GetFile()->SeekFrame(100, 0), 0);
+  ASSERT_EQ(wave->GetFile()->WriteSilence(800), 800);
+  ASSERT_TRUE(wave->PrepareUndo(200, 299, CSoundWnd::kEditOverwrite));
+  ASSERT_GE(wave->GetFile()->SeekFrame(200, 0), 0);
+  ASSERT_EQ(wave->GetFile()->WriteSilence(100), 100);
+  ASSERT_TRUE(wave->UndoLastEdit());
+  EXPECT_EQ(testing_support::ReadFileBytes(path), afterCut);
+}
+
+TEST_F(WaveWndTest, MainToolBarFollowsAndDrivesTheActiveWindow) {
+  CMainToolBar* bar = frame->ToolBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->FieldText(CMainToolBar::kResolutionField).isEmpty());
+  CWaveWnd* wave = Open(WriteWav("tb.wav", 2, std::vector<std::int16_t>(40000, 0)));
+  ASSERT_NE(wave, nullptr);
+  frame->ActivateWindow(wave);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->FieldText(CMainToolBar::kResolutionField).toInt(), wave->GetResolution());
+  EXPECT_EQ(bar->FieldText(CMainToolBar::kMultiplierField), "1");
+
+  // Keys of the window change its zoom; the fields follow.
+  wave->SetResolution(10);
+  wave->OnKeyDownWnd(Qt::Key_PageUp, Qt::NoModifier);
+  EXPECT_EQ(bar->FieldText(CMainToolBar::kResolutionField), "20");
+  wave->OnKeyDownWnd(Qt::Key_Up, Qt::NoModifier);
+  EXPECT_EQ(bar->FieldText(CMainToolBar::kMultiplierField), "2");
+
+  // The toolbar's spins and channel buttons act on the window.
+  bar->OnSpin(CMainToolBar::kResolutionSpin, SB_LINEDOWN);
+  EXPECT_EQ(wave->GetResolution(), 10);
+  EXPECT_EQ(bar->FieldText(CMainToolBar::kResolutionField), "10");
+  bar->OnSpin(CMainToolBar::kMultiplierSpin, SB_LINEUP);
+  EXPECT_EQ(wave->GetMultiplier(), 4);
+  emit bar->buttonClicked(CMainToolBar::kLeftChannel);
+  EXPECT_EQ(wave->GetShownChannel(), 1);  // the right channel only
+  EXPECT_TRUE(bar->IsButtonAlternate(CMainToolBar::kLeftChannel));
+
+  // The synchronisation button switches between the set's on-bit and off-bit.
+  ASSERT_TRUE(frame->Settings().syncSet & 0x8000);
+  emit bar->buttonClicked(CMainToolBar::kSynchro);
+  EXPECT_EQ(frame->Settings().syncSet & 0xC000, 0x4000);
+  EXPECT_TRUE(bar->IsButtonAlternate(CMainToolBar::kSynchro));
+  emit bar->buttonClicked(CMainToolBar::kSynchro);
+  EXPECT_EQ(frame->Settings().syncSet & 0xC000, 0x8000);
+  EXPECT_FALSE(bar->IsButtonAlternate(CMainToolBar::kSynchro));
 }
 
 TEST_F(WaveWndTest, DeleteAsksEveryTimeAndClosesTheWindow) {
