@@ -13,6 +13,14 @@ namespace {
 constexpr int kFirstRepeat = 400;  // [ms] before a held arrow repeats
 constexpr int kRepeat = 60;        // [ms] between repeats
 
+// Dialog templates place spins by the class name "MicroScroll" with their window text.
+const bool kSpinClassRegistered = [] {
+  RegisterControlClass(QString::fromLatin1(kSpinClassName), [](QWidget* parent, const DialogControl& control) {
+    return new CSpinControl(parent, QString::fromUtf8(control.text ? control.text : ""));
+  });
+  return true;
+}();
+
 }  // namespace
 
 int SpinDelta(int code) {
@@ -26,6 +34,7 @@ int ApplySpinStep(int value, int code, int minimum, int maximum) {
 }
 
 CSpinControl::CSpinControl(QWidget* parent, const QString& text) : QWidget(parent) {
+  (void)kSpinClassRegistered;
   setCursor(Qt::ArrowCursor);
   SetText(text);
   connect(&repeat_, &QTimer::timeout, this, &CSpinControl::Repeat);

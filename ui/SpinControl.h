@@ -8,7 +8,9 @@
 // its steps, held inside min..max, or wrapping around at the ends with a leading '+'. The
 // steps are reported whatever that position is: the field's limits are the owner's.
 //
-// Dialogs own the spins they place; the main toolbar makes its own with Create.
+// Dialog templates place spins as custom controls of the class "MicroScroll" (kSpinClassName)
+// with their window text; the dialog finds one by its id and connects to vscroll. Dialogs
+// own the spins they place; the main toolbar makes its own with Create.
 // User-interface thread only; vscroll is delivered synchronously.
 
 #include <QTimer>
@@ -23,6 +25,7 @@ inline constexpr int SB_THUMBTRACK = 5;
 inline constexpr int SB_ENDSCROLL = 8;
 
 inline constexpr unsigned WS_VISIBLE = 0x10000000;
+inline constexpr char kSpinClassName[] = "MicroScroll";
 
 // +1 for SB_LINEUP, -1 for SB_LINEDOWN, 0 for any other code.
 int SpinDelta(int code);

@@ -154,6 +154,14 @@ TEST(Spin, ArrowsReportLineUpAndLineDown) {
   EXPECT_EQ(spin.AcknowledgeCount(), 3);
   EXPECT_EQ(spin.LastAcknowledge(), 1);
 
+  // A spin of a dialog template, by its class name and window text.
+  const DialogControl row{ControlKind::Custom, 1066, "+0,9,5", QRect(40, 2, 16, 22), 0, kSpinClassName};
+  auto* placed = qobject_cast<CSpinControl*>(CreateDialogControl(&parent, row));
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(FindControl(&parent, 1066), placed);
+  EXPECT_TRUE(placed->Text().wraps);
+  EXPECT_EQ(placed->GetPos(), 5);
+
   CSpinControl toolbarSpin;
   ASSERT_TRUE(toolbarSpin.Create(WS_VISIBLE | 0x000D, QRect(1, 2, 16, 22), &parent, 103));
   EXPECT_EQ(toolbarSpin.parentWidget(), &parent);
