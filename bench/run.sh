@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks, makes a 10-minute 44.1 kHz stereo 16-bit soundfile, and times our
 # file reading against a plain read() loop, sox and ffmpeg on that same file in one run; then
-# times the wave output layer per buffer against the buffer's playing time.
+# times the wave output layer per buffer against the buffer's playing time, the FFTs against
+# a naive FFT and FFTW, and the detection file against plain write() and read() loops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh sox ffmpeg hyperfine
+scripts/install-deps.sh sox ffmpeg hyperfine libfftw3-dev
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target bench_wavefile bench_audio
+cmake --build build --target bench_wavefile bench_audio bench_fft bench_detfile
 work=${BENCH_DIR:-build/bench-data}
 mkdir -p "$work"
 input=$work/44100-2-16-600s.wav
@@ -30,3 +31,9 @@ PY
 echo
 echo "Wave output: time per buffer against its playing time:"
 build/bench/bench_audio
+echo
+echo "FFTs and AR estimates:"
+build/bench/bench_fft
+echo
+echo "Detection file:"
+build/bench/bench_detfile "$work"
