@@ -28,7 +28,8 @@ done
 cat "$in" >/dev/null  # every program reads the same file from the page cache
 biquads=$($tb coeffs 44100 4000)
 
-echo "Speed on $seconds s of 44.1 kHz stereo pink noise (whole process, mean of 5 runs):"
+echo "Speed on $seconds s of 44.1 kHz stereo pink noise (whole process, 5 runs; the ratios"
+echo "compare CPU time, user + system, which other work on a shared machine disturbs least):"
 hyperfine -N --warmup 1 --runs 5 --export-json "$work/speed.json" \
   "$tb lowpass $in $work/lp-ours.wav 4000" \
   "$sx $in $work/lp-sox.wav $biquads" \
@@ -48,9 +49,10 @@ names = ["low-pass order 8, ours", "low-pass, sox 4 x biquad",
          "-> 22.05 kHz, ours order 8", "-> 22.05 kHz, ours no filter", "-> 22.05 kHz, sox rate -v", "-> 22.05 kHz, sox rate -q",
          "-> 48 kHz, ours order 8", "-> 48 kHz, ours no filter", "-> 48 kHz, sox rate -v", "-> 48 kHz, sox rate -q"]
 base = {0: 1, 2: 4, 3: 5, 6: 8, 7: 9}  # the sox run each of ours is set against
+cpu = [r["user"] + r["system"] for r in runs]
 for i, (name, r) in enumerate(zip(names, runs)):
-    extra = f"   {r['mean'] / runs[base[i]]['mean']:5.2f} x sox ({names[base[i]].split(', ')[1]})" if i in base else ""
-    print(f"  {name:30s} {r['mean']:7.3f} s  time/play {r['mean'] / play:.5f}{extra}")
+    extra = f"   {cpu[i] / cpu[base[i]]:5.2f} x sox ({names[base[i]].split(', ')[1]})" if i in base else ""
+    print(f"  {name:30s} cpu {cpu[i]:7.3f} s  time/play {cpu[i] / play:.5f}  (wall min {r['min']:6.3f} s){extra}")
 PY
 
 echo
