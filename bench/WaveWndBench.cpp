@@ -83,7 +83,15 @@ int main(int argc, char** argv) {
   reference.Open(path, OF_READ);
   const int columns = wave->GetColumnCount();
   std::vector<std::int16_t> mins(static_cast<std::size_t>(columns) * 2), maxs(mins.size());
-  for (int resolution : {32768, 100, 1}) {
+  // Each resolution as set up by default, then the two coarse ones again with "Enable turbo
+  // plotting" on, where the envelope reads a fixed number of frames per column.
+  const struct {
+    int resolution;
+    int turbo;
+  } runs[] = {{32768, 0}, {100, 0}, {1, 0}, {32768, 1}, {100, 1}};
+  for (const auto& run : runs) {
+    const int resolution = run.resolution;
+    frame.Settings().turboPlotting = run.turbo;
     wave->SetResolution(resolution);
     const int rounds = 20;
     const std::int64_t page = static_cast<std::int64_t>(columns) * resolution;
@@ -96,11 +104,11 @@ int main(int argc, char** argv) {
     const double redraw = Ms(Clock::now() - t0) / rounds;
     t0 = Clock::now();
     for (int i = 0; i < rounds; ++i) {
-      reference.ReadEnvelope((i % 2 + 1) * page, columns, resolution, mins.data(), maxs.data(), 0);
+      reference.ReadEnvelope((i % 2 + 1) * page, columns, resolution, mins.data(), maxs.data(), run.turbo);
     }
     const double envelope = Ms(Clock::now() - t0) / rounds;
-    std::printf("resolution %5d: redraw %.2f ms, envelope alone %.2f ms, ratio %.2f\n", resolution, redraw,
-                envelope, envelope > 0 ? redraw / envelope : 0.0);
+    std::printf("resolution %5d%s: redraw %.2f ms, envelope alone %.2f ms, ratio %.2f\n", resolution,
+                run.turbo ? " (turbo)" : "", redraw, envelope, envelope > 0 ? redraw / envelope : 0.0);
   }
   std::remove(path.c_str());
   return 0;
