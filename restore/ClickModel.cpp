@@ -9,8 +9,10 @@ constexpr float kLatticeFloor = 1e-6f;  // smallest lattice denominator
 constexpr float kForgetting = 0.98f;    // RLS forgetting once D1 is small
 constexpr float kForgetBelow = 0.01f;   // D1 below which the RLS forgets
 constexpr float kInitialD = 1000.0f;
-constexpr float kFastTracker = 0.866f;
-constexpr float kChangeTracker = 0.95f;
+constexpr float kFastTracker = 0.866f;  // F := 0.866 F + 0.134 v
+constexpr float kFastTrackerNew = 0.134f;
+constexpr float kChangeTracker = 0.95f;  // E := 0.95 E + 0.05 q
+constexpr float kChangeTrackerNew = 0.05f;
 constexpr float kChangeFloor = 500.0f;
 
 float Sqrt(float v) {
@@ -25,9 +27,9 @@ float LatticeStage(const float* f, const float* b, int from, int n) {
     bb += b[i - 1] * b[i - 1];
     ff += f[i] * f[i];
   }
-  const double den = std::sqrt(static_cast<double>(bb) * static_cast<double>(ff));
+  const float den = Sqrt(bb * ff);
   if (den <= kLatticeFloor) return 0.0f;
-  return static_cast<float>(-fb / den);
+  return -fb / den;
 }
 
 }  // namespace
@@ -166,7 +168,7 @@ bool CClickModel::TestOutlier(bool periodic, bool& outlier) const {
 void CClickModel::TrackVariance() {
   const float v = e_ * e_ / c_;
   V_ = tuning_.varianceFactor * V_ + (1.0f - tuning_.varianceFactor) * v;
-  F_ = kFastTracker * F_ + (1.0f - kFastTracker) * v;
+  F_ = kFastTracker * F_ + kFastTrackerNew * v;
 }
 
 void CClickModel::UpdateHold(bool alarmOpen) {
@@ -285,7 +287,7 @@ CClickModel::Output CClickModel::Emit(int j, float level, bool postfilter, bool 
   zPrev_ = z;
   if (trackChange) {
     const float q = std::fabs(w - s[0]) / Sqrt(F_ + kChangeFloor);
-    E_ = kChangeTracker * E_ + (1.0f - kChangeTracker) * q;
+    E_ = kChangeTracker * E_ + kChangeTrackerNew * q;
   }
   return {y, z};
 }

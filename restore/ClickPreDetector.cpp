@@ -4,8 +4,10 @@
 
 namespace {
 
-constexpr float kDcFactor = 0.95f;
-constexpr float kPowerFactor = 0.95f;
+constexpr float kDcFactor = 0.95f;  // DC := 0.95 DC + 0.05 y
+constexpr float kDcNew = 0.05f;
+constexpr float kPowerFactor = 0.95f;  // P := 0.95 P + 0.05 e^2
+constexpr float kPowerNew = 0.05f;
 constexpr float kAlarmRatio = 3.5f;    // e'^2 against the tracked power
 constexpr float kMinEnergy = 1000.0f;  // regressor energy below which nothing adapts
 constexpr float kStableLimit = 0.999f;
@@ -77,7 +79,7 @@ void CClickPreDetector::Prime(const float* samples, int count, bool keepRings, i
   for (int idx = 0; idx < count; ++idx) {
     const float y = samples[idx];
     windowPos_ = (windowPos_ + 1) & kWindowMask;
-    dc_ = kDcFactor * dc_ + (1.0f - kDcFactor) * y;
+    dc_ = kDcFactor * dc_ + kDcNew * y;
     const float centered = y - dc_;
     const float e = centered - (b_[0] * d_[0] + b_[1] * d_[1] + b_[2] * d_[2] + b_[3] * d_[3]);
     if (keepRings) KeepRings(idx, e, centered);
@@ -103,14 +105,14 @@ void CClickPreDetector::Prime(const float* samples, int count, bool keepRings, i
     for (int i = 0; i < 4; ++i) b_[static_cast<std::size_t>(i)] += k[i] * e;
     energy_ = lambda * energy_ + d_[0] * d_[0] + d_[1] * d_[1] + d_[2] * d_[2] + d_[3] * d_[3];
     CheckStability(idx >= allowRevertFrom);
-    power_ = kPowerFactor * power_ + (1.0f - kPowerFactor) * e * e;
+    power_ = kPowerFactor * power_ + kPowerNew * e * e;
     EndOfSample(centered, idx);
   }
 }
 
 void CClickPreDetector::Detect(const Step& step) {
   windowPos_ = (windowPos_ + 1) & kWindowMask;
-  dc_ = kDcFactor * dc_ + (1.0f - kDcFactor) * step.y;
+  dc_ = kDcFactor * dc_ + kDcNew * step.y;
   const float centered = step.y - dc_;
   const float e = centered - (b_[0] * d_[0] + b_[1] * d_[1] + b_[2] * d_[2] + b_[3] * d_[3]);
   if (step.keepRings) {
@@ -122,7 +124,7 @@ void CClickPreDetector::Detect(const Step& step) {
     }
   }
   if (!step.marked) {
-    power_ = kPowerFactor * power_ + (1.0f - kPowerFactor) * e * e;
+    power_ = kPowerFactor * power_ + kPowerNew * e * e;
     energy_ = d_[0] * d_[0] + step.lambda * energy_;
     if (energy_ > kMinEnergy) {
       const float stepSize = e / energy_;
