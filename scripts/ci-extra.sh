@@ -4,7 +4,11 @@
 # bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh clang libclang-rt-14-dev
+# libFuzzer and the sanitizer runtimes come with the clang runtime package of the
+# distribution's clang, whatever its version.
+scripts/install-deps.sh clang
+clang_major=$(clang -dumpversion | cut -d. -f1)
+scripts/install-deps.sh "libclang-rt-${clang_major}-dev"
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-20}
 

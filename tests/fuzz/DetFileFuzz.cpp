@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
   quiet->Clear();
-  static const std::string path = "/tmp/sonrest-fuzz-det-" + std::to_string(getpid()) + ".det";
+  static const std::string path = [] {
+    static std::string name = "/tmp/sonrest-fuzz-det-" + std::to_string(getpid()) + ".det";
+    std::atexit([] { std::remove(name.c_str()); });  // libFuzzer ends its runs with exit()
+    return name;
+  }();
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
