@@ -129,6 +129,11 @@ bool DeleteSoundTree(const std::string& sfmPath) {
     const std::string det = CompanionFilePath(wave, "DET");
     if (FileExists(det)) windows.CloseWindowsShowing(det);
     tree.RemoveNode(node);
+    // A root marked deleted is never freed, so its files would outlive the tree: every
+    // node's companions go whatever the removal left.
+    for (const std::string& companion : {det, CompanionFilePath(wave, "INF")}) {
+      if (FileExists(companion)) plat::DeletePath(companion);
+    }
   }
   const std::string path = tree.GetSfmPath();
   tree.Close();

@@ -137,6 +137,20 @@ TEST(DeleteSoundTree, DeletesEveryNodeWithItsFilesAndTheTreeFile) {
   EXPECT_FALSE(DeleteSoundTree(f.Sfm()));
 }
 
+TEST(DeleteSoundTree, ARootMarkedDeletedLosesItsInfoFileToo) {
+  TreeFolder f;
+  MakeWave(f.Node(1));
+  ASSERT_TRUE(RegisterDerivedFile(f.Node(0), f.Node(1), 5, nullptr, true, nullptr));
+  {
+    CSoundTree tree;
+    ASSERT_EQ(tree.Open(f.Node(0)), 0);
+    ASSERT_EQ(tree.RemoveNode(0), 2);  // the root's soundfile goes, its node stays for the child
+  }
+  plat::DeletePath(f.Node(0));
+  ASSERT_TRUE(DeleteSoundTree(f.Sfm()));
+  EXPECT_EQ(EntriesIn(f.dir.Path()), 0u);
+}
+
 TEST(DeleteSoundTree, ADamagedTreeDeletesNothing) {
   TreeFolder f;
   WriteFileBytes(f.Sfm(), Bytes(100, 0));
