@@ -71,9 +71,9 @@ class ISoundWindow {
 
   // First and last position of the window's range [frames or sample positions] and a
   // position as the window shows it (sample number or time).
-  virtual int GetFirstPos() const = 0;
-  virtual int GetLastPos() const = 0;
-  virtual std::string FormatPosition(int position) const = 0;
+  virtual std::int64_t GetFirstPos() const = 0;
+  virtual std::int64_t GetLastPos() const = 0;
+  virtual std::string FormatPosition(std::int64_t position) const = 0;
 
   // Commands: the window handles an id when the frame routes it there (the active window
   // comes before the frame's own table). HandlesCommand must not change anything.

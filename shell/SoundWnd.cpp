@@ -253,13 +253,13 @@ std::string CSoundWnd::FormatPositionText(std::int64_t pos, int rate, int mode) 
   return text;
 }
 
-std::string CSoundWnd::FormatPosition(int position) const {
+std::string CSoundWnd::FormatPosition(std::int64_t position) const {
   const int mode = frame_ ? frame_->Settings().timeScaleSeconds : 1;
   return FormatPositionText(position, GetSampleRate(), mode);
 }
 
-int CSoundWnd::GetLastPos() const {
-  return static_cast<int>(std::max<std::int64_t>(GetLength() - 1, 0));
+std::int64_t CSoundWnd::GetLastPos() const {
+  return std::max<std::int64_t>(GetLength() - 1, 0);
 }
 
 std::int64_t CSoundWnd::PixelToPos(int x) const {
@@ -482,15 +482,15 @@ void CSoundWnd::PlaceToolBar() {
 void CSoundWnd::UpdateToolBarField(int field) {
   switch (field) {
     case 1:
-      SetToolBarText(101, FormatPosition(static_cast<int>(cursor_)));
+      SetToolBarText(101, FormatPosition(cursor_));
       break;
     case 2:
-      SetToolBarText(102, FormatPosition(static_cast<int>(GetLength())));
+      SetToolBarText(102, FormatPosition(GetLength()));
       break;
     case 4:
       if (selectionShown_) {
-        SetToolBarText(103, FormatPosition(static_cast<int>(std::min(anchor_, end_))));
-        SetToolBarText(104, FormatPosition(static_cast<int>(std::max(anchor_, end_))));
+        SetToolBarText(103, FormatPosition(std::min(anchor_, end_)));
+        SetToolBarText(104, FormatPosition(std::max(anchor_, end_)));
       } else {
         SetToolBarText(103, "");
         SetToolBarText(104, "");
@@ -846,8 +846,8 @@ void CSoundWnd::DrawAxes(QPainter& painter, const QRect& clip, int top, int plot
     painter.drawText(QRect(left, height_ - 1 - 40, w, 40), horizontal | Qt::AlignBottom, text);
   };
   if (timeLabels_ && timeRoom) {
-    bottomText(l, QString::fromStdString(FormatPosition(static_cast<int>(first_))), Qt::AlignHCenter);
-    bottomText(width_ - 5, QString::fromStdString(FormatPosition(static_cast<int>(last_))), Qt::AlignRight);
+    bottomText(l, QString::fromStdString(FormatPosition(first_)), Qt::AlignHCenter);
+    bottomText(width_ - 5, QString::fromStdString(FormatPosition(last_)), Qt::AlignRight);
   }
   painter.setPen(QPen(Colour(2), 0, Qt::DotLine));
   const std::int64_t step = GetScrollStep();
@@ -859,7 +859,7 @@ void CSoundWnd::DrawAxes(QPainter& painter, const QRect& clip, int top, int plot
       painter.drawLine(x, top + 1, x, ph + top);
       if (timeGridLabels_ && gridLabelRoom && x - l > 150 && x - l < pw - 150) {
         painter.setPen(Colour(1));
-        bottomText(x, QString::fromStdString(FormatPosition(static_cast<int>(k * step))), Qt::AlignHCenter);
+        bottomText(x, QString::fromStdString(FormatPosition(k * step)), Qt::AlignHCenter);
         painter.setPen(QPen(Colour(2), 0, Qt::DotLine));
       }
     }

@@ -128,7 +128,7 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
 
   // ISoundWindow
   QMdiSubWindow* SubWindow() override { return created_ ? this : nullptr; }
-  std::string FormatPosition(int position) const override;
+  std::string FormatPosition(std::int64_t position) const override;
   // 1 cursor, 2 file length, 4 selection ends (the toolbar grows to show them); 3 belongs
   // to the derived window.
   void UpdateToolBarField(int field) override;
@@ -136,8 +136,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   QWidget* ToolBar() const { return toolBar_; }
   // The text of a toolbar field, for tests (empty without the field).
   std::string ToolBarText(unsigned id) const;
-  int GetFirstPos() const override { return 0; }
-  int GetLastPos() const override;
+  std::int64_t GetFirstPos() const override { return 0; }
+  std::int64_t GetLastPos() const override;
 
   // The client area's size [pixels] (the plot and its axis bands, without the scroll bar).
   int ClientWidth() const { return width_; }

@@ -51,9 +51,9 @@ class FakeSoundWindow : public QMdiSubWindow, public ISoundWindow {
   void ReloadFile() override { ++reloads; }
   void DeleteFileCmd() override;
   int GetMinTrackHeight() const override { return script_.minHeight; }
-  int GetFirstPos() const override { return 0; }
-  int GetLastPos() const override { return 99; }
-  std::string FormatPosition(int position) const override { return std::to_string(position); }
+  std::int64_t GetFirstPos() const override { return 0; }
+  std::int64_t GetLastPos() const override { return 99; }
+  std::string FormatPosition(std::int64_t position) const override { return std::to_string(position); }
   bool HandlesCommand(unsigned id) const override { return script_.commands.count(id) > 0; }
   void OnCommand(unsigned id) override;
   WindowMenu GetWindowMenu() const override { return kind_ == 'W' ? WindowMenu::Wave : WindowMenu::Binary; }
