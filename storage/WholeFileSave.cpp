@@ -1,6 +1,7 @@
 #include "storage/WholeFileSave.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,8 +41,11 @@ std::string WriteNewFile(const std::string& folder, const std::string& target, c
     return {};
   }
   const std::int64_t written = plat::WriteHandle(h, bytes, static_cast<std::int64_t>(size));
+  // The bytes reach the disk before the file takes the old one's name, so that a crash
+  // right after the save cannot leave an empty file in the old one's place.
+  const bool synced = written == static_cast<std::int64_t>(size) && fsync(h) == 0;
   const bool closed = plat::CloseHandle(h);
-  if (written != static_cast<std::int64_t>(size) || !closed) {
+  if (written != static_cast<std::int64_t>(size) || !synced || !closed) {
     plat::DeletePath(path);
     if (written != static_cast<std::int64_t>(size)) {
       ShowErrorId(kMsgDiskFull);
