@@ -535,12 +535,13 @@ std::vector<AlsaAudioSystem::Device> AlsaAudioSystem::Devices(WaveDirection dire
   }
   snd_ctl_card_info_free(cardInfo);
   snd_pcm_info_free(info);
-  if (devices.empty()) {
-    snd_pcm_t* probe = nullptr;
-    if (snd_pcm_open(&probe, mapperPcm_.c_str(), StreamOf(direction), SND_PCM_NONBLOCK) >= 0) {
-      snd_pcm_close(probe);
-      devices.push_back(Device{mapperPcm_, mapperPcm_});
-    }
+  // The mapper's PCM comes first when it opens: device 0, the first device and the one the
+  // programs use until the user chooses another, is the system's default device (a sound
+  // server's, so other programs can play at the same time and the user's routing holds).
+  snd_pcm_t* probe = nullptr;
+  if (snd_pcm_open(&probe, mapperPcm_.c_str(), StreamOf(direction), SND_PCM_NONBLOCK) >= 0) {
+    snd_pcm_close(probe);
+    devices.insert(devices.begin(), Device{mapperPcm_, mapperPcm_});
   }
   return devices;
 }

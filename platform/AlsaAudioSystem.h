@@ -1,11 +1,11 @@
 #pragma once
 // AlsaAudioSystem: wave output and input through ALSA.
 //
-// Devices are the PCM devices of the sound cards, in card and device order, opened as
-// "plughw:CARD=<id>,DEV=<n>" so that any rate and sample size is converted; when there is no
-// card but the mapper's PCM opens (a sound server, or a configured device), that PCM is the
-// one device. WAVE_MAPPER opens the mapper's PCM: "default", or the name the owner gives (tests
-// use ALSA's "null" device, which needs no sound card).
+// Devices are the mapper's PCM when it opens (device 0: the system's default, usually a sound
+// server), then the PCM devices of the sound cards, in card and device order, opened as
+// "plughw:CARD=<id>,DEV=<n>" so that any rate and sample size is converted. WAVE_MAPPER opens
+// the mapper's PCM: "default", or the name the owner gives (tests use ALSA's "null" device,
+// which needs no sound card).
 //
 // Each open device runs one thread of its own that moves the sound with non-blocking
 // snd_pcm_writei / snd_pcm_readi and waits in poll() on the PCM and a wake-up descriptor. The

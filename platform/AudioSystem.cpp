@@ -102,4 +102,8 @@ void InstallAudioSystem(IAudioSystem* system) {
   g_installed = system;
 }
 
+bool AudioSystemInstalled() {
+  return g_installed != nullptr;
+}
+
 }  // namespace plat

@@ -180,6 +180,8 @@ std::unique_ptr<IAudioSystem> CreateAudioSystem(AudioBackend backend, IEventPost
 // fails. Install(nullptr) puts that back; the caller keeps ownership.
 IAudioSystem& AudioSystem();
 void InstallAudioSystem(IAudioSystem* system);
+// Whether a system is installed (else AudioSystem() is the one without devices).
+bool AudioSystemInstalled();
 
 // A device error text limited to the 256 characters the callers show.
 std::string LimitErrorText(std::string text);

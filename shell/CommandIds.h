@@ -19,6 +19,10 @@ inline constexpr unsigned kCascade = 807;
 inline constexpr unsigned kStrip = 808;
 inline constexpr unsigned kArrangeIcons = 57649;
 inline constexpr unsigned kPlayAll = 1001;
+inline constexpr unsigned kPlayMix = 40057;
+// Play and selection commands that the frame forwards to a wave window.
+inline constexpr unsigned kForwardedToWaveWindow[] = {1001,  1002,  1003,  1005,  209,
+                                                      40005, 40037, 40038, 40036, 225};
 inline constexpr unsigned kRecord = 1004;
 inline constexpr unsigned kCloseWindow = 57602;
 

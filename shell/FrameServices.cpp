@@ -3,6 +3,7 @@
 #include <QMdiSubWindow>
 
 #include "shell/OpenFileList.h"
+#include "shell/WaveWnd.h"
 
 CFrameServices::CFrameServices(CMainMDIFrame& frame) : frame_(frame) {
   SetFileDialogHost(this);
@@ -31,4 +32,11 @@ void CFrameServices::MarkRegistered(const std::string& path) {
   for (ISoundWindow* window : frame_.CollectSoundWindows()) {
     if (NamesSameFile(window->GetPathName(), path)) window->MarkRegistered();
   }
+}
+
+void CFrameServices::PlayFile(QWidget* parent, const std::string& path, std::int64_t frames) {
+  if (frames < 2) return;
+  CWaveWnd player(path);
+  player.UseSettings(&frame_.Settings());
+  player.PlayRange(0, frames - 1, path.c_str(), parent, nullptr, true);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // CFrameServices: what lower layers ask of the main frame's windows, answered by the
-// frame. It is the file dialogs' host (Info and Play wait for the wave window's services
-// and stay unavailable; deleting a soundfile goes through a sound window's own delete
-// command) and the soundtree code's windows (closing the windows of a deleted file,
+// frame. It is the file dialogs' host (Info waits for the wave window's services and stays
+// unavailable; Play plays through a wave window object made without a window; deleting a
+// soundfile goes through a sound window's own delete command) and the soundtree code's windows (closing the windows of a deleted file,
 // marking a registered one, refreshing the list of open files). It installs itself for its
 // lifetime; the application keeps one beside the frame. User-interface thread only.
 
@@ -20,8 +20,10 @@ class CFrameServices : public IFileDialogHost, public ISoundTreeWindows {
   // IFileDialogHost
   bool CanShowInfo() const override { return false; }
   void ShowFileInfo(QWidget*, const std::string&, const WAVEFILEHEADER&) override {}
-  bool CanPlay() const override { return false; }
-  void PlayFile(QWidget*, const std::string&, std::int64_t) override {}
+  bool CanPlay() const override { return true; }
+  // Plays frames 0 .. frames - 1 with the frame's setup values and a progress dialog over
+  // parent captioned with the file's name.
+  void PlayFile(QWidget* parent, const std::string& path, std::int64_t frames) override;
   void DeleteSoundfile(const std::string& path, bool validHeader) override;
   bool IsRedrawLocked() const override { return frame_.IsRedrawLocked(); }
   void LockRedraw(bool lock) override { frame_.LockRedraw(lock); }

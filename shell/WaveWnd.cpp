@@ -11,6 +11,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/WavePlayback.h"
 #include "storage/GroupFile.h"
 #include "storage/PathUtil.h"
 #include "storage/SoundWndState.h"
@@ -54,7 +55,8 @@ bool EndsWithNoCase(const std::string& text, const char* tail) {
 
 }  // namespace
 
-CWaveWnd::CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat) : path_(path) {
+CWaveWnd::CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat)
+    : path_(path), lastPlayCommand_(PlayGlobals().lastPlayCommand) {
   OpenSoundfile(rawFormat);
 }
 
@@ -166,6 +168,13 @@ bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& fram
   }
   source_ = state.source;
   destination_ = state.destination && !source_;
+  if (IsPlayCommand(static_cast<std::uint16_t>(state.lastPlayCommand)))
+    lastPlayCommand_ = static_cast<std::uint16_t>(state.lastPlayCommand);
+  // Markers outside the file as it is now are dropped.
+  markers_.clear();
+  for (std::int32_t marker : record.markers) {
+    if (marker >= 0 && marker < length_) markers_.push_back(marker);
+  }
   shownChannel_ = stereo_ ? state.shownChannel : 0;
   if (!CreateChild(frame)) return false;
   LayoutToolBar();
@@ -219,9 +228,11 @@ bool CWaveWnd::SaveState(GroupWindowRecord& record) {
   state.destination = destination_;
   state.stereo = stereo_;
   state.shownChannel = static_cast<std::int16_t>(shownChannel_);
+  state.lastPlayCommand = static_cast<std::int16_t>(static_cast<std::uint16_t>(lastPlayCommand_));
+  state.markerCount = static_cast<std::int32_t>(markers_.size());
   record.wave = true;
   record.state = state.Encode();
-  record.markers.clear();
+  record.markers = markers_;
   return true;
 }
 
@@ -543,11 +554,12 @@ void CWaveWnd::DeleteFileCmd() {
 }
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return id == 140 || id == 201 || id == 1111 || id == 1112 || id == 1113 || id == 1114 || id == 820 ||
-         id == 821;
+  return IsPlayCommand(id) || id == 140 || id == 201 || id == 1111 || id == 1112 || id == 1113 ||
+         id == 1114 || id == 820 || id == 821;
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
+  if (OnPlayCommand(id)) return;
   switch (id) {
     case 1111:
       SetResolution(1);

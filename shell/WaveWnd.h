@@ -5,6 +5,9 @@
 // bands or of one channel. The frame's open routine makes it through the window factory and
 // the MDI area owns it once created; other code may make one without a window only to play
 // a range of its file. User-interface thread only.
+//
+// The code is split by concern: WaveWnd.cpp (file, display, state), WaveWndPlay.cpp (play
+// commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +17,8 @@
 #include "storage/WaveFile.h"
 
 struct CIirFilterParams;
+class CWavePlayback;
+class QPoint;
 
 class CWaveWnd : public CSoundWnd {
  public:
@@ -79,8 +84,10 @@ class CWaveWnd : public CSoundWnd {
   bool HandlesCommand(unsigned id) const override;
   void OnCommand(unsigned id) override;
   WindowMenu GetWindowMenu() const override { return WindowMenu::Wave; }
-  void UpdateMenuStates(IMenuState&) override {}
-  void UpdateEditMenu(IMenuState&) override {}
+  // The Play menu's check marks (the last play command, Loop); Play paste buffer greyed
+  // while the paste buffer is empty.
+  void UpdateMenuStates(IMenuState& menu) override;
+  void UpdateEditMenu(IMenuState& menu) override;
 
   // Runs the IIR filter of type (kIirLowPass..kIirBandStop) over this window's soundfile
   // into outputPath, with a progress dialog that can stop it. first = -1: the whole file,
@@ -99,12 +106,56 @@ class CWaveWnd : public CSoundWnd {
   bool IsRawFile() const override { return raw_; }
   void MarkRegistered() override { registered_ = true; }
 
+  // --- Playback (WaveWndPlay.cpp) ---
+  // Plays frames first..last (last included; first below 0 counts as 0, last below 0 or
+  // beyond the file as the last frame) through the setup's output device and returns when
+  // the sound has ended or the user stopped it. otherPath null: window mode on this window's
+  // soundfile, the cursor following the sound. Else other-file mode: the file at otherPath
+  // (rawFormat: the format of a headerless file) with a progress dialog over progressParent
+  // (or this window), moved to progressPos when given and captioned with the file's name when
+  // captionWithName is set. loopAllowed lets the Loop flag repeat the call; follow scrolls
+  // the view along (window mode with Play and Show on only).
+  void PlayRange(std::int64_t first, std::int64_t last, const char* otherPath = nullptr,
+                 QWidget* progressParent = nullptr, const QPoint* progressPos = nullptr,
+                 bool captionWithName = false, bool loopAllowed = false,
+                 const WAVEFILEHEADER* rawFormat = nullptr, bool follow = false);
+  bool IsPlaying() const { return playback_ != nullptr; }
+  unsigned GetPlayCommand() const { return lastPlayCommand_; }
+  // Makes id the window's and the program-wide last play command.
+  void SetPlayCommand(unsigned id);
+  // Play mix from this window (the source) with the destination: the two files as an
+  // audition pair, Tab switching between them while they play.
+  void OnPlayMix(CWaveWnd& destination);
+  // Frame where the last local play began; -1 after any cursor move.
+  std::int64_t GetLastLocalStart() const { return lastLocalStart_; }
+  // A window without an MDI child reads the setup values of these settings (null: the
+  // defaults); a window of the frame reads the frame's.
+  void UseSettings(const SetupSettings* settings) { settings_ = settings; }
+  // Numbered markers [frames], in the order they were set.
+  void SetMarker(std::int64_t pos);
+  const std::vector<std::int32_t>& GetMarkers() const { return markers_; }
+  // Forgets the last local-play start, then moves the cursor.
+  std::int64_t SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) override;
+
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;
   unsigned GetToolBarTemplate() const override { return stereo_ ? 11003 : 11001; }
   std::unique_ptr<CBufferedFile> NewFileObject() const override { return std::make_unique<CWaveFile>(); }
 
  private:
+  friend class CWavePlayback;
+  // The play commands; false for any other id.
+  bool OnPlayCommand(unsigned id);
+  static bool IsPlayCommand(unsigned id);
+  // Half the local play time [frames].
+  std::int64_t LocalHalfSpan() const;
+  void PlayNextLocal(bool forward);
+  void PlayPasteBuffer();
+  void RepeatPlay();
+  const SetupSettings& PlaySettings() const;
+  // The client widget (the plot), or null before the MDI child exists.
+  QWidget* ClientWidget() const;
+
   void OpenSoundfile(const WAVEFILEHEADER* rawFormat);
   void TakeHeader();
   void ResetVerticalModel();
@@ -142,4 +193,17 @@ class CWaveWnd : public CSoundWnd {
   int cacheColumns_ = -1;
   bool source_ = false;
   bool destination_ = false;
+
+  // Playback.
+  unsigned lastPlayCommand_;
+  std::int64_t lastLocalStart_ = -1;  // [frames]; -1 none
+  // The audition pair: the two windows whose files Tab switches between while playing.
+  struct AuditionPair {
+    CWaveWnd* windows[2] = {nullptr, nullptr};
+    bool active = false;
+  };
+  AuditionPair audition_;
+  CWavePlayback* playback_ = nullptr;  // the run under way
+  const SetupSettings* settings_ = nullptr;
+  std::vector<std::int32_t> markers_;  // [frames]
 };
