@@ -116,7 +116,9 @@ bool RegisterDerivedFile(const std::string& source, const std::string& result, i
 }
 
 bool DeleteSoundTree(const std::string& sfmPath) {
-  if (!FileExists(sfmPath)) return false;
+  // A tree is opened by its stem: an SFM file of another name (a longer one, or a stem
+  // without its '_' padding) would open, and empty, the tree of another file.
+  if (!FileExists(sfmPath) || !IsSameFile(GetSoundTreePath(sfmPath), sfmPath)) return false;
   CSoundTree tree;
   if (tree.Open(sfmPath) != 0) return false;
   ISoundTreeWindows& windows = SoundTreeWindows();

@@ -29,5 +29,6 @@ bool RegisterDerivedFile(const std::string& source, const std::string& result, i
 
 // Deletes every node's soundfile (closing the windows that show it or its detection
 // file), every node's info and detection file, and the SFM file itself. False when the
-// tree cannot be opened; then nothing is deleted.
+// tree cannot be opened, or sfmPath is not the tree file of its own stem (so it would name
+// the tree of another file); then nothing is deleted.
 bool DeleteSoundTree(const std::string& sfmPath);

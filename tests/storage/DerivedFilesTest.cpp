@@ -151,6 +151,24 @@ TEST(DeleteSoundTree, ARootMarkedDeletedLosesItsInfoFileToo) {
   EXPECT_EQ(EntriesIn(f.dir.Path()), 0u);
 }
 
+TEST(DeleteSoundTree, AFileNotNamedByItsStemDeletesNothing) {
+  // "SONG__XY.SFM" has the stem of the folder's tree, but is not that tree's file.
+  TreeFolder f;
+  const std::string stray = f.dir.File("SONG__XY.SFM");
+  WriteFileBytes(stray, testing_support::ReadFileBytes(f.Sfm()));
+  EXPECT_FALSE(DeleteSoundTree(stray));
+  EXPECT_TRUE(FileExists(f.Node(0)));
+  EXPECT_TRUE(FileExists(f.Inf(0)));
+  EXPECT_TRUE(FileExists(f.Sfm()));
+  EXPECT_TRUE(FileExists(stray));
+
+  // The tree's own file in another letter case is the tree's.
+  std::filesystem::rename(f.Sfm(), f.dir.File("song__.sfm"));
+  EXPECT_TRUE(DeleteSoundTree(f.dir.File("song__.sfm")));
+  EXPECT_FALSE(FileExists(f.Node(0)));
+  EXPECT_FALSE(FileExists(f.dir.File("song__.sfm")));
+}
+
 TEST(DeleteSoundTree, ADamagedTreeDeletesNothing) {
   TreeFolder f;
   WriteFileBytes(f.Sfm(), Bytes(100, 0));
