@@ -515,10 +515,20 @@ TEST_F(DetFileTest, AWriteAcrossTheEndReplacesInPlaceAndAppendsTheRest) {
   ExpectSoundImage(Path(), model);
 }
 
-// Random appends, in-place writes, reads and seeks against a plain byte vector; every few
-// steps the file's bytes are checked as a reader of the format sees them.
-TEST_F(DetFileTest, RandomOperationsMatchAByteVector) {
-  std::mt19937 rng(20240611);
+// Random appends, in-place writes, reads and seeks against a plain byte vector; every
+// checkEvery steps the file's bytes are checked as a reader of the format sees them, and a
+// second object opens the file and reads it whole.
+struct RandomPlan {
+  std::uint32_t seed;
+  int steps;
+  int checkEvery;
+  int largeAppend, smallAppend;              // most positions of one append
+  int largeWrite, mediumWrite, smallWrite;   // most positions of one in-place write
+  int longestRun;                            // most positions of a run in the long-run patterns
+};
+
+void RunRandomOperations(CDetFile& f, const std::string& path, const RandomPlan& plan) {
+  std::mt19937 rng(plan.seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   // Patterns from one run per byte to a few long runs far apart.
   auto pattern = [&](std::size_t n) {
@@ -530,7 +540,7 @@ TEST_F(DetFileTest, RandomOperationsMatchAByteVector) {
         b[i++] = static_cast<std::uint8_t>(pick(0, 2));
         continue;
       }
-      const std::size_t len = static_cast<std::size_t>(kind == 0 ? 1 : pick(1, kind == 4 ? 400 : 6));
+      const std::size_t len = static_cast<std::size_t>(kind == 0 ? 1 : pick(1, kind == 4 ? plan.longestRun : 6));
       const bool flagged = kind == 3 ? pick(0, 200) == 0 : pick(0, 1) == 0;
       const std::uint8_t value = kind == 1 ? static_cast<std::uint8_t>(pick(1, 3)) : v;
       for (std::size_t k = 0; k < len && i < n; ++k, ++i) b[i] = flagged ? value : 0;
@@ -539,17 +549,16 @@ TEST_F(DetFileTest, RandomOperationsMatchAByteVector) {
   };
 
   Bytes model;
-  CDetFile f;
-  ASSERT_EQ(f.Open(Path(), kCreate), 1);
-  for (int step = 1; step <= 300; ++step) {
+  ASSERT_EQ(f.Open(path, kCreate), 1);
+  for (int step = 1; step <= plan.steps; ++step) {
     const int op = pick(0, 9);
     if (op <= 2) {  // append
-      const Bytes data = pattern(static_cast<std::size_t>(pick(1, op == 2 ? 100000 : 6000)));
+      const Bytes data = pattern(static_cast<std::size_t>(pick(1, op == 2 ? plan.largeAppend : plan.smallAppend)));
       ASSERT_TRUE(WriteAt(f, static_cast<std::int64_t>(model.size()), data));
       model.insert(model.end(), data.begin(), data.end());
     } else if (op <= 6 && !model.empty()) {  // in place, sometimes across the end
       const auto at = static_cast<std::size_t>(pick(0, static_cast<int>(model.size()) - 1));
-      const int most = op == 6 ? 100000 : op == 5 ? 12000 : 400;
+      const int most = op == 6 ? plan.largeWrite : op == 5 ? plan.mediumWrite : plan.smallWrite;
       const Bytes data = pattern(static_cast<std::size_t>(pick(1, most)));
       ASSERT_TRUE(WriteAt(f, static_cast<std::int64_t>(at), data)) << "step " << step;
       if (model.size() < at + data.size()) model.resize(at + data.size());
@@ -568,15 +577,29 @@ TEST_F(DetFileTest, RandomOperationsMatchAByteVector) {
       ASSERT_TRUE(std::equal(buf.begin(), buf.begin() + got, model.begin() + target)) << "step " << step;
     }
     ASSERT_EQ(f.GetLength(), static_cast<std::int64_t>(model.size()));
-    if (step % 50 == 0) {
+    if (step % plan.checkEvery == 0) {
       ASSERT_EQ(ReadAll(f), model) << "step " << step;
-      ExpectSoundImage(Path(), model);
+      ExpectSoundImage(path, model);
       CDetFile other;
-      ASSERT_EQ(other.Open(Path(), OF_READ), 1);
+      ASSERT_EQ(other.Open(path, OF_READ), 1);
       ASSERT_EQ(ReadAll(other), model);
     }
   }
+}
+
+TEST_F(DetFileTest, RandomOperationsMatchAByteVector) {
+  CDetFile f;
+  RunRandomOperations(f, Path(), {20240611, 300, 50, 100000, 6000, 100000, 12000, 400, 400});
   EXPECT_GT(f.GetHeader().pageCount, 128);  // more than one directory group
+  EXPECT_TRUE(services_.Messages().empty());
+}
+
+// Thousands of short operations on a file of a few dense pages: many cuts, splits and
+// redistributions at page boundaries.
+TEST_F(DetFileTest, ThousandsOfShortOperationsMatchAByteVector) {
+  CDetFile f;
+  RunRandomOperations(f, Path(), {7, 4000, 500, 3000, 300, 2500, 600, 40, 60});
+  EXPECT_GT(f.GetHeader().pageCount, 2);
   EXPECT_TRUE(services_.Messages().empty());
 }
 
