@@ -10,11 +10,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh ffmpeg valgrind hyperfine
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONREST_WITH_QT=OFF -DSONREST_TESTS=OFF >/dev/null
-cmake --build build-release --target bench_click
-work=${BENCH_DIR:-build-release/click-bench}
+build=${BUILD_DIR:-build-release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONREST_WITH_QT=OFF -DSONREST_TESTS=OFF >/dev/null
+cmake --build "$build" --target bench_click
+work=${BENCH_DIR:-$build/click-bench}
 mkdir -p "$work"
-b=build-release/bench/bench_click
+b=$build/bench/bench_click
 adeclick() { ffmpeg -v error -y -threads 1 -filter_threads 1 -i "$1" -af adeclick -c:a pcm_s16le "$2"; }
 
 $b make "$work"

@@ -14,10 +14,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh sox ffmpeg hyperfine
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target bench_noise >/dev/null
-bench=$PWD/build/bench/bench_noise
-work=${BENCH_DIR:-build/bench-data}/noise
+build=${BUILD_DIR:-build-release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONREST_WITH_QT=OFF -DSONREST_TESTS=OFF >/dev/null
+cmake --build "$build" --target bench_noise >/dev/null
+bench=$PWD/$build/bench/bench_noise
+work=${BENCH_DIR:-$build/noise-bench}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 "$bench" make "$work"

@@ -1,6 +1,9 @@
 #include "shell/SoundWnd.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -19,7 +22,9 @@
 #include <QApplication>
 #include <QLabel>
 #include "platform/FileApi.h"
+#include "shell/CommandTable.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
 #include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
@@ -52,6 +57,7 @@ class CSoundWnd::Client : public QWidget {
     const QPoint p = event->position().toPoint();
     owner_.OnLButtonDown(p.x(), p.y(), event->modifiers());
   }
+  void contextMenuEvent(QContextMenuEvent* event) override { owner_.OnRButtonDown(event->pos().x(), event->pos().y()); }
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint p = event->position().toPoint();
     owner_.OnMouseMove(p.x(), p.y());
@@ -452,7 +458,7 @@ void CSoundWnd::LayoutToolBar() {
     if (control.kind == ControlKind::Frame) label->hide();  // it only gives a size
   }
   for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
-  toolBar_->show();
+  PlaceToolBar();
 }
 
 void CSoundWnd::SetToolBarText(unsigned id, const std::string& text) {
@@ -471,12 +477,94 @@ void CSoundWnd::PlaceToolBar() {
   const QSize size =
       frame ? QSize(frame->geometry().width(), frame->geometry().height() + 1) : toolBar_->size();
   toolBar_->resize(size);
-  if (width_ >= size.width()) {
-    toolBar_->move(width_ - size.width() - 2, 2);
-    toolBar_->show();
-  } else {
-    toolBar_->hide();
+  toolBar_->move(width_ - size.width() - 2, 2);
+  // Shown as the Info command leaves it, and only where the client is wide enough.
+  toolBar_->setVisible(toolBarVisible_ && width_ >= size.width());
+}
+
+void CSoundWnd::ShowToolBar(bool visible) {
+  toolBarVisible_ = visible;
+  PlaceToolBar();
+  for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
+}
+
+bool CSoundWnd::HandlesCommand(unsigned id) const {
+  switch (id) {
+    case kCmdClose:
+    case kCmdRefresh:
+    case kCmdInfo:
+    case kCmdDelete:
+    case kCmdUndo:
+    case kCmdResolution1:
+    case kCmdResolution10:
+    case kCmdResolution100:
+    case kCmdResolution1000:
+    case kCmdBlockBegin:
+    case kCmdBlockEnd:
+      return true;
+    default:
+      return false;
   }
+}
+
+void CSoundWnd::OnCommand(unsigned id) {
+  switch (id) {
+    case kCmdClose:
+      close();
+      break;
+    case kCmdRefresh:
+      Repaint();
+      break;
+    case kCmdInfo:
+      ShowToolBar(!toolBarVisible_);
+      break;
+    case kCmdDelete:
+      DeleteFileCmd();
+      break;
+    case kCmdUndo:
+      UndoLastEdit();
+      break;
+    case kCmdResolution1:
+      SetResolution(1);
+      break;
+    case kCmdResolution10:
+      SetResolution(10);
+      break;
+    case kCmdResolution100:
+      SetResolution(100);
+      break;
+    case kCmdResolution1000:
+      SetResolution(1000);
+      break;
+    case kCmdBlockBegin:
+      SetBlockEdge(0);
+      break;
+    case kCmdBlockEnd:
+      SetBlockEdge(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void CSoundWnd::OnRButtonDown(int x, int y) {
+  if (!frame_) return;
+  if (!IsActiveWindow()) {
+    frame_->ActivateWindow(this);
+    return;
+  }
+  if (x < 0 || x >= width_ || y < 0 || y >= height_ || !client_) return;
+  frame_->RefreshCommandStates();
+  QMenu* menu =
+      frame_->Menus().NewPopupMenu(GetKind() == kWaveWindowKind ? kMenuFloatingWave : kMenuFloatingBinary, client_);
+  if (!menu) return;
+  if (QAction* info = frame_->Menus().Action(kCmdInfo)) {
+    info->setCheckable(true);
+    info->setChecked(toolBarVisible_);
+  }
+  // Its items are the frame's commands, which go to the active window: this one.
+  menu->exec(client_->mapToGlobal(QPoint(x, y)));
+  delete menu;
 }
 
 void CSoundWnd::UpdateToolBarField(int field) {

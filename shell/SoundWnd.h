@@ -134,6 +134,27 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void UpdateToolBarField(int field) override;
   // The in-window toolbar at the client's top-right corner, or null before creation.
   QWidget* ToolBar() const { return toolBar_; }
+  // The Info command's flag: the in-window toolbar is shown (where it fits).
+  bool IsToolBarVisible() const { return toolBarVisible_; }
+  void ShowToolBar(bool visible);
+  // The commands every sound window has: Close, refresh, Info, Delete, Undo last edit, the
+  // four resolutions and the block edges. A derived window hands the ids it does not handle
+  // itself to these.
+  bool HandlesCommand(unsigned id) const override;
+  void OnCommand(unsigned id) override;
+  static constexpr unsigned kCmdClose = 57602;
+  static constexpr unsigned kCmdRefresh = 103;
+  static constexpr unsigned kCmdInfo = 1205;
+  static constexpr unsigned kCmdDelete = 140;
+  static constexpr unsigned kCmdUndo = 201;
+  static constexpr unsigned kCmdResolution1 = 1111;
+  static constexpr unsigned kCmdResolution10 = 1112;
+  static constexpr unsigned kCmdResolution100 = 1113;
+  static constexpr unsigned kCmdResolution1000 = 1114;
+  static constexpr unsigned kCmdBlockBegin = 40060;
+  static constexpr unsigned kCmdBlockEnd = 40061;
+  // A right click: an inactive window becomes active; the active one shows its floating menu.
+  void OnRButtonDown(int x, int y);
   // The text of a toolbar field, for tests (empty without the field).
   std::string ToolBarText(unsigned id) const;
   std::int64_t GetFirstPos() const override { return 0; }
@@ -245,6 +266,7 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   QTimer* autoScroll_ = nullptr;  // child of the window
   int lastMouseX_ = 0;            // [client pixels]
   int edgeMode_ = 0;
+  bool toolBarVisible_ = true;
   bool reported_ = false;
   bool syncingBar_ = false;
 };

@@ -8,6 +8,7 @@
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/WaveWnd.h"
+#include "storage/CompanionFile.h"
 #include "storage/MessageBoxes.h"
 #include "toolbox/IirFilterEngine.h"
 #include "toolbox/OutputFiles.h"
@@ -18,6 +19,8 @@ namespace {
 // The frames before a selection read to settle the filters, and after it (linear phase)
 // filtered but not written [frames].
 constexpr std::int64_t kIirMargin = 100;
+
+constexpr unsigned kMsgOutputIsInput = 5053;
 
 }  // namespace
 
@@ -65,6 +68,12 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
   }
   // Fewer than two frames: nothing is filtered, no output is created or shown.
   if (first >= last) return 0;
+  // Creating the output truncates it: an output that is the source under another spelling
+  // would destroy the source before it is read.
+  if (IsSameFile(source->GetFileName(), outputPath)) {
+    ShowErrorId(kMsgOutputIsInput);
+    return -1;
+  }
 
   if (selection && !PrepareOutputCopy(outputPath, source)) return -1;
   CWaveFile output;

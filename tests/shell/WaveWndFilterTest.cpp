@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -192,6 +193,31 @@ TEST_F(WaveWndFilterTest, NothingIsCreatedOrShownForShortRangesAndFailedOutputs)
   const std::string bad = dir.File("missing/out.wav");
   EXPECT_EQ(wave->ApplyIirFilter(kIirLowPass, &p, -1, -1, bad.c_str()), -1);
   EXPECT_EQ(frame->FindWindowByPath(bad), nullptr);
+}
+
+TEST_F(WaveWndFilterTest, TheSourceUnderAnotherSpellingIsRefusedBeforeAnythingIsCreated) {
+  const std::string src = WriteWav("src.wav", 1, TwoTones(5000, 1));
+  const Bytes before = testing_support::ReadFileBytes(src);
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  std::filesystem::create_directory(dir.File("sub"));
+  const std::string same = dir.File("sub/../src.wav");
+  CIirFilterParams p;
+  p.frequency = 1000.0f;
+  // A whole-file run, a preview and a selection run: each would create or copy over it.
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    user.Clear();
+    if (pass == 2) wave->SelectRange(1000, 2000);
+    const std::int64_t first = pass == 1 ? 0 : -1;
+    const std::int64_t last = pass == 1 ? 4999 : -1;
+    EXPECT_EQ(wave->ApplyIirFilter(kIirLowPass, &p, first, last, same.c_str()), -1);
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text,
+              "The name of the output file must be different from the name of the input file.");
+    EXPECT_EQ(testing_support::ReadFileBytes(src), before);
+  }
+  RememberedIirParams(kIirLowPass) = CIirFilterParams{1000.0f, 0.0f, 0, 0};
 }
 
 }  // namespace
