@@ -47,7 +47,8 @@ function(sonrest_qt_library name)
   endif()
 endfunction()
 
-# sonrest_test(<name> SOURCES ... DEPS ... [QT]): one GoogleTest executable under CTest.
+# sonrest_test(<name> SOURCES ... DEPS ... [QT]): one GoogleTest executable under CTest. A test
+# that hangs is stopped after five minutes, so a fault never stalls CI.
 function(sonrest_test name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
   if(ARG_QT AND NOT SONREST_WITH_QT)
@@ -61,8 +62,8 @@ function(sonrest_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_QT)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
