@@ -554,25 +554,12 @@ void CWaveWnd::DeleteFileCmd() {
 }
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return IsPlayCommand(id) || id == 140 || id == 201 || id == 1111 || id == 1112 || id == 1113 ||
-         id == 1114 || id == 820 || id == 821;
+  return IsPlayCommand(id) || id == 820 || id == 821 || CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
   if (OnPlayCommand(id)) return;
   switch (id) {
-    case 1111:
-      SetResolution(1);
-      break;
-    case 1112:
-      SetResolution(10);
-      break;
-    case 1113:
-      SetResolution(100);
-      break;
-    case 1114:
-      SetResolution(1000);
-      break;
     // The channel commands switch a channel off and on again.
     case 820:
       SetShownChannel(shownChannel_ == 1 ? 0 : 1);
@@ -581,6 +568,7 @@ void CWaveWnd::OnCommand(unsigned id) {
       SetShownChannel(shownChannel_ == 2 ? 0 : 2);
       break;
     default:
+      CSoundWnd::OnCommand(id);  // the commands every sound window has
       break;
   }
 }

@@ -594,40 +594,47 @@ TEST_F(WaveWndTest, MainToolBarFollowsAndDrivesTheActiveWindow) {
   EXPECT_FALSE(bar->IsButtonAlternate(CMainToolBar::kSynchro));
 }
 
-TEST_F(WaveWndTest, CommandsEverySoundWindowHas) {
+TEST_F(WaveWndTest, CommandsEverySoundWindowHasReachAWaveWindowThroughTheFrame) {
   const std::vector<std::int16_t> values = Ramp(5000);
   const std::string path = WriteWav("base.wav", 1, values);
   const auto original = testing_support::ReadFileBytes(path);
   CWaveWnd* wave = Open(path);
   ASSERT_NE(wave, nullptr);
-  CSoundWnd& base = *wave;
-  for (unsigned id : {57602u, 103u, 1205u, 140u, 201u, 1111u, 1112u, 1113u, 1114u, 40060u, 40061u})
-    EXPECT_TRUE(base.CSoundWnd::HandlesCommand(id)) << id;
-  EXPECT_FALSE(base.CSoundWnd::HandlesCommand(1001));
+  for (unsigned id : {57602u, 103u, 1205u, 140u, 201u, 1111u, 1112u, 1113u, 1114u, 40060u, 40061u}) {
+    EXPECT_TRUE(wave->HandlesCommand(id)) << id;
+    EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
+  }
 
   // Info hides and shows the in-window toolbar.
   ASSERT_NE(wave->ToolBar(), nullptr);
   EXPECT_TRUE(wave->ToolBar()->isVisible());
-  base.CSoundWnd::OnCommand(1205);
+  frame->OnCommand(1205);
   EXPECT_FALSE(wave->IsToolBarVisible());
   EXPECT_FALSE(wave->ToolBar()->isVisible());
-  base.CSoundWnd::OnCommand(1205);
+  frame->OnCommand(1205);
   EXPECT_TRUE(wave->ToolBar()->isVisible());
 
-  base.CSoundWnd::OnCommand(1113);
+  frame->OnCommand(1113);
   EXPECT_EQ(wave->GetResolution(), 100);
-  base.CSoundWnd::OnCommand(1111);
+  frame->OnCommand(1111);
   wave->SelectRange(400, 100);
-  base.CSoundWnd::OnCommand(40060);
+  frame->OnCommand(40060);
   EXPECT_EQ(wave->GetCursor(), 100);
-  base.CSoundWnd::OnCommand(40061);
+  frame->OnCommand(40061);
   EXPECT_EQ(wave->GetCursor(), 400);
 
   // Undo last edit: an overwrite comes back.
   ASSERT_TRUE(wave->PrepareUndo(10, 99, CSoundWnd::kEditOverwrite));
   ASSERT_GE(wave->GetFile()->SeekFrame(10, 0), 0);
   ASSERT_EQ(wave->GetFile()->WriteSilence(90), 90);
-  base.CSoundWnd::OnCommand(201);
+  frame->OnCommand(201);
+  EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+
+  // Close.
+  frame->OnCommand(57602);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame->CollectSoundWindows().empty());
   EXPECT_EQ(testing_support::ReadFileBytes(path), original);
 }
 
