@@ -10,6 +10,7 @@
 
 #include "platform/UserServices.h"
 #include "storage/GroupFile.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.windows.size() != group.windows.size() || again.Encode() != first) __builtin_trap();
   }
 
-  static const std::string path = "/tmp/sonrest-fuzz-group-" + std::to_string(getpid()) + ".sqb";
+  static const std::string path = fuzz::ScratchPath("group", ".sqb");
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

@@ -13,11 +13,12 @@
 #include "platform/UserServices.h"
 #include "restore/NoisePrintLibrary.h"
 #include "restore/NoisePrintPicture.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
   quiet->Clear();
-  static const std::string folder = "/tmp/sonrest-fuzz-npl-" + std::to_string(getpid());
+  static const std::string folder = fuzz::ScratchPath("npl");
   static const bool made = plat::EnsureDirectory(folder);
   if (!made) return 0;
   const std::string path = folder + "/sonrest.npl";

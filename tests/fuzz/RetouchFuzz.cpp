@@ -15,13 +15,14 @@
 #include "restore/ReTouchStereoEngine.h"
 #include "storage/DetFile.h"
 #include "storage/WaveFile.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
 constexpr int kFrames = 6000;
 
 std::string TempPath(const char* name) {
-  return "/tmp/sonrest-fuzz-retouch-" + std::to_string(getpid()) + name;
+  return fuzz::ScratchPath("retouch", name);
 }
 
 void MakeSource(const std::string& path, int channels) {

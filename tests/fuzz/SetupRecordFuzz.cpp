@@ -10,6 +10,7 @@
 #include "platform/UserServices.h"
 #include "storage/SetupFile.h"
 #include "storage/SetupRecord.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::memcmp(first, second, sizeof first) != 0) __builtin_trap();
   }
 
-  static const std::string folder = "/tmp/sonrest-fuzz-setup-" + std::to_string(getpid());
+  static const std::string folder = fuzz::ScratchPath("setup");
   static const bool made = plat::EnsureDirectory(folder);
   if (!made) return 0;
   if (FILE* f = std::fopen(SetupFilePath(folder).c_str(), "wb")) {

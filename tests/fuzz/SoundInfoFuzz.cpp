@@ -9,6 +9,7 @@
 
 #include "platform/UserServices.h"
 #include "storage/SoundInfo.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.Encode() != first) __builtin_trap();
   }
 
-  static const std::string path = "/tmp/sonrest-fuzz-info-" + std::to_string(getpid()) + ".INF";
+  static const std::string path = fuzz::ScratchPath("info", ".INF");
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

@@ -12,6 +12,7 @@
 #include "platform/SettingsDir.h"
 #include "platform/UserServices.h"
 #include "storage/SoundTree.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   again.Encode(second);
   if (std::memcmp(first, second, sizeof first) != 0) __builtin_trap();
 
-  static const std::string folder = "/tmp/sonrest-fuzz-tree-" + std::to_string(getpid());
+  static const std::string folder = fuzz::ScratchPath("tree");
   static const bool made = plat::EnsureDirectory(folder);
   if (!made) return 0;
   const std::string sfm = folder + "/SONG__.SFM";

@@ -10,15 +10,12 @@
 
 #include "platform/UserServices.h"
 #include "storage/WaveFile.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
   quiet->Clear();
-  static const std::string path = [] {
-    static std::string name = "/tmp/sonrest-fuzz-wave-" + std::to_string(getpid()) + ".wav";
-    std::atexit([] { std::remove(name.c_str()); });  // libFuzzer ends its runs with exit()
-    return name;
-  }();
+  static const std::string path = fuzz::ScratchPath("wave", ".wav");
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
