@@ -134,9 +134,12 @@ TEST_P(ArRecovery, EstimatesMatchTheGeneratingProcess) {
 std::vector<RecoveryRow> RecoveryRows() {
   const std::vector<double> ar2 = {-1.2, 0.6};
   const std::vector<double> ar1 = {-0.9};
+  // Poles at radius 0.9, +-0.3 pi and radius 0.7, +-0.7 pi: a resonant, two-peaked spectrum.
+  const std::vector<double> ar4 = {-0.2351, 0.4294, 0.1481, 0.3969};
   std::vector<RecoveryRow> rows;
   for (Kind kind : {Kind::Short, Kind::Float}) {
     for (int method : {CArModel::kLattice, CArModel::kBurg}) {
+      rows.push_back({"ar4", ar4, kind, method, 4, false});
       rows.push_back({"ar2", ar2, kind, method, 2, false});
       rows.push_back({"ar2", ar2, kind, method, 8, false});
       rows.push_back({"ar2", ar2, kind, method, 20, true});
@@ -147,6 +150,7 @@ std::vector<RecoveryRow> RecoveryRows() {
   rows.push_back({"ar2", ar2, Kind::Autocorrelation, 0, 2, false});
   rows.push_back({"ar2", ar2, Kind::Autocorrelation, 0, 8, false});
   rows.push_back({"ar1", ar1, Kind::Autocorrelation, 0, 1, false});
+  rows.push_back({"ar4", ar4, Kind::Autocorrelation, 0, 4, false});
   return rows;
 }
 
