@@ -312,9 +312,9 @@ void CNoisePrintLibrary::Remove(int index) {
   if (e.hasSample) deletions_.push_back(e.sampleNumber);
   entries_.erase(entries_.begin() + index);
   changed_ = true;
-  if (entries_.empty()) {
-    state_.current.present = 0;
-    state_.selectedIndex = -1;
-  }
+  if (entries_.empty()) state_.current.present = 0;
+  // The successor becomes current; without one no entry is selected and the noiseprint
+  // stays current as an unnamed one.
+  if (index >= GetCount()) state_.selectedIndex = -1;
   SelectEntry(index);
 }

@@ -61,6 +61,9 @@ class CNoisePrintLibrary {
   // selects it. Refuses "Anonymous", "none" and names already stored (ignoring case).
   bool Add(std::string_view name);
   bool Rename(int index, std::string_view name);
+  // Removes entry index; the entry after it becomes current and selected. Removing the last
+  // entry leaves nothing selected (the current noiseprint stays, as "Anonymous"); removing
+  // the only one drops the current noiseprint.
   void Remove(int index);
 
   // Audition has a sample to play.

@@ -326,6 +326,7 @@ TEST_F(NoisePrintLibraryTest, RemovedSamplesGoOnlyWithTheSave) {
     library.Load();
     library.Remove(1);  // the last: nothing is selected afterwards
     EXPECT_EQ(state.frameName, "Anonymous");
+    EXPECT_EQ(state.selectedIndex, -1);
     EXPECT_GE(FileSize(dir.File("2.nps")), 0);
   }
   EXPECT_EQ(ReadFileBytes(dir.File("sonrest.npl")), saved);
@@ -347,6 +348,41 @@ TEST_F(NoisePrintLibraryTest, RemovedSamplesGoOnlyWithTheSave) {
   EXPECT_EQ(FileSize(dir.File("1.nps")), -1);
   EXPECT_EQ(FileSize(dir.File("2.nps")), -1);
   EXPECT_EQ(FileSize(dir.File("sonrest.npl")), 6);
+}
+
+// Remove makes the removed entry's successor current; without one (the last entry removed)
+// no entry is selected and the noiseprint it left stays current as "Anonymous"; an emptied
+// library drops the noiseprint.
+TEST_F(NoisePrintLibraryTest, RemoveSelectsTheSuccessorOrNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> names;
+    int selected, removed;
+    int count, selectedAfter, present;
+    std::string frameName;
+  } cases[] = {{"the first of three", {"A", "B", "C"}, 0, 0, 2, 0, 1, "B"},
+               {"the middle one", {"A", "B", "C"}, 1, 1, 2, 1, 1, "C"},
+               {"the last of three", {"A", "B", "C"}, 2, 2, 2, -1, 1, "Anonymous"},
+               {"the last of two", {"A", "B"}, 1, 1, 1, -1, 1, "Anonymous"},
+               {"the only one", {"A"}, 0, 0, 0, -1, 0, "none"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state = NoisePrintState();
+    state.current = WhiteNoisePrint(400.0f, false);
+    state.current.sourcePath = dir.File("source.wav");
+    state.entry.channels = 2;
+    CNoisePrintLibrary library(state, dir.Path());
+    for (const std::string& name : c.names) ASSERT_TRUE(library.Add(name));
+    library.SelectEntry(c.selected);
+    library.Remove(c.removed);
+    EXPECT_EQ(library.GetCount(), c.count);
+    EXPECT_EQ(state.selectedIndex, c.selectedAfter);
+    EXPECT_EQ(state.current.present, c.present);
+    EXPECT_EQ(state.frameName, c.frameName);
+    if (c.selectedAfter >= 0) EXPECT_EQ(library.GetEntry(c.selectedAfter).name, c.frameName);
+    EXPECT_EQ(library.CanAdd(), c.present != 0);
+  }
+  EXPECT_TRUE(Messages().empty());
 }
 
 // Choosing an entry makes it the current noiseprint with its sample as sample file 0.
