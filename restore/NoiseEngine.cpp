@@ -95,9 +95,9 @@ float NoiseLevel(float s) {
 CNoiseEngine::CNoiseEngine(CNoiseRunParams* params) {
   ok_ = Init(params);
   if (!ok_) {
-    // The result keeps the header it was given; it holds no data yet.
-    if (resultOpen_) result_.Close();
-    resultOpen_ = false;
+    // Nothing has been written yet: a result this run created goes again, a range run's
+    // copy is closed as it was.
+    AbandonResult();
     RestoreSource();
   }
 }

@@ -10,7 +10,9 @@
 //
 // One object serves one run: the caller constructs it from a CNoiseRunParams (all set-up
 // happens there and shows its own messages), checks IsOk, calls Run once and destroys it.
-// The engine creates, writes and closes its own result file. User-interface thread only; it
+// The engine creates, writes and closes its own result file. When set-up or the run fails,
+// a result the run created (a whole-file result, a test run's temporary file) is deleted,
+// and a range run's copy keeps its data under a header true to them. User-interface thread only; it
 // pumps events through its progress window, or reports to the caller's callback.
 
 #include <chrono>

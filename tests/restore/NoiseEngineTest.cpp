@@ -406,6 +406,54 @@ TEST_F(NoiseEngineTest, SetUpFailuresShowTheirMessage) {
   }
 }
 
+// A run refused after its result was opened leaves nothing half-made: no result file the
+// run created (whole-file result, test run's temporary file), and a range run's copy whole.
+TEST_F(NoiseEngineTest, ASetUpFailureLeavesNoHalfMadeResult) {
+  const Sizes z = SizesOf(2, 2, 2);
+  const int shortLength = z.v * z.h + z.c - 1;
+  const int n = 40 * z.h;
+  const std::string shortSrc = Source(Interleave({Material(shortLength, 21)}), "short.wav");
+  const std::string src = Source(Interleave({Material(n, 22), Material(n, 23)}));
+  struct Case {
+    const char* name;
+    const std::string* source;
+    int testRun, rangeMode, first, deNoise;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"whole file too short", &shortSrc, 0, 0, 0, 0, {kTooLittleLeft, kTooLittleRight}},
+      {"whole file without a noiseprint", &src, 0, 0, 0, 1, {kNoModel}},
+      {"test run too short", &shortSrc, 1, 0, 0, 0, {kTooLittleLeft, kTooLittleRight}},
+      {"test run of a block near the end", &src, 1, 2, n - 3 * z.h, 0, {kTooLittleRight}},
+      {"test run without a noiseprint", &src, 1, 2, 20 * z.h, 1, {kNoModel}},
+      {"range run near the start", &src, 0, 2, 2 * z.h, 0, {kTooLittleLeft}},
+      {"range run without a noiseprint", &src, 0, 1, 20 * z.h, 1, {kNoModel}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CNoiseRunParams p = Transparent(2, 2, 2);
+    p.testRun = c.testRun;
+    p.rangeMode = c.rangeMode;
+    p.deNoise = c.deNoise;
+    p.first = c.first;
+    p.last = c.rangeMode ? c.first + 100 : n;
+    p.resultName = dir.File("result.wav");
+    std::remove(p.resultName.c_str());
+    if (c.rangeMode && !c.testRun)
+      testing_support::WriteFileBytes(p.resultName, testing_support::ReadFileBytes(*c.source));
+    const Outcome o = Run(*c.source, p);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.messages, c.messages);
+    if (c.testRun) {
+      EXPECT_EQ(p.tempResultCreated, 0);
+      EXPECT_FALSE(o.resultExists);
+    } else if (c.rangeMode) {
+      EXPECT_EQ(testing_support::ReadFileBytes(p.resultName), testing_support::ReadFileBytes(*c.source));
+    } else {
+      EXPECT_FALSE(o.resultExists);
+    }
+  }
+}
+
 // A write that fails part-way: a result the run created is removed, a range run's copy
 // keeps a header that tells its data as they stand; the failure is reported.
 TEST_F(NoiseEngineTest, AFailedWriteLeavesNoFalseHeader) {
