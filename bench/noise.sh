@@ -17,7 +17,7 @@ scripts/install-deps.sh sox ffmpeg hyperfine
 build=${BUILD_DIR:-build-release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONREST_WITH_QT=OFF -DSONREST_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_noise >/dev/null
-bench=$PWD/$build/bench/bench_noise
+bench=$(cd "$build" && pwd)/bench/bench_noise  # BUILD_DIR may be relative or absolute
 work=${BENCH_DIR:-$build/noise-bench}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
