@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/EventPoster.h"
 #include "tests/platform/AudioTestSupport.h"
@@ -24,7 +25,12 @@ class AlsaNull : public ::testing::Test {
   void SetUp() override {
     snd_pcm_t* probe = nullptr;
     const int err = snd_pcm_open(&probe, "null", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-    if (err < 0) GTEST_SKIP() << "ALSA cannot be initialised here: " << snd_strerror(err);
+    if (err < 0) {
+      // CI sets SONREST_REQUIRE_ALSA_NULL, so the real back end never drops out of it unseen.
+      if (std::getenv("SONREST_REQUIRE_ALSA_NULL"))
+        FAIL() << "ALSA's null device does not open: " << snd_strerror(err);
+      GTEST_SKIP() << "ALSA cannot be initialised here: " << snd_strerror(err);
+    }
     snd_pcm_close(probe);
   }
 
