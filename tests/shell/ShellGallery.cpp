@@ -1,0 +1,112 @@
+// shell_gallery <folder>: renders the main frame with a wave window on a generated stereo
+// soundfile to PNG files in the folder, so that the window can be looked at without a
+// display: the whole file in one view, and a zoomed-in view with a selection.
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/UserServices.h"
+#include "shell/MainMDIFrame.h"
+#include "shell/SoundWindowFactory.h"
+#include "shell/WaveWnd.h"
+#include "tests/support/TestFiles.h"
+#include "ui/SharedFonts.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSeconds = 6;
+
+// Left: four plucked notes (a quick attack, an exponential decay) of 440, 550, 660 and
+// 880 Hz, one every 1.5 s. Right: a 220 Hz tone that swells in and fades out over the whole
+// file with a slow tremolo, so that the two bands look different at every resolution.
+std::vector<std::int16_t> StereoTones() {
+  const int frames = kRate * kSeconds;
+  const double twoPi = 2 * std::numbers::pi;
+  const double notes[] = {440, 550, 660, 880};
+  std::vector<std::int16_t> samples;
+  samples.reserve(static_cast<std::size_t>(frames) * 2);
+  for (int i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const int note = std::min(static_cast<int>(t / 1.5), 3);
+    const double since = t - note * 1.5;
+    const double attack = std::min(since / 0.01, 1.0);
+    const double left = 0.9 * attack * std::exp(-since * 2.5) * std::sin(twoPi * notes[note] * since);
+    const double swell = std::sin(std::numbers::pi * t / kSeconds);
+    const double tremolo = 0.75 + 0.25 * std::sin(twoPi * 2 * t);
+    const double right = 0.7 * swell * swell * tremolo * std::sin(twoPi * 220 * t);
+    samples.push_back(static_cast<std::int16_t>(std::lround(left * 32767)));
+    samples.push_back(static_cast<std::int16_t>(std::lround(right * 32767)));
+  }
+  return samples;
+}
+
+bool Save(QWidget* widget, const QString& folder, const char* name) {
+  QCoreApplication::processEvents();
+  const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+  if (widget->grab().save(path)) return true;
+  std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: shell_gallery <folder>\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(folder);
+  CreateSharedFonts();
+  // Message boxes are recorded instead of shown, so that nothing waits for an answer.
+  plat::RecordingUserServices user;
+  testing_support::TempDir dir;  // the soundfile and the frame's settings
+
+  const std::string path = dir.File("tones.wav");
+  testing_support::WriteFileBytes(path, testing_support::WavBuilder()
+                                            .Format(2, 16, kRate)
+                                            .Data(testing_support::Samples16(StereoTones()))
+                                            .Build());
+
+  CSoundWindowFactory factory;
+  auto frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+  frame->Initialize();
+  frame->resize(1000, 640);
+  auto* wave = dynamic_cast<CWaveWnd*>(frame->OpenSoundWindow(path, false));
+  if (!wave) {
+    std::fprintf(stderr, "could not open %s\n", path.c_str());
+    return 1;
+  }
+  wave->setGeometry(QRect(QPoint(10, 10), frame->MdiArea()->viewport()->size() - QSize(20, 20)));
+  QCoreApplication::processEvents();
+
+  // The whole file in one view, the cursor at the second note.
+  const std::int64_t length = wave->GetLength();
+  wave->SetResolution(static_cast<int>(length / wave->GetColumnCount() + 1));
+  wave->SetDisplayStart(0, 0);
+  wave->SetCursorPos(kRate * 3 / 2, true, false, false);
+  bool ok = Save(frame.get(), folder, "wave_whole_file");
+
+  // Zoomed in on the onset of the third note, a few periods selected after it.
+  const std::int64_t onset = kRate * 3;
+  wave->SetResolution(2);
+  wave->SetDisplayStart(onset - 200, 0);
+  wave->SelectRange(onset + 100, onset + 700);
+  wave->SetCursorPos(onset + 700, true, false, false);
+  ok = Save(frame.get(), folder, "wave_zoomed_selection") && ok;
+
+  for (const auto& message : user.Messages()) std::fprintf(stderr, "message: %s\n", message.text.c_str());
+  return ok && user.Messages().empty() ? 0 : 1;
+}
