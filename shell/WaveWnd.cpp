@@ -35,7 +35,9 @@ DialogTemplate WaveToolBarTemplate(unsigned id, bool stereo) {
     t.controls.push_back({ControlKind::Label, ids[i], "", QRect(28, y, 58, row), kCtlRight});
     y += row;
   }
-  const int withoutSelection = 2 + (rows - 2) * row + 2;
+  // Without a selection the toolbar (one pixel taller than this frame) ends where the
+  // selection rows begin, so that no part of their captions shows.
+  const int withoutSelection = 2 + (rows - 2) * row - 1;
   t.controls.push_back({ControlKind::Frame, 1069, "", QRect(0, 0, 88, withoutSelection), 0});
   t.controls.push_back({ControlKind::Frame, 1070, "", QRect(0, 0, 88, y + 2), 0});
   return t;

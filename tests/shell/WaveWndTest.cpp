@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/FileApi.h"
@@ -460,6 +462,30 @@ TEST_F(WaveWndTest, ToolBarShowsCursorLengthValuesAndSelection) {
   EXPECT_EQ(wave->ToolBar()->height(), shortHeight);
   // The toolbar sits at the top-right corner of the client.
   EXPECT_EQ(wave->ToolBar()->x() + wave->ToolBar()->width() + 2, wave->ClientWidth());
+}
+
+// Without a selection the toolbar ends above the selection rows, so that not even the top
+// of their captions shows; with one it holds them whole.
+TEST_F(WaveWndTest, ToolBarShowsTheSelectionRowsOnlyWithASelection) {
+  for (int channels : {1, 2}) {
+    CWaveWnd* wave = Open(WriteWav("rows" + std::to_string(channels) + ".wav", channels,
+                                   std::vector<std::int16_t>(static_cast<std::size_t>(2000 * channels), 0)));
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(wave->ToolBar(), nullptr);
+    const QLabel* begin = nullptr;
+    const QLabel* end = nullptr;
+    for (const QLabel* label : wave->ToolBar()->findChildren<QLabel*>()) {
+      if (label->text() == QStringLiteral("BS:")) begin = label;
+      if (label->text() == QStringLiteral("BE:")) end = label;
+    }
+    ASSERT_NE(begin, nullptr);
+    ASSERT_NE(end, nullptr);
+    EXPECT_LE(wave->ToolBar()->height(), begin->geometry().top()) << channels;
+    wave->SelectRange(100, 500);
+    EXPECT_GT(wave->ToolBar()->height(), end->geometry().bottom()) << channels;
+    wave->ClearSelection();
+    EXPECT_LE(wave->ToolBar()->height(), begin->geometry().top()) << channels;
+  }
 }
 
 // A mono file whose sample n is n mod 30000, so that shifted or lost samples show.
