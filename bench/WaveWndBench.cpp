@@ -1,6 +1,8 @@
 // Redraw of a wave window on a one-hour 44.1 kHz stereo file: milliseconds per redraw of a
 // 1,600-column view after scrolling by a page, at whole-file, 1/100 and 1:1 resolution,
 // against reading the same envelope alone. Runs offscreen.
+// Usage: bench_wavewnd [folder]: the folder (default /tmp) takes the generated file, removed
+// at the end, and the frame's settings.
 
 #include <QApplication>
 #include <QImage>
@@ -53,13 +55,14 @@ void WriteHourFile(const std::string& path, std::int64_t frames) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string folder = argc > 1 ? argv[1] : "/tmp";
   QApplication app(argc, argv);
-  const std::string path = "/tmp/sonrest_bench_hour.wav";
+  const std::string path = folder + "/sonrest_bench_hour.wav";
   const std::int64_t frames = 44100LL * 3600;
   WriteHourFile(path, frames);
 
   CSoundWindowFactory factory;
-  CMainMDIFrame frame(factory, "/tmp/sonrest_bench_settings");
+  CMainMDIFrame frame(factory, folder + "/sonrest_bench_settings");
   frame.Initialize();
   frame.resize(1800, 600);
   const auto opened = Clock::now();

@@ -2,23 +2,25 @@
 # Builds the benchmarks, makes a 10-minute 44.1 kHz stereo 16-bit soundfile, and times our
 # file reading against a plain read() loop, sox and ffmpeg on that same file in one run; then
 # times the wave output layer per buffer against the buffer's playing time, the FFTs against
-# a naive FFT and FFTW, and the detection file against plain write() and read() loops.
+# a naive FFT and FFTW, the detection file against plain write() and read() loops, and the
+# wave window's redraw of a one-hour file against reading its envelope alone (offscreen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh sox ffmpeg hyperfine libfftw3-dev
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target bench_wavefile bench_audio bench_fft bench_detfile
-work=${BENCH_DIR:-build/bench-data}
+build=${BUILD_DIR:-build}  # another build directory of the same tree, when given
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target bench_wavefile bench_audio bench_fft bench_detfile bench_wavewnd
+work=${BENCH_DIR:-$build/bench-data}
 mkdir -p "$work"
 input=$work/44100-2-16-600s.wav
 [ -f "$input" ] || sox -n -r 44100 -c 2 -b 16 "$input" synth 600 sine 440 sine 660 vol 0.5
 # Warm the page cache so every reader sees the same memory-resident file.
 cat "$input" >/dev/null
-build/bench/bench_wavefile "$input" 5
+"$build/bench/bench_wavefile" "$input" 5
 echo
 echo "Decoders reading the same file to nowhere (whole process, mean of runs):"
 hyperfine -N --warmup 2 --export-json "$work/decoders.json" \
-  "build/bench/bench_wavefile --decode $input" \
+  "$build/bench/bench_wavefile --decode $input" \
   "sox $input -t null -" \
   "ffmpeg -v quiet -i $input -f null -" >/dev/null
 python3 - "$work/decoders.json" <<'PY'
@@ -30,10 +32,13 @@ for x in r:
 PY
 echo
 echo "Wave output: time per buffer against its playing time:"
-build/bench/bench_audio
+"$build/bench/bench_audio"
 echo
 echo "FFTs and AR estimates:"
-build/bench/bench_fft
+"$build/bench/bench_fft"
 echo
 echo "Detection file:"
-build/bench/bench_detfile "$work"
+"$build/bench/bench_detfile" "$work"
+echo
+echo "Wave window on a one-hour 44.1 kHz stereo file, 1,600 columns:"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_wavewnd" "$work"
