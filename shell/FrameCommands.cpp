@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <new>
+#include <set>
 
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
@@ -32,24 +33,33 @@ constexpr unsigned kPlayMixRolesId = 5276;  // "Indicate the source and destinat
 constexpr int kOpenHelpContext = 20109;
 constexpr char kNewFileName[] = "WAVE.WAV";
 
-// The menu items as the active window greys and checks them: a window can grey an item,
-// but it cannot enable a command that has no handler.
-class CFrameMenuState : public IMenuState {
+// The menu items as the active window greys and checks them: the last word on an item
+// counts. A window can grey an item, but it cannot enable a command that has no handler;
+// the frame's command states therefore take the greyed set and the handlers together.
+class CWindowMenuState : public IMenuState {
  public:
-  explicit CFrameMenuState(const CMainMDIFrame& frame) : frame_(frame) {}
+  // applyChecks: the check marks go onto the frame's actions.
+  CWindowMenuState(const CMainMDIFrame& frame, bool applyChecks) : frame_(frame), applyChecks_(applyChecks) {}
   void EnableItem(unsigned id, bool enable) override {
-    if (QAction* action = frame_.Menus().Action(id))
-      action->setEnabled(enable && frame_.IsCommandEnabled(id));
+    if (enable) {
+      greyed_.erase(id);
+    } else {
+      greyed_.insert(id);
+    }
   }
   void CheckItem(unsigned id, bool check) override {
+    if (!applyChecks_) return;
     if (QAction* action = frame_.Menus().Action(id)) {
       action->setCheckable(true);
       action->setChecked(check);
     }
   }
+  const std::set<unsigned>& Greyed() const { return greyed_; }
 
  private:
   const CMainMDIFrame& frame_;
+  bool applyChecks_;
+  std::set<unsigned> greyed_;
 };
 
 bool IsIconic(ISoundWindow* window) {
@@ -160,9 +170,23 @@ const CMainMDIFrame::FrameCommand* CMainMDIFrame::FindFrameCommand(unsigned id) 
   return &*it;
 }
 
-bool CMainMDIFrame::IsCommandEnabled(unsigned id) const {
+bool CMainMDIFrame::HasCommandHandler(unsigned id) const {
   const ISoundWindow* active = ActiveSoundWindow();
   return (active && active->HandlesCommand(id)) || FindFrameCommand(id) != nullptr;
+}
+
+std::set<unsigned> CMainMDIFrame::ItemsGreyedByActiveWindow(bool applyChecks) const {
+  CWindowMenuState state(*this, applyChecks);
+  // What the window sets when its menu is put up, then what it sets each time a menu opens.
+  if (ISoundWindow* active = ActiveSoundWindow()) {
+    active->UpdateMenuStates(state);
+    active->UpdateEditMenu(state);
+  }
+  return state.Greyed();
+}
+
+bool CMainMDIFrame::IsCommandEnabled(unsigned id) const {
+  return HasCommandHandler(id) && ItemsGreyedByActiveWindow(false).count(id) == 0;
 }
 
 void CMainMDIFrame::OnCommand(unsigned id) {
@@ -187,23 +211,17 @@ void CMainMDIFrame::OnCommand(unsigned id) {
 
 void CMainMDIFrame::RefreshCommandStates() {
   if (!menus_) return;
-  for (const auto& [id, action] : menus_->Actions()) action->setEnabled(IsCommandEnabled(id));
+  const std::set<unsigned> greyed = ItemsGreyedByActiveWindow(true);
+  const auto enabled = [&](unsigned id) { return greyed.count(id) == 0 && HasCommandHandler(id); };
+  for (const auto& [id, action] : menus_->Actions()) action->setEnabled(enabled(id));
   if (toolBar_) {
     for (const CMainToolBar::ButtonSpec& button : CMainToolBar::Buttons())
-      if (button.command != 0) toolBar_->SetButtonClickable(button.id, IsCommandEnabled(button.command));
-  }
-  if (ISoundWindow* active = ActiveSoundWindow()) {
-    CFrameMenuState state(*this);
-    active->UpdateMenuStates(state);
+      if (button.command != 0) toolBar_->SetButtonClickable(button.id, enabled(button.command));
   }
 }
 
 void CMainMDIFrame::OnMenuAboutToShow(QMenu* popup) {
   RefreshCommandStates();
-  if (ISoundWindow* active = ActiveSoundWindow()) {
-    CFrameMenuState state(*this);
-    active->UpdateEditMenu(state);
-  }
   if (popup == menus_->WindowListPopup()) FillWindowList(popup);
 }
 

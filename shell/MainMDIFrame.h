@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,10 +137,11 @@ class CMainMDIFrame : public QMainWindow {
   // Runs a command: the active sound window's when it handles the id, else the frame's.
   // Out of memory in a command is reported as "Out of memory." (5281).
   void OnCommand(unsigned id);
-  // The command has a handler now (the active window's or the frame's).
+  // The command has a handler now (the active window's or the frame's) and the active
+  // window does not grey it (an edit command without a selection, say).
   bool IsCommandEnabled(unsigned id) const;
-  // Puts the enabled state of every command in force and lets the active window grey and
-  // check its items.
+  // Puts the enabled state of every command in force, with the active window's greys and
+  // check marks; the menus, the keys and the toolbar's buttons follow it.
   void RefreshCommandStates();
   // Commands run at the moment (a long command pumps events inside its handler).
   int CommandDepth() const { return commandDepth_; }
@@ -209,6 +211,10 @@ class CMainMDIFrame : public QMainWindow {
   struct FrameCommand;
   static const std::vector<FrameCommand>& FrameCommands();
   const FrameCommand* FindFrameCommand(unsigned id) const;
+  bool HasCommandHandler(unsigned id) const;
+  // The items the active window greys (none without one); with applyChecks its check
+  // marks are put on the actions on the way.
+  std::set<unsigned> ItemsGreyedByActiveWindow(bool applyChecks) const;
 
   ISoundWindow* WindowOf(const QMdiSubWindow* subWindow) const;
   bool IsLive(const ISoundWindow* window) const;

@@ -547,6 +547,15 @@ void CSoundWnd::OnCommand(unsigned id) {
   }
 }
 
+void CSoundWnd::UpdateEditMenu(IMenuState& menu) {
+  for (unsigned id : {kCmdCut, kCmdCopy, kCmdPasteFill, kCmdBlockBegin, kCmdBlockEnd})
+    menu.EnableItem(id, selectionShown_);
+}
+
+void CSoundWnd::SelectionShownChanged() {
+  if (IsActiveWindow()) frame_->RefreshCommandStates();
+}
+
 void CSoundWnd::OnRButtonDown(int x, int y) {
   if (!frame_) return;
   if (!IsActiveWindow()) {
@@ -689,9 +698,11 @@ void CSoundWnd::SelectRange(std::int64_t a, std::int64_t b) {
   hi = std::min<std::int64_t>(hi, length - 1);
   anchor_ = a;
   end_ = b;
+  const bool wasShown = selectionShown_;
   selectionShown_ = a != b;
   UpdateToolBarField(4);
   if (notify_ && IsActiveWindow()) UpdatePositionStrip();
+  if (selectionShown_ != wasShown) SelectionShownChanged();
   Repaint();
 }
 
@@ -706,6 +717,7 @@ void CSoundWnd::ClearSelection() {
   selectionShown_ = false;
   UpdateToolBarField(4);
   if (notify_ && IsActiveWindow()) UpdatePositionStrip();
+  SelectionShownChanged();
   Repaint();
 }
 

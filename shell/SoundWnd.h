@@ -153,6 +153,11 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   static constexpr unsigned kCmdResolution1000 = 1114;
   static constexpr unsigned kCmdBlockBegin = 40060;
   static constexpr unsigned kCmdBlockEnd = 40061;
+  // The edit items that act on the selection: greyed while there is none.
+  static constexpr unsigned kCmdCut = 202;
+  static constexpr unsigned kCmdCopy = 203;
+  static constexpr unsigned kCmdPasteFill = 207;
+  void UpdateEditMenu(IMenuState& menu) override;
   // A right click: an inactive window becomes active; the active one shows its floating menu.
   void OnRButtonDown(int x, int y);
   // The text of a toolbar field, for tests (empty without the field).
@@ -244,6 +249,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void OnScrollAction(int action);
   // Sets the edge mode for the mouse at x, y and the sizing cursor with it.
   void FindEdge(int x, int y);
+  // The selection appeared or went: the frame's items that act on it follow at once, so
+  // that their keys work (or not) without a menu being opened first.
+  void SelectionShownChanged();
   void PlaceToolBar();
   // Writes the file anew from pieces (source file, first position, count) through a file
   // beside it that then replaces it; the file stays as it was when a copy fails.

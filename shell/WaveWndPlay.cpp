@@ -22,6 +22,7 @@ constexpr unsigned kPlayFromCursor = 40005;
 constexpr unsigned kPlayNextLocal = 40037;
 constexpr unsigned kPlayPreviousLocal = 40038;
 constexpr unsigned kPlayPasteBuffer = 208;
+constexpr unsigned kSavePasteBuffer = 204;
 constexpr unsigned kPlayMix = 40057;
 constexpr unsigned kRepeatPlay = 209;
 constexpr unsigned kLoop = 40036;
@@ -231,9 +232,14 @@ void CWaveWnd::OnPlayMix(CWaveWnd& destination) {
 void CWaveWnd::UpdateMenuStates(IMenuState& menu) {
   for (unsigned id : kCheckedPlayItems) menu.CheckItem(id, id == lastPlayCommand_);
   menu.CheckItem(kLoop, PlayGlobals().loop);
-  menu.EnableItem(kPlayPasteBuffer, frame_ && frame_->PasteBuffer().GetLengthFrames() > 0);
+  // Save paste buffer, Paste insert, Paste over, Paste fill and Play paste buffer need
+  // something in the paste buffer. Only greyed here: Paste fill also needs a selection.
+  if (!frame_ || frame_->PasteBuffer().GetLengthFrames() <= 0) {
+    for (unsigned id = kSavePasteBuffer; id <= kPlayPasteBuffer; ++id) menu.EnableItem(id, false);
+  }
 }
 
 void CWaveWnd::UpdateEditMenu(IMenuState& menu) {
+  CSoundWnd::UpdateEditMenu(menu);  // the items that act on the selection
   UpdateMenuStates(menu);
 }

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
@@ -626,6 +630,7 @@ TEST_F(WaveWndTest, CommandsEverySoundWindowHasReachAWaveWindowThroughTheFrame) 
   const auto original = testing_support::ReadFileBytes(path);
   CWaveWnd* wave = Open(path);
   ASSERT_NE(wave, nullptr);
+  wave->SelectRange(400, 100);  // the block edges act on a selection
   for (unsigned id : {57602u, 103u, 1205u, 140u, 201u, 1111u, 1112u, 1113u, 1114u, 40060u, 40061u}) {
     EXPECT_TRUE(wave->HandlesCommand(id)) << id;
     EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
@@ -662,6 +667,84 @@ TEST_F(WaveWndTest, CommandsEverySoundWindowHasReachAWaveWindowThroughTheFrame) 
   QCoreApplication::processEvents();
   EXPECT_TRUE(frame->CollectSoundWindows().empty());
   EXPECT_EQ(testing_support::ReadFileBytes(path), original);
+}
+
+// The last state each item was given by a window's menu update.
+class RecordedMenu : public IMenuState {
+ public:
+  void EnableItem(unsigned id, bool enable) override { enabled[id] = enable; }
+  void CheckItem(unsigned, bool) override {}
+  std::map<unsigned, bool> enabled;
+};
+
+TEST_F(WaveWndTest, EditItemsThatActOnTheSelectionAreGreyedWithoutOne) {
+  CWaveWnd* wave = Open(WriteWav("sel.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_NE(wave, nullptr);
+  // Cut, Copy, Paste fill and the block edges need a selection; Paste fill also needs
+  // something in the paste buffer, which is empty here.
+  struct Case {
+    unsigned id;
+    bool withSelection;
+  };
+  const Case cases[] = {{202, true}, {203, true}, {207, false}, {40060, true}, {40061, true}};
+  for (bool selected : {false, true, false}) {
+    if (selected) {
+      wave->SelectRange(100, 300);
+    } else {
+      wave->ClearSelection();
+    }
+    RecordedMenu menu;
+    wave->UpdateEditMenu(menu);
+    for (const Case& c : cases) {
+      ASSERT_TRUE(menu.enabled.count(c.id)) << c.id;
+      EXPECT_EQ(menu.enabled[c.id], selected && c.withSelection) << c.id << " selected " << selected;
+    }
+  }
+}
+
+TEST_F(WaveWndTest, BlockEdgeCommandsFollowTheSelectionThroughTheFrameAndItsKeys) {
+  frame->Settings().ctrlSelectsBlocks = 0;  // a plain drag selects
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  CWaveWnd* wave = Open(WriteWav("keys.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_NE(wave, nullptr);
+  ASSERT_EQ(frame->ActiveSoundWindow(), wave);
+  const auto press = [&](Qt::Key key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
+    QTest::keyClick(target, key);
+  };
+  const auto expectEnabled = [&](bool enabled, const char* when) {
+    for (unsigned id : {40060u, 40061u}) {
+      EXPECT_EQ(frame->IsCommandEnabled(id), enabled) << id << " " << when;
+      EXPECT_EQ(frame->Menus().Action(id)->isEnabled(), enabled) << id << " " << when;
+    }
+  };
+  expectEnabled(false, "before any selection");
+
+  // A mouse selection enables them at once: F11 and F12 work without opening a menu.
+  const int x0 = CSoundWnd::kLeftMargin + 10;
+  wave->OnLButtonDown(x0 + 40, 50, Qt::NoModifier);
+  wave->OnMouseMove(x0, 50);
+  wave->OnLButtonUp(x0, 50);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  wave->GetSelection(lo, hi);
+  ASSERT_LT(lo, hi);
+  expectEnabled(true, "with a selection");
+  press(Qt::Key_F12);
+  EXPECT_EQ(wave->GetCursor(), hi);
+  press(Qt::Key_F11);
+  EXPECT_EQ(wave->GetCursor(), lo);
+
+  // A click without a drag drops the selection, and the commands are greyed again.
+  wave->OnLButtonDown(x0 + 100, 50, Qt::NoModifier);
+  wave->OnLButtonUp(x0 + 100, 50);
+  ASSERT_FALSE(wave->IsSelectionShown());
+  expectEnabled(false, "after the selection went");
+  const std::int64_t cursor = wave->GetCursor();
+  press(Qt::Key_F11);
+  EXPECT_EQ(wave->GetCursor(), cursor);
 }
 
 TEST_F(WaveWndTest, DeleteAsksEveryTimeAndClosesTheWindow) {
