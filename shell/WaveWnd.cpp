@@ -180,6 +180,7 @@ bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& fram
   shownChannel_ = stereo_ ? state.shownChannel : 0;
   if (!CreateChild(frame)) return false;
   LayoutToolBar();
+  ShowToolBar(state.toolBarVisible);
   const QRect normal(QPoint(state.normalRect[0], state.normalRect[1]),
                      QPoint(state.normalRect[2] - 1, state.normalRect[3] - 1));
   if (normal.width() > 40 && normal.height() > 40) setGeometry(normal);
@@ -220,6 +221,7 @@ bool CWaveWnd::SaveState(GroupWindowRecord& record) {
   state.selectionLow = i32(std::min(anchor_, end_));
   state.selectionHigh = i32(std::max(anchor_, end_));
   state.resolution = resolution_;
+  state.toolBarVisible = IsToolBarVisible();
   state.blockLow = i32(blockLo_);
   state.blockHigh = i32(blockHi_);
   state.span = span_;

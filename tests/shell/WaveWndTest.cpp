@@ -22,6 +22,7 @@
 #include "shell/PositionStrip.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
+#include "storage/GroupFile.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
@@ -389,6 +390,48 @@ TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
   EXPECT_EQ(rb->GetResolution(), 7);
   EXPECT_EQ(rb->GetCursor(), 123);
   EXPECT_FALSE(rb->IsSelectionShown());
+}
+
+TEST_F(WaveWndTest, GroupKeepsEachWindowsInfoToolBarShownOrHidden) {
+  const std::string a = WriteWav("ta.wav", 1, std::vector<std::int16_t>(3000, 0));
+  const std::string b = WriteWav("tb.wav", 2, std::vector<std::int16_t>(2 * 3000, 0));
+  CWaveWnd* wa = Open(a);
+  CWaveWnd* wb = Open(b);
+  ASSERT_TRUE(wa && wb);
+  frame->ActivateWindow(wa);
+  ASSERT_EQ(frame->ActiveSoundWindow(), wa);
+  frame->OnCommand(1205);  // Info: the first window's toolbar goes
+  ASSERT_FALSE(wa->IsToolBarVisible());
+  ASSERT_TRUE(wb->IsToolBarVisible());
+  // The flag is the record's i16 at offset 324.
+  for (auto [window, shown] : {std::pair{wa, 0}, std::pair{wb, 1}}) {
+    GroupWindowRecord record;
+    ASSERT_TRUE(window->SaveState(record));
+    ASSERT_GT(record.state.size(), 325u);
+    EXPECT_EQ(record.state[324] | record.state[325] << 8, shown) << window->GetPathName();
+  }
+  const std::string group = dir.File("bars.sqb");
+  ASSERT_TRUE(frame->WriteGroupFile(group));
+  for (ISoundWindow* window : frame->CollectSoundWindows()) window->SubWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(frame->CollectSoundWindows().empty());
+
+  ASSERT_TRUE(frame->ReadGroupFile(group));
+  auto* ra = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(a));
+  auto* rb = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(b));
+  ASSERT_TRUE(ra && rb);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ra->IsToolBarVisible());
+  ASSERT_NE(ra->ToolBar(), nullptr);
+  EXPECT_FALSE(ra->ToolBar()->isVisible());
+  EXPECT_TRUE(rb->IsToolBarVisible());
+  ASSERT_NE(rb->ToolBar(), nullptr);
+  EXPECT_TRUE(rb->ToolBar()->isVisible());
+  // Info brings the hidden one back.
+  frame->ActivateWindow(ra);
+  frame->OnCommand(1205);
+  EXPECT_TRUE(ra->ToolBar()->isVisible());
 }
 
 TEST_F(WaveWndTest, PositionStripFollowsAndDrivesTheActiveWindow) {
