@@ -558,7 +558,7 @@ void CWaveWnd::DeleteFileCmd() {
 }
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return IsPlayCommand(id) || id == 820 || id == 821 || CSoundWnd::HandlesCommand(id);
+  return IsPlayCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo || CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
@@ -570,6 +570,9 @@ void CWaveWnd::OnCommand(unsigned id) {
       break;
     case 821:
       SetShownChannel(shownChannel_ == 2 ? 0 : 2);
+      break;
+    case kCmdFileInfo:
+      OnFileInfo();
       break;
     default:
       CSoundWnd::OnCommand(id);  // the commands every sound window has

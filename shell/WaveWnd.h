@@ -7,7 +7,8 @@
 // a range of its file. User-interface thread only.
 //
 // The code is split by concern: WaveWnd.cpp (file, display, state), WaveWndPlay.cpp (play
-// commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp.
+// commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp,
+// WaveWndInfo.cpp (File info).
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@
 #include "storage/WaveFile.h"
 
 struct CIirFilterParams;
+class CSoundInfo;
 class CWavePlayback;
 class QPoint;
 
@@ -105,6 +107,19 @@ class CWaveWnd : public CSoundWnd {
   void MarkDestination() override { destination_ = true; }
   bool IsRawFile() const override { return raw_; }
   void MarkRegistered() override { registered_ = true; }
+
+  // --- File info (WaveWndInfo.cpp) ---
+  static constexpr unsigned kCmdFileInfo = 130;
+  // The info file beside the soundfile (its name with the extension INF) exists.
+  bool HasInfoFile() const;
+  // Reads the info file into info (a RAW file's record then names this window's path);
+  // false, reported, when it cannot be read.
+  bool ReadInfoFile(CSoundInfo& info) const;
+  // Writes info to the info file, except for a RAW file; false when nothing was written.
+  bool WriteInfoFile(CSoundInfo& info) const;
+  // File info: the info record of a file that has one, in its dialog; the notes the user
+  // keeps there go back into the info file.
+  void OnFileInfo();
 
   // --- Playback (WaveWndPlay.cpp) ---
   // Plays frames first..last (last included; first below 0 counts as 0, last below 0 or

@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,9 +22,11 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
+#include "shell/SoundInfoDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
 #include "storage/GroupFile.h"
+#include "storage/SoundInfo.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
@@ -788,6 +792,86 @@ TEST_F(WaveWndTest, BlockEdgeCommandsFollowTheSelectionThroughTheFrameAndItsKeys
   const std::int64_t cursor = wave->GetCursor();
   press(Qt::Key_F11);
   EXPECT_EQ(wave->GetCursor(), cursor);
+}
+
+TEST_F(WaveWndTest, FileInfoShowsTheInfoRecordAndKeepsTheNotesOnOk) {
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  const std::string path = WriteWav("SONG0100.WAV", 2, std::vector<std::int16_t>(2 * 4410, 0));
+  std::string infoPath;
+  ASSERT_TRUE(GetInfoFileName(path, infoPath));
+  {
+    CSoundInfo info;
+    info.rootFlag = 1;
+    ASSERT_TRUE(info.UpdateFromWave(path));
+    info.comments = "first take";
+    ASSERT_TRUE(info.Save(infoPath));
+  }
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_EQ(frame->ActiveSoundWindow(), wave);
+  EXPECT_TRUE(frame->IsCommandEnabled(130));
+  EXPECT_TRUE(frame->Menus().Action(130)->isEnabled());
+  EXPECT_TRUE(frame->ToolBar()->IsButtonClickable(CMainToolBar::kInfo));
+
+  // Ctrl+I, the menu item and the toolbar's Info button each open the dialog on the record;
+  // OK keeps the comments typed into it, Cancel drops them.
+  struct Case {
+    const char* how;
+    std::function<void()> run;
+    bool ok;
+    const char* shown;  // the comments the dialog opens with
+    const char* kept;   // the comments in the info file afterwards
+  };
+  const auto ctrlI = [&] {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
+    QTest::keyClick(target, Qt::Key_I, Qt::ControlModifier);
+  };
+  const auto menuItem = [&] { frame->Menus().Action(130)->trigger(); };
+  const auto toolBarButton = [&] { emit frame->ToolBar()->commandClicked(130); };
+  const Case cases[] = {
+      {"Ctrl+I", ctrlI, true, "first take", "typed after Ctrl+I"},
+      {"menu", menuItem, false, "typed after Ctrl+I", "typed after Ctrl+I"},
+      {"toolbar", toolBarButton, true, "typed after Ctrl+I", "typed on the toolbar's Info"},
+  };
+  for (const Case& c : cases) {
+    std::string shownPath;
+    std::string shownComments;
+    shell_test::WhenModalShows([&](QWidget* modal) {
+      auto* dialog = dynamic_cast<CSoundInfoDlg*>(modal);
+      if (!dialog) return false;
+      auto* comments = qobject_cast<QLineEdit*>(dialog->GetDlgItem(107));
+      auto* name = qobject_cast<QLineEdit*>(dialog->GetDlgItem(1038));
+      if (!comments || !name) return false;
+      shownPath = name->text().toStdString();
+      shownComments = comments->text().toStdString();
+      comments->setText(QString::fromLatin1(c.ok ? c.kept : "dropped"));
+      if (c.ok) {
+        dialog->OnCommand(CSoundInfoDlg::kOkId);
+      } else {
+        dialog->reject();
+      }
+      return true;
+    });
+    c.run();
+    EXPECT_EQ(shownPath, path) << c.how;
+    EXPECT_EQ(shownComments, c.shown) << c.how;
+    CSoundInfo after;
+    ASSERT_TRUE(after.Load(infoPath)) << c.how;
+    EXPECT_EQ(after.comments, c.kept) << c.how;
+  }
+
+  // A file without an info file has no record to show: nothing opens, nothing is written.
+  const std::string plain = WriteWav("plain.wav", 1, std::vector<std::int16_t>(100, 0));
+  std::string plainInfo;
+  ASSERT_TRUE(GetInfoFileName(plain, plainInfo));
+  CWaveWnd* other = Open(plain);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(frame->IsCommandEnabled(130));
+  frame->OnCommand(130);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_LT(testing_support::FileSize(plainInfo), 0);
 }
 
 TEST_F(WaveWndTest, DeleteAsksEveryTimeAndClosesTheWindow) {

@@ -1,0 +1,38 @@
+// The wave window's File info command: the info record of a soundfile that belongs to a
+// soundtree (the INF file beside it), shown in the info dialog and written back.
+
+#include "shell/SoundInfoDlg.h"
+#include "shell/WaveWnd.h"
+#include "storage/FileServices.h"
+#include "storage/SoundInfo.h"
+
+bool CWaveWnd::HasInfoFile() const {
+  std::string info;
+  return GetInfoFileName(path_, info) && FileExists(info);
+}
+
+bool CWaveWnd::ReadInfoFile(CSoundInfo& info) const {
+  std::string name;
+  if (!GetInfoFileName(path_, name) || !info.Load(name)) return false;
+  // A RAW file's record names the file as this window has it.
+  if (raw_) info.path = path_;
+  return true;
+}
+
+bool CWaveWnd::WriteInfoFile(CSoundInfo& info) const {
+  std::string name;
+  if (raw_ || !GetInfoFileName(path_, name)) return false;
+  return info.Save(name);
+}
+
+void CWaveWnd::OnFileInfo() {
+  // A file the program made and never saved belongs to no soundtree, and one without an
+  // info file has no record to show yet.
+  if (!keepFile_ || !HasInfoFile()) return;
+  CSoundInfo info;
+  // An info file that cannot be read is reported by the record and left as it is.
+  if (!ReadInfoFile(info)) return;
+  CSoundInfoDlg dialog(info, this);
+  dialog.DoModal();
+  WriteInfoFile(info);
+}
