@@ -98,6 +98,9 @@ class ISoundWindow {
   virtual bool IsRawFile() const = 0;
   // The shown soundfile has just joined a soundtree.
   virtual void MarkRegistered() = 0;
+  // The shown soundfile belongs to a soundtree (its info file was there when it was opened,
+  // or it has joined one since).
+  virtual bool IsRegistered() const { return false; }
 
   // What the main toolbar shows and changes. A window without a multiplier (a binary
   // window) answers 0 for it; a mono window answers not stereo and channel 0.

@@ -12,8 +12,11 @@
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/WavePlayback.h"
+#include "storage/CompanionFile.h"
+#include "storage/FileServices.h"
 #include "storage/GroupFile.h"
 #include "storage/PathUtil.h"
+#include "storage/SoundInfo.h"
 #include "storage/SoundWndState.h"
 #include "ui/DeleteFileDlg.h"
 #include "ui/DialogTemplate.h"
@@ -86,6 +89,8 @@ void CWaveWnd::OpenSoundfile(const WAVEFILEHEADER* rawFormat) {
   const std::string name = GetFileNameExt(path_);
   keepFile_ = !(path_.size() >= 4 && (path_.compare(0, 4, "wave") == 0 || path_.compare(0, 4, "WAVE") == 0));
   raw_ = keepFile_ && EndsWithNoCase(path_, "RAW");
+  std::string info;
+  registered_ = GetInfoFileName(path_, info) && FileExists(info);
   file_.SetCloseBetweenAccesses(1);
   if (keepFile_) {
     const int shown = g_showFileErrors;
@@ -128,6 +133,23 @@ void CWaveWnd::GetValueAtCursor(int& left, int& right) const {
   if (column < 0 || column >= cacheColumns_) return;
   left = CachedMin(column, 0);
   right = stereo_ ? CachedMin(column, 1) : left;
+}
+
+std::int64_t CWaveWnd::GetVisibleRange(std::int64_t& first, std::int64_t& last) const {
+  first = displayStart_;
+  // The plot's last two columns are its frame; a window too narrow for any column shows
+  // its first frame only.
+  const std::int64_t columns = std::max(GetColumnCount() - 2, 0);
+  last = std::min(first + columns * resolution_, length_ - 1);
+  return last;
+}
+
+std::string CWaveWnd::GetDetFileName() const {
+  return FindCompanionFile(ReplaceFileNameExt(path_, "DET"));
+}
+
+ISoundWindow* CWaveWnd::FindDetWindow() const {
+  return frame_ ? frame_->FindWindowByPath(GetDetFileName()) : nullptr;
 }
 
 void CWaveWnd::UpdateToolBarField(int field) {

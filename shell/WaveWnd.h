@@ -80,6 +80,14 @@ class CWaveWnd : public CSoundWnd {
   // The values at the cursor's column (left and right; mono gives one value twice); 0
   // outside the view.
   void GetValueAtCursor(int& left, int& right) const;
+  // The first and the last frame the plot shows, the last not beyond the file's last
+  // frame; answers the last.
+  std::int64_t GetVisibleRange(std::int64_t& first, std::int64_t& last) const;
+  // The companion detection file: the path with the extension "DET", or the existing file
+  // of that name in another letter case.
+  std::string GetDetFileName() const;
+  // The open window showing the companion detection file, or null.
+  ISoundWindow* FindDetWindow() const;
   void ReloadFile() override;
   void DeleteFileCmd() override;
   int GetMinTrackHeight() const override { return kBottomMargin + 80; }
@@ -107,6 +115,7 @@ class CWaveWnd : public CSoundWnd {
   void MarkDestination() override { destination_ = true; }
   bool IsRawFile() const override { return raw_; }
   void MarkRegistered() override { registered_ = true; }
+  bool IsRegistered() const override { return registered_; }
 
   // --- File info (WaveWndInfo.cpp) ---
   static constexpr unsigned kCmdFileInfo = 130;

@@ -66,6 +66,7 @@ class FakeSoundWindow : public QMdiSubWindow, public ISoundWindow {
   void MarkDestination() override { destination_ = true; }
   bool IsRawFile() const override { return script_.raw; }
   void MarkRegistered() override { registered = true; }
+  bool IsRegistered() const override { return registered; }
 
   // What the frame did to the window.
   int titleUpdates = 0;
