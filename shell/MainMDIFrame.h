@@ -11,6 +11,7 @@
 // The frame's code is split by concern: MainMDIFrame.cpp (construction, initialisation,
 // title, redraw lock, closing, dropped files, window notices), FrameOpen.cpp (the open
 // routine and the window lookups), FrameRoles.cpp (source, destination, working names),
+// FrameProcessing.cpp (the files of processing commands and their checks),
 // FrameCommands.cpp (dispatch and the file commands), FrameArrange.cpp (strip, tile,
 // cascade), FrameGroups.cpp (groups and auto-save).
 
@@ -107,6 +108,44 @@ class CMainMDIFrame : public QMainWindow {
   static constexpr int kOutputRegistered = 0x10;
   static constexpr int kOutputLooksLikeNode = 0x20;
   int CheckOutputName(const std::string& path, bool showMessage, int ignoreMask) const;
+
+  // --- Source and destination of processing commands (FrameProcessing.cpp) ---
+  // Every command that writes a new soundfile from an open one picks its files here and
+  // checks the planned inputs and outputs before any dialog or engine runs. The checks
+  // answer problem bits (0: go ahead); a bit in ignoreMask is never reported; with
+  // showMessage the lowest problem is shown as an error. Files are "the same" by identity
+  // (NamesSameFile), whatever their spelling. The checks write nothing.
+  static constexpr int kSameFile = 0x1;                   // an input is an output
+  static constexpr int kSourceRegisteredOnly = 0x4;       // the source is registered, the destination not
+  static constexpr int kDestinationRegisteredOnly = 0x8;  // the destination is registered, the source not
+  static constexpr int kDifferentTrees = 0x40;
+  static constexpr int kOtherParent = 0x80;       // the destination was made from another file
+  static constexpr int kNotLastOfBranch = 0x100;  // the destination's node has children
+  static constexpr int kSameInputs = 0x200;
+  static constexpr int kSameOutputs = 0x400;
+  static constexpr int kOverwriteRefused = 0x800;
+  // The message of the lowest problem bit (0 for none, and for the two that are questions);
+  // twoFileTool selects the wording of the two-input and two-output tools.
+  static unsigned GetCheckMessageId(int problems, bool twoFileTool);
+  // A source S and destination D: kSameFile, kOutputNotWav, the registration bits (an
+  // existing D whose info file exists while S's does not, or the other way round), for a
+  // new D outside any tree a name that looks like a node, and for an existing registered D
+  // of a registered S: kDifferentTrees, kOtherParent and kNotLastOfBranch. A result of
+  // kNotLastOfBranch alone is asked as a question when showMessage is set; Yes answers 0.
+  int CheckSourceDestination(const std::string& source, const std::string& destination, bool showMessage,
+                             int ignoreMask) const;
+  // Two inputs and one output (Mix, Crossfade, ...): the output-name bits, kSameFile when the
+  // output is an input, kSameInputs when both inputs are one file.
+  int CheckTwoInputsOutput(const std::string& input1, const std::string& input2, const std::string& output,
+                           bool showMessage, int ignoreMask) const;
+  // One input and two outputs (Split): the output-name bits of both outputs (ignoreMask does
+  // not reach these), kSameFile when an output is the input, kSameOutputs when both outputs
+  // are one file.
+  int CheckInputTwoOutputs(const std::string& input, const std::string& output1, const std::string& output2,
+                           bool showMessage, int ignoreMask) const;
+  // 0 to go ahead: no such file, the destination window's own file, or (with ask) Yes to
+  // "The file already exists. Overwrite?"; else kOverwriteRefused.
+  int CheckOverwrite(const std::string& path, bool ask) const;
 
   // --- Window arrangement (FrameArrange.cpp) ---
   // The Strip arrangement when Automatic strip is on.
