@@ -7,6 +7,7 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/OpenFileList.h"
 #include "storage/CompanionFile.h"
+#include "storage/DerivedFiles.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr unsigned kMsgOverwrite = 5027;        // "The file already exists. Overwrite?"
 constexpr unsigned kMsgNotLastOfBranch = 5334;  // "... not the last file of the soundtree branch. ..."
+constexpr unsigned kMsgSelectSource = 5259;     // "Select the source file."
 
 // The messages of the problem bits, lowest bit first: the wording of the single-input
 // checks and of the two-file tools.
@@ -145,4 +147,27 @@ int CMainMDIFrame::CheckOverwrite(const std::string& path, bool ask) const {
   if (destination && NamesSameFile(destination->GetPathName(), path)) return 0;
   if (ask && AskYesNoId(kMsgOverwrite) == plat::IDYES) return 0;
   return kOverwriteRefused;
+}
+
+bool CMainMDIFrame::PickSourceAndDestination(ISoundWindow*& source, std::string& destinationName,
+                                             ISoundWindow*& destinationWindow) {
+  ISoundWindow* picked = GetSourceWindow();
+  if (!picked) {
+    ShowErrorId(kMsgSelectSource);
+    return false;
+  }
+  ISoundWindow* window = GetDestinationWindow();
+  std::string name;
+  if (window) {
+    name = window->GetPathName();
+  } else {
+    name = ProposeResultName(picked->GetPathName(), picked->IsRegistered());
+    window = FindWindowByPath(name);
+  }
+  if (CheckSourceDestination(picked->GetPathName(), name, true, 0) != 0) return false;
+  ActivateWindow(picked);
+  source = picked;
+  destinationName = name;
+  destinationWindow = window;
+  return true;
 }

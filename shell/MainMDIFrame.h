@@ -146,6 +146,13 @@ class CMainMDIFrame : public QMainWindow {
   // 0 to go ahead: no such file, the destination window's own file, or (with ask) Yes to
   // "The file already exists. Overwrite?"; else kOverwriteRefused.
   int CheckOverwrite(const std::string& path, bool ask) const;
+  // The files of a processing command: the source window (none: "Select the source file."),
+  // the destination window's file, or else the name proposed for the source's result with
+  // the window that shows it (null when none does). The pair must pass
+  // CheckSourceDestination with its messages; then the source window is activated and the
+  // three answers are set. False (answers untouched) ends the command.
+  bool PickSourceAndDestination(ISoundWindow*& source, std::string& destinationName,
+                                ISoundWindow*& destinationWindow);
 
   // --- Window arrangement (FrameArrange.cpp) ---
   // The Strip arrangement when Automatic strip is on.

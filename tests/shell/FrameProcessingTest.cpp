@@ -1,7 +1,7 @@
 // The files of processing commands: the checks of source and destination, of two inputs or
-// two outputs and of overwriting, with their messages and questions; and what processing
-// commands read of a wave window: its registered flag, its visible range and its companion
-// detection file with the window that shows it.
+// two outputs and of overwriting, with their messages and questions; the choice of source
+// and destination with fake windows and with real wave windows; and the wave window's
+// visible range and companion detection file.
 
 #include <unistd.h>
 
@@ -296,6 +296,124 @@ TEST_F(FrameProcessingTest, OverwriteAnswers) {
   EXPECT_EQ(frame->CheckOverwrite(dir.File("b.wav"), false), Frame::kOverwriteRefused);
 }
 
+TEST_F(FrameProcessingTest, PickWithoutSourceTouchesNothing) {
+  FakeSoundWindow* a = Open(dir.File("a.wav"));
+  ASSERT_NE(a, nullptr);
+  a->SetSource(false);
+  ISoundWindow* source = a;
+  std::string name = "unchanged";
+  ISoundWindow* window = a;
+  EXPECT_FALSE(frame->PickSourceAndDestination(source, name, window));
+  ExpectOneMessage(5259, kError);
+  EXPECT_EQ(source, a);
+  EXPECT_EQ(name, "unchanged");
+  EXPECT_EQ(window, a);
+}
+
+TEST_F(FrameProcessingTest, PickTakesTheDestinationWindowAndActivatesTheSource) {
+  FakeSoundWindow* a = Open(dir.File("a.wav"));
+  FakeSoundWindow* b = Open(dir.File("b.wav"));
+  ASSERT_TRUE(a && b);
+  frame->SetDestination(b);
+  frame->ActivateWindow(b);
+  ASSERT_EQ(frame->ActiveSoundWindow(), b);
+  ISoundWindow* source = nullptr;
+  std::string name;
+  ISoundWindow* window = nullptr;
+  ASSERT_TRUE(frame->PickSourceAndDestination(source, name, window));
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(source, a);
+  EXPECT_EQ(name, dir.File("b.wav"));
+  EXPECT_EQ(window, b);
+  EXPECT_EQ(frame->ActiveSoundWindow(), a);
+}
+
+TEST_F(FrameProcessingTest, PickProposesAResultName) {
+  FakeSoundWindow* a = Open(dir.File("a.wav"));
+  ASSERT_NE(a, nullptr);
+  ISoundWindow* source = nullptr;
+  std::string name;
+  ISoundWindow* window = a;
+  ASSERT_TRUE(frame->PickSourceAndDestination(source, name, window));
+  EXPECT_EQ(source, a);
+  EXPECT_EQ(name, dir.File("RESULT.WAV"));
+  EXPECT_EQ(window, nullptr);
+  // A window on the proposed file (without the destination role) is the destination window.
+  FakeSoundWindow* result = Open(File("RESULT.WAV"));
+  ASSERT_NE(result, nullptr);
+  ASSERT_FALSE(result->IsDestination());
+  ASSERT_TRUE(frame->PickSourceAndDestination(source, name, window));
+  EXPECT_EQ(name, dir.File("RESULT.WAV"));
+  EXPECT_EQ(window, result);
+  EXPECT_EQ(frame->ActiveSoundWindow(), a);
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+TEST_F(FrameProcessingTest, PickProposesTheNextNodeOfARegisteredSource) {
+  FakeSoundWindow* root = Open(Node("SESSIO", 0));
+  ASSERT_NE(root, nullptr);
+  root->MarkRegistered();
+  ISoundWindow* source = nullptr;
+  std::string name;
+  ISoundWindow* window = nullptr;
+  ASSERT_TRUE(frame->PickSourceAndDestination(source, name, window));
+  EXPECT_EQ(name, Node("SESSIO", 4));
+  EXPECT_EQ(window, nullptr);
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+TEST_F(FrameProcessingTest, PickRefusesABadDestination) {
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string destination;
+    unsigned message;
+  };
+  const Case cases[] = {
+      {"not a WAV file", dir.File("a.wav"), dir.File("c.raw"), 5134},
+      {"registered destination of a plain source", dir.File("a.wav"), Node("OTHERT", 2), 5217},
+      {"a node of another tree", Node("SESSIO", 0), Node("OTHERT", 2), 5242},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSoundWindow* s = Open(c.source);
+    FakeSoundWindow* d = Open(c.destination);
+    ASSERT_TRUE(s && d);
+    frame->SetSource(s);
+    frame->SetDestination(d);
+    ASSERT_EQ(frame->GetDestinationWindow(), d);
+    user.Clear();
+    ISoundWindow* source = nullptr;
+    std::string name = "unchanged";
+    ISoundWindow* window = nullptr;
+    EXPECT_FALSE(frame->PickSourceAndDestination(source, name, window));
+    ExpectOneMessage(c.message, kError);
+    EXPECT_EQ(source, nullptr);
+    EXPECT_EQ(name, "unchanged");
+    s->close();
+    d->close();
+    Pump();
+  }
+  // A destination with children is asked about; No ends the command, Yes goes on.
+  FakeSoundWindow* s = Open(Node("SESSIO", 0));
+  FakeSoundWindow* d = Open(Node("SESSIO", 1));
+  ASSERT_TRUE(s && d);
+  frame->SetSource(s);
+  frame->SetDestination(d);
+  user.Clear();
+  ISoundWindow* source = nullptr;
+  std::string name;
+  ISoundWindow* window = nullptr;
+  user.ScriptAnswers({plat::IDNO});
+  EXPECT_FALSE(frame->PickSourceAndDestination(source, name, window));
+  ExpectOneMessage(5334, kQuestion);
+  user.ScriptAnswers({plat::IDYES});
+  EXPECT_TRUE(frame->PickSourceAndDestination(source, name, window));
+  ExpectOneMessage(5334, kQuestion);
+  EXPECT_EQ(source, s);
+  EXPECT_EQ(window, d);
+}
+
 // Real wave windows; detection files open in fake binary windows.
 class WaveAndFakeBinaryFactory : public ISoundWindowFactory {
  public:
@@ -350,7 +468,7 @@ class ProcessingWaveTest : public ::testing::Test {
   std::unique_ptr<CMainMDIFrame> frame;
 };
 
-TEST_F(ProcessingWaveTest, RegisteredFlagFollowsTheInfoFile) {
+TEST_F(ProcessingWaveTest, RegisteredFlagFollowsTheInfoFileAndNamesTheResult) {
   WriteWav("SESSIO00.WAV", 1000);
   WriteWav("plain.wav", 1000);
   MakeTree(dir, "SESSIO", {{0, -1}, {1, 0}});
@@ -359,6 +477,18 @@ TEST_F(ProcessingWaveTest, RegisteredFlagFollowsTheInfoFile) {
   ASSERT_TRUE(root && plain);
   EXPECT_TRUE(root->IsRegistered());
   EXPECT_FALSE(plain->IsRegistered());
+  ASSERT_EQ(frame->GetSourceWindow(), root);
+  ISoundWindow* source = nullptr;
+  std::string name;
+  ISoundWindow* window = nullptr;
+  ASSERT_TRUE(frame->PickSourceAndDestination(source, name, window));
+  EXPECT_EQ(source, root);
+  EXPECT_EQ(name, dir.File("SESSIO02.WAV"));
+  EXPECT_EQ(window, nullptr);
+  frame->SetSource(plain);
+  ASSERT_TRUE(frame->PickSourceAndDestination(source, name, window));
+  EXPECT_EQ(source, plain);
+  EXPECT_EQ(name, dir.File("RESULT.WAV"));
   EXPECT_TRUE(user.Messages().empty());
 }
 
