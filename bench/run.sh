@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh sox ffmpeg hyperfine libfftw3-dev
 build=${BUILD_DIR:-build}  # another build directory of the same tree, when given
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target bench_wavefile bench_audio bench_fft bench_detfile bench_wavewnd
+cmake --build "$build" --target bench_wavefile bench_audio bench_fft bench_detfile bench_wavewnd bench_playback
 work=${BENCH_DIR:-$build/bench-data}
 mkdir -p "$work"
 input=$work/44100-2-16-600s.wav
@@ -42,3 +42,6 @@ echo "Detection file:"
 echo
 echo "Wave window on a one-hour 44.1 kHz stereo file, 1,600 columns:"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_wavewnd" "$work"
+echo
+echo "Playback: filling a buffer against its playing time, UI-thread time per second of Play all:"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_playback"
