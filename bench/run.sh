@@ -3,7 +3,8 @@
 # file reading against a plain read() loop, sox and ffmpeg on that same file in one run; then
 # times the wave output layer per buffer against the buffer's playing time, the FFTs against
 # a naive FFT and FFTW, the detection file against plain write() and read() loops, and the
-# wave window's redraw of a one-hour file against reading its envelope alone (offscreen).
+# wave window's redraw of a one-hour file against reading its envelope alone, and playback's
+# buffer fill and user-interface thread time (both offscreen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh sox ffmpeg hyperfine libfftw3-dev
