@@ -167,6 +167,7 @@ void CWaveWnd::UpdateToolBarField(int field) {
 bool CWaveWnd::CreateForFile(CMainMDIFrame& frame) {
   if (!CreateChild(frame)) return false;
   LayoutToolBar();
+  CreateIndicators();
   UpdateTitle();
   SetDisplayStart(0, 0);
   SetMultiplier(1);
@@ -203,6 +204,7 @@ bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& fram
   if (!CreateChild(frame)) return false;
   LayoutToolBar();
   ShowToolBar(state.toolBarVisible);
+  CreateIndicators();
   const QRect normal(QPoint(state.normalRect[0], state.normalRect[1]),
                      QPoint(state.normalRect[2] - 1, state.normalRect[3] - 1));
   if (normal.width() > 40 && normal.height() > 40) setGeometry(normal);
@@ -358,6 +360,7 @@ void CWaveWnd::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange && isMinimized() && (source_ || destination_)) {
     source_ = false;
     destination_ = false;
+    ShowRoles();
     UpdateTitle();
   }
   CSoundWnd::changeEvent(event);
@@ -580,11 +583,12 @@ void CWaveWnd::DeleteFileCmd() {
 }
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return IsPlayCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo || CSoundWnd::HandlesCommand(id);
+  return IsPlayCommand(id) || IsRoleCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo ||
+         CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
-  if (OnPlayCommand(id)) return;
+  if (OnPlayCommand(id) || OnRoleCommand(id)) return;
   switch (id) {
     // The channel commands switch a channel off and on again.
     case 820:
@@ -602,14 +606,105 @@ void CWaveWnd::OnCommand(unsigned id) {
   }
 }
 
+void CWaveWnd::CreateIndicators() {
+  QWidget* client = ClientWidget();
+  if (!client) return;
+  struct Indicator {
+    QPointer<CBitmapCheckBox>& box;
+    int off, on, id;
+    QRect rect;
+    void (CWaveWnd::*toggle)();
+  };
+  const Indicator indicators[] = {
+      {sourceIndicator_, 112, 113, kSourceIndicatorId, QRect(2, 2, 18, 18), &CWaveWnd::OnToggleSource},
+      {destinationIndicator_, 115, 114, kDestinationIndicatorId, QRect(27, 2, 18, 18),
+       &CWaveWnd::OnToggleDestination},
+  };
+  for (const Indicator& indicator : indicators) {
+    delete indicator.box;
+    auto* box = new CBitmapCheckBox();
+    // Without its pictures the box stays hidden; the client owns it either way.
+    if (!box->Create(client, indicator.off, indicator.on, indicator.id, indicator.rect))
+      box->setParent(client);
+    connect(box, &CMyCheckBox::command, this, [this, toggle = indicator.toggle](int) { (this->*toggle)(); });
+    indicator.box = box;
+  }
+  ShowRoles();
+  sourceIndicator_->show();
+  destinationIndicator_->show();
+}
+
+void CWaveWnd::ShowRoles() {
+  if (sourceIndicator_) {
+    sourceIndicator_->SetCheck(source_);
+    sourceIndicator_->EnableClick(!source_ && !destination_);
+  }
+  if (destinationIndicator_) {
+    destinationIndicator_->SetCheck(destination_);
+    // A file the window made itself never takes the destination role by a click.
+    destinationIndicator_->EnableClick(keepFile_ && !source_);
+  }
+}
+
+bool CWaveWnd::IsRoleCommand(unsigned id) {
+  return id == kSourceIndicatorId || id == kCmdToggleSource || id == kDestinationIndicatorId ||
+         id == kCmdToggleDestination;
+}
+
+bool CWaveWnd::OnRoleCommand(unsigned id) {
+  if (id == kSourceIndicatorId || id == kCmdToggleSource) {
+    OnToggleSource();
+  } else if (id == kDestinationIndicatorId || id == kCmdToggleDestination) {
+    OnToggleDestination();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void CWaveWnd::SetSource(bool on) {
-  if (on && destination_) return;
+  if (on && destination_) {
+    ShowRoles();
+    return;
+  }
   source_ = on;
+  ShowRoles();
   UpdateTitle();
+  // On top of the other windows, without taking the activation.
+  if (created_) raise();
 }
 
 void CWaveWnd::SetDestination(bool on) {
-  if (on && source_) return;
+  if (on && source_) {
+    ShowRoles();
+    return;
+  }
   destination_ = on;
+  ShowRoles();
   UpdateTitle();
+}
+
+void CWaveWnd::MarkDestination() {
+  destination_ = true;
+  ShowRoles();
+}
+
+void CWaveWnd::OnToggleSource() {
+  if (!destination_ && frame_) frame_->SetSource(this);
+  // A click toggled the box; it shows the flag again.
+  ShowRoles();
+  if (!source_) QApplication::beep();
+}
+
+void CWaveWnd::OnToggleDestination() {
+  const bool before = destination_;
+  if (!source_) {
+    if (destination_) {
+      SetDestination(false);
+    } else if (frame_) {
+      frame_->SetDestination(this);
+    }
+  }
+  ShowRoles();
+  if (destination_ == before) QApplication::beep();
 }

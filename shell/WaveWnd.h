@@ -10,12 +10,14 @@
 // commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp,
 // WaveWndInfo.cpp (File info).
 
+#include <QPointer>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "shell/SoundWnd.h"
 #include "storage/WaveFile.h"
+#include "ui/BitmapCheckBox.h"
 
 struct CIirFilterParams;
 class CSoundInfo;
@@ -108,11 +110,24 @@ class CWaveWnd : public CSoundWnd {
   // fewer than two frames creates nothing. Answers the engine's 0 done, 1 stopped, -1 error.
   int ApplyIirFilter(int type, const CIirFilterParams* params, std::int64_t first, std::int64_t last,
                      const char* outputPath);
+  // --- Roles ---
+  // The indicators at the client's top-left corner: a click on one toggles that role; the
+  // keys S and D do the same.
+  static constexpr int kSourceIndicatorId = 10001;
+  static constexpr int kDestinationIndicatorId = 10002;
+  static constexpr unsigned kCmdToggleSource = 40066;
+  static constexpr unsigned kCmdToggleDestination = 40067;
   bool IsSource() const override { return source_; }
   bool IsDestination() const override { return destination_; }
   void SetSource(bool on) override;
   void SetDestination(bool on) override;
-  void MarkDestination() override { destination_ = true; }
+  void MarkDestination() override;
+  // Unless the window is the destination, the frame makes it the source; beeps when it is
+  // not the source afterwards.
+  void OnToggleSource();
+  // Unless the window is the source: the destination drops its role, any other window asks
+  // the frame for it; beeps when the role did not change.
+  void OnToggleDestination();
   bool IsRawFile() const override { return raw_; }
   void MarkRegistered() override { registered_ = true; }
   bool IsRegistered() const override { return registered_; }
@@ -180,6 +195,13 @@ class CWaveWnd : public CSoundWnd {
   // The client widget (the plot), or null before the MDI child exists.
   QWidget* ClientWidget() const;
 
+  // The role indicators: made with the MDI child; ShowRoles sets what they show and whether
+  // they take clicks from the flags.
+  void CreateIndicators();
+  void ShowRoles();
+  static bool IsRoleCommand(unsigned id);
+  bool OnRoleCommand(unsigned id);
+
   void OpenSoundfile(const WAVEFILEHEADER* rawFormat);
   void TakeHeader();
   void ResetVerticalModel();
@@ -217,6 +239,8 @@ class CWaveWnd : public CSoundWnd {
   int cacheColumns_ = -1;
   bool source_ = false;
   bool destination_ = false;
+  QPointer<CBitmapCheckBox> sourceIndicator_;       // child of the client
+  QPointer<CBitmapCheckBox> destinationIndicator_;  // child of the client
 
   // Playback.
   unsigned lastPlayCommand_;

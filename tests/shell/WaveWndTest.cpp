@@ -31,7 +31,9 @@
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DeleteFileDlg.h"
+#include "ui/DialogTemplate.h"
 #include "ui/MainToolBar.h"
+#include "ui/MyCheckBox.h"
 #include "ui/SpinControl.h"
 
 namespace {
@@ -935,6 +937,111 @@ TEST_F(WaveWndTest, CaptionShowsRoleAndChannelAndMinimisingDropsRoles) {
   EXPECT_FALSE(wave->IsDestination());
   EXPECT_EQ(frame->GetSourceWindow(), nullptr);
   EXPECT_EQ(wave->windowTitle().toStdString(), "cap.wav [Left]");
+}
+
+// The role indicators of a window, found by their control ids.
+struct Indicators {
+  CMyCheckBox* source;
+  CMyCheckBox* destination;
+};
+Indicators IndicatorsOf(CWaveWnd* wave) {
+  return {dynamic_cast<CMyCheckBox*>(FindControl(wave, CWaveWnd::kSourceIndicatorId)),
+          dynamic_cast<CMyCheckBox*>(FindControl(wave, CWaveWnd::kDestinationIndicatorId))};
+}
+
+TEST_F(WaveWndTest, IndicatorClicksAndKeysMoveTheRolesBetweenWindows) {
+  frame->Settings().fullPathNames = 0;
+  CWaveWnd* waves[3];
+  const char* names[3] = {"a.wav", "b.wav", "c.wav"};
+  for (int i = 0; i < 3; ++i) {
+    waves[i] = Open(WriteWav(names[i], 1, std::vector<std::int16_t>(300, 0)));
+    ASSERT_NE(waves[i], nullptr);
+    const Indicators ind = IndicatorsOf(waves[i]);
+    ASSERT_NE(ind.source, nullptr);
+    ASSERT_NE(ind.destination, nullptr);
+    EXPECT_TRUE(ind.source->isVisible());
+    EXPECT_TRUE(ind.destination->isVisible());
+    EXPECT_EQ(ind.source->geometry(), QRect(2, 2, 18, 18));
+    EXPECT_EQ(ind.destination->geometry(), QRect(27, 2, 18, 18));
+  }
+  enum Act { kClickSource, kClickDestination, kKeySource, kKeyDestination };
+  struct Step {
+    const char* what;
+    int window;
+    Act act;
+    int source;       // the source window afterwards (-1 none)
+    int destination;  // the destination window afterwards (-1 none)
+  };
+  const Step steps[] = {
+      {"opened: the first window is the source", -1, kClickSource, 0, -1},
+      {"b's source box takes the role from a", 1, kClickSource, 1, -1},
+      {"a's destination box makes a the destination", 0, kClickDestination, 1, 0},
+      {"c's destination box takes it from a", 2, kClickDestination, 1, 2},
+      {"the destination's source box takes no click", 2, kClickSource, 1, 2},
+      {"the source's destination box takes no click", 1, kClickDestination, 1, 2},
+      {"the source's own box takes no click", 1, kClickSource, 1, 2},
+      {"the destination's box drops the role", 2, kClickDestination, 1, -1},
+      {"S on the active window makes it the source", 0, kKeySource, 0, -1},
+      {"D on the source changes nothing", 0, kKeyDestination, 0, -1},
+      {"D on another window makes it the destination", 1, kKeyDestination, 0, 1},
+      {"S on the destination changes nothing", 1, kKeySource, 0, 1},
+      {"D on the destination drops the role", 1, kKeyDestination, 0, -1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.window >= 0) {
+      CWaveWnd* wave = waves[step.window];
+      const Indicators ind = IndicatorsOf(wave);
+      switch (step.act) {
+        case kClickSource:
+          QTest::mouseClick(ind.source, Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
+          break;
+        case kClickDestination:
+          QTest::mouseClick(ind.destination, Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
+          break;
+        case kKeySource:
+        case kKeyDestination:
+          frame->ActivateWindow(wave);
+          QCoreApplication::processEvents();
+          ASSERT_EQ(frame->ActiveSoundWindow(), wave);
+          frame->OnCommand(step.act == kKeySource ? CWaveWnd::kCmdToggleSource
+                                                  : CWaveWnd::kCmdToggleDestination);
+          break;
+      }
+    }
+    EXPECT_EQ(frame->GetSourceWindow(), step.source < 0 ? nullptr : waves[step.source]);
+    EXPECT_EQ(frame->GetDestinationWindow(), step.destination < 0 ? nullptr : waves[step.destination]);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(names[i]);
+      const bool source = i == step.source;
+      const bool destination = i == step.destination;
+      EXPECT_EQ(waves[i]->IsSource(), source);
+      EXPECT_EQ(waves[i]->IsDestination(), destination);
+      const Indicators ind = IndicatorsOf(waves[i]);
+      EXPECT_EQ(ind.source->GetCheck(), source);
+      EXPECT_EQ(ind.destination->GetCheck(), destination);
+      // A role's own box and the other role's box are closed while the window holds it.
+      EXPECT_EQ(ind.source->IsClickEnabled(), !source && !destination);
+      EXPECT_EQ(ind.destination->IsClickEnabled(), !source);
+      const std::string caption = std::string(names[i]) + (source        ? " (Source)"
+                                                           : destination ? " (Destination)"
+                                                                         : "");
+      EXPECT_EQ(waves[i]->windowTitle().toStdString(), caption);
+    }
+  }
+  // The destination taken by a click names the working files.
+  QTest::mouseClick(IndicatorsOf(waves[2]).destination, Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
+  ASSERT_TRUE(waves[2]->IsDestination());
+  EXPECT_EQ(frame->WorkingWaveName(), waves[2]->GetPathName());
+  // A window the frame makes the source is put on top of the others; the active window
+  // stays active.
+  frame->ActivateWindow(waves[0]);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame->CollectSoundWindows().front(), waves[0]);
+  frame->SetSource(waves[1]);
+  EXPECT_TRUE(waves[1]->IsSource());
+  EXPECT_EQ(frame->CollectSoundWindows().front(), waves[1]);
+  EXPECT_EQ(frame->ActiveSoundWindow(), waves[0]);
 }
 
 TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
