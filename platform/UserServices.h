@@ -53,6 +53,9 @@ class IUserServices {
   virtual void PumpEvents(int maxEvents) = 0;
   virtual void SetWaitCursor(bool on) = 0;
   virtual std::unique_ptr<IProgress> CreateProgress(const std::string& title) = 0;
+  // The sound of a message box with the MB_ icon bits of style (0xFFFFFFFF: the simple
+  // beep), without a box.
+  virtual void Beep(unsigned style) = 0;
 };
 
 // The services installed now (never null). Install(nullptr) puts the headless one back.
@@ -70,9 +73,10 @@ class HeadlessUserServices : public IUserServices {
   void PumpEvents(int) override {}
   void SetWaitCursor(bool) override {}
   std::unique_ptr<IProgress> CreateProgress(const std::string& title) override;
+  void Beep(unsigned) override {}
 };
 
-// For tests: records every message and progress report and answers from a script.
+// For tests: records every message, beep and progress report and answers from a script.
 // Installs itself for its lifetime.
 class RecordingUserServices : public IUserServices {
  public:
@@ -96,6 +100,7 @@ class RecordingUserServices : public IUserServices {
   void PumpEvents(int maxEvents) override;
   void SetWaitCursor(bool on) override;
   std::unique_ptr<IProgress> CreateProgress(const std::string& title) override;
+  void Beep(unsigned style) override { beeps_.push_back(style); }
 
   // Answers for the next boxes, in order; when none is left a box gets its default.
   void ScriptAnswers(std::initializer_list<int> answers) { answers_.insert(answers_.end(), answers); }
@@ -104,16 +109,23 @@ class RecordingUserServices : public IUserServices {
   void AbortProgressAfter(int calls) { abortAfter_ = calls; }
 
   const std::vector<Message>& Messages() const { return messages_; }
+  // The style of every beep, in order.
+  const std::vector<unsigned>& Beeps() const { return beeps_; }
   const std::vector<ProgressRecord>& Progresses() const { return *progresses_; }
   int PumpCount() const { return pumps_; }
   bool WaitCursorOn() const { return waitCursor_; }
-  void Clear() { messages_.clear(); progresses_->clear(); }
+  void Clear() {
+    messages_.clear();
+    progresses_->clear();
+    beeps_.clear();
+  }
 
  private:
   class Progress;
   IUserServices* previous_ = nullptr;
   std::deque<int> answers_;
   std::vector<Message> messages_;
+  std::vector<unsigned> beeps_;
   std::shared_ptr<std::vector<ProgressRecord>> progresses_;
   int abortAfter_ = 0;
   int pumps_ = 0;

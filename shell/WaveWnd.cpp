@@ -15,6 +15,7 @@
 #include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
 #include "storage/GroupFile.h"
+#include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
 #include "storage/SoundInfo.h"
 #include "storage/SoundWndState.h"
@@ -45,6 +46,9 @@ DialogTemplate WaveToolBarTemplate(unsigned id, bool stereo) {
   t.controls.push_back({ControlKind::Frame, 1070, "", QRect(0, 0, 88, y + 2), 0});
   return t;
 }
+
+constexpr unsigned kConvertRawQuestionId = 5158;       // "This is a RAW file. Do you want to convert it..."
+constexpr unsigned kRootDestinationQuestionId = 5159;  // "This is a ROOT file. Proceeding may overwrite..."
 
 const DialogTemplateRegistration kMonoToolBar(WaveToolBarTemplate(11001, false));
 const DialogTemplateRegistration kStereoToolBar(WaveToolBarTemplate(11003, true));
@@ -104,7 +108,16 @@ void CWaveWnd::OpenSoundfile(const WAVEFILEHEADER* rawFormat) {
     opened_ = file_.OpenWithFormat(path_, OF_CREATE | OF_READWRITE, nullptr) != 0;
   }
   if (!opened_) return;
+  ReadInfoFlags();
   TakeHeader();
+}
+
+void CWaveWnd::ReadInfoFlags() {
+  std::string info;
+  registered_ = GetInfoFileName(path_, info) && FileExists(info);
+  root_ = false;
+  CSoundInfo record;
+  if (registered_ && record.Load(info)) root_ = record.rootFlag != 0;
 }
 
 void CWaveWnd::TakeHeader() {
@@ -662,8 +675,17 @@ bool CWaveWnd::OnRoleCommand(unsigned id) {
   return true;
 }
 
+bool CWaveWnd::AgreeToConvertRaw() {
+  return AskYesNoId(kConvertRawQuestionId) == plat::IDYES && ConvertRawToWave();
+}
+
+bool CWaveWnd::ConvertRawToWave() {
+  // The window cannot save its file under another name yet, so the file stays RAW.
+  return !EndsWithNoCase(path_, "RAW");
+}
+
 void CWaveWnd::SetSource(bool on) {
-  if (on && destination_) {
+  if ((on && destination_) || (on && EndsWithNoCase(path_, "RAW") && !AgreeToConvertRaw())) {
     ShowRoles();
     return;
   }
@@ -675,7 +697,15 @@ void CWaveWnd::SetSource(bool on) {
 }
 
 void CWaveWnd::SetDestination(bool on) {
-  if (on && source_) {
+  bool refused = on && source_;
+  if (on && !refused) {
+    if (EndsWithNoCase(path_, "RAW")) {
+      refused = !AgreeToConvertRaw();
+    } else if (registered_ && root_) {
+      refused = AskYesNoId(kRootDestinationQuestionId) != plat::IDYES;
+    }
+  }
+  if (refused) {
     ShowRoles();
     return;
   }
@@ -693,7 +723,7 @@ void CWaveWnd::OnToggleSource() {
   if (!destination_ && frame_) frame_->SetSource(this);
   // A click toggled the box; it shows the flag again.
   ShowRoles();
-  if (!source_) QApplication::beep();
+  if (!source_) MessageBeep(plat::MB_ICONEXCLAMATION);
 }
 
 void CWaveWnd::OnToggleDestination() {
@@ -706,5 +736,5 @@ void CWaveWnd::OnToggleDestination() {
     }
   }
   ShowRoles();
-  if (destination_ == before) QApplication::beep();
+  if (destination_ == before) MessageBeep(plat::MB_ICONEXCLAMATION);
 }

@@ -180,6 +180,9 @@ class CWaveWnd : public CSoundWnd {
   void Draw(QPainter& painter, const QRect& clip) override;
   unsigned GetToolBarTemplate() const override { return stereo_ ? 11003 : 11001; }
   std::unique_ptr<CBufferedFile> NewFileObject() const override { return std::make_unique<CWaveFile>(); }
+  // Gives a RAW file a WAVE name before it takes a role; true when the window's file is no
+  // longer RAW.
+  virtual bool ConvertRawToWave();
 
  private:
   friend class CWavePlayback;
@@ -199,6 +202,10 @@ class CWaveWnd : public CSoundWnd {
   // they take clicks from the flags.
   void CreateIndicators();
   void ShowRoles();
+  // A RAW file takes a role only when the user has it converted: asks, then converts.
+  bool AgreeToConvertRaw();
+  // The registered and root flags, from the info file beside the soundfile.
+  void ReadInfoFlags();
   static bool IsRoleCommand(unsigned id);
   bool OnRoleCommand(unsigned id);
 
@@ -219,7 +226,8 @@ class CWaveWnd : public CSoundWnd {
   bool opened_ = false;
   bool keepFile_ = true;
   bool raw_ = false;
-  bool registered_ = false;
+  bool registered_ = false;  // an info file is beside the soundfile
+  bool root_ = false;        // the info file marks the soundfile as its soundtree's root
   bool stereo_ = false;
   bool bits8_ = false;
   int sampleRate_ = 11025;   // [frames/s]

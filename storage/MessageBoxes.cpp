@@ -33,6 +33,10 @@ int AskYesNoId(unsigned stringId, unsigned extraStyle) {
   return AskYesNo(plat::LoadString(stringId), extraStyle);
 }
 
+void MessageBeep(unsigned style) {
+  plat::UserServices().Beep(style);
+}
+
 void PumpMessages() {
   plat::UserServices().PumpEvents(kMaxPumpedEvents);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The six message boxes every part of both programs uses, and the event pump that keeps
-// the programs responsive during long work. All go through plat::UserServices(), which
-// adds the product caption; texts given by id are loaded from the string table at the
-// call. Safe to call from any code on the user-interface thread; they hold no state.
+// The six message boxes every part of both programs uses, the beep, and the event pump
+// that keeps the programs responsive during long work. All go through plat::UserServices(),
+// which adds the product caption; texts given by id are loaded from the string table at
+// the call. Safe to call from any code on the user-interface thread; they hold no state.
 
 #include <string>
 
@@ -18,6 +18,10 @@ void ShowInfoId(unsigned stringId);
 // answers IDYES or IDNO.
 int AskYesNo(const std::string& text, unsigned extraStyle = 0);
 int AskYesNoId(unsigned stringId, unsigned extraStyle = 0);
+
+// The sound of a message box with the MB_ icon bits of style (plat::MB_ICONEXCLAMATION ...),
+// or the simple beep for 0xFFFFFFFF, without a box.
+void MessageBeep(unsigned style);
 
 // Handles the pending events of the user-interface thread, at most 1,001 per call.
 void PumpMessages();

@@ -157,3 +157,8 @@ void CQtUserServices::SetWaitCursor(bool on) {
 std::unique_ptr<plat::IProgress> CQtUserServices::CreateProgress(const std::string& title) {
   return std::make_unique<DialogProgress>(title);
 }
+
+void CQtUserServices::Beep(unsigned) {
+  // The window system has one beep for every icon.
+  QApplication::beep();
+}

@@ -39,6 +39,7 @@ class CQtUserServices : public plat::IUserServices {
   void PumpEvents(int maxEvents) override;
   void SetWaitCursor(bool on) override;
   std::unique_ptr<plat::IProgress> CreateProgress(const std::string& title) override;
+  void Beep(unsigned style) override;
 
  private:
   bool waitCursor_ = false;

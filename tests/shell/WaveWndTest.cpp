@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/MenuSet.h"
@@ -50,6 +51,32 @@ Bytes Samples16(const std::vector<std::int16_t>& values) {
   return out;
 }
 
+// Makes wave windows whose RAW conversion can be told to succeed (the window's own
+// conversion cannot rename its file yet) and counts the conversions asked for.
+class TestWaveFactory : public CSoundWindowFactory {
+ public:
+  std::unique_ptr<ISoundWindow> NewWaveWindow(const std::string& path) override {
+    return std::make_unique<Wave>(path, *this);
+  }
+  bool conversionSucceeds = false;
+  int conversions = 0;
+
+ private:
+  class Wave : public CWaveWnd {
+   public:
+    Wave(const std::string& path, TestWaveFactory& factory) : CWaveWnd(path), factory_(factory) {}
+
+   protected:
+    bool ConvertRawToWave() override {
+      ++factory_.conversions;
+      return factory_.conversionSucceeds || CWaveWnd::ConvertRawToWave();
+    }
+
+   private:
+    TestWaveFactory& factory_;
+  };
+};
+
 class WaveWndTest : public ::testing::Test {
  protected:
   WaveWndTest() {
@@ -80,7 +107,7 @@ class WaveWndTest : public ::testing::Test {
 
   testing_support::TempDir dir;
   plat::RecordingUserServices user;
-  CSoundWindowFactory factory;
+  TestWaveFactory factory;
   std::unique_ptr<CMainMDIFrame> frame;
 };
 
@@ -971,24 +998,27 @@ TEST_F(WaveWndTest, IndicatorClicksAndKeysMoveTheRolesBetweenWindows) {
     Act act;
     int source;       // the source window afterwards (-1 none)
     int destination;  // the destination window afterwards (-1 none)
+    bool beeps;       // the toggle changed nothing and said so
   };
   const Step steps[] = {
-      {"opened: the first window is the source", -1, kClickSource, 0, -1},
-      {"b's source box takes the role from a", 1, kClickSource, 1, -1},
-      {"a's destination box makes a the destination", 0, kClickDestination, 1, 0},
-      {"c's destination box takes it from a", 2, kClickDestination, 1, 2},
-      {"the destination's source box takes no click", 2, kClickSource, 1, 2},
-      {"the source's destination box takes no click", 1, kClickDestination, 1, 2},
-      {"the source's own box takes no click", 1, kClickSource, 1, 2},
-      {"the destination's box drops the role", 2, kClickDestination, 1, -1},
-      {"S on the active window makes it the source", 0, kKeySource, 0, -1},
-      {"D on the source changes nothing", 0, kKeyDestination, 0, -1},
-      {"D on another window makes it the destination", 1, kKeyDestination, 0, 1},
-      {"S on the destination changes nothing", 1, kKeySource, 0, 1},
-      {"D on the destination drops the role", 1, kKeyDestination, 0, -1},
+      {"opened: the first window is the source", -1, kClickSource, 0, -1, false},
+      {"b's source box takes the role from a", 1, kClickSource, 1, -1, false},
+      {"a's destination box makes a the destination", 0, kClickDestination, 1, 0, false},
+      {"c's destination box takes it from a", 2, kClickDestination, 1, 2, false},
+      {"the destination's source box takes no click", 2, kClickSource, 1, 2, false},
+      {"the source's destination box takes no click", 1, kClickDestination, 1, 2, false},
+      {"the source's own box takes no click", 1, kClickSource, 1, 2, false},
+      {"the destination's box drops the role", 2, kClickDestination, 1, -1, false},
+      {"S on the active window makes it the source", 0, kKeySource, 0, -1, false},
+      {"S on the source keeps it the source", 0, kKeySource, 0, -1, false},
+      {"D on the source changes nothing", 0, kKeyDestination, 0, -1, true},
+      {"D on another window makes it the destination", 1, kKeyDestination, 0, 1, false},
+      {"S on the destination changes nothing", 1, kKeySource, 0, 1, true},
+      {"D on the destination drops the role", 1, kKeyDestination, 0, -1, false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
+    user.Clear();
     if (step.window >= 0) {
       CWaveWnd* wave = waves[step.window];
       const Indicators ind = IndicatorsOf(wave);
@@ -1009,6 +1039,9 @@ TEST_F(WaveWndTest, IndicatorClicksAndKeysMoveTheRolesBetweenWindows) {
           break;
       }
     }
+    EXPECT_EQ(user.Beeps(),
+              step.beeps ? std::vector<unsigned>{plat::MB_ICONEXCLAMATION} : std::vector<unsigned>{});
+    EXPECT_TRUE(user.Messages().empty());
     EXPECT_EQ(frame->GetSourceWindow(), step.source < 0 ? nullptr : waves[step.source]);
     EXPECT_EQ(frame->GetDestinationWindow(), step.destination < 0 ? nullptr : waves[step.destination]);
     for (int i = 0; i < 3; ++i) {
@@ -1042,6 +1075,136 @@ TEST_F(WaveWndTest, IndicatorClicksAndKeysMoveTheRolesBetweenWindows) {
   EXPECT_TRUE(waves[1]->IsSource());
   EXPECT_EQ(frame->CollectSoundWindows().front(), waves[1]);
   EXPECT_EQ(frame->ActiveSoundWindow(), waves[0]);
+}
+
+// Writes the info file of a soundfile, marking it as the root of its soundtree or not.
+void WriteInfoFile(const std::string& soundfile, bool root) {
+  std::string path;
+  ASSERT_TRUE(GetInfoFileName(soundfile, path));
+  CSoundInfo info;
+  info.rootFlag = root ? 1 : 0;
+  ASSERT_TRUE(info.Save(path));
+}
+
+TEST_F(WaveWndTest, RawFileTakesARoleOnlyWhenTheUserHasItConverted) {
+  enum Act { kOpenFirst, kClickSource, kClickDestination };
+  struct Case {
+    const char* what;
+    Act act;
+    int answer;
+    bool conversionSucceeds;
+    int conversions;
+    bool takesRole;
+  };
+  const Case cases[] = {
+      {"opened first, No", kOpenFirst, plat::IDNO, true, 0, false},
+      {"opened first, Yes, the file stays RAW", kOpenFirst, plat::IDYES, false, 1, false},
+      {"opened first, Yes, converted", kOpenFirst, plat::IDYES, true, 1, true},
+      {"source box, No", kClickSource, plat::IDNO, true, 0, false},
+      {"source box, Yes, the file stays RAW", kClickSource, plat::IDYES, false, 1, false},
+      {"source box, Yes, converted", kClickSource, plat::IDYES, true, 1, true},
+      // A soundtree root: after the conversion no second question.
+      {"destination box, No", kClickDestination, plat::IDNO, true, 0, false},
+      {"destination box, Yes, the file stays RAW", kClickDestination, plat::IDYES, false, 1, false},
+      {"destination box, Yes, converted", kClickDestination, plat::IDYES, true, 1, true},
+  };
+  frame->Settings().fullPathNames = 0;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (ISoundWindow* window : frame->CollectSoundWindows()) window->SubWindow()->close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame->CollectSoundWindows().empty());
+    ++n;
+    const std::string wavName = "w" + std::to_string(n) + ".wav";
+    const std::string rawName = "t" + std::to_string(n) + ".raw";
+    CWaveWnd* other =
+        c.act == kOpenFirst ? nullptr : Open(WriteWav(wavName, 1, std::vector<std::int16_t>(300, 0)));
+    const std::string rawPath = WriteWav(rawName, 1, std::vector<std::int16_t>(300, 0));
+    WriteInfoFile(rawPath, true);
+    user.Clear();
+    factory.conversions = 0;
+    factory.conversionSucceeds = c.conversionSucceeds;
+    user.ScriptAnswers({c.answer});
+    CWaveWnd* raw = Open(rawPath);
+    ASSERT_NE(raw, nullptr);
+    ASSERT_TRUE(raw->IsRawFile());
+    if (c.act != kOpenFirst) {
+      // The second window takes no role when it opens and asks nothing.
+      EXPECT_TRUE(user.Messages().empty());
+      const Indicators ind = IndicatorsOf(raw);
+      QTest::mouseClick(c.act == kClickSource ? ind.source : ind.destination, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(9, 9));
+    }
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, plat::LoadString(5158));
+    EXPECT_EQ(user.Messages()[0].style, plat::MB_YESNO | plat::MB_ICONQUESTION);
+    EXPECT_EQ(factory.conversions, c.conversions);
+    const bool destination = c.act == kClickDestination;
+    EXPECT_EQ(raw->IsSource(), c.takesRole && !destination);
+    EXPECT_EQ(raw->IsDestination(), c.takesRole && destination);
+    EXPECT_EQ(IndicatorsOf(raw).source->GetCheck(), raw->IsSource());
+    EXPECT_EQ(IndicatorsOf(raw).destination->GetCheck(), raw->IsDestination());
+    const char* role = !c.takesRole ? "" : destination ? " (Destination)" : " (Source)";
+    EXPECT_EQ(raw->windowTitle().toStdString(), rawName + role);
+    // Opening asks without a beep; a click that the file refuses beeps.
+    const bool beeps = c.act != kOpenFirst && !c.takesRole;
+    EXPECT_EQ(user.Beeps(),
+              beeps ? std::vector<unsigned>{plat::MB_ICONEXCLAMATION} : std::vector<unsigned>{});
+    // The frame takes the source from the other window before the RAW file answers.
+    if (c.act == kClickSource) {
+      EXPECT_EQ(frame->GetSourceWindow(), c.takesRole ? raw : nullptr);
+    }
+    if (c.act == kClickDestination) {
+      EXPECT_TRUE(other->IsSource());
+    }
+  }
+}
+
+TEST_F(WaveWndTest, SoundtreeRootAsksBeforeItBecomesTheDestination) {
+  struct Case {
+    const char* what;
+    const char* name;
+    int info;  // -1 none, 0 a derived file's, 1 a root's
+    int answer;
+    bool asked;
+    bool becomesDestination;
+  };
+  const Case cases[] = {
+      {"root, No", "root1.wav", 1, plat::IDNO, true, false},
+      {"root, Yes", "root2.wav", 1, plat::IDYES, true, true},
+      {"derived file", "node01.wav", 0, plat::IDNO, false, true},
+      {"file outside any soundtree", "plain.wav", -1, plat::IDNO, false, true},
+  };
+  CWaveWnd* source = Open(WriteWav("src.wav", 1, std::vector<std::int16_t>(300, 0)));
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(source->IsSource());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = WriteWav(c.name, 1, std::vector<std::int16_t>(300, 0));
+    if (c.info >= 0) WriteInfoFile(path, c.info == 1);
+    CWaveWnd* wave = Open(path);
+    ASSERT_NE(wave, nullptr);
+    user.Clear();
+    user.ScriptAnswers({c.answer});
+    QTest::mouseClick(IndicatorsOf(wave).destination, Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
+    ASSERT_EQ(user.Messages().size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(user.Messages()[0].text, plat::LoadString(5159));
+      EXPECT_EQ(user.Messages()[0].style, plat::MB_YESNO | plat::MB_ICONQUESTION);
+    }
+    EXPECT_EQ(wave->IsDestination(), c.becomesDestination);
+    EXPECT_EQ(IndicatorsOf(wave).destination->GetCheck(), c.becomesDestination);
+    EXPECT_EQ(user.Beeps(), c.becomesDestination ? std::vector<unsigned>{}
+                                                 : std::vector<unsigned>{plat::MB_ICONEXCLAMATION});
+    if (!c.becomesDestination) continue;
+    EXPECT_EQ(frame->GetDestinationWindow(), wave);
+    // Dropping the role asks nothing.
+    user.Clear();
+    QTest::mouseClick(IndicatorsOf(wave).destination, Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
+    EXPECT_FALSE(wave->IsDestination());
+    EXPECT_TRUE(user.Messages().empty());
+  }
 }
 
 TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {

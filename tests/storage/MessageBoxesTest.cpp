@@ -43,3 +43,13 @@ TEST(MessageBoxes, EachHelperShowsItsButtonsAndIconAndAnswersTheUsersChoice) {
     EXPECT_EQ(rec.Messages()[0].style, c.style) << c.what;
   }
 }
+
+TEST(MessageBoxes, BeepSoundsWithItsStyleAndShowsNoBox) {
+  RecordingUserServices rec;
+  MessageBeep(MB_ICONEXCLAMATION);
+  MessageBeep(0xFFFFFFFFu);
+  EXPECT_EQ(rec.Beeps(), (std::vector<unsigned>{MB_ICONEXCLAMATION, 0xFFFFFFFFu}));
+  EXPECT_TRUE(rec.Messages().empty());
+  rec.Clear();
+  EXPECT_TRUE(rec.Beeps().empty());
+}
