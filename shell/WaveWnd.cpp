@@ -93,8 +93,6 @@ void CWaveWnd::OpenSoundfile(const WAVEFILEHEADER* rawFormat) {
   const std::string name = GetFileNameExt(path_);
   keepFile_ = !(path_.size() >= 4 && (path_.compare(0, 4, "wave") == 0 || path_.compare(0, 4, "WAVE") == 0));
   raw_ = keepFile_ && EndsWithNoCase(path_, "RAW");
-  std::string info;
-  registered_ = GetInfoFileName(path_, info) && FileExists(info);
   file_.SetCloseBetweenAccesses(1);
   if (keepFile_) {
     const int shown = g_showFileErrors;
