@@ -19,15 +19,16 @@
 #include <cstdlib>
 #include <utility>
 
-#include <QApplication>
 #include <QLabel>
 #include "platform/FileApi.h"
+#include "platform/UserServices.h"
 #include "shell/CommandTable.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
 #include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
+#include "storage/MessageBoxes.h"
 #include "ui/Cp1252.h"
 #include "ui/DialogTemplate.h"
 #include "ui/SharedFonts.h"
@@ -208,7 +209,7 @@ bool CSoundWnd::UndoLastEdit() {
   const int kind = lastEditKind_;
   const bool needsCopy = kind == kEditOverwrite || kind == kEditCut;
   if (kind < 0 || (needsCopy && !undo_)) {
-    QApplication::beep();
+    MessageBeep(plat::MB_OK);
     return false;
   }
   bool ok = false;
@@ -228,7 +229,7 @@ bool CSoundWnd::UndoLastEdit() {
     ok = RebuildFile({{GetFile(), 0, first}, {GetFile(), last + 1, length - last - 1}});
   }
   if (!ok) {
-    QApplication::beep();
+    MessageBeep(plat::MB_OK);
     return false;
   }
   ClearUndo();

@@ -1,6 +1,5 @@
 #include "shell/WaveWnd.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <algorithm>
@@ -361,7 +360,7 @@ bool CWaveWnd::OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) {
     const int factor = ctrl ? 8 : 2;
     const int m = GetMultiplier();
     const unsigned next = static_cast<unsigned>(key == Qt::Key_Up ? m * factor : m / factor);
-    if (SetMultiplier(next) < 0) QApplication::beep();
+    if (SetMultiplier(next) < 0) MessageBeep(plat::MB_OK);
     return true;
   }
   return CSoundWnd::OnKeyDownWnd(key, modifiers);

@@ -580,7 +580,8 @@ TEST_F(WaveWndTest, UndoRestoresALongOverwriteWholeWithItsLastSample) {
   const auto original = testing_support::ReadFileBytes(path);
   CWaveWnd* wave = Open(path);
   ASSERT_NE(wave, nullptr);
-  EXPECT_FALSE(wave->UndoLastEdit());  // nothing to undo right after opening
+  EXPECT_FALSE(wave->UndoLastEdit());  // nothing to undo right after opening: a beep
+  EXPECT_EQ(user.Beeps(), std::vector<unsigned>{plat::MB_OK});
   EXPECT_EQ(testing_support::ReadFileBytes(path), original);
 
   // Overwrite 100,000 positions, far more than the undo buffer size, ending at 100,009.
