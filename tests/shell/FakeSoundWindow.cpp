@@ -13,6 +13,7 @@
 #include <deque>
 
 #include "platform/ByteCodec.h"
+#include "shell/WaveWnd.h"
 #include "storage/GroupFile.h"
 #include "storage/PathUtil.h"
 #include "tests/ui/UiTestSupport.h"
@@ -128,6 +129,15 @@ std::unique_ptr<ISoundWindow> FakeWindowFactory::NewWaveWindow(const std::string
 
 std::unique_ptr<ISoundWindow> FakeWindowFactory::NewBinaryWindow(const std::string& path) {
   return Make('B', path);
+}
+
+CWaveWnd* OpenWaveWindow(CMainMDIFrame& frame, const std::string& path) {
+  auto* wave = dynamic_cast<CWaveWnd*>(frame.OpenSoundWindow(path, false));
+  if (wave) {
+    wave->resize(800, 300);
+    QCoreApplication::processEvents();
+  }
+  return wave;
 }
 
 void WhenModalShows(const std::function<bool(QWidget*)>& act) {

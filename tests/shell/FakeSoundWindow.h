@@ -17,6 +17,8 @@
 #include "shell/MainMDIFrame.h"
 #include "tests/support/TestFiles.h"
 
+class CWaveWnd;
+
 namespace shell_test {
 
 // How the next fake windows behave.
@@ -117,6 +119,10 @@ void WhenModalShows(const std::function<bool(QWidget*)>& act);
 // name field (as the user would: names in quotes for several files) and presses OK, or
 // Cancel when ok is false.
 void AnswerFileDialog(const std::string& folder, const std::string& names, bool ok = true);
+
+// Opens path through the frame in a wave window of 800 x 300 pixels and lets it lay itself
+// out; null when the frame opened nothing or a window of another kind.
+CWaveWnd* OpenWaveWindow(CMainMDIFrame& frame, const std::string& path);
 
 // A frame on a fresh settings folder with recorded message boxes.
 class FrameFixture : public ::testing::Test {

@@ -453,14 +453,7 @@ class ProcessingWaveTest : public ::testing::Test {
     return path;
   }
 
-  CWaveWnd* Open(const std::string& path) {
-    auto* wave = dynamic_cast<CWaveWnd*>(frame->OpenSoundWindow(path, false));
-    if (wave) {
-      wave->resize(800, 300);
-      QCoreApplication::processEvents();
-    }
-    return wave;
-  }
+  CWaveWnd* Open(const std::string& path) { return shell_test::OpenWaveWindow(*frame, path); }
 
   testing_support::TempDir dir;
   plat::RecordingUserServices user;

@@ -26,6 +26,7 @@
 #include "shell/SoundWindowFactory.h"
 #include "shell/WavePlayback.h"
 #include "shell/WaveWnd.h"
+#include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ControlClasses.h"
@@ -108,12 +109,8 @@ class WavePlaybackTest : public ::testing::Test {
   }
 
   CWaveWnd* Open(const std::string& path) {
-    auto* wave = dynamic_cast<CWaveWnd*>(frame->OpenSoundWindow(path, false));
-    if (wave) {
-      wave->resize(800, 300);
-      QCoreApplication::processEvents();
-      wave->SetResolution(1);
-    }
+    CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, path);
+    if (wave) wave->SetResolution(1);
     return wave;
   }
 

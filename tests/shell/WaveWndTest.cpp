@@ -95,15 +95,7 @@ class WaveWndTest : public ::testing::Test {
     return path;
   }
 
-  CWaveWnd* Open(const std::string& path) {
-    ISoundWindow* window = frame->OpenSoundWindow(path, false);
-    auto* wave = dynamic_cast<CWaveWnd*>(window);
-    if (wave) {
-      wave->resize(800, 300);
-      QCoreApplication::processEvents();
-    }
-    return wave;
-  }
+  CWaveWnd* Open(const std::string& path) { return shell_test::OpenWaveWindow(*frame, path); }
 
   testing_support::TempDir dir;
   plat::RecordingUserServices user;
