@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -58,7 +58,9 @@ class CSoundWnd::Client : public QWidget {
     const QPoint p = event->position().toPoint();
     owner_.OnLButtonDown(p.x(), p.y(), event->modifiers());
   }
-  void contextMenuEvent(QContextMenuEvent* event) override { owner_.OnRButtonDown(event->pos().x(), event->pos().y()); }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    owner_.OnRButtonDown(event->pos().x(), event->pos().y());
+  }
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint p = event->position().toPoint();
     owner_.OnMouseMove(p.x(), p.y());
@@ -565,8 +567,8 @@ void CSoundWnd::OnRButtonDown(int x, int y) {
   }
   if (x < 0 || x >= width_ || y < 0 || y >= height_ || !client_) return;
   frame_->RefreshCommandStates();
-  QMenu* menu =
-      frame_->Menus().NewPopupMenu(GetKind() == kWaveWindowKind ? kMenuFloatingWave : kMenuFloatingBinary, client_);
+  QMenu* menu = frame_->Menus().NewPopupMenu(
+      GetKind() == kWaveWindowKind ? kMenuFloatingWave : kMenuFloatingBinary, client_);
   if (!menu) return;
   if (QAction* info = frame_->Menus().Action(kCmdInfo)) {
     info->setCheckable(true);
