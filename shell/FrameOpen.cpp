@@ -14,6 +14,7 @@
 namespace {
 
 constexpr unsigned kAlreadyOpenId = 5073;  // "File %s already open. Do you want to close it and open again?"
+constexpr unsigned kCannotOpenId = 5165;   // "Couldn't open a file %s."
 
 }  // namespace
 
@@ -94,6 +95,11 @@ ISoundWindow* CMainMDIFrame::CreateWindowFor(const std::string& name, bool binar
     openFailed_ = true;
     return nullptr;
   };
+  // A kind of window the program cannot make says so, instead of opening nothing in silence.
+  if (!factory_.Makes(binary ? kBinaryWindowKind : kWaveWindowKind)) {
+    ShowError(plat::FormatText(plat::LoadString(kCannotOpenId).c_str(), name.c_str()));
+    return fail();
+  }
   std::unique_ptr<ISoundWindow> owned =
       binary ? factory_.NewBinaryWindow(name) : factory_.NewWaveWindow(name);
   if (!owned || !owned->IsOpened()) return fail();
