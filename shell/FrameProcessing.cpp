@@ -40,14 +40,6 @@ constexpr CheckMessage kCheckMessages[] = {
     {CMainMDIFrame::kSameOutputs, 5249, 5249},
 };
 
-// The file's info file exists beside it (the file is registered in a soundtree).
-bool HasInfoFile(const std::string& path, std::string* info = nullptr) {
-  std::string name;
-  if (!GetInfoFileName(path, name) || !FileExists(name)) return false;
-  if (info) *info = name;
-  return true;
-}
-
 // The file an info record names as its source is source. The stored name is the path the
 // source had when the destination was made, cut to its field; a tree copied or moved
 // elsewhere keeps names from its old place, so a stored name that no longer names a file

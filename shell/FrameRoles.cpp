@@ -100,8 +100,7 @@ int CMainMDIFrame::CheckOutputName(const std::string& path, bool showMessage, in
   if (!(ignoreMask & kOutputNotWav) && !EqualsIgnoringCase(GetFileExtension(path), "WAV")) {
     problems |= kOutputNotWav;
   }
-  std::string info;
-  if (!(ignoreMask & kOutputRegistered) && GetInfoFileName(path, info) && FileExists(info)) {
+  if (!(ignoreMask & kOutputRegistered) && HasInfoFile(path)) {
     problems |= kOutputRegistered;
   }
   if (!(ignoreMask & kOutputLooksLikeNode) && LooksLikeNode(path)) problems |= kOutputLooksLikeNode;

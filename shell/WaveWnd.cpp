@@ -111,7 +111,7 @@ void CWaveWnd::OpenSoundfile(const WAVEFILEHEADER* rawFormat) {
 
 void CWaveWnd::ReadInfoFlags() {
   std::string info;
-  registered_ = GetInfoFileName(path_, info) && FileExists(info);
+  registered_ = HasInfoFile(path_, &info);
   root_ = false;
   CSoundInfo record;
   if (registered_ && record.Load(info)) root_ = record.rootFlag != 0;

@@ -134,8 +134,6 @@ class CWaveWnd : public CSoundWnd {
 
   // --- File info (WaveWndInfo.cpp) ---
   static constexpr unsigned kCmdFileInfo = 130;
-  // The info file beside the soundfile (its name with the extension INF) exists.
-  bool HasInfoFile() const;
   // Reads the info file into info (a RAW file's record then names this window's path);
   // false, reported, when it cannot be read.
   bool ReadInfoFile(CSoundInfo& info) const;

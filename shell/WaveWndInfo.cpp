@@ -1,15 +1,10 @@
 // The wave window's File info command: the info record of a soundfile that belongs to a
 // soundtree (the INF file beside it), shown in the info dialog and written back.
 
+#include "platform/UserServices.h"
 #include "shell/SoundInfoDlg.h"
 #include "shell/WaveWnd.h"
-#include "storage/FileServices.h"
 #include "storage/SoundInfo.h"
-
-bool CWaveWnd::HasInfoFile() const {
-  std::string info;
-  return GetInfoFileName(path_, info) && FileExists(info);
-}
 
 bool CWaveWnd::ReadInfoFile(CSoundInfo& info) const {
   std::string name;
@@ -28,11 +23,11 @@ bool CWaveWnd::WriteInfoFile(CSoundInfo& info) const {
 void CWaveWnd::OnFileInfo() {
   // A file the program made and never saved belongs to no soundtree, and one without an
   // info file has no record to show yet.
-  if (!keepFile_ || !HasInfoFile()) return;
+  if (!keepFile_ || !HasInfoFile(path_)) return;
   CSoundInfo info;
   // An info file that cannot be read is reported by the record and left as it is.
   if (!ReadInfoFile(info)) return;
+  // Cancel leaves the info file untouched.
   CSoundInfoDlg dialog(info, this);
-  dialog.DoModal();
-  WriteInfoFile(info);
+  if (dialog.DoModal() == plat::IDOK) WriteInfoFile(info);
 }

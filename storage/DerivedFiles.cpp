@@ -93,7 +93,7 @@ bool RegisterDerivedFile(const std::string& source, const std::string& result, i
 
   CSoundInfo sourceInfo;
   std::string sourceInf;
-  if (GetInfoFileName(source, sourceInf) && FileExists(sourceInf)) sourceInfo.Load(sourceInf);
+  if (HasInfoFile(source, &sourceInf)) sourceInfo.Load(sourceInf);
   std::string resultInf;
   if (!GetInfoFileName(result, resultInf)) return false;
 

@@ -8,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "storage/BufferedFile.h"
 #include "storage/CompanionFile.h"
+#include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/RestoreRecords.h"
 #include "storage/TimeFormat.h"
@@ -360,6 +361,13 @@ bool GetInfoFileName(const std::string& path, std::string& out) {
   std::string name = CompanionFilePath(path, "INF");
   if (name.empty()) return false;
   out = std::move(name);
+  return true;
+}
+
+bool HasInfoFile(const std::string& path, std::string* infoPath) {
+  std::string name;
+  if (!GetInfoFileName(path, name) || !FileExists(name)) return false;
+  if (infoPath) *infoPath = std::move(name);
   return true;
 }
 

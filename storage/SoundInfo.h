@@ -122,6 +122,10 @@ class CSoundInfo {
 // unchanged) when the file name has no '.'.
 bool GetInfoFileName(const std::string& path, std::string& out);
 
+// The soundfile at path has its info file beside it, so it belongs to a soundtree; the info
+// file's name goes to infoPath when one is given.
+bool HasInfoFile(const std::string& path, std::string* infoPath = nullptr);
+
 // The node number of a node file: the 6th and 5th characters from the end (tens, units),
 // the two digits before ".WAV". -1 when they are not two digits.
 int GetNodeNumber(const std::string& path);

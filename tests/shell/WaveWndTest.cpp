@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -876,9 +878,15 @@ TEST_F(WaveWndTest, FileInfoShowsTheInfoRecordAndKeepsTheNotesOnOk) {
       }
       return true;
     });
+    // A save writes a new file and renames it over the old one: Cancel must keep the old one.
+    struct stat before {};
+    ASSERT_EQ(stat(infoPath.c_str(), &before), 0);
     c.run();
     EXPECT_EQ(shownPath, path) << c.how;
     EXPECT_EQ(shownComments, c.shown) << c.how;
+    struct stat now {};
+    ASSERT_EQ(stat(infoPath.c_str(), &now), 0);
+    if (!c.ok) EXPECT_EQ(now.st_ino, before.st_ino) << c.how << ": the info file was written again";
     CSoundInfo after;
     ASSERT_TRUE(after.Load(infoPath)) << c.how;
     EXPECT_EQ(after.comments, c.kept) << c.how;
