@@ -634,14 +634,13 @@ void CWaveWnd::CreateIndicators() {
     delete indicator.box;
     auto* box = new CBitmapCheckBox();
     // Without its pictures the box stays hidden; the client owns it either way.
-    if (!box->Create(client, indicator.off, indicator.on, indicator.id, indicator.rect))
-      box->setParent(client);
+    const bool made = box->Create(client, indicator.off, indicator.on, indicator.id, indicator.rect);
+    if (!made) box->setParent(client);
     connect(box, &CMyCheckBox::command, this, [this, toggle = indicator.toggle](int) { (this->*toggle)(); });
     indicator.box = box;
+    box->setVisible(made);
   }
   ShowRoles();
-  sourceIndicator_->show();
-  destinationIndicator_->show();
 }
 
 void CWaveWnd::ShowRoles() {
@@ -678,11 +677,11 @@ bool CWaveWnd::AgreeToConvertRaw() {
 
 bool CWaveWnd::ConvertRawToWave() {
   // The window cannot save its file under another name yet, so the file stays RAW.
-  return !EndsWithNoCase(path_, "RAW");
+  return !raw_;
 }
 
 void CWaveWnd::SetSource(bool on) {
-  if ((on && destination_) || (on && EndsWithNoCase(path_, "RAW") && !AgreeToConvertRaw())) {
+  if ((on && destination_) || (on && raw_ && !AgreeToConvertRaw())) {
     ShowRoles();
     return;
   }
@@ -696,7 +695,7 @@ void CWaveWnd::SetSource(bool on) {
 void CWaveWnd::SetDestination(bool on) {
   bool refused = on && source_;
   if (on && !refused) {
-    if (EndsWithNoCase(path_, "RAW")) {
+    if (raw_) {
       refused = !AgreeToConvertRaw();
     } else if (registered_ && root_) {
       refused = AskYesNoId(kRootDestinationQuestionId) != plat::IDYES;
