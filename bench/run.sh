@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh sox ffmpeg hyperfine libfftw3-dev
 build=${BUILD_DIR:-build}  # another build directory of the same tree, when given
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target bench_wavefile bench_audio bench_fft bench_detfile bench_wavewnd bench_playback
+cmake --build "$build" --target bench_wavefile bench_audio bench_fft bench_detfile bench_wavewnd bench_playback bench_cdextract
 work=${BENCH_DIR:-$build/bench-data}
 mkdir -p "$work"
 input=$work/44100-2-16-600s.wav
@@ -46,3 +46,6 @@ QT_QPA_PLATFORM=offscreen "$build/bench/bench_wavewnd" "$work"
 echo
 echo "Playback: filling a buffer against its playing time, UI-thread time per second of Play all:"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_playback"
+echo
+echo "CD audio extraction through the emulated bus against a plain copy of the same bytes:"
+"$build/bench/bench_cdextract" "$work"
