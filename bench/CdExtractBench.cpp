@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "burnlet/cddevice/GenericCdDrive.h"
+#include "burnlet/cddevice/TrackReader.h"
 #include "platform/EmulatedCdDrive.h"
 #include "platform/FileApi.h"
 #include "storage/WaveFile.h"
@@ -57,14 +58,7 @@ void Extract(plat::EmulatedScsiBus& bus, const plat::EmulatedDisc& disc, const s
   CGenericCdDrive cd(desc);
   CWaveFile file;
   if (!file.Open(path, OF_CREATE | OF_READWRITE)) std::exit(1);
-  WAVEFILEHEADER h;
-  file.GetHeader(&h);
-  h.channels = 2;
-  h.sampleRate = 44100;
-  h.bytesPerSecond = 176400;
-  h.blockAlign = 4;
-  h.bitsPerSample = 16;
-  file.SetHeader(h);
+  SetCdAudioHeader(file);
   cd.ExtractAudio(2352, 0, kSectors, jitter ? 2 : 1, Write, &file, false, false);
   file.GetLengthFrames();
   file.WriteHeader();

@@ -108,6 +108,10 @@ class CCdDrive : public CScsiDevice {
   std::uint16_t Capabilities() const { return capabilities_; }
 
  private:
+  // A read through the audio or data slot, its post-processing, retries and failure report.
+  int ReadSectors(bool audio, void* buffer, std::uint16_t blockSize, std::uint16_t count, int lba, bool retry,
+                  bool throwOnError);
+
   std::uint16_t rawReadBlockLength_;  // [bytes] 2352, 2340 (no sync) or 2048
   std::uint8_t maxReadSpeedIndex_;
   std::uint8_t maxAudioSpeedIndex_;

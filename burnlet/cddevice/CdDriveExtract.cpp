@@ -68,36 +68,33 @@ const std::uint8_t* FindReferenceSector(const std::uint32_t* reference, const st
   return nullptr;
 }
 
-int CCdDrive::ReadAudio(void* buffer, std::uint16_t blockSize, std::uint16_t count, int lba, bool retry, bool throwOnError) {
+int CCdDrive::ReadSectors(bool audio, void* buffer, std::uint16_t blockSize, std::uint16_t count, int lba, bool retry,
+                          bool throwOnError) {
   while (true) {
-    const int result = ReadAudioSectors(buffer, blockSize, count, lba);
+    const int result =
+        audio ? ReadAudioSectors(buffer, blockSize, count, lba) : ReadDataSectors(buffer, blockSize, count, lba);
     if (result == 1) {
-      FixAudioBuffer(buffer, blockSize, count);
+      if (audio)
+        FixAudioBuffer(buffer, blockSize, count);
+      else
+        FixDataBuffer(buffer, blockSize, count);
       return 1;
     }
     if (retry && NotifyProgress(40, {lba, lba + count - 1, Adapter(), Target(), Lun()}) == 0) {
       TestUnitReady();
       continue;
     }
-    if (throwOnError) ThrowMsgVec(-105, {lba, lba + count - 1, Adapter(), Target(), Lun()}, result);
+    if (throwOnError) ThrowMsgVec(audio ? -105 : -106, {lba, lba + count - 1, Adapter(), Target(), Lun()}, result);
     return result;
   }
 }
 
+int CCdDrive::ReadAudio(void* buffer, std::uint16_t blockSize, std::uint16_t count, int lba, bool retry, bool throwOnError) {
+  return ReadSectors(true, buffer, blockSize, count, lba, retry, throwOnError);
+}
+
 int CCdDrive::ReadData(void* buffer, std::uint16_t blockSize, std::uint16_t count, int lba, bool retry, bool throwOnError) {
-  while (true) {
-    const int result = ReadDataSectors(buffer, blockSize, count, lba);
-    if (result == 1) {
-      FixDataBuffer(buffer, blockSize, count);
-      return 1;
-    }
-    if (retry && NotifyProgress(40, {lba, lba + count - 1, Adapter(), Target(), Lun()}) == 0) {
-      TestUnitReady();
-      continue;
-    }
-    if (throwOnError) ThrowMsgVec(-106, {lba, lba + count - 1, Adapter(), Target(), Lun()}, result);
-    return result;
-  }
+  return ReadSectors(false, buffer, blockSize, count, lba, retry, throwOnError);
 }
 
 void CCdDrive::ExtractAudio(std::uint16_t blockSize, int startLba, int count, std::uint8_t jitterMode,

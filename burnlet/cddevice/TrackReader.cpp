@@ -70,6 +70,19 @@ std::string TrackFileName(const std::string& prefix, int trackIndex) {
   return name;
 }
 
+void SetCdAudioHeader(CWaveFile& file) {
+  WAVEFILEHEADER header;
+  file.GetHeader(&header);
+  header.formatTag = 1;
+  header.channels = 2;
+  header.sampleRate = 44100;
+  header.bytesPerSecond = 176400;
+  header.blockAlign = 4;
+  header.bitsPerSample = 16;
+  file.SetHeader(header);
+  FinishHeader(file);
+}
+
 int TrackSectorsToRead(const TRACKLAYOUT& t) {
   return t.length - t.counts[0] - t.counts[1] - t.counts[3] - t.counts[4];
 }
@@ -86,16 +99,7 @@ void ReadSelectedTracks(CCdDrive& drive, const DISCLAYOUT& layout, const TRACKSE
     }
     CWaveFile file;
     if (!file.Open(name, OF_CREATE | OF_READWRITE)) throw TrackFileFailure{name};
-    WAVEFILEHEADER header;
-    file.GetHeader(&header);
-    header.formatTag = 1;
-    header.channels = 2;
-    header.sampleRate = 44100;
-    header.bytesPerSecond = 176400;
-    header.blockAlign = 4;
-    header.bitsPerSample = 16;
-    file.SetHeader(header);
-    FinishHeader(file);
+    SetCdAudioHeader(file);
 
     TrackWrite write;
     write.file = &file;

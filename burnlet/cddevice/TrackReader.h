@@ -38,6 +38,11 @@ std::string TrackFileName(const std::string& prefix, int trackIndex);
 // and fifth sector counts.
 int TrackSectorsToRead(const TRACKLAYOUT& track);
 
+class CWaveFile;
+// Sets an open soundfile's header to CD audio (PCM, 2 channels, 44,100 Hz, 16 bits) and
+// writes it with the sizes brought up to date.
+void SetCdAudioHeader(CWaveFile& file);
+
 // Outcome of a Read track run.
 enum class ReadTrackResult {
   kDone,        // every chosen track read (or none chosen)

@@ -148,7 +148,9 @@ TEST_F(FamilyTest, SpeedCodesPerFamily) {
     auto d = c.make(desc);
     EXPECT_EQ(d->SetSpeed(c.index, true), 1);
     EXPECT_EQ(SpeedPage(e), (std::pair<int, int>{c.page, c.code})) << int(c.family) << " index " << int(c.index);
-    if (c.page > 0) EXPECT_EQ(e.SpeedCode(), c.code);
+    if (c.page > 0) {
+      EXPECT_EQ(e.SpeedCode(), c.code);
+    }
   }
 }
 

@@ -78,8 +78,12 @@ TEST_F(RegistryTest, RecognitionByTypeAndExactId) {
     EXPECT_EQ(d->ClassCode(), c.classCode) << c.product;
     EXPECT_EQ(d->ProductId(), c.product);
     EXPECT_EQ(d->Target(), 3);
-    if (c.classCode == 6) EXPECT_NE(dynamic_cast<CDiscTransporter*>(FindDevice(kMaskChanger, 0xFF, 0, 0)), nullptr);
-    if (c.classCode == 46) EXPECT_NE(dynamic_cast<CXM3401Drive*>(FindDevice(kMaskReader, 0xFF, 0, 0)), nullptr);
+    if (c.classCode == 6) {
+      EXPECT_NE(dynamic_cast<CDiscTransporter*>(FindDevice(kMaskChanger, 0xFF, 0, 0)), nullptr);
+    }
+    if (c.classCode == 46) {
+      EXPECT_NE(dynamic_cast<CXM3401Drive*>(FindDevice(kMaskReader, 0xFF, 0, 0)), nullptr);
+    }
   }
 }
 
