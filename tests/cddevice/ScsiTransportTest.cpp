@@ -60,7 +60,9 @@ TEST(SgIo, OutcomeTableGivesTheThreeStatusBytes) {
     EXPECT_EQ(r.status, c.status) << "row " << row;
     EXPECT_EQ(r.hostStatus, c.host) << "row " << row;
     EXPECT_EQ(r.targetStatus, c.target) << "row " << row;
-    if (c.status == 0x01 || c.target == 0x02) EXPECT_EQ(r.transferred, c.transferred) << "row " << row;
+    if (c.status == 0x01 || c.target == 0x02) {
+      EXPECT_EQ(r.transferred, c.transferred) << "row " << row;
+    }
     ++row;
   }
   EXPECT_EQ(MapSgIoOutcome(o(0, 0x02, 0, 0x08, 0, 200), 10).senseLength, plat::ScsiReply::kMaxSense);
