@@ -161,6 +161,9 @@ void CMainMDIFrame::OnChildClosed(int kind, ISoundWindow* window) {
   if (!IsLive(window)) return;
   windows_.erase(std::find(windows_.begin(), windows_.end(), window));
   if (activeWindow_ == window) activeWindow_ = nullptr;
+  // A tool's dialog may close a picked window: the picks must not outlive it.
+  if (m_pProcSource == window) m_pProcSource = nullptr;
+  if (m_pProcDestWnd == window) m_pProcDestWnd = nullptr;
   if (kind == kBinaryWindowKind) {
     --binaryWindows_;
     if (binaryWindows_ <= 0) {

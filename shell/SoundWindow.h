@@ -101,6 +101,10 @@ class ISoundWindow {
   // The shown soundfile belongs to a soundtree (its info file was there when it was opened,
   // or it has joined one since).
   virtual bool IsRegistered() const { return false; }
+  // A restoration dialog's Test run sets it on its source: the next DeClick, DeNoise or
+  // DeHiss command does not offer registration, and clears it.
+  virtual bool SkipsRegisterQuestion() const { return false; }
+  virtual void SetSkipRegisterQuestion(bool) {}
 
   // What the main toolbar shows and changes. A window without a multiplier (a binary
   // window) answers 0 for it; a mono window answers not stereo and channel 0.

@@ -131,6 +131,8 @@ class CWaveWnd : public CSoundWnd {
   bool IsRawFile() const override { return raw_; }
   void MarkRegistered() override { registered_ = true; }
   bool IsRegistered() const override { return registered_; }
+  bool SkipsRegisterQuestion() const override { return skipRegisterQuestion_; }
+  void SetSkipRegisterQuestion(bool skip) override { skipRegisterQuestion_ = skip; }
 
   // --- File info (WaveWndInfo.cpp) ---
   static constexpr unsigned kCmdFileInfo = 130;
@@ -226,6 +228,7 @@ class CWaveWnd : public CSoundWnd {
   bool raw_ = false;
   bool registered_ = false;  // an info file is beside the soundfile
   bool root_ = false;        // the info file marks the soundfile as its soundtree's root
+  bool skipRegisterQuestion_ = false;
   bool stereo_ = false;
   bool bits8_ = false;
   int sampleRate_ = 11025;   // [frames/s]

@@ -69,11 +69,14 @@ class FakeSoundWindow : public QMdiSubWindow, public ISoundWindow {
   bool IsRawFile() const override { return script_.raw; }
   void MarkRegistered() override { registered = true; }
   bool IsRegistered() const override { return registered; }
+  bool SkipsRegisterQuestion() const override { return skipRegisterQuestion; }
+  void SetSkipRegisterQuestion(bool skip) override { skipRegisterQuestion = skip; }
 
   // What the frame did to the window.
   int titleUpdates = 0;
   int reloads = 0;
   bool registered = false;
+  bool skipRegisterQuestion = false;
   std::vector<bool> activations;
   std::vector<int> toolBarFields;
   std::vector<unsigned> commandsRun;
