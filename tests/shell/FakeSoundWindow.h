@@ -30,6 +30,8 @@ struct FakeScript {
   bool raw = false;
   int minHeight = 60;           // [pixels]
   std::set<unsigned> commands;  // ids the windows handle
+  // When not empty: the ids the binary windows handle instead of commands.
+  std::set<unsigned> binaryCommands;
 };
 
 class FakeSoundWindow : public QMdiSubWindow, public ISoundWindow {
@@ -56,7 +58,10 @@ class FakeSoundWindow : public QMdiSubWindow, public ISoundWindow {
   std::int64_t GetFirstPos() const override { return 0; }
   std::int64_t GetLastPos() const override { return 99; }
   std::string FormatPosition(std::int64_t position) const override { return std::to_string(position); }
-  bool HandlesCommand(unsigned id) const override { return script_.commands.count(id) > 0; }
+  bool HandlesCommand(unsigned id) const override {
+    const bool own = kind_ == 'B' && !script_.binaryCommands.empty();
+    return (own ? script_.binaryCommands : script_.commands).count(id) > 0;
+  }
   void OnCommand(unsigned id) override;
   WindowMenu GetWindowMenu() const override { return kind_ == 'W' ? WindowMenu::Wave : WindowMenu::Binary; }
   void UpdateMenuStates(IMenuState&) override {}
