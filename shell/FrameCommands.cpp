@@ -96,6 +96,7 @@ const std::vector<CMainMDIFrame::FrameCommand>& CMainMDIFrame::FrameCommands() {
   static const std::vector<FrameCommand> withDispatch = [] {
     std::vector<FrameCommand> all = commands;
     AddDispatchCommands(all);
+    AddSyncCommands(all);
     return all;
   }();
   return withDispatch;

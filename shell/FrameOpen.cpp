@@ -53,6 +53,9 @@ ISoundWindow* CMainMDIFrame::OpenSoundWindow(const std::string& path, bool binar
   settings_.syncSet = saved.syncSet;
   if (!record) AutoStrip();
   if (previous && !record && IsLive(previous)) {
+    // The new window takes over what the previous one shows.
+    Synchronize(previous, kSyncAll);
+    Synchronize(previous, kSyncView);
     window->OnMDIActivate(true, window, previous);
   }
   emit toolBarUpdateRequested(ActiveSoundWindow());

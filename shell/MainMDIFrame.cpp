@@ -219,6 +219,8 @@ void CMainMDIFrame::OnToolBarButton(int id) {
     const unsigned set = settings_.syncSet;
     settings_.syncSet = static_cast<std::uint16_t>(set & kSyncOn ? (set & ~kSyncOn) | kSyncOff
                                                                  : (set & ~kSyncOff) | kSyncOn);
+    // Switched on: every window takes over what the active one shows.
+    if (settings_.syncSet & kSyncOn && active) Synchronize(active, kSyncAll);
   } else if (active && (id == CMainToolBar::kLeftChannel || id == CMainToolBar::kRightChannel)) {
     OnCommand(id == CMainToolBar::kLeftChannel ? kLeftChannelCommand : kRightChannelCommand);
   }

@@ -190,6 +190,20 @@ class CMainMDIFrame : public QMainWindow {
   // case), and the open window showing that file (null when none does).
   ISoundWindow* FindCompanionWindow(const ISoundWindow& window, const char* ext) const;
 
+  // --- Window synchronisation (FrameSync.cpp) ---
+  // Passes a change of window source (null: the active window) on to the other sound windows
+  // as the synchronisation set says: change is an item (kSyncCursor .. kSyncInfo), kSyncAll
+  // or kSyncView. Positions go over unchanged, or with Time sync on converted through time
+  // (exactly, in integers: p x the other's rate / the source's rate); every window clamps
+  // them itself. The windows changed report nothing back.
+  void Synchronize(ISoundWindow* source, int change);
+  // The item's own bit is set (Full is not looked at); items 0 to 9 of g_syncTable.
+  bool IsSyncItemOn(int item) const;
+  // 501 to 508: flips one item's bit, synchronises that item, refreshes the toolbar.
+  void OnToggleSyncItem(unsigned id);
+  // 509: the Synchronization dialog on the set, then everything is synchronised.
+  void OnSynchronization();
+
   // --- Window arrangement (FrameArrange.cpp) ---
   // The Strip arrangement when Automatic strip is on.
   void AutoStrip();
@@ -295,6 +309,9 @@ class CMainMDIFrame : public QMainWindow {
   const FrameCommand* FindFrameCommand(unsigned id) const;
   bool HasCommandHandler(unsigned id) const;
   static void AddDispatchCommands(std::vector<FrameCommand>& commands);
+  static void AddSyncCommands(std::vector<FrameCommand>& commands);
+  // The synchronised items of the set for a change (Full or the item's own bit).
+  bool SyncsItem(int item) const;
   // The items the active window greys (none without one); with applyChecks its check
   // marks are put on the actions on the way.
   std::set<unsigned> ItemsGreyedByActiveWindow(bool applyChecks) const;

@@ -386,6 +386,9 @@ TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
   CWaveWnd* wa = Open(a);
   CWaveWnd* wb = Open(b);
   ASSERT_TRUE(wa && wb);
+  // The two windows are set up apart; the group keeps Full synchronisation, and restoring it
+  // must synchronise nothing.
+  frame->Settings().syncSet = 0x4000;
   wa->SetResolution(20);
   wa->SetCursorPos(4000, true, true, true);
   wa->SelectRange(3000, 5000);
@@ -393,6 +396,7 @@ TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
   wa->SetShownChannel(2);
   wb->SetResolution(7);
   wb->SetCursorPos(123, true, true, false);
+  frame->Settings().syncSet = 0x8000;
   const std::string group = dir.File("two.sqb");
   ASSERT_TRUE(frame->WriteGroupFile(group));
 
@@ -427,6 +431,7 @@ TEST_F(WaveWndTest, GroupKeepsEachWindowsInfoToolBarShownOrHidden) {
   ASSERT_TRUE(wa && wb);
   frame->ActivateWindow(wa);
   ASSERT_EQ(frame->ActiveSoundWindow(), wa);
+  frame->Settings().syncSet = 0x4000;  // no synchronisation: the other toolbar stays
   frame->OnCommand(1205);  // Info: the first window's toolbar goes
   ASSERT_FALSE(wa->IsToolBarVisible());
   ASSERT_TRUE(wb->IsToolBarVisible());
