@@ -9,7 +9,7 @@ namespace {
 
 // The choice on the left, the eight items in two columns on the right, OK and Cancel below.
 DialogTemplate SyncTemplate() {
-  DialogTemplate t{CSyncDlg::kTemplateId, "Synchronization", QSize(336, 196), {}, false};
+  DialogTemplate t{CSyncDlg::kTemplateId, "Synchronization", QSize(362, 196), {}, false};
   t.controls.push_back({ControlKind::GroupBox, kNoControlId, "Windows", QRect(10, 8, 100, 130), 0});
   const unsigned choices[] = {CSyncDlg::kNoneId, CSyncDlg::kFullId};
   int y = 32;
@@ -21,15 +21,15 @@ DialogTemplate SyncTemplate() {
   }
   t.controls.push_back({ControlKind::RadioButton, static_cast<int>(CSyncDlg::kCustomId), "&Custom",
                         QRect(22, y, 80, 22), 0});
-  t.controls.push_back({ControlKind::GroupBox, kNoControlId, "Items", QRect(120, 8, 206, 130), 0});
+  t.controls.push_back({ControlKind::GroupBox, kNoControlId, "Items", QRect(120, 8, 232, 130), 0});
   for (int item = 0; item < kSyncItemNone; ++item) {
     const int column = item / 4;
     const int row = item % 4;
     t.controls.push_back({ControlKind::CheckBox, static_cast<int>(g_syncTable[item].control),
-                          g_syncTable[item].name, QRect(132 + column * 98, 30 + row * 26, 92, 22), 0});
+                          g_syncTable[item].name, QRect(132 + column * 134, 30 + row * 26, column == 0 ? 130 : 80, 22), 0});
   }
-  t.controls.push_back({ControlKind::SkinButton, 1, "#@OK", QRect(82, 152, 80, 28), kCtlDefault});
-  t.controls.push_back({ControlKind::SkinButton, 2, "#@Cancel", QRect(174, 152, 80, 28), 0});
+  t.controls.push_back({ControlKind::SkinButton, 1, "#@OK", QRect(95, 152, 80, 28), kCtlDefault});
+  t.controls.push_back({ControlKind::SkinButton, 2, "#@Cancel", QRect(187, 152, 80, 28), 0});
   return t;
 }
 
