@@ -1,6 +1,8 @@
 #include "CdTestSupport.h"
 #include "burnlet/cddevice/CdScan.h"
 
+#include <cstdlib>
+
 namespace {
 
 using namespace cdtest;
@@ -41,6 +43,27 @@ TEST_F(CdScanTest, SaysPlainlyWhenNothingAnswersOrTheTransportCannotStart) {
   bus.SetOpenFails(true);
   r = ScanAndList(false);
   EXPECT_EQ(r.text.rfind("The SCSI transport cannot start.\n", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EmulatedEnvironment, SonrestScsiEmulatedGivesABusWithTwoDrives) {
+  ::unsetenv("SONREST_SCSI");
+  EXPECT_EQ(plat::EmulatedBusFromEnvironment(), nullptr);
+  ::setenv("SONREST_SCSI", "emulated", 1);
+  std::unique_ptr<plat::EmulatedScsiBus> bus = plat::EmulatedBusFromEnvironment();
+  ::unsetenv("SONREST_SCSI");
+  ASSERT_NE(bus, nullptr);
+  plat::InstallScsiTransport(bus.get());
+  SetSleepFunction([](int) {});
+  const CdScanReport r = ScanAndList(true);
+  SetSleepFunction(nullptr);
+  plat::InstallScsiTransport(nullptr);
+  EXPECT_EQ(r.devices, 2);
+  EXPECT_NE(r.text.find("CXM3401Drive (reader)"), std::string::npos);
+  EXPECT_NE(r.text.find("lead-out at 4125"), std::string::npos);
 }
 
 }  // namespace
