@@ -19,10 +19,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include <QLabel>
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/CommandTable.h"
+#include "shell/GoToDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
@@ -126,6 +129,7 @@ bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
   const std::int64_t savedLast = std::min<std::int64_t>(last, GetLength() - 1);
   const bool reusable = kind == kEditOverwrite && lastEditKind_ == kEditOverwrite && undo_ &&
                         undoFirst_ <= savedFirst && undoLast_ >= savedLast;
+  if (!reusable) lengthBeforeEdit_ = GetLength();
   lastEditKind_ = -1;
   if (kind != kEditInsert && !reusable && !SaveUndoRange(first, last)) return false;
   lastEditKind_ = kind;
@@ -181,25 +185,50 @@ bool CSoundWnd::CopyOriginal(CBufferedFile& destination, std::int64_t first, std
   return ok;
 }
 
+std::string CSoundWnd::SiblingTempFile(const std::string& path) {
+  // Created exclusively beside the file, so that a rename puts it in place in one step and
+  // no file of the user's is ever opened or truncated on the way.
+  std::string dir = path;
+  const std::size_t slash = dir.find_last_of('/');
+  dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : dir.substr(0, slash);
+  unsigned counter = 0;
+  return plat::CreateUniqueTempFile(dir, "~sonrest", "tmp", counter);
+}
+
+void CSoundWnd::KeepFileMode(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) == 0) ::chmod(to.c_str(), st.st_mode & 07777);
+}
+
 bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   const std::string path = GetPathName();
-  const std::string temp = path + "~";
+  const std::string temp = SiblingTempFile(path);
+  if (temp.empty()) return false;
   std::unique_ptr<CBufferedFile> out = NewFileObject();
-  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) return false;
+  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) {
+    std::remove(temp.c_str());
+    return false;
+  }
   std::int64_t at = 0;
   bool ok = true;
+  // A soundfile rebuilt from nothing still carries the window's format.
+  auto* wave = dynamic_cast<CWaveFile*>(GetFile());
+  auto* waveOut = dynamic_cast<CWaveFile*>(out.get());
+  if (wave && waveOut) ok = CopyWaveRange(wave, waveOut, 0, 0, 0) == 0;
   for (const Piece& piece : pieces) {
+    if (!ok) break;
     if (piece.count <= 0) continue;
     ok = CopyFileRangeWithFormat(piece.source, out.get(), piece.first, piece.count, at) == 0;
-    if (!ok) break;
     at += piece.count;
   }
   if (!ok) {
     out->CloseAndDelete();
+    std::remove(temp.c_str());
     return false;
   }
   out->Close();
   GetFile()->Close();
+  KeepFileMode(path, temp);
   ok = ReplaceFile(temp, path) == 0;
   if (!ok) std::remove(temp.c_str());
   ReopenFile();
@@ -220,6 +249,8 @@ bool CSoundWnd::UndoLastEdit() {
   const std::int64_t length = GetLength();
   if (kind == kEditOverwrite) {
     ok = RestoreUndoRange(-1, -1, true);
+    // An overwrite that ran past the end lengthened the file: the added tail goes again.
+    if (ok && GetLength() > lengthBeforeEdit_) ok = RebuildFile({{GetFile(), 0, lengthBeforeEdit_}});
   } else if (kind == kEditCut) {
     // The file without the stretch gets it back between its head and its tail.
     ok = undoFirst_ == std::max<std::int64_t>(first, 0) &&
@@ -238,6 +269,13 @@ bool CSoundWnd::UndoLastEdit() {
   lastEditKind_ = -1;
   Repaint();
   return true;
+}
+
+void CSoundWnd::GoToDialog() {
+  CGoToDlg dialog(*this, this);
+  dialog.SetMode(frame_ && frame_->Settings().timeScaleSeconds != 0 ? 1 : 0);
+  if (dialog.DoModal() != 1) return;
+  SetCursorPos(dialog.Position(GetLength(), GetSampleRate()), true, true, true);
 }
 
 std::string CSoundWnd::FormatPositionText(std::int64_t pos, int rate, int mode) {
@@ -508,6 +546,7 @@ bool CSoundWnd::HandlesCommand(unsigned id) const {
     case kCmdResolution1000:
     case kCmdBlockBegin:
     case kCmdBlockEnd:
+    case kCmdGoTo:
       return true;
     default:
       return false;
@@ -548,6 +587,9 @@ void CSoundWnd::OnCommand(unsigned id) {
       break;
     case kCmdBlockEnd:
       SetBlockEdge(1);
+      break;
+    case kCmdGoTo:
+      GoToDialog();
       break;
     default:
       break;

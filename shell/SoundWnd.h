@@ -158,6 +158,12 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   static constexpr unsigned kCmdResolution1000 = 1114;
   static constexpr unsigned kCmdBlockBegin = 40060;
   static constexpr unsigned kCmdBlockEnd = 40061;
+  static constexpr unsigned kCmdGoTo = 40059;
+  // G: asks for a new cursor position (a sample number or a time, a percentage of the
+  // length, a marker) and moves the cursor there.
+  virtual void GoToDialog();
+  // A marker's position, or -1; windows without markers have none.
+  virtual std::int64_t GetMarker(int /*index*/, bool /*clickMarker*/) const { return -1; }
   // The edit items that act on the selection: greyed while there is none.
   static constexpr unsigned kCmdCut = 202;
   static constexpr unsigned kCmdCopy = 203;
@@ -208,6 +214,19 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   static QColor SettingsColour(const SetupSettings& settings, int element);
 
  protected:
+  // Writes the file anew from pieces (source file, first position, count) through a file
+  // created exclusively beside it that then replaces it; the file stays as it was when a
+  // copy fails. Reopens and reloads the file either way.
+  struct Piece {
+    CBufferedFile* source;
+    std::int64_t first;
+    std::int64_t count;
+  };
+  bool RebuildFile(const std::vector<Piece>& pieces);
+  // A new empty file beside path (its folder), created exclusively; empty when none could be.
+  static std::string SiblingTempFile(const std::string& path);
+  // to takes the permission bits of from (a replacement keeps the file's mode).
+  static void KeepFileMode(const std::string& from, const std::string& to);
   void ReportClosed();
   void closeEvent(QCloseEvent* event) override;
 
@@ -259,15 +278,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // that their keys work (or not) without a menu being opened first.
   void SelectionShownChanged();
   void PlaceToolBar();
-  // Writes the file anew from pieces (source file, first position, count) through a file
-  // beside it that then replaces it; the file stays as it was when a copy fails.
-  struct Piece {
-    CBufferedFile* source;
-    std::int64_t first;
-    std::int64_t count;
-  };
-  bool RebuildFile(const std::vector<Piece>& pieces);
   std::unique_ptr<CBufferedFile> undo_;
+  std::int64_t lengthBeforeEdit_ = 0;  // the file's length before the recorded edit [positions]
   std::int64_t undoFirst_ = 0x7FFFFFFF;  // the saved stretch [positions], both ends included
   std::int64_t undoLast_ = -1;
   int lastEditKind_ = -1;  // none

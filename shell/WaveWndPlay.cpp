@@ -71,7 +71,9 @@ QWidget* CWaveWnd::ClientWidget() const {
 
 std::int64_t CWaveWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) {
   lastLocalStart_ = -1;
-  return CSoundWnd::SetCursorPos(pos, update, scroll, snap);
+  const std::int64_t previous = CSoundWnd::SetCursorPos(pos, update, scroll, snap);
+  NotifyFrameCursor(cursor_);
+  return previous;
 }
 
 void CWaveWnd::SetPlayCommand(unsigned id) {
