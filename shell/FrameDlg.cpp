@@ -257,7 +257,10 @@ void CFrameDlg::OnCommand(unsigned id) {
 }
 
 void CFrameDlg::OnCancel() {
-  close();  // deleted on close; Instance() is null from then on
+  // Hidden and deleted later; Instance() is null from now on.
+  hide();
+  TheDialog() = nullptr;
+  deleteLater();
 }
 
 bool CFrameDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -351,7 +351,10 @@ void CMarkerDlg::OnOK() {
   } else {
     Memory().number = std::clamp(index, 0, 999);
   }
-  close();  // deleted on close; Instance() is null from then on
+  // Hidden and deleted later; Instance() is null from now on.
+  hide();
+  TheDialog() = nullptr;
+  deleteLater();
 }
 
 void CMarkerDlg::OnCancel() {

@@ -354,6 +354,7 @@ class CWaveWnd : public CSoundWnd {
   static bool IsMarkerCommand(unsigned id);
   bool OnMarkerCommand(unsigned id);
   void DrawMarkers(QPainter& painter);
+  void UpdateMarkerMenu(IMenuState& menu);
   void DrawFrameRange(QPainter& painter);
   void RecomputeHighestClick();
   // Replaces the soundfile by newName: switches path, open-file list and caption, opens it.

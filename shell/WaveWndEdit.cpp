@@ -319,9 +319,9 @@ bool CWaveWnd::SwitchToCopy(const std::string& newName) {
     // A window showing the file that is about to be replaced goes first.
     if (ISoundWindow* shown = frame_->FindWindowByPath(newName); shown && shown != this) {
       if (QMdiSubWindow* sub = shown->SubWindow()) sub->close();
+      if (frame_->IsSoundWindowOpen(shown)) return false;  // it would not close
       frame_->AutoStrip();
       QCoreApplication::processEvents();
-      if (frame_->FindWindowByPath(newName)) return false;
     }
   }
   const std::string oldPath = path_;
@@ -361,8 +361,8 @@ bool CWaveWnd::RenameFile(const char* newName, bool askIfRegistered) {
     // A window showing the file that is replaced closes first.
     if (ISoundWindow* shown = frame_ ? frame_->FindWindowByPath(name) : nullptr; shown && shown != this) {
       if (QMdiSubWindow* sub = shown->SubWindow()) sub->close();
+      if (frame_->IsSoundWindowOpen(shown)) return false;  // it would not close
       QCoreApplication::processEvents();
-      if (frame_->FindWindowByPath(name) && frame_->FindWindowByPath(name) != this) return false;
     }
   }
   const std::string oldPath = path_;

@@ -251,6 +251,14 @@ void CWaveWnd::NotifyFrameActivate(CWaveWnd* window) {
   if (CMarkerDlg* dialog = CMarkerDlg::Instance()) dialog->SetWindow(window);
 }
 
+void CWaveWnd::UpdateMarkerMenu(IMenuState& menu) {
+  // One markers dialog at a time; Set/Remove frame is checked while its dialog is open.
+  const bool markersOpen = CMarkerDlg::Instance() != nullptr;
+  menu.EnableItem(kCmdMarkers, !markersOpen);
+  menu.EnableItem(kCmdClickMarkers, !markersOpen);
+  menu.CheckItem(kCmdSetRemoveFrame, CFrameDlg::Instance() != nullptr);
+}
+
 float CWaveWnd::LocalPlayTime() const {
   return PlaySettings().localPlayTime;
 }
