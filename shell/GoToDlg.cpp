@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "shell/LabelBuddies.h"
 #include "shell/SoundWnd.h"
 #include "storage/MessageBoxes.h"
 #include "storage/TimeFormat.h"
@@ -55,6 +56,7 @@ CGoToDlg::CGoToDlg(const CSoundWnd& window, QWidget* parent)
 
 bool CGoToDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
+  SetLabelBuddies(*this, {{"&Enter the new cursor position:", kEditId}});
   if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kEditId))) {
     edit->setMaxLength(static_cast<int>(kMaxText));
     edit->setFocus();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/UserServices.h"
+#include "shell/LabelBuddies.h"
 #include "shell/WaveWnd.h"
 #include "storage/MessageBoxes.h"
 #include "ui/DialogTemplate.h"
@@ -119,6 +120,10 @@ bool CMarkerDlg::Is8Bit() const {
 
 bool CMarkerDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
+  SetLabelBuddies(*this, {{"&Marker number:", kNumberEdit},
+                          {"&Marker label:", kLabelList},
+                          {"&Position:", kPositionField},
+                          {"&Amplitute:", kAmplitudeEdit}});
   if (auto* list = qobject_cast<QComboBox*>(GetDlgItem(kLabelList))) {
     connect(list, &QComboBox::currentIndexChanged, this, [this](int) { ShowSelection(); });
   }

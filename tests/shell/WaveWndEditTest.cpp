@@ -420,8 +420,8 @@ TEST_F(WaveEditTest, PlaybackMixesEachClickOnceAtItsFrameSaturated) {
     for (std::size_t i = before; i < fake.Played().size(); ++i)
       played.insert(played.end(), fake.Played()[i].data.begin(), fake.Played()[i].data.end());
     const int outChannels = c.shown ? 1 : c.channels;
-    const auto sample = [&](int frame) {
-      const std::size_t at = static_cast<std::size_t>(frame * outChannels) * (c.bits / 8);
+    const auto sample = [&](int at16) {
+      const std::size_t at = static_cast<std::size_t>(at16 * outChannels) * (c.bits / 8);
       return c.bits == 8 ? static_cast<int>(played[at])
                          : static_cast<int>(static_cast<std::int16_t>(played[at] | (played[at + 1] << 8)));
     };
