@@ -215,12 +215,16 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   auto* wave = dynamic_cast<CWaveFile*>(GetFile());
   auto* waveOut = dynamic_cast<CWaveFile*>(out.get());
   if (wave && waveOut) ok = CopyWaveRange(wave, waveOut, 0, 0, 0) == 0;
+  // The window's file keeps its handle for the whole copy instead of reopening it for every
+  // step of it.
+  const int betweenAccesses = GetFile()->SetCloseBetweenAccesses(0);
   for (const Piece& piece : pieces) {
     if (!ok) break;
     if (piece.count <= 0) continue;
     ok = CopyFileRangeWithFormat(piece.source, out.get(), piece.first, piece.count, at) == 0;
     at += piece.count;
   }
+  GetFile()->SetCloseBetweenAccesses(betweenAccesses);
   if (!ok) {
     out->CloseAndDelete();
     std::remove(temp.c_str());
