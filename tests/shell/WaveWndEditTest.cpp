@@ -253,19 +253,21 @@ TEST_F(WaveEditTest, SaveAsContinuesOnTheCopyAndClosesAWindowOnTheTarget) {
   CWaveWnd* wa = Open(a);
   ASSERT_TRUE(wa && wb);
   // The own name: nothing at all.
-  shell_test::AnswerFileDialog(dir.Path(), "a.wav");
-  Run(kSaveAs);
+  EXPECT_TRUE(wa->SwitchToCopy(a));
   EXPECT_EQ(wa->GetPathName(), a);
-  EXPECT_TRUE(user.Messages().empty());
-  // Another open file: Yes to overwrite; its window closes; the copy is shown.
-  user.ScriptAnswers({plat::IDYES});
-  shell_test::AnswerFileDialog(dir.Path(), "b.wav");
+  // Through the command and its dialog: the window goes on with the copy, the file stays.
+  shell_test::AnswerFileDialog(dir.Path(), "c.wav");
   Run(kSaveAs);
+  EXPECT_EQ(wa->GetPathName(), dir.File("c.wav"));
+  EXPECT_EQ(ReadSamples(dir.File("c.wav")), Ramp(20));
+  EXPECT_EQ(ReadSamples(a), Ramp(20));
+  // Another open file: its window closes first.
+  EXPECT_TRUE(wa->SwitchToCopy(b));
   QCoreApplication::processEvents();
   EXPECT_EQ(frame->CollectSoundWindows().size(), 1u);
   EXPECT_EQ(wa->GetPathName(), b);
   EXPECT_EQ(ReadSamples(b), Ramp(20));
-  EXPECT_EQ(ReadSamples(a), Ramp(20));
+  EXPECT_TRUE(user.Messages().empty());
 }
 
 TEST_F(WaveEditTest, AFailedCopyChangesNothing) {
