@@ -25,5 +25,16 @@ inline constexpr unsigned kForwardedToWaveWindow[] = {1001,  1002,  1003,  1005,
                                                       40005, 40037, 40038, 40036, 225};
 inline constexpr unsigned kRecord = 1004;
 inline constexpr unsigned kCloseWindow = 57602;
+inline constexpr unsigned kHardware = 702;
+inline constexpr unsigned kSetup = 703;
+inline constexpr unsigned kColors = 40080;
+inline constexpr unsigned kHelpIndex = 901;
+inline constexpr unsigned kHelpKeyboard = 902;
+inline constexpr unsigned kHelpKeyword = 903;
+inline constexpr unsigned kHelpUsing = 905;
+inline constexpr unsigned kHelpStart = 910;
+inline constexpr unsigned kAboutAuthors = 999;
+inline constexpr unsigned kAbout = 40027;
+inline constexpr unsigned kGuidedTour = 40090;
 
 }  // namespace cmd

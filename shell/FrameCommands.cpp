@@ -150,6 +150,9 @@ const std::vector<CMainMDIFrame::FrameCommand>& CMainMDIFrame::FrameCommands() {
       {cmd::kStrip, &CMainMDIFrame::OnStrip, 0},
       {cmd::kArrangeIcons, &CMainMDIFrame::OnArrangeIcons, 0},
       {cmd::kPlayMix, nullptr, kWaveWindowKind, &PlayMix, &AnyWaveWindow},
+      {cmd::kSetup, &CMainMDIFrame::OnSetup, 0},
+      {cmd::kHardware, &CMainMDIFrame::OnHardware, 0},
+      {cmd::kColors, &CMainMDIFrame::OnColors, 0},
   };
   static const std::vector<FrameCommand> withForwards = [] {
     std::vector<FrameCommand> all = commands;

@@ -162,6 +162,13 @@ class CMainMDIFrame : public QMainWindow {
   void OnCascade();
   void OnArrangeIcons();
 
+  // --- Settings commands (FrameSettings.cpp) ---
+  void OnSetup();
+  void OnHardware();
+  void OnColors();
+  // Every sound window takes the current colours and is redrawn, with redraw locked meanwhile.
+  void RefreshAllWindows();
+
   // --- Groups and auto-save (FrameGroups.cpp) ---
   // Writes the group to the automatic group file when Autosave is on.
   void AutoSaveGroup();
