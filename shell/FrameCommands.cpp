@@ -153,6 +153,14 @@ const std::vector<CMainMDIFrame::FrameCommand>& CMainMDIFrame::FrameCommands() {
       {cmd::kSetup, &CMainMDIFrame::OnSetup, 0},
       {cmd::kHardware, &CMainMDIFrame::OnHardware, 0},
       {cmd::kColors, &CMainMDIFrame::OnColors, 0},
+      {cmd::kHelpIndex, &CMainMDIFrame::OnHelpIndex, 0},
+      {cmd::kHelpKeyboard, &CMainMDIFrame::OnHelpKeyboard, 0},
+      {cmd::kHelpKeyword, &CMainMDIFrame::OnHelpKeyword, 0},
+      {cmd::kHelpUsing, &CMainMDIFrame::OnHelpUsing, 0},
+      {cmd::kHelpStart, &CMainMDIFrame::OnHelpStart, 0},
+      {cmd::kAbout, &CMainMDIFrame::OnAbout, 0},
+      {cmd::kAboutAuthors, &CMainMDIFrame::OnAboutAuthors, 0},
+      {cmd::kGuidedTour, &CMainMDIFrame::OnGuidedTour, 0},
   };
   static const std::vector<FrameCommand> withForwards = [] {
     std::vector<FrameCommand> all = commands;

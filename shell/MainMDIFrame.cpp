@@ -67,6 +67,7 @@ void CMainMDIFrame::Initialize() {
   guard_ = new CAcceleratorGuard(this);
   Create(QStringLiteral("Sonrest"));
   menus_->ShowMenu(menuBar(), kMenuInit);
+  InstallHelpHooks();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
   show();

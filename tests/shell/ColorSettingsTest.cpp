@@ -39,23 +39,6 @@ bool IsChecked(QWidget* dialog, unsigned id) {
   return button && button->isChecked();
 }
 
-// Acts on the next modal dialog that opens over the one active now (a dialog run from within
-// a dialog the test is handling), until act answers true.
-void WhenNestedModalShows(const std::function<bool(QWidget*)>& act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QPointer<QWidget> outer = QApplication::activeModalWidget();
-  QObject::connect(timer, &QTimer::timeout, [timer, act, outer] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == outer) return;
-    if (act(modal)) {
-      timer->stop();
-      timer->deleteLater();
-    }
-  });
-  timer->start();
-}
-
 // Answers the next preset name dialog with name.
 void AnswerName(const std::string& name) {
   WhenNestedModalShows([name](QWidget* dialog) {
