@@ -29,7 +29,7 @@ QImage DrawAboutPicture(int width, int height) {
     if (x < split && (x % 37 == 11 || x % 53 == 29)) v += (x % 2 ? 0.8 : -0.8);
     const QPointF p(x, middle - v * (height * 0.42));
     QPainterPath& path = x < split ? damaged : clean;
-    if (path.isEmpty()) {
+    if (path.elementCount() == 0) {
       path.moveTo(p);
     } else {
       path.lineTo(p);

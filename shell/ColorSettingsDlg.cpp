@@ -48,7 +48,7 @@ QImage Swatch(std::uint32_t colour) {
 }
 
 DialogTemplate ColorTemplate() {
-  DialogTemplate t{CColorSettingsDlg::kTemplateId, "Color settings", QSize(470, 290), {}, false};
+  DialogTemplate t{CColorSettingsDlg::kTemplateId, "Color settings", QSize(470, 306), {}, false};
   t.controls.push_back({ControlKind::Label, kNoControlId, "&Element:", QRect(12, 10, 150, 18), 0});
   t.controls.push_back(
       {ControlKind::ListBox, static_cast<int>(CColorSettingsDlg::kElementList), "", QRect(12, 30, 170, 166), 0});
@@ -65,17 +65,17 @@ DialogTemplate ColorTemplate() {
       {ControlKind::SkinButton, static_cast<int>(CColorSettingsDlg::kDefault), "#@&Default", QRect(334, 162, 110, 26), 0});
   t.controls.push_back(
       {ControlKind::SkinButton, static_cast<int>(CColorSettingsDlg::kApply), "#@&Apply", QRect(0, 0, 10, 10), kCtlHidden});
-  t.controls.push_back({ControlKind::GroupBox, kNoControlId, "Presets", QRect(12, 204, 446, 40), 0});
+  t.controls.push_back({ControlKind::GroupBox, kNoControlId, "Presets", QRect(12, 204, 446, 52), 0});
   t.controls.push_back(
-      {ControlKind::ComboBox, static_cast<int>(CColorSettingsDlg::kPresetCombo), "", QRect(20, 214, 190, 24), 0});
+      {ControlKind::ComboBox, static_cast<int>(CColorSettingsDlg::kPresetCombo), "", QRect(20, 224, 190, 24), 0});
   t.controls.push_back(
-      {ControlKind::SkinButton, static_cast<int>(CColorSettingsDlg::kAdd), "#@&Add...", QRect(220, 213, 74, 26), 0});
+      {ControlKind::SkinButton, static_cast<int>(CColorSettingsDlg::kAdd), "#@&Add...", QRect(220, 223, 74, 26), 0});
   t.controls.push_back(
-      {ControlKind::SkinButton, static_cast<int>(CColorSettingsDlg::kRemove), "#@&Remove", QRect(299, 213, 74, 26), 0});
+      {ControlKind::SkinButton, static_cast<int>(CColorSettingsDlg::kRemove), "#@&Remove", QRect(299, 223, 74, 26), 0});
   t.controls.push_back(
-      {ControlKind::SkinButton, static_cast<int>(CColorSettingsDlg::kRename), "#@R&ename...", QRect(378, 213, 74, 26), 0});
-  t.controls.push_back({ControlKind::SkinButton, IDOK, "#@OK", QRect(146, 254, 80, 28), kCtlDefault});
-  t.controls.push_back({ControlKind::SkinButton, IDCANCEL, "#@Cancel", QRect(244, 254, 80, 28), 0});
+      {ControlKind::SkinButton, static_cast<int>(CColorSettingsDlg::kRename), "#@R&ename...", QRect(378, 223, 74, 26), 0});
+  t.controls.push_back({ControlKind::SkinButton, IDOK, "#@OK", QRect(146, 268, 80, 28), kCtlDefault});
+  t.controls.push_back({ControlKind::SkinButton, IDCANCEL, "#@Cancel", QRect(244, 268, 80, 28), 0});
   return t;
 }
 

@@ -70,7 +70,7 @@ bool CHardwareDlg::OnInitDialog() {
   if (QWidget* drive = GetDlgItem(kDrive)) {
     // A long folder keeps its end, the part that names it.
     const QString text = QString::fromStdString(drive_);
-    SetControlText(drive, text);
+    SetControlText(drive, drive->fontMetrics().elidedText(text, Qt::ElideLeft, drive->width()));
     drive->setToolTip(text);
   }
   SetItemText(kFreeSpace, freeSpace_);

@@ -23,13 +23,13 @@ constexpr unsigned kResponseTimeId = 5357;
 constexpr int kMaxBuffersPerSecond = 32767;
 
 DialogTemplate SetupTemplate() {
-  DialogTemplate t{CSetupDlg::kTemplateId, "Setup", QSize(560, 330), {}, false};
+  DialogTemplate t{CSetupDlg::kTemplateId, "Setup", QSize(610, 330), {}, false};
   const auto check = [&t](unsigned id, const char* text, int x, int y) {
     t.controls.push_back({ControlKind::CheckBox, static_cast<int>(id), text, QRect(x, y, 255, 20), 0});
   };
   const auto edit = [&t](unsigned id, const char* label, int x, int y) {
-    t.controls.push_back({ControlKind::Label, kNoControlId, label, QRect(x, y + 3, 200, 18), 0});
-    t.controls.push_back({ControlKind::Edit, static_cast<int>(id), "", QRect(x + 205, y, 55, 22), kCtlRight});
+    t.controls.push_back({ControlKind::Label, kNoControlId, label, QRect(x, y + 3, 235, 18), 0});
+    t.controls.push_back({ControlKind::Edit, static_cast<int>(id), "", QRect(x + 238, y, 60, 22), kCtlRight});
   };
   t.controls.push_back({ControlKind::GroupBox, kNoControlId, "General", QRect(10, 8, 270, 270), 0});
   check(CSetupDlg::kAutomaticStrip, "&Automatic strip", 20, 30);
@@ -41,8 +41,10 @@ DialogTemplate SetupTemplate() {
   check(CSetupDlg::kTurboPlotting, "&Enable turbo plotting", 20, 174);
   check(CSetupDlg::kTimeScaleSeconds, "&Time scale in seconds", 20, 198);
   check(CSetupDlg::kFastFormatConversion, "Fast format con&version", 20, 222);
-  edit(CSetupDlg::kUndoBufferSize, "Undo &buffer size:", 20, 246);
-  t.controls.push_back({ControlKind::GroupBox, kNoControlId, "Sound card", QRect(290, 8, 260, 270), 0});
+  t.controls.push_back({ControlKind::Label, kNoControlId, "Undo &buffer size:", QRect(20, 249, 150, 18), 0});
+  t.controls.push_back(
+      {ControlKind::Edit, static_cast<int>(CSetupDlg::kUndoBufferSize), "", QRect(190, 246, 80, 22), kCtlRight});
+  t.controls.push_back({ControlKind::GroupBox, kNoControlId, "Sound card", QRect(290, 8, 310, 270), 0});
   edit(CSetupDlg::kPlayBuffers, "Buffers per seco&nd during play:", 295, 30);
   edit(CSetupDlg::kRecordBuffers, "Buffe&rs per second during record:", 295, 60);
   edit(CSetupDlg::kLocalPlayTime, "&Local play time (seconds):", 295, 90);
@@ -51,10 +53,10 @@ DialogTemplate SetupTemplate() {
   check(CSetupDlg::kFakeVu, "Use fake VU &display", 300, 186);
   check(CSetupDlg::kTimeSync, "Ti&me sync", 300, 210);
   check(CSetupDlg::kPlayAndShow, "Play and S&how", 300, 234);
-  t.controls.push_back({ControlKind::SkinButton, IDOK, "#@OK", QRect(130, 292, 90, 28), kCtlDefault});
+  t.controls.push_back({ControlKind::SkinButton, IDOK, "#@OK", QRect(155, 292, 90, 28), kCtlDefault});
   t.controls.push_back(
-      {ControlKind::SkinButton, static_cast<int>(CSetupDlg::kSaveSetup), "#@Save setu&p", QRect(235, 292, 90, 28), 0});
-  t.controls.push_back({ControlKind::SkinButton, IDCANCEL, "#@Cancel", QRect(340, 292, 90, 28), 0});
+      {ControlKind::SkinButton, static_cast<int>(CSetupDlg::kSaveSetup), "#@Save setu&p", QRect(260, 292, 90, 28), 0});
+  t.controls.push_back({ControlKind::SkinButton, IDCANCEL, "#@Cancel", QRect(365, 292, 90, 28), 0});
   return t;
 }
 
