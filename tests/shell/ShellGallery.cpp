@@ -1,7 +1,8 @@
 // shell_gallery <folder>: renders the main frame with a wave window on a generated stereo
 // soundfile to PNG files in the folder, so that the window can be looked at without a
 // display: the whole file in one view, and a zoomed-in view with a selection; and the
-// settings dialogs, the colour settings, the about boxes, the help window and the hint line.
+// Synchronization dialog, the settings dialogs, the colour settings, the about boxes, the help
+// window and the hint line.
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/UserServices.h"
@@ -23,6 +25,7 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/SetupDlg.h"
 #include "shell/SoundWindowFactory.h"
+#include "shell/SyncDlg.h"
 #include "shell/WaveWnd.h"
 #include "tests/support/TestFiles.h"
 #include "ui/HelpWindow.h"
@@ -116,6 +119,15 @@ int main(int argc, char** argv) {
   wave->SetCursorPos(onset + 700, true, false, false);
   ok = Save(frame.get(), folder, "wave_zoomed_selection") && ok;
 
+  // The Synchronization dialog: Custom with two items, and Full (the items greyed, kept).
+  for (const auto& [set, name] : {std::pair<std::uint16_t, const char*>{0x0011, "sync_dialog_custom"},
+                                  std::pair<std::uint16_t, const char*>{0x8005, "sync_dialog_full"}}) {
+    std::uint16_t edited = set;
+    CSyncDlg dialog(edited, frame.get());
+    dialog.OnInitDialog();
+    dialog.show();
+    ok = Save(&dialog, folder, name) && ok;
+  }
   // The settings dialogs, the colours, the about boxes, the help window and the hint line.
   {
     SetupSettings values;
