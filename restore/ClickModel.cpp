@@ -165,6 +165,11 @@ bool CClickModel::TestOutlier(bool periodic, bool& outlier) const {
   return true;
 }
 
+bool CClickModel::IsOutlier(float e, float c, bool periodic) const {
+  const float T = periodic ? tuning_.periodicThreshold : tuning_.threshold;
+  return e * e > T * T * V_ * c;
+}
+
 void CClickModel::TrackVariance() {
   const float v = e_ * e_ / c_;
   V_ = tuning_.varianceFactor * V_ + (1.0f - tuning_.varianceFactor) * v;

@@ -64,6 +64,9 @@ class CClickModel {
   // Outlier test of the innovation: false on a numerical error (a negative, infinite or
   // undefined variance product, or an undefined innovation).
   bool TestOutlier(bool periodic, bool& outlier) const;
+  // The same test of any prediction error e whose variance, in units of the slow tracker,
+  // is c: e^2 > (T^2 V c). False for an undefined e.
+  bool IsOutlier(float e, float c, bool periodic) const;
   void TrackVariance();
   // Gate of the coefficient update (called per sample after the warm-up); alarmOpen is
   // L > p + 1.

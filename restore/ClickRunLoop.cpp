@@ -62,6 +62,7 @@ bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
   CClickModel& model = *model_;
   preDetector_->Reset();
   L_ = kP + 1;
+  openVariance_ = 1.0f;
   if (channel_ <= 0) detExisted_ = FileExists(cfg_.detection);
   rangeResult_ = first >= 0 && last > 0 && !cfg_.declick && detExisted_;
   if (rangeResult_) {
@@ -225,6 +226,13 @@ bool CReTouchEngine::StepSample() {
   }
   if (largeSteps_ && !fill_->FromAfter()) fill_->StoreHistory(delayed, xm, periodic, model.Coefficients());
 
+  // Inside an open alarm the innovation measures the distance from the model's
+  // extrapolation over the whole alarm; a sample keeps the alarm open only when it is also
+  // an outlier against its one-step prediction from the recorded samples before it.
+  if (outlier && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase()))
+    outlier = RecordedOutlier(xm, delayed, speech_ && periodic);
+  if (L_ == kP + 1) openVariance_ = model.InnovationVariance();
+
   // 12, 13, 14, 15: the alarm decision, the state length and the cut of long alarms.
   bool alarm = false;
   if (pos > start_ + kDelay + kWarmUp) {
@@ -277,6 +285,22 @@ bool CReTouchEngine::StepSample() {
   }
   if (L_ == kP + 1 && pos >= start_ + kDelay + kP) Emit(kP, delayed, true);
   return !numericFault_;
+}
+
+// Signal the model predicts well from the samples as recorded (a voiced sound's formants
+// ringing after its glottal pulse, which the extrapolation over the alarm cannot follow)
+// is not the continuation of a click. The prediction uses the recorded samples with the
+// level each entered with, as the state holds them outside alarms, and the test the
+// one-step variance of the alarm's first sample.
+bool CReTouchEngine::RecordedOutlier(float xm, int delayed, bool periodic) const {
+  const CClickModel& model = *model_;
+  float prediction = 0.0f;
+  for (int i = 1; i <= kP; ++i) {
+    const float recorded = delayedRing_[static_cast<std::size_t>((delayed - i) & kShortMask)] -
+                           levelRing_[static_cast<std::size_t>((delayed - i) & kRingMask)];
+    prediction += model.Coefficients()[static_cast<std::size_t>(i - 1)] * recorded;
+  }
+  return model.IsOutlier(xm - prediction, openVariance_, periodic);
 }
 
 void CReTouchEngine::CloseAlarm(int delayed) {
