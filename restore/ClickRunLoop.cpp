@@ -228,9 +228,14 @@ bool CReTouchEngine::StepSample() {
 
   // Inside an open alarm the innovation measures the distance from the model's
   // extrapolation over the whole alarm; a sample keeps the alarm open only when it is also
-  // an outlier against its one-step prediction from the recorded samples before it.
-  if (outlier && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase()))
-    outlier = RecordedOutlier(xm, delayed, speech_ && periodic);
+  // an outlier against its one-step prediction from the recorded samples before it. A
+  // sample let go this way feeds the error trackers as one that passed the test would at
+  // most: its distance from the extrapolation would inflate them without bound.
+  bool letGo = false;
+  if (outlier && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
+    outlier = model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
+    letGo = !outlier;
+  }
   if (L_ == kP + 1) openVariance_ = model.InnovationVariance();
 
   // 12, 13, 14, 15: the alarm decision, the state length and the cut of long alarms.
@@ -252,7 +257,13 @@ bool CReTouchEngine::StepSample() {
 
   // 16 to 20: gating, trackers, RLS, Kalman correction, level, coefficients.
   if (pos > start_ + kDelay + kWarmUp) model.UpdateHold(L_ > kP + 1);
-  if (!alarm) model.TrackVariance();
+  if (!alarm) {
+    if (letGo) {
+      model.TrackVarianceLimited(speech_ && periodic);
+    } else {
+      model.TrackVariance();
+    }
+  }
   const bool steady = L_ == kP + 1;
   if (steady && model.UpdateFlag()) model.UpdateRls();
   if (!alarm && (pos < start_ + kDelay + kCovarianceWarmUp || (smooth0 && model.AlarmInWindow()) ||
@@ -287,12 +298,13 @@ bool CReTouchEngine::StepSample() {
   return !numericFault_;
 }
 
-// Signal the model predicts well from the samples as recorded (a voiced sound's formants
-// ringing after its glottal pulse, which the extrapolation over the alarm cannot follow)
-// is not the continuation of a click. The prediction uses the recorded samples with the
-// level each entered with, as the state holds them outside alarms, and the test the
-// one-step variance of the alarm's first sample.
-bool CReTouchEngine::RecordedOutlier(float xm, int delayed, bool periodic) const {
+// The one-step prediction error of the delayed sample (level removed) from the recorded
+// samples before it, each with the level it entered with, as the state holds them outside
+// alarms. Signal that this predicts well (a voiced sound's formants ringing after its
+// glottal pulse, which the extrapolation over the alarm cannot follow) is not the
+// continuation of a click; it is tested with the one-step variance of the alarm's first
+// sample.
+float CReTouchEngine::RecordedError(float xm, int delayed) const {
   const CClickModel& model = *model_;
   float prediction = 0.0f;
   for (int i = 1; i <= kP; ++i) {
@@ -300,7 +312,7 @@ bool CReTouchEngine::RecordedOutlier(float xm, int delayed, bool periodic) const
                            levelRing_[static_cast<std::size_t>((delayed - i) & kRingMask)];
     prediction += model.Coefficients()[static_cast<std::size_t>(i - 1)] * recorded;
   }
-  return model.IsOutlier(xm - prediction, openVariance_, periodic);
+  return xm - prediction;
 }
 
 void CReTouchEngine::CloseAlarm(int delayed) {

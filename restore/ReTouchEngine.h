@@ -223,7 +223,7 @@ class CReTouchEngine : public CRestoreEngine {
 
  private:
   void HandleMarkByte(std::uint8_t b, std::int64_t delayedPos, int newest, int delayed);
-  bool RecordedOutlier(float xm, int delayed, bool periodic) const;
+  float RecordedError(float xm, int delayed) const;
   void CloseAlarm(int delayed);
   void Recompute(int n, int delayed);
   void Emit(int j, int delayed, bool normal);

@@ -29,9 +29,17 @@ double SnrDb(const std::vector<std::int16_t>& clean, const std::vector<std::int1
   return 10 * std::log10(signal / std::max(error, 1.0));
 }
 
+// The samples of x where `where` holds.
+std::vector<std::int16_t> Pick(const std::vector<std::int16_t>& x, const std::vector<bool>& where) {
+  std::vector<std::int16_t> picked;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (where[i]) picked.push_back(x[i]);
+  return picked;
+}
+
 }  // namespace
 
-// The engine at its stored defaults, music and speech mode, on voiced low-pitched speech
+// The engine at its stored defaults, in speech mode and at a high threshold, on voiced speech
 // with clicks at known positions: the file comes out closer to the clean speech than it
 // went in, and stretches far from every click stay what they were. Alarms raised on
 // glottal pulses used to grow to the longest alarm, because each later sample was tested
@@ -46,22 +54,39 @@ TEST(ClickVoicedSpeechTest, TheDefaultsRepairClicksWithoutWreckingVoicedSpeech) 
                                      {43000, 15, 8000}, {55000, 25, 6000}, {67000, 40, 5000},
                                      {79000, 2, 9000},  {91000, 5, 7000},  {102000, 12, 6000}};
   std::vector<double> x(clean.begin(), clean.end());
-  AddClicks(x, clicks);
+  // Clicks of random shape: a first sample at the full amplitude, then a decaying part and
+  // a part that lasts as long as the click.
+  Gaussian random(29);
+  for (const Click& c : clicks) {
+    for (int i = 0; i < c.length; ++i) {
+      const double u1 = random.Uniform(2001) / 1000.0 - 1.0, u2 = random.Uniform(2001) / 1000.0 - 1.0;
+      x[static_cast<std::size_t>(c.position + i)] +=
+          c.amplitude * (i == 0 ? 1.0 : std::pow(0.9, i) * u1 + 0.3 * u2);
+    }
+  }
   const std::vector<std::int16_t> damaged = ToSamples(x);
   // Positions further than 200 samples from every click.
-  std::vector<bool> far(clean.size(), true);
+  std::vector<bool> far(clean.size(), true), inClick(clean.size(), false);
   for (const Click& c : clicks) {
     for (int i = std::max(0, c.position - 200); i < c.position + c.length + 200; ++i)
       far[static_cast<std::size_t>(i)] = false;
+    for (int i = c.position; i < c.position + c.length; ++i) inClick[static_cast<std::size_t>(i)] = true;
   }
 
   testing_support::TempDir dir;
   plat::RecordingUserServices ui;
   WriteWave(dir.File("damaged.wav"), 1, damaged);
-  for (int speechMode : {0, 1}) {
-    SCOPED_TRACE(speechMode ? "speech and music" : "music");
+  struct Case {
+    const char* name;
+    int speechMode;
+    float threshold;
+  };
+  for (const Case& c :
+       {Case{"defaults", 0, 3.5f}, Case{"speech and music", 1, 3.5f}, Case{"threshold 6", 0, 6.0f}}) {
+    SCOPED_TRACE(c.name);
     CClickParams params;
-    params.m_bSpeechMode = static_cast<std::int16_t>(speechMode);
+    params.m_bSpeechMode = static_cast<std::int16_t>(c.speechMode);
+    params.m_fThreshold = c.threshold;
     const ClickFileRun run = RunDeClickFile(params, dir.File("damaged.wav"), dir.File("out.wav"),
                                             dir.File("out.det"), [](double) { return 0; });
     ASSERT_EQ(run.result, kClickDone);
@@ -69,6 +94,8 @@ TEST(ClickVoicedSpeechTest, TheDefaultsRepairClicksWithoutWreckingVoicedSpeech) 
     ASSERT_EQ(out.size(), clean.size());
 
     EXPECT_GT(SnrDb(clean, out), SnrDb(clean, damaged) + 6.0);
+    const std::vector<std::int16_t> cleanClicks = Pick(clean, inClick);
+    EXPECT_GT(SnrDb(cleanClicks, Pick(out, inClick)), SnrDb(cleanClicks, Pick(damaged, inClick)) + 10.0);
     // A false alarm far from the clicks may still smooth over a click-like event of the
     // voice (a burst of a few samples): its error is the event's own excursion, well below a
     // quarter of the voice's peak of 16,400. Fills that swing across the voice's range
