@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
     // The tone's phase in both files, each on its own time axis (frame i at i / rate): a
     // result that is late by d seconds lags by 2 pi f d. Positive: the result is early.
     Sound in, out;
-    if (!Load(argv[2], &in) || !Load(argv[3], &out) || in.left.size() < 1000 || out.left.size() < 1000) return 1;
+    if (!Load(argv[2], &in) || !Load(argv[3], &out) || in.left.size() < 1000 || out.left.size() < 1000)
+      return 1;
     const double f = std::atof(argv[4]);
     double a, b, c, d;
     FitTone(in, f, in.left.size() / 10, in.left.size() * 9 / 10, &a, &b);
