@@ -19,6 +19,8 @@ constexpr int kP = CReTouchEngine::kOrder;
 constexpr int kCovarianceWarmUp = 2066 - CReTouchEngine::kDelay;  // full Kalman steps at the start
 constexpr int kStableAfter = 100;                                 // samples before unstable sets revert
 constexpr int kPreStableAfter = 100;
+constexpr float kFillRangeFactor = 2.0f;  // how far a fill may leave its neighbours' range
+constexpr float kFillRangeFloor = 64.0f;  // [LSB] and at least this far
 
 }  // namespace
 
@@ -323,10 +325,46 @@ void CReTouchEngine::CloseAlarm(int delayed) {
     if (flag & 1) ++alarms;
     flag = static_cast<std::uint8_t>(flag | 1);
   }
-  ++interventions_;
   if (alarms < n) Recompute(n, delayed);
+  if (FillLeavesRange(n, delayed)) {
+    KeepRecorded(n, delayed);
+  } else {
+    ++interventions_;
+  }
   for (int j = L_ - 2; j >= kP + 1; --j) Emit(j, delayed, false);
   L_ = kP + 1;
+}
+
+// A fill that leaves the range of the recorded samples around the alarm (the p before it
+// and the p + 1 after it) by more than twice that range, plus a floor so that quiet passages
+// are not held to nothing, is no repair: a click smoothed by a later low-pass, or signal the
+// model cannot bridge, sends the interpolation swinging to full scale.
+bool CReTouchEngine::FillLeavesRange(int n, int delayed) const {
+  float lo = delayedRing_[static_cast<std::size_t>(delayed & kShortMask)], hi = lo;
+  auto widen = [&](int from, int to) {
+    for (int j = from; j <= to; ++j) {
+      const float v = delayedRing_[static_cast<std::size_t>((delayed - j) & kShortMask)];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  };
+  widen(1, kP);                   // after the alarm
+  widen(kP + n + 1, n + 2 * kP);  // before it
+  const float margin = kFillRangeFactor * (hi - lo) + kFillRangeFloor;
+  for (int j = kP + 1; j <= kP + n; ++j) {
+    const float v = model_->State(j) + levelRing_[static_cast<std::size_t>((delayed - j) & kRingMask)];
+    if (v < lo - margin || v > hi + margin) return true;
+  }
+  return false;
+}
+
+// The samples of the alarm take their recorded values back in the state, so that they are
+// emitted as they came in.
+void CReTouchEngine::KeepRecorded(int n, int delayed) {
+  for (int j = kP + 1; j <= kP + n; ++j) {
+    const auto r = static_cast<std::size_t>((delayed - j) & kShortMask);
+    model_->SetState(j, delayedRing_[r] - levelRing_[static_cast<std::size_t>((delayed - j) & kRingMask)]);
+  }
 }
 
 void CReTouchEngine::Recompute(int n, int delayed) {

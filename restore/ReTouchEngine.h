@@ -225,6 +225,8 @@ class CReTouchEngine : public CRestoreEngine {
   void HandleMarkByte(std::uint8_t b, std::int64_t delayedPos, int newest, int delayed);
   float RecordedError(float xm, int delayed) const;
   void CloseAlarm(int delayed);
+  bool FillLeavesRange(int n, int delayed) const;
+  void KeepRecorded(int n, int delayed);
   void Recompute(int n, int delayed);
   void Emit(int j, int delayed, bool normal);
   void StoreEmission(std::int16_t filtered, std::int16_t unfiltered, std::uint8_t flag);

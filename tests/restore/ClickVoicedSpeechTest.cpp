@@ -113,3 +113,32 @@ TEST(ClickVoicedSpeechTest, TheDefaultsRepairClicksWithoutWreckingVoicedSpeech) 
   }
   EXPECT_TRUE(ui.Messages().empty());
 }
+
+// Clicks that went through a low-pass after they happened (an old transfer of a clicking
+// disc: the 8 kHz low-pass comes after the clicks) ring on both sides, and the model's fill
+// of such a stretch may swing to full scale (here to -32,767 where the recorded music stays
+// within 10,200). A fill that leaves the range of the recorded samples around its alarm by far is
+// refused and the recorded samples are kept: the file comes out better than it went in and
+// no louder.
+TEST(ClickVoicedSpeechTest, AFillThatLeavesItsNeighboursRangeByFarIsRefused) {
+  const std::string fixtures = SONREST_RESTORE_FIXTURES;
+  const std::vector<std::int16_t> clean = ReadWave(fixtures + "/lowpassed-clicks-clean.wav").samples;
+  const std::vector<std::int16_t> damaged = ReadWave(fixtures + "/lowpassed-clicks-damaged.wav").samples;
+  ASSERT_EQ(clean.size(), 16000u);
+  ASSERT_EQ(damaged.size(), 16000u);
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices ui;
+  const ClickFileRun run = RunDeClickFile(CClickParams{}, fixtures + "/lowpassed-clicks-damaged.wav",
+                                          dir.File("out.wav"), dir.File("out.det"), [](double) { return 0; });
+  ASSERT_EQ(run.result, kClickDone);
+  const std::vector<std::int16_t> out = ReadWave(dir.File("out.wav")).samples;
+  ASSERT_EQ(out.size(), damaged.size());
+  EXPECT_GT(SnrDb(clean, out), SnrDb(clean, damaged) + 1.0);
+  auto peak = [](const std::vector<std::int16_t>& x) {
+    int p = 0;
+    for (std::int16_t v : x) p = std::max(p, std::abs(static_cast<int>(v)));
+    return p;
+  };
+  EXPECT_LE(peak(out), peak(damaged));
+}
