@@ -11,6 +11,9 @@
 
 using namespace click_test;
 
+// The click engine on kinds of material its own test signals do not cover, from the
+// fixtures that bench/click-fixture.sh makes.
+
 namespace {
 
 // 2.5 s of a male voice from a speech synthesizer, made at 22,050 Hz and resampled to
@@ -45,7 +48,7 @@ std::vector<std::int16_t> Pick(const std::vector<std::int16_t>& x, const std::ve
 // glottal pulses used to grow to the longest alarm, because each later sample was tested
 // against the extrapolation from before the pulse, and their fills swung across the whole
 // range of the voice (errors of 20,000 and more).
-TEST(ClickVoicedSpeechTest, TheDefaultsRepairClicksWithoutWreckingVoicedSpeech) {
+TEST(ClickMaterialTest, TheDefaultsRepairClicksWithoutWreckingVoicedSpeech) {
   const Wave fixture = ReadWave(VoicedSpeech());
   ASSERT_EQ(fixture.header.channels, 1);
   ASSERT_EQ(fixture.frames, 110250);
@@ -120,7 +123,7 @@ TEST(ClickVoicedSpeechTest, TheDefaultsRepairClicksWithoutWreckingVoicedSpeech) 
 // within 10,200). A fill that leaves the range of the recorded samples around its alarm by far is
 // refused and the recorded samples are kept: the file comes out better than it went in and
 // no louder.
-TEST(ClickVoicedSpeechTest, AFillThatLeavesItsNeighboursRangeByFarIsRefused) {
+TEST(ClickMaterialTest, AFillThatLeavesItsNeighboursRangeByFarIsRefused) {
   const std::string fixtures = SONREST_RESTORE_FIXTURES;
   const std::vector<std::int16_t> clean = ReadWave(fixtures + "/lowpassed-clicks-clean.wav").samples;
   const std::vector<std::int16_t> damaged = ReadWave(fixtures + "/lowpassed-clicks-damaged.wav").samples;
