@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "burnlet/SoundfileOpen.h"
 #include "platform/StringTable.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
@@ -126,15 +127,9 @@ void CBurnletDoc::SetDirectory() {
 bool CBurnletDoc::ReadSoundfileFacts(const std::string& path, WAVEFILEHEADER* header, std::int32_t* seconds,
                                      std::int64_t* bytes) {
   CWaveFile file;
-  if (!file.Open(path, 0)) return false;
   WAVEFILEHEADER h;
-  file.GetHeader(&h);
+  if (!OpenSoundfileReadOnly(file, path, &h)) return false;
   file.Close();
-  // Without a rate nothing can be timed or played: the header is as good as unreadable.
-  if (h.sampleRate == 0 || h.bytesPerSecond == 0) {
-    ShowError(plat::LoadString(IDS_BAD_HEADER));
-    return false;
-  }
   if (header) *header = h;
   const std::int64_t duration = h.dataSize / h.bytesPerSecond;
   if (seconds) *seconds = static_cast<std::int32_t>(std::clamp<std::int64_t>(duration, 1, INT32_MAX));

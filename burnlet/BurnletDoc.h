@@ -24,7 +24,6 @@ inline constexpr unsigned IDS_CANNOT_FIND_FILE = 5;      // "Cannot find file %s
 inline constexpr unsigned IDS_BAD_SCHEMA = 61879;        // "%1 contains an incorrect schema."
 inline constexpr unsigned IDS_BAD_PLAYLIST = 61872;      // "%1 cannot be read as a playlist: %2."
 inline constexpr unsigned IDS_OPEN_FAILED = 5165;        // "Couldn't open a file %s."
-inline constexpr unsigned IDS_BAD_HEADER = 5086;         // "Couldn't read the header of the file"
 
 inline constexpr std::size_t kEntryLineLimit = 127;  // [characters] of a playlist line
 inline constexpr std::size_t kMessageLimit = 255;    // [characters] of a built message
