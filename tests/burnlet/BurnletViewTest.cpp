@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <memory>
 
+#include "burnlet/BurnletApp.h"
 #include "burnlet/BurnletDoc.h"
 #include "burnlet/BurnletView.h"
 #include "burnlet/BurnletViewDraw.h"
@@ -35,9 +36,7 @@ using burnlet_test::WriteWav;
 class BurnletViewTest : public testing::Test, public ui_test::AppFirst {
  protected:
   void SetUp() override {
-    plat::SelectProgramStrings(plat::kBurnletStringOffset);
-    SetFileFlavor(FileFlavor::Burnlet);
-    RegisterBurnletArtwork();
+    SelectBurnletEnvironment();
     plat::InstallAudioSystem(&audio);
     char here[4096];
     old_ = getcwd(here, sizeof here) ? here : "/";
