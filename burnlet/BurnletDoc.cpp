@@ -129,11 +129,13 @@ bool CBurnletDoc::ReadSoundfileFacts(const std::string& path, WAVEFILEHEADER* he
   CWaveFile file;
   WAVEFILEHEADER h;
   if (!OpenSoundfileReadOnly(file, path, &h)) return false;
+  // The size of the whole file in bytes: the plain file's length, not the frames.
+  const std::int64_t size = file.CBufferedFile::GetLength();
   file.Close();
   if (header) *header = h;
   const std::int64_t duration = h.dataSize / h.bytesPerSecond;
   if (seconds) *seconds = static_cast<std::int32_t>(std::clamp<std::int64_t>(duration, 1, INT32_MAX));
-  if (bytes) *bytes = std::max<std::int64_t>(0, GetPlainFileLength(path));
+  if (bytes) *bytes = std::max<std::int64_t>(0, size);
   return true;
 }
 
