@@ -108,6 +108,13 @@ TEST_F(PlaylistDocTest, PlaylistLines) {
   EXPECT_EQ(cut.substr(cut.size() - 10), "    100.00");
 }
 
+TEST_F(PlaylistDocTest, TotalsOfLargeListsDoNotWrap) {
+  CBurnletDoc doc;
+  for (int i = 0; i < 3; ++i) doc.AppendEntry(CWaveFileInfo("/f", "f", 2000000000, 4000000000LL));
+  EXPECT_EQ(doc.GetTotalBytes(), 12000000000LL);
+  EXPECT_EQ(doc.GetTotalSeconds(), 6000000000LL);
+}
+
 TEST_F(PlaylistDocTest, SwapMovesTitleTimesAndGapTogether) {
   CBurnletDoc doc;
   CWaveFileInfo a("/a", "first", 1, 10);
