@@ -10,23 +10,8 @@
 #include "platform/StringTable.h"
 #include "storage/BufferedFile.h"
 #include "storage/MessageBoxes.h"
+#include "ui/QtEventPoster.h"
 #include "ui/SharedFonts.h"
-
-namespace {
-
-// Runs the sound devices' notifications in the Qt loop of the user-interface thread; calls
-// still queued when it goes are dropped with its context object.
-class CQtEventPoster : public plat::IEventPoster {
- public:
-  void Post(std::function<void()> call) override {
-    QMetaObject::invokeMethod(&context_, std::move(call), Qt::QueuedConnection);
-  }
-
- private:
-  QObject context_;
-};
-
-}  // namespace
 
 void SelectBurnletEnvironment() {
   CreateSharedFonts();

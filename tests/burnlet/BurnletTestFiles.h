@@ -5,9 +5,23 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/StringTable.h"
+#include "storage/BufferedFile.h"
 #include "tests/support/TestFiles.h"
 
 namespace burnlet_test {
+
+// Burnlet's texts and file behaviour for the life of a test; Sonrest's again afterwards.
+struct BurnletMode {
+  BurnletMode() {
+    plat::SelectProgramStrings(plat::kBurnletStringOffset);
+    SetFileFlavor(FileFlavor::Burnlet);
+  }
+  ~BurnletMode() {
+    plat::SelectProgramStrings(0);
+    SetFileFlavor(FileFlavor::Sonrest);
+  }
+};
 
 using testing_support::Bytes;
 

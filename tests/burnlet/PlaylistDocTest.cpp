@@ -19,14 +19,7 @@ using testing_support::TempDir;
 
 class PlaylistDocTest : public testing::Test {
  protected:
-  void SetUp() override {
-    plat::SelectProgramStrings(plat::kBurnletStringOffset);
-    SetFileFlavor(FileFlavor::Burnlet);
-  }
-  void TearDown() override {
-    plat::SelectProgramStrings(0);
-    SetFileFlavor(FileFlavor::Sonrest);
-  }
+  burnlet_test::BurnletMode mode;
   plat::RecordingUserServices ui;
   TempDir dir;
 };

@@ -51,14 +51,7 @@ const Bytes kGap2 = {0, 0, 0, 0, 0, 0, 0, 0x40};
 
 class PlaylistFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    plat::SelectProgramStrings(plat::kBurnletStringOffset);
-    SetFileFlavor(FileFlavor::Burnlet);
-  }
-  void TearDown() override {
-    plat::SelectProgramStrings(0);
-    SetFileFlavor(FileFlavor::Sonrest);
-  }
+  burnlet_test::BurnletMode mode;
   Bytes Save(const CBurnletDoc& doc) { return doc.Serialize(); }
   plat::RecordingUserServices ui;
 };
