@@ -7,6 +7,7 @@
 #include "burnlet/PlaylistInfoDlg.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "tests/burnlet/BurnletTestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/SpinControl.h"
 
@@ -26,8 +27,7 @@ WAVEFILEHEADER Header(std::uint32_t rate, int channels, int bits, std::uint32_t 
 
 class BurnletDialogsTest : public testing::Test, public ui_test::AppFirst {
  protected:
-  void SetUp() override { plat::SelectProgramStrings(plat::kBurnletStringOffset); }
-  void TearDown() override { plat::SelectProgramStrings(0); }
+  burnlet_test::BurnletMode mode;
   plat::RecordingUserServices ui;
 };
 

@@ -64,16 +64,8 @@ Bytes PlayedBytes(const FakeAudioSystem& audio) {
 
 class PlayerTest : public testing::Test, public ui_test::AppFirst {
  protected:
-  void SetUp() override {
-    plat::SelectProgramStrings(plat::kBurnletStringOffset);
-    SetFileFlavor(FileFlavor::Burnlet);
-    plat::InstallAudioSystem(&audio);
-  }
-  void TearDown() override {
-    plat::InstallAudioSystem(nullptr);
-    plat::SelectProgramStrings(0);
-    SetFileFlavor(FileFlavor::Sonrest);
-  }
+  void SetUp() override { plat::InstallAudioSystem(&audio); }
+  void TearDown() override { plat::InstallAudioSystem(nullptr); }
   std::unique_ptr<CPlaylistPlayerDlg> MakePlayer(const std::string& path) {
     auto player = std::make_unique<CPlaylistPlayerDlg>(path, &owner);
     player->CreateModeless(CPlaylistPlayerDlg::kTemplateId, nullptr, false, false);
@@ -88,6 +80,7 @@ class PlayerTest : public testing::Test, public ui_test::AppFirst {
     poster.Drain();
   }
 
+  burnlet_test::BurnletMode mode;
   plat::RecordingUserServices ui;
   plat::QueuedEventPoster poster;
   FakeAudioSystem audio{poster};
@@ -224,16 +217,11 @@ TEST_F(PlayerTest, ADeviceThatWillNotOpenShowsItsText) {
 class PlayFileDlgTest : public testing::Test, public ui_test::AppFirst {
  protected:
   void SetUp() override {
-    plat::SelectProgramStrings(plat::kBurnletStringOffset);
-    SetFileFlavor(FileFlavor::Burnlet);
     audio.SetAutoAdvance(true);
     plat::InstallAudioSystem(&audio);
   }
-  void TearDown() override {
-    plat::InstallAudioSystem(nullptr);
-    plat::SelectProgramStrings(0);
-    SetFileFlavor(FileFlavor::Sonrest);
-  }
+  void TearDown() override { plat::InstallAudioSystem(nullptr); }
+  burnlet_test::BurnletMode mode;
   plat::RecordingUserServices ui;
   HookedPoster poster;
   FakeAudioSystem audio{poster};
