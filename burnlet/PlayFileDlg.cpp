@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <functional>
 #include <QEvent>
 #include <QTimer>
@@ -14,6 +15,9 @@
 #include "ui/InputGate.h"
 
 namespace {
+
+constexpr int kWatchMs = 250;            // [ms] between looks at the device
+constexpr qint64 kStallGraceMs = 3000;  // [ms] beyond the queued sound before a stall counts
 
 // While the sound plays: the first key press or mouse press anywhere calls stop, and user
 // input is kept from every window, except a message box the run itself opened (a read
@@ -88,6 +92,7 @@ void CPlayFileDlg::PlayRange(std::int64_t first, std::int64_t last, std::int64_t
   plat::PcmFormat format{header_.channels, header_.sampleRate, header_.bitsPerSample};
   auto opened = audio.OpenOutput(device_, format, [this](const plat::WaveOutDone& d) { OnDone(d.tag, d.bytes); });
   if (!opened.device) {
+    hide();
     ShowError(plat::LimitErrorText(opened.error));
     return;
   }
@@ -112,8 +117,9 @@ void CPlayFileDlg::PlayRange(std::int64_t first, std::int64_t last, std::int64_t
     lengths_.assign(kBuffers, 0);
   } catch (const std::bad_alloc&) {
     buffers_.clear();
-    ShowErrorId(kOutOfMemoryId);
     releaseMouse();
+    hide();
+    ShowErrorId(kOutOfMemoryId);
     out_ = nullptr;
     return;
   }
@@ -136,6 +142,34 @@ void CPlayFileDlg::PlayRange(std::int64_t first, std::int64_t last, std::int64_t
       playing_ = false;
       stoppedByUser_ = true;
     });
+    // A device that stops handing buffers back must not hold the loop for ever: once nothing
+    // came back for longer than the queued sound lasts (and a grace), it is reset, and if even
+    // that brings nothing back, the run ends.
+    QElapsedTimer sinceDone;
+    sinceDone.start();
+    int lastDone = done_;
+    bool resetForStall = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &watch, [&] {
+      if (done_ != lastDone) {
+        lastDone = done_;
+        sinceDone.restart();
+        return;
+      }
+      const qint64 held = static_cast<qint64>(framesPerBuffer_ * (queued_ - done_) * 1000 /
+                                              std::max<std::uint32_t>(header_.sampleRate, 1));
+      if (sinceDone.elapsed() <= held + kStallGraceMs) return;
+      if (resetForStall) {
+        finished_ = true;
+        playing_ = false;
+        return;
+      }
+      resetForStall = true;
+      sinceDone.restart();
+      playing_ = false;
+      out_->Reset();
+    });
+    watch.start(kWatchMs);
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     while ((playing_ || !finished_) && dispatcher)
       dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

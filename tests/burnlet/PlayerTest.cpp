@@ -290,6 +290,15 @@ TEST_F(PlayFileDlgTest, ProgressOfLongFilesStaysWithin0To100) {
   EXPECT_TRUE(monotonic);
 }
 
+TEST_F(PlayFileDlgTest, ADeviceThatStopsHandingBuffersBackIsResetAndTheRunEnds) {
+  audio.SetAutoAdvance(false);  // the sound never moves on
+  const std::string path = WriteWav(dir, "stall.wav", 1, 16, 44100, 44100 * 10);
+  CPlayFileDlg dlg(path, nullptr);
+  dlg.PlayRange(-1, -1);  // returns after the queued second and the grace
+  EXPECT_EQ(audio.OpenDevices(), 0);
+  EXPECT_EQ(audio.Played().size(), 16u);
+}
+
 TEST_F(PlayFileDlgTest, NoDeviceAndAFileThatGoesAway) {
   const std::string path = WriteWav(dir, "gone.wav", 2, 16, 44100, 44100 * 20);
   audio.SetDevices(plat::WaveDirection::kOutput, {});
