@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/MemoryFiles.h"
 
@@ -194,6 +196,19 @@ bool PathExists(const std::string& path) {
 bool RenamePath(const std::string& from, const std::string& to) {
   if (memory::InFolder(from)) return memory::Rename(from, to);
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<std::string> FolderFileNames(const std::string& folder) {
+  if (memory::InFolder(folder + "/")) return memory::FileNames(folder);
+  std::vector<std::string> names;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError)) continue;
+    names.push_back(it->path().filename().string());
+  }
+  return names;
 }
 
 std::string TempDirectory() {

@@ -66,6 +66,9 @@ bool PathExists(const std::string& path);
 // Gives a file another name, replacing a file of that name in one step (rename(2)).
 // Both paths must lie on the same side: both in one memory folder or both on disk.
 bool RenamePath(const std::string& from, const std::string& to);
+// The names of the files (not folders) in a folder, in no particular order; empty when the
+// folder cannot be read.
+std::vector<std::string> FolderFileNames(const std::string& folder);
 
 // $TMPDIR when set and not empty, else /tmp; no trailing slash.
 std::string TempDirectory();

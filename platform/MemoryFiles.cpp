@@ -236,6 +236,19 @@ bool Rename(const std::string& from, const std::string& to) {
   return true;
 }
 
+std::vector<std::string> FileNames(const std::string& folder) {
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> guard(s.lock);
+  const std::string prefix = WithSlash(folder);
+  std::vector<std::string> names;
+  for (auto it = s.files.lower_bound(prefix); it != s.files.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it) {
+    const std::string name = it->first.substr(prefix.size());
+    if (!name.empty() && name.find('/') == std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
 std::string CreateUnique(const std::string& dir, const std::string& prefix, const std::string& extension,
                          unsigned& counter) {
   Store& s = TheStore();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/FileApi.h"
 
@@ -28,6 +29,7 @@ bool Close(FileHandle h);
 bool Exists(const std::string& path);
 bool Delete(const std::string& path);
 bool Rename(const std::string& from, const std::string& to);
+std::vector<std::string> FileNames(const std::string& folder);
 // A new empty file "<dir>/<prefix><hex number>.<extension>" as CreateUniqueTempFile.
 std::string CreateUnique(const std::string& dir, const std::string& prefix, const std::string& extension,
                          unsigned& counter);

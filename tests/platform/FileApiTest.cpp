@@ -1,7 +1,10 @@
 #include "platform/FileApi.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "tests/support/TestFiles.h"
 
@@ -184,4 +187,23 @@ TEST(FileApi, AMemoryFolderAnswersEveryOperationAsADiskFolder) {
   plat::UnmountMemoryFolder(memory);
   EXPECT_FALSE(plat::IsInMemoryFolder(memory + "/given.wav"));
   EXPECT_FALSE(plat::GetMemoryFile(memory + "/given.wav", bytes));
+}
+
+TEST(FileApi, FolderFileNamesListFilesNotFoldersOnDiskAndInMemory) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.WAV"), Bytes{});
+  WriteFileBytes(dir.File("b.det"), Bytes{});
+  ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0700), 0);
+  const std::string memory = dir.Path() + "/in-memory";
+  plat::MountMemoryFolder(memory);
+  plat::PutMemoryFile(memory + "/a.WAV", "", 0);
+  plat::PutMemoryFile(memory + "/b.det", "", 0);
+  plat::PutMemoryFile(memory + "/sub/c.wav", "", 0);
+  for (const std::string& folder : {dir.Path(), memory, memory + "/"}) {
+    std::vector<std::string> names = plat::FolderFileNames(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.WAV", "b.det"})) << folder;
+  }
+  EXPECT_TRUE(plat::FolderFileNames(dir.File("none")).empty());
+  plat::UnmountMemoryFolder(memory);
 }
