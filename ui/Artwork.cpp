@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ui/ControlArt.h"
+#include "ui/MeterArt.h"
 
 namespace {
 
@@ -259,5 +260,6 @@ std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
   art.emplace_back(QStringLiteral("BMP_FRAMEPLAYBOTH"), FramePlayBothPicture);
   art.emplace_back(QStringLiteral("BMP_FRAMEPLAYCOMMON"), FramePlayCommonPicture);
   for (auto& entry : ControlArtwork()) art.push_back(std::move(entry));
+  for (auto& entry : MeterArtwork()) art.push_back(std::move(entry));
   return art;
 }
