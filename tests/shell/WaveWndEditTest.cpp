@@ -585,3 +585,26 @@ TEST_F(WaveEditTest, ThroughTheDispatchSelectCutInsertUndoGoToAndTheMarkersDialo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WaveEditTest, SaveAsGivesARawFileAWaveHeader) {
+  const std::string raw = dir.File("take.raw");
+  testing_support::WriteFileBytes(raw, Samples16(Ramp(64)));
+  WAVEFILEHEADER format;
+  format.channels = 1;
+  format.sampleRate = 32000;
+  format.bitsPerSample = 16;
+  format.blockAlign = 2;
+  format.bytesPerSecond = 64000;
+  CWaveWnd wave(raw, &format);
+  ASSERT_TRUE(wave.IsRawFile());
+  const std::string wav = dir.File("take.wav");
+  ASSERT_TRUE(wave.SwitchToCopy(wav));
+  EXPECT_FALSE(wave.IsRawFile());
+  EXPECT_EQ(ReadSamples(wav), Ramp(64));
+  EXPECT_EQ(wave.GetSampleRate(), 32000);
+  EXPECT_EQ(testing_support::FileSize(raw), 128);  // the RAW file stays as it was
+}
+
+}  // namespace
