@@ -3,7 +3,10 @@
 # Usage: scripts/install-deps.sh [extra package ...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libasound2-dev ccache "$@")
+# xvfb and openbox: one test runs the program's windows on a private X display with a window
+# manager.
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libasound2-dev ccache
+          xvfb openbox "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -53,7 +54,13 @@ class CSoundWnd::Client : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     if (!owner_.OnKeyDownWnd(event->key(), event->modifiers())) QWidget::keyPressEvent(event);
   }
+  void focusInEvent(QFocusEvent* event) override {
+    QWidget::focusInEvent(event);
+    owner_.OnClientFocus(event->reason());
+  }
   void mousePressEvent(QMouseEvent* event) override {
+    // A press makes an inactive window active first; the right button's press does so itself.
+    if (event->button() != Qt::RightButton) owner_.ActivateFromInput();
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
     owner_.OnLButtonDown(p.x(), p.y(), event->modifiers());
@@ -643,6 +650,25 @@ std::int64_t CSoundWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll,
 
 bool CSoundWnd::IsActiveWindow() const {
   return frame_ && frame_->ActiveSoundWindow() == this;
+}
+
+void CSoundWnd::ActivateFromInput() {
+  if (!frame_ || !created_ || IsActiveWindow()) return;
+  frame_->ActivateWindow(this);
+}
+
+void CSoundWnd::OnClientFocus(Qt::FocusReason reason) {
+  if (!frame_ || !created_ || IsActiveWindow()) return;
+  if (reason == Qt::ActiveWindowFocusReason) {
+    // The frame came back to the front and Qt gave the keys back to the widget that last had
+    // them, which need not be the active window's: they go to the active window.
+    auto* active = dynamic_cast<CSoundWnd*>(frame_->ActiveSoundWindow());
+    if (active && active->client_) {
+      active->client_->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  frame_->ActivateWindow(this);
 }
 
 void CSoundWnd::UpdatePositionStrip() {

@@ -84,6 +84,12 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void MoveCursorFromStrip(std::int64_t pos);
   // This window is the frame's active sound window.
   bool IsActiveWindow() const;
+  // A mouse press in the window: it becomes the active window of the MDI area (and so the
+  // frame's) unless it is already.
+  void ActivateFromInput();
+  // The client took the keyboard focus: the window becomes active, except when the frame
+  // itself came back to the front, where the focus moves on to the active window.
+  void OnClientFocus(Qt::FocusReason reason);
   // --- The one-level undo of the last edit, in a temporary file of the window's file class ---
   static constexpr int kEditOverwrite = 0;
   static constexpr int kEditCut = 1;
