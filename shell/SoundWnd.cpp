@@ -315,6 +315,17 @@ int CSoundWnd::SetResolution(int r) {
 void CSoundWnd::SetDisplayStart(std::int64_t value, int mode) {
   std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : GetLength() - value;
   displayStart_ = std::max<std::int64_t>(start, 0);
+  SyncHorizontalBar();
+}
+
+void CSoundWnd::SyncHorizontalBar() {
+  // The bar's position is where its next step starts from: it must show the display start,
+  // however the start was set (a group restore, the keys, another window's synchronisation).
+  if (!hScroll_ || scrollUnit_ <= 0) return;
+  const bool syncing = syncingBar_;
+  syncingBar_ = true;
+  hScroll_->setValue(static_cast<int>(std::min<std::int64_t>(displayStart_ / scrollUnit_, scrollMax_)));
+  syncingBar_ = syncing;
 }
 
 void CSoundWnd::UpdateScrollRanges() {
@@ -335,8 +346,8 @@ void CSoundWnd::UpdateScrollRanges() {
     syncingBar_ = true;
     hScroll_->setRange(0, scrollMax_);
     hScroll_->setPageStep(5);
-    hScroll_->setValue(static_cast<int>(std::min<std::int64_t>(displayStart_ / scrollUnit_, scrollMax_)));
     syncingBar_ = false;
+    SyncHorizontalBar();
   }
   if (notify_ && IsActiveWindow()) {
     UpdatePositionStrip();

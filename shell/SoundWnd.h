@@ -45,7 +45,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   int SetResolution(int r) override;
   int GetResolution() const override { return resolution_; }
   std::int64_t GetDisplayStart() const { return displayStart_; }
-  // mode 0: start := value, 1: start += value, 2: start := length - value.
+  // mode 0: start := value, 1: start += value, 2: start := length - value. The horizontal
+  // bar follows.
   virtual void SetDisplayStart(std::int64_t value, int mode);
   virtual void UpdateScrollRanges();
   int GetScrollMaximum() const { return scrollMax_; }
@@ -194,6 +195,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   virtual bool ReopenFile() = 0;
   // The vertical bar: its range 0..maximum, its thumb and the step it moves by (0: unused).
   void SetVerticalBar(int maximum, int position, int step);
+  // The horizontal bar's position := the display start in whole scroll units.
+  void SyncHorizontalBar();
   // The view follows the vertical bar's position.
   virtual void SyncVerticalFromScrollBar(int) {}
   int vScrollStep_ = 0;

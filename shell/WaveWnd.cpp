@@ -432,12 +432,14 @@ void CWaveWnd::SetDisplayStart(std::int64_t value, int mode) {
   start = std::max<std::int64_t>(start, 0);
   if (isMinimized()) {
     displayStart_ = start;
+    SyncHorizontalBar();
     return;
   }
   const int columns = GetColumnCount();
   // At most 20 columns beyond the end of the file are shown.
   start = std::min<std::int64_t>(start, length_ - static_cast<std::int64_t>(resolution_) * (columns - 20));
   displayStart_ = std::max<std::int64_t>(start, 0);
+  SyncHorizontalBar();
   FillCache();
   if (IsActiveWindow()) UpdatePositionStrip();
 }

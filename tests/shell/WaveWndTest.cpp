@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -417,6 +418,65 @@ TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
   EXPECT_EQ(rb->GetResolution(), 7);
   EXPECT_EQ(rb->GetCursor(), 123);
   EXPECT_FALSE(rb->IsSelectionShown());
+}
+
+TEST_F(WaveWndTest, TheScrollBarFollowsTheViewAGroupRestoresOrCodeSets) {
+  // A minute at 44.1 kHz seen at 1/1000, its view moved well into the file, then one arrow
+  // step: the view moves on to the next step, never back towards the file's start.
+  const std::string path = WriteWav("scroll.wav", 1, std::vector<std::int16_t>(60 * 44100, 0));
+  const std::int64_t shown = 524790;  // 11.9 s, not on a scroll step
+  const auto horizontalBar = [](CWaveWnd* window) -> QScrollBar* {
+    for (QScrollBar* bar : window->findChildren<QScrollBar*>()) {
+      if (bar->orientation() == Qt::Horizontal) return bar;
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* how;
+    std::function<CWaveWnd*(CWaveWnd*)> show;  // moves the view to `shown`, answers the window
+  };
+  const Case cases[] = {
+      {"group restore",
+       [&](CWaveWnd* wave) -> CWaveWnd* {
+         wave->SetDisplayStart(shown, 0);
+         const std::string group = dir.File("scroll.sqb");
+         if (!frame->WriteGroupFile(group)) return nullptr;
+         wave->SubWindow()->close();
+         QCoreApplication::processEvents();
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         if (!frame->ReadGroupFile(group)) return nullptr;
+         return dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(path));
+       }},
+      // As the window synchronisation and the group reader set it.
+      {"display start set by code",
+       [&](CWaveWnd* wave) {
+         wave->SetDisplayStart(shown, 0);
+         return wave;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    CWaveWnd* wave = Open(path);
+    ASSERT_NE(wave, nullptr);
+    wave->SetResolution(1000);
+    CWaveWnd* view = c.show(wave);
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = horizontalBar(view);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(view->GetDisplayStart(), shown);
+    const std::int64_t unit = view->GetScrollUnit();
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), view->GetScrollMaximum());
+    EXPECT_EQ(bar->value(), shown / unit);
+
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(view->GetDisplayStart(), (shown / unit + 1) * unit);
+    EXPECT_EQ(bar->value(), shown / unit + 1);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(view->GetDisplayStart(), shown / unit * unit);
+    view->SubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(WaveWndTest, GroupKeepsEachWindowsInfoToolBarShownOrHidden) {
