@@ -40,13 +40,19 @@ class CSoundWnd::Client : public QWidget {
   explicit Client(CSoundWnd& owner) : owner_(owner) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);  // moves without a button find the selection's edges
+    // Painting covers every pixel of what it is asked for, so the window and its frame behind
+    // the client are not painted first (the cursor line alone moves many times a second).
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     owner_.ClientResized(width(), height());
-    if (!owner_.ready_ || (owner_.frame_ && owner_.frame_->IsRedrawLocked())) return;
+    if (!owner_.ready_ || (owner_.frame_ && owner_.frame_->IsRedrawLocked())) {
+      painter.fillRect(event->rect(), owner_.Colour(0));
+      return;
+    }
     owner_.Draw(painter, event->rect());
     owner_.DrawSelection(painter);
     owner_.DrawPositionLine(painter);
@@ -621,7 +627,37 @@ void CSoundWnd::UpdateToolBarField(int field) {
 }
 
 void CSoundWnd::Repaint() {
-  if (client_) client_->update();
+  if (!client_) return;
+  client_->update();
+  NoteCursorLine();
+}
+
+int CSoundWnd::CursorLineX() const {
+  if (!IsPosVisible(cursor_)) return -1;
+  const int x = PosToPixel(cursor_);
+  return x >= kLeftMargin && x < width_ ? x : -1;
+}
+
+void CSoundWnd::NoteCursorLine() {
+  lineX_ = CursorLineX();
+  lineView_ = {displayStart_, resolution_, width_, height_};
+}
+
+void CSoundWnd::MovePositionLine() {
+  if (!client_) return;
+  // Another view, or another client size, needs everything drawn again.
+  if (lineView_ != LineView{displayStart_, resolution_, width_, height_}) {
+    Repaint();
+    return;
+  }
+  // Otherwise only the column the line leaves and the one it enters, and nothing while it
+  // stays in its column or off the plot.
+  const int x = CursorLineX();
+  if (x == lineX_) return;
+  const int lineHeight = height_ - kBottomMargin - 2;  // rows 1 .. H - B - 2, as drawn
+  if (lineX_ >= 0) client_->update(QRect(lineX_, 1, 1, lineHeight));
+  if (x >= 0) client_->update(QRect(x, 1, 1, lineHeight));
+  lineX_ = x;
 }
 
 QColor CSoundWnd::SettingsColour(const SetupSettings& settings, int element) {
@@ -655,7 +691,7 @@ std::int64_t CSoundWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll,
     if (CPositionStrip* strip = CPositionStrip::Of(*frame_)) strip->SetCursor(cursor_);
   }
   keyAnchor_ = cursor_;
-  Repaint();
+  MovePositionLine();
   return previous;
 }
 

@@ -185,7 +185,11 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   virtual void Draw(QPainter& painter, const QRect& clip);
   void DrawAxes(QPainter& painter, const QRect& clip, int top, int plotHeight);
   void ClientResized(int width, int height);
+  // Everything drawn again.
   void Repaint();
+  // The cursor line follows the cursor: only the columns it leaves and enters are drawn
+  // again, or everything when the view changed since the line was last placed.
+  void MovePositionLine();
   // The in-window toolbar's template and its size with and without the selection rows.
   virtual unsigned GetToolBarTemplate() const = 0;
   // The window's file and a new object of its class; ReopenFile opens the file again by its
@@ -286,4 +290,17 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   bool toolBarVisible_ = true;
   bool reported_ = false;
   bool syncingBar_ = false;
+  // The client column of the cursor line (-1: not on the plot) and the view it was placed
+  // in, as last drawn or asked to be drawn.
+  struct LineView {
+    std::int64_t start = -1;
+    int resolution = 0;
+    int width = -1;
+    int height = -1;
+    bool operator==(const LineView&) const = default;
+  };
+  int CursorLineX() const;
+  void NoteCursorLine();
+  int lineX_ = -1;
+  LineView lineView_;
 };
