@@ -23,6 +23,11 @@ inline constexpr unsigned kPlayMix = 40057;
 // Play and selection commands that the frame forwards to a wave window.
 inline constexpr unsigned kForwardedToWaveWindow[] = {1001,  1002,  1003,  1005,  209,
                                                       40005, 40037, 40038, 40036, 225};
+// Detection-bit commands that the frame forwards to a binary window.
+inline constexpr unsigned kForwardedToBinaryWindow[] = {217, 218, 219, 220, 221};
+inline constexpr unsigned kPlaylist = 40039;
+inline constexpr unsigned kRegister = 40031;
+inline constexpr unsigned kRepeatFilter = 40069;
 inline constexpr unsigned kRecord = 1004;
 inline constexpr unsigned kCloseWindow = 57602;
 

@@ -161,6 +161,9 @@ void CMainMDIFrame::OnChildClosed(int kind, ISoundWindow* window) {
   if (!IsLive(window)) return;
   windows_.erase(std::find(windows_.begin(), windows_.end(), window));
   if (activeWindow_ == window) activeWindow_ = nullptr;
+  // A tool's dialog may close a picked window: the picks must not outlive it.
+  if (m_pProcSource == window) m_pProcSource = nullptr;
+  if (m_pProcDestWnd == window) m_pProcDestWnd = nullptr;
   if (kind == kBinaryWindowKind) {
     --binaryWindows_;
     if (binaryWindows_ <= 0) {
@@ -216,6 +219,8 @@ void CMainMDIFrame::OnToolBarButton(int id) {
     const unsigned set = settings_.syncSet;
     settings_.syncSet = static_cast<std::uint16_t>(set & kSyncOn ? (set & ~kSyncOn) | kSyncOff
                                                                  : (set & ~kSyncOff) | kSyncOn);
+    // Switched on: every window takes over what the active one shows.
+    if (settings_.syncSet & kSyncOn && active) Synchronize(active, kSyncAll);
   } else if (active && (id == CMainToolBar::kLeftChannel || id == CMainToolBar::kRightChannel)) {
     OnCommand(id == CMainToolBar::kLeftChannel ? kLeftChannelCommand : kRightChannelCommand);
   }

@@ -313,8 +313,9 @@ int CSoundWnd::SetResolution(int r) {
   ready_ = true;
   UpdateToolBarField(3);
   Repaint();
-  // The main toolbar's resolution field follows.
+  // The main toolbar's resolution field follows, and the synchronised windows.
   if (notify && IsActiveWindow()) emit frame_->toolBarUpdateRequested(this);
+  if (notify) frame_->Synchronize(this, kSyncResolution);
   return old;
 }
 
@@ -412,10 +413,12 @@ void CSoundWnd::OnScrollAction(int) {
   if (syncingBar_) return;
   // The bar has its new position already: the start follows in whole scroll units.
   const bool notify = notify_;
+  const std::int64_t before = displayStart_;
   notify_ = false;
   SetDisplayStart(static_cast<std::int64_t>(hScroll_->sliderPosition()) * scrollUnit_, 0);
   notify_ = notify;
   Repaint();
+  if (notify && displayStart_ != before && frame_) frame_->Synchronize(this, kSyncView);
 }
 
 bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
@@ -513,6 +516,7 @@ void CSoundWnd::ShowToolBar(bool visible) {
   toolBarVisible_ = visible;
   PlaceToolBar();
   for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncInfo);
 }
 
 bool CSoundWnd::HandlesCommand(unsigned id) const {
@@ -682,7 +686,13 @@ std::int64_t CSoundWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll,
   next = std::clamp<std::int64_t>(next, 0, std::max<std::int64_t>(GetLength() - 1, 0));
   cursor_ = next;
   cursorVisible_ = IsPosVisible(cursor_);
-  if (!cursorVisible_ && update && scroll) ScrollToCursor();
+  if (!cursorVisible_ && update && scroll) {
+    // The move reports the scroll with the cursor, once.
+    const bool notify = notify_;
+    notify_ = false;
+    ScrollToCursor();
+    notify_ = notify;
+  }
   if (update) {
     UpdateToolBarField(1);
     UpdateToolBarField(3);
@@ -692,6 +702,7 @@ std::int64_t CSoundWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll,
   }
   keyAnchor_ = cursor_;
   MovePositionLine();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncCursor);
   return previous;
 }
 
@@ -754,10 +765,14 @@ void CSoundWnd::ScrollToCursor() {
 void CSoundWnd::CenterOnCursor() {
   const std::int64_t start = cursor_ - static_cast<std::int64_t>(GetColumnCount()) * resolution_ / 2;
   if (start == displayStart_) return;
+  const bool notify = notify_;
+  notify_ = false;
   SetDisplayStart(start, 0);
   UpdateScrollRanges();
+  notify_ = notify;
   cursorVisible_ = IsPosVisible(cursor_);
   Repaint();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncView);
 }
 
 void CSoundWnd::SelectRange(std::int64_t a, std::int64_t b) {
@@ -780,6 +795,7 @@ void CSoundWnd::SelectRange(std::int64_t a, std::int64_t b) {
   if (notify_ && IsActiveWindow()) UpdatePositionStrip();
   if (selectionShown_ != wasShown) SelectionShownChanged();
   Repaint();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncBlock);
 }
 
 std::int64_t CSoundWnd::GetSelection(std::int64_t& lo, std::int64_t& hi) const {
@@ -795,6 +811,7 @@ void CSoundWnd::ClearSelection() {
   if (notify_ && IsActiveWindow()) UpdatePositionStrip();
   SelectionShownChanged();
   Repaint();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncBlock);
 }
 
 void CSoundWnd::SetBlockEdge(int edge) {
@@ -960,6 +977,7 @@ void CSoundWnd::OnLButtonUp(int x, int) {
   SelectRange(anchor_, end_);
   // A click without a drag leaves no selection.
   if (PixelToPos(x) == anchor_) ClearSelection();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncCursor);
 }
 
 void CSoundWnd::DrawSelection(QPainter& painter) {

@@ -471,11 +471,19 @@ void CWavePlayback::End() {
   if (windowStateTaken_) {
     windowStateTaken_ = false;
     owner_.notify_ = savedNotify_;
+    CMainMDIFrame* frame = owner_.notify_ ? owner_.frame_ : nullptr;
     if (stay_) {
-      if (!owner_.IsPosVisible(owner_.cursor_)) owner_.CenterOnCursor();
+      // The cursor stays where the sound stopped: the other windows follow it.
+      if (!owner_.IsPosVisible(owner_.cursor_)) {
+        owner_.CenterOnCursor();
+      } else if (frame) {
+        frame->Synchronize(&owner_, kSyncCursor);
+      }
     } else {
       owner_.SetCursorPos(savedCursor_, true, request_.follow, false);
     }
+    // Markers set with Enter while the sound played.
+    if (frame) frame->Synchronize(&owner_, kSyncMarkers);
     if (owner_.IsActiveWindow()) owner_.UpdatePositionStrip();
     if (CMainToolBar* bar = owner_.frame_ ? owner_.frame_->ToolBar() : nullptr)
       bar->SetButtonAlternate(CMainToolBar::kLed, false);

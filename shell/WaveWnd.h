@@ -40,15 +40,15 @@ class CWaveWnd : public CSoundWnd {
   void changeEvent(QEvent* event) override;
 
  public:
-  bool IsStereo() const { return stereo_; }
+  bool IsStereo() const override { return stereo_; }
   bool Is8Bit() const { return bits8_; }
   // 0 both channels, 1 the right channel only, 2 the left channel only (mono: 0).
-  int GetShownChannel() const { return stereo_ ? shownChannel_ : 0; }
-  void SetShownChannel(int channel);
+  int GetShownChannel() const override { return stereo_ ? shownChannel_ : 0; }
+  void SetShownChannel(int channel) override;
   // Full range / span.
-  int GetMultiplier() const { return (bits8_ ? 256 : 65536) / span_; }
+  int GetMultiplier() const override { return (bits8_ ? 256 : 65536) / span_; }
   // Vertical zoom; answers the previous span, or -1 when nothing changed.
-  int SetMultiplier(unsigned m);
+  int SetMultiplier(unsigned m) override;
   int GetVisibleBottom() const { return bottom_; }
   int GetVisibleTop() const { return top_; }
   // Minimum and maximum of a cached column of a channel (0 left, 1 right), in the file's
@@ -64,8 +64,8 @@ class CWaveWnd : public CSoundWnd {
   // Up and Down zoom the amplitude band (x 2, with Ctrl x 8), Ctrl+Home centres it on 0.
   bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) override;
   // The band's centre in 16-bit units for every file.
-  void SetVerticalCentre(int centre);
-  int GetVerticalCentre() const;
+  void SetVerticalCentre(int centre) override;
+  int GetVerticalCentre() const override;
 
   // ISoundWindow
   char GetKind() const override { return kWaveWindowKind; }
@@ -76,7 +76,8 @@ class CWaveWnd : public CSoundWnd {
   bool SaveState(GroupWindowRecord& record) override;
   int QueryClose() override { return 0; }
   void UpdateTitle() override;
-  void OnMDIActivate(bool, ISoundWindow*, ISoundWindow*) override {}
+  // Under Full synchronisation an activated window takes the program-wide last play command.
+  void OnMDIActivate(bool activate, ISoundWindow*, ISoundWindow*) override;
   // Field 3: the value(s) at the cursor; the others as in every sound window.
   void UpdateToolBarField(int field) override;
   // The values at the cursor's column (left and right; mono gives one value twice); 0
@@ -131,6 +132,8 @@ class CWaveWnd : public CSoundWnd {
   bool IsRawFile() const override { return raw_; }
   void MarkRegistered() override { registered_ = true; }
   bool IsRegistered() const override { return registered_; }
+  bool SkipsRegisterQuestion() const override { return skipRegisterQuestion_; }
+  void SetSkipRegisterQuestion(bool skip) override { skipRegisterQuestion_ = skip; }
 
   // --- File info (WaveWndInfo.cpp) ---
   static constexpr unsigned kCmdFileInfo = 130;
@@ -168,9 +171,17 @@ class CWaveWnd : public CSoundWnd {
   // A window without an MDI child reads the setup values of these settings (null: the
   // defaults); a window of the frame reads the frame's.
   void UseSettings(const SetupSettings* settings) { settings_ = settings; }
-  // Numbered markers [frames], in the order they were set.
+  // Numbered markers [frames], in the order they were set; -1 is an empty entry. SetMarker
+  // appends one.
   void SetMarker(std::int64_t pos);
   const std::vector<std::int32_t>& GetMarkers() const { return markers_; }
+  int GetMarkerCount() const override { return static_cast<int>(markers_.size()); }
+  std::int64_t GetMarkerAt(int index) const override;
+  // Sets entry index (extending the list with empty entries); a negative position empties it.
+  void SetMarkerAt(int index, std::int64_t pos) override;
+  // Empties entry index and drops the empty entries at the end of the list.
+  void RemoveMarkerAt(int index) override;
+  void SetMarkerCount(int count) override;
   // Forgets the last local-play start, then moves the cursor.
   std::int64_t SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) override;
 
@@ -193,6 +204,8 @@ class CWaveWnd : public CSoundWnd {
   void PlayPasteBuffer();
   void RepeatPlay();
   const SetupSettings& PlaySettings() const;
+  // The markers changed: the position strip follows, and the synchronised windows.
+  void MarkersChanged();
   // The client widget (the plot), or null before the MDI child exists.
   QWidget* ClientWidget() const;
 
@@ -212,6 +225,8 @@ class CWaveWnd : public CSoundWnd {
   void ResetVerticalModel();
   // The vertical bar's thumb for the band: 0 when the band touches the maximum.
   int VerticalThumb() const;
+  // The band follows the vertical bar's position p.
+  void TakeVerticalBar(int p);
   int vScrollMax_ = 1;
   void FillCache();
   void DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit, int fromColumn,
@@ -226,6 +241,7 @@ class CWaveWnd : public CSoundWnd {
   bool raw_ = false;
   bool registered_ = false;  // an info file is beside the soundfile
   bool root_ = false;        // the info file marks the soundfile as its soundtree's root
+  bool skipRegisterQuestion_ = false;
   bool stereo_ = false;
   bool bits8_ = false;
   int sampleRate_ = 11025;   // [frames/s]

@@ -1,6 +1,7 @@
 // shell_gallery <folder>: renders the main frame with a wave window on a generated stereo
 // soundfile to PNG files in the folder, so that the window can be looked at without a
-// display: the whole file in one view, and a zoomed-in view with a selection.
+// display: the whole file in one view, and a zoomed-in view with a selection; and the
+// Synchronization dialog.
 
 #include <QApplication>
 #include <QDir>
@@ -11,11 +12,13 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/SoundWindowFactory.h"
+#include "shell/SyncDlg.h"
 #include "shell/WaveWnd.h"
 #include "tests/support/TestFiles.h"
 #include "ui/SharedFonts.h"
@@ -106,6 +109,16 @@ int main(int argc, char** argv) {
   wave->SelectRange(onset + 100, onset + 700);
   wave->SetCursorPos(onset + 700, true, false, false);
   ok = Save(frame.get(), folder, "wave_zoomed_selection") && ok;
+
+  // The Synchronization dialog: Custom with two items, and Full (the items greyed, kept).
+  for (const auto& [set, name] : {std::pair<std::uint16_t, const char*>{0x0011, "sync_dialog_custom"},
+                                  std::pair<std::uint16_t, const char*>{0x8005, "sync_dialog_full"}}) {
+    std::uint16_t edited = set;
+    CSyncDlg dialog(edited, frame.get());
+    dialog.OnInitDialog();
+    dialog.show();
+    ok = Save(&dialog, folder, name) && ok;
+  }
 
   for (const auto& message : user.Messages()) std::fprintf(stderr, "message: %s\n", message.text.c_str());
   return ok && user.Messages().empty() ? 0 : 1;
