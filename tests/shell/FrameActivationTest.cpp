@@ -113,7 +113,9 @@ TEST_F(FrameActivationTest, AClickAfterTheOpenDialogMakesThatWindowTheFramesActi
   // The keys go to A as well.
   EXPECT_EQ(QApplication::focusWidget(), Client(a));
 
-  // The main toolbar's resolution field acts on A.
+  // The main toolbar's resolution field acts on A (with the windows' synchronisation off, so
+  // that B does not follow).
+  frame->Settings().syncSet = 0;
   const int bResolution = b->GetResolution();
   emit frame->ToolBar()->resolutionRequested(7);
   EXPECT_EQ(a->GetResolution(), 7);

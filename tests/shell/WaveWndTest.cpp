@@ -542,7 +542,9 @@ TEST_F(WaveWndTest, TheCursorLineRepaintsOnlyTheColumnsItLeavesAndEnters) {
     QCoreApplication::processEvents();
     // A whole repaint leaves out the in-window toolbar, which paints itself.
     EXPECT_EQ(c.scroll ? recorder.painted + wave->ToolBar()->geometry() : recorder.painted, c.expected(from));
-    if (c.expected(from).isEmpty()) EXPECT_EQ(recorder.paints, 0);
+    if (c.expected(from).isEmpty()) {
+      EXPECT_EQ(recorder.paints, 0);
+    }
   }
 
   // What the screen shows after those moves is what drawing the whole window gives.
