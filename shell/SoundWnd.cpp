@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -428,6 +429,7 @@ bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   client_ = new Client(*this);
+  ApplyColours();
   hScroll_ = new QScrollBar(Qt::Horizontal);
   vScroll_ = new QScrollBar(Qt::Vertical);
   auto* row = new QHBoxLayout;
@@ -662,6 +664,15 @@ void CSoundWnd::MovePositionLine() {
   if (lineX_ >= 0) client_->update(QRect(lineX_, 1, 1, lineHeight));
   if (x >= 0) client_->update(QRect(x, 1, 1, lineHeight));
   lineX_ = x;
+}
+
+void CSoundWnd::ApplyColours() {
+  if (!client_) return;
+  QPalette palette = client_->palette();
+  palette.setColor(QPalette::Window, Colour(0));
+  client_->setPalette(palette);
+  client_->setAutoFillBackground(true);
+  client_->update();
 }
 
 QColor CSoundWnd::SettingsColour(const SetupSettings& settings, int element) {
