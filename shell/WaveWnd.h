@@ -225,7 +225,7 @@ class CWaveWnd : public CSoundWnd {
   // Mixes the clicks of the click markers into n frames of raw data read from frame first
   // (bits 8 or 16, channels 1 or 2 as stored): each sample moves by the amplitude away from
   // the centre towards the extreme, saturated. A position shared by several slots clicks once.
-  void AddMarkerClicks(std::uint8_t* bytes, std::int64_t first, std::int32_t n, int bits, int channels) const;
+  void AddMarkerClicks(std::uint8_t* samples, std::int64_t first, std::int32_t n, int bits, int channels) const;
   // The frame range (first and end sample; -1, -1 none).
   std::int64_t FrameStart() const { return frameStart_; }
   std::int64_t FrameEnd() const { return frameEnd_; }

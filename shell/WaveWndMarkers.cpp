@@ -149,9 +149,9 @@ void CWaveWnd::GoToNextMarker(bool forward) {
   SetCursorPos(markers_[static_cast<std::size_t>(best)], true, true, true);
 }
 
-void CWaveWnd::AddMarkerClicks(std::uint8_t* bytes, std::int64_t first, std::int32_t n, int bits,
+void CWaveWnd::AddMarkerClicks(std::uint8_t* samples, std::int64_t first, std::int32_t n, int bits,
                                int channels) const {
-  const int bytes = bits == 8 ? 1 : 2;
+  const int sampleBytes = bits == 8 ? 1 : 2;
   for (int slot = 0; slot <= std::min(highestClick_, kClickSlots - 1); ++slot) {
     const std::int64_t q = clickPositions_[slot];
     if (q < first || q >= first + n) continue;
@@ -160,7 +160,7 @@ void CWaveWnd::AddMarkerClicks(std::uint8_t* bytes, std::int64_t first, std::int
     for (int before = 0; before < slot && !shared; ++before) shared = clickPositions_[before] == q;
     if (shared) continue;
     const int amplitude = clickAmplitudes_[slot];
-    std::uint8_t* frame = bytes + (q - first) * channels * bytes;
+    std::uint8_t* frame = samples + (q - first) * channels * sampleBytes;
     for (int c = 0; c < channels; ++c) {
       if (bits == 8) {
         const int s = frame[c];
