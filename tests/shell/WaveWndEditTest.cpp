@@ -34,6 +34,7 @@
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/SpinControl.h"
 
 namespace {
 
@@ -605,6 +606,38 @@ TEST_F(WaveEditTest, SaveAsGivesARawFileAWaveHeader) {
   EXPECT_EQ(ReadSamples(wav), Ramp(64));
   EXPECT_EQ(wave.GetSampleRate(), 32000);
   EXPECT_EQ(testing_support::FileSize(raw), 128);  // the RAW file stays as it was
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WaveEditTest, ClickMarkersDialogSetsSpinsToTheTopAndRemovesAll) {
+  CWaveWnd* wave = Open(Write("a.wav", Ramp(5000)));
+  CMarkerDlg::Memory() = {};
+  wave->SetCursorPos(1234, true, true, false);
+  frame->OnCommand(40006);
+  CMarkerDlg* dialog = CMarkerDlg::Instance();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->IsClickDialog());
+  EXPECT_EQ(dialog->SelectedIndex(), 0);
+  dialog->OnCommand(CMarkerDlg::kSet);
+  EXPECT_EQ(wave->GetMarker(0, true), 1234);
+  EXPECT_EQ(wave->GetClickAmplitude(0), CMarkerDlg::Memory().clickAmplitude);
+  EXPECT_EQ(dialog->SelectedIndex(), 1);  // the first empty slot
+  // Back on A: the spin doubles its amplitude up to 32,768 and no further.
+  dialog->findChild<QComboBox*>()->setCurrentIndex(0);
+  for (int i = 0; i < 5; ++i) dialog->OnAmplitudeSpin(SB_LINEUP);
+  EXPECT_EQ(wave->GetClickAmplitude(0), 32768);
+  EXPECT_EQ(CMarkerDlg::Memory().clickAmplitude, 32768);
+  dialog->OnAmplitudeSpin(SB_LINEDOWN);
+  EXPECT_EQ(wave->GetClickAmplitude(0), 16384);
+  // Remove all after Yes empties slots A to H.
+  wave->SetMarker(10, 100, 5, true);
+  user.ScriptAnswers({plat::IDYES});
+  dialog->OnCommand(CMarkerDlg::kRemoveAll);
+  for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(wave->GetMarker(slot, true), -1);
+  EXPECT_EQ(wave->HighestClickSlot(), -1);
 }
 
 }  // namespace
