@@ -8,13 +8,14 @@
 //
 // The code is split by concern: WaveWnd.cpp (file, display, state), WaveWndPlay.cpp (play
 // commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp,
-// WaveWndInfo.cpp (File info).
+// WaveWndInfo.cpp (File info), WaveWndAnalysis.cpp (the analysis tools).
 
 #include <QPointer>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "analysis/AnalysisWindow.h"
 #include "shell/SoundWnd.h"
 #include "storage/WaveFile.h"
 #include "ui/BitmapCheckBox.h"
@@ -24,7 +25,7 @@ class CSoundInfo;
 class CWavePlayback;
 class QPoint;
 
-class CWaveWnd : public CSoundWnd {
+class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
  public:
   // rawFormat: the format of a headerless file, or null for a WAV file.
   explicit CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat = nullptr);
@@ -40,13 +41,13 @@ class CWaveWnd : public CSoundWnd {
   void changeEvent(QEvent* event) override;
 
  public:
-  bool IsStereo() const { return stereo_; }
+  bool IsStereo() const override { return stereo_; }
   bool Is8Bit() const { return bits8_; }
   // 0 both channels, 1 the right channel only, 2 the left channel only (mono: 0).
   int GetShownChannel() const { return stereo_ ? shownChannel_ : 0; }
   void SetShownChannel(int channel);
   // Full range / span.
-  int GetMultiplier() const { return (bits8_ ? 256 : 65536) / span_; }
+  int GetMultiplier() const override { return (bits8_ ? 256 : 65536) / span_; }
   // Vertical zoom; answers the previous span, or -1 when nothing changed.
   int SetMultiplier(unsigned m);
   int GetVisibleBottom() const { return bottom_; }
@@ -76,7 +77,8 @@ class CWaveWnd : public CSoundWnd {
   bool SaveState(GroupWindowRecord& record) override;
   int QueryClose() override { return 0; }
   void UpdateTitle() override;
-  void OnMDIActivate(bool, ISoundWindow*, ISoundWindow*) override {}
+  // Keeps the analysis tools following the active wave window.
+  void OnMDIActivate(bool active, ISoundWindow* activated, ISoundWindow* deactivated) override;
   // Field 3: the value(s) at the cursor; the others as in every sound window.
   void UpdateToolBarField(int field) override;
   // The values at the cursor's column (left and right; mono gives one value twice); 0
@@ -142,6 +144,27 @@ class CWaveWnd : public CSoundWnd {
   // File info: the info record of a file that has one, in its dialog; the notes the user
   // keeps there go back into the info file.
   void OnFileInfo();
+
+  // --- Analysis tools (WaveWndAnalysis.cpp) ---
+  static constexpr unsigned kCmdSpectrum = 40042;
+  static constexpr unsigned kCmdSpectralView = 40070;
+  static constexpr unsigned kCmdFindPattern = 40071;
+  static bool IsAnalysisCommand(unsigned id);
+  bool OnAnalysisCommand(unsigned id);
+  // IAnalysisWindow: what the spectrum window, the spectral view and Find Pattern ask.
+  std::int64_t GetCursorPos() const override { return GetCursor(); }
+  void MoveCursor(std::int64_t position) override;
+  void GetMarkedBlock(std::int64_t& lo, std::int64_t& hi) const override;
+  void SelectBlock(std::int64_t first, std::int64_t last) override;
+  unsigned GetHiddenChannels() const override;
+  void SetHiddenChannels(unsigned mask) override;
+  void ToggleLeftChannel() override;
+  void ToggleRightChannel() override;
+  int GetResolution() const override { return CSoundWnd::GetResolution(); }
+  bool FullPathNames() const override;
+  void PostCommand(unsigned id) override;
+  // Resolution changes of the active window reach Find Pattern's preview.
+  int SetResolution(int r) override;
 
   // --- Playback (WaveWndPlay.cpp) ---
   // Plays frames first..last (last included; first below 0 counts as 0, last below 0 or
