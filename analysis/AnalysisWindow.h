@@ -26,8 +26,8 @@ class IAnalysisWindow {
   // Moves the cursor, scrolled into view and repainted.
   virtual void MoveCursor(std::int64_t position) = 0;
   // lo: the smaller end of the selection, or -1 when nothing is selected; hi the larger.
-  virtual void GetSelection(std::int64_t& lo, std::int64_t& hi) const = 0;
-  virtual void SelectRange(std::int64_t first, std::int64_t last) = 0;
+  virtual void GetMarkedBlock(std::int64_t& lo, std::int64_t& hi) const = 0;
+  virtual void SelectBlock(std::int64_t first, std::int64_t last) = 0;
   // Hidden channels: bit 0 left, bit 1 right (0 for a mono file).
   virtual unsigned GetHiddenChannels() const = 0;
   virtual void SetHiddenChannels(unsigned mask) = 0;

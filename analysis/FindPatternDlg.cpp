@@ -181,7 +181,7 @@ void CFindPatternBaseDlg::OnGet() {
   if (!target_) return;
   CWaveFile* file = target_->GetFile();
   std::int64_t a = -1, b = -1;
-  target_->GetSelection(a, b);
+  target_->GetMarkedBlock(a, b);
   if (a < 0 || !file) {
     ShowError(kSelectBlockText);
     return;

@@ -120,7 +120,7 @@ std::int64_t FindPatternInWindow(IAnalysisWindow& window, const FindPatternParam
   const std::int64_t cursor = window.GetCursorPos();
   const std::int64_t length = window.GetLength();
   std::int64_t lo = -1, hi = -1;
-  window.GetSelection(lo, hi);
+  window.GetMarkedBlock(lo, hi);
   if (lo >= 0 && cursor == hi) search.SetSkipFirstHit(true);
   const bool forward = params.direction != 2;
   std::int64_t start, limit, span;
@@ -136,7 +136,7 @@ std::int64_t FindPatternInWindow(IAnalysisWindow& window, const FindPatternParam
   if (span <= 0) return -1;
   const std::int64_t hit = search.Run(start, params.direction, params.shape, params.scale, params.length, limit);
   if (hit >= 0) {
-    window.SelectRange(hit, hit + params.n);
+    window.SelectBlock(hit, hit + params.n);
     window.MoveCursor(hit);
   }
   return hit;

@@ -85,7 +85,7 @@ void CSpectrumAnalyzer::ReadCursorAndBlock() {
   if (!window_) return;
   cursor = window_->GetCursorPos();
   std::int64_t lo = -1, hi = -1;
-  window_->GetSelection(lo, hi);
+  window_->GetMarkedBlock(lo, hi);
   if (lo < 0 || lo >= hi) {
     blockStart = blockEnd = -1;
   } else {

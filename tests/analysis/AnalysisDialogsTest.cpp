@@ -322,13 +322,13 @@ TEST_F(FindPatternDlgTest, StereoGetAsksForTheChannel) {
   FakeAnalysisWindow window(frames, 2, 44100);
   analysis_ui::OnFindPattern(&window, nullptr, settings_.Path());
   CFindPatternBaseDlg* dialog = g_pFindPatternDlg;
-  window.SelectRange(100, 200);
+  window.SelectBlock(100, 200);
   dialog->askChannel = [] { return IDNO; };
   dialog->OnCommand(CFindPatternBaseDlg::kGet);
   ASSERT_EQ(GetFindPatternState().pattern.size(), 100u);
   EXPECT_EQ(GetFindPatternState().pattern[5], frames[2 * 105 + 1]);
   dialog->askChannel = [] { return IDCANCEL; };
-  window.SelectRange(300, 400);
+  window.SelectBlock(300, 400);
   dialog->OnCommand(CFindPatternBaseDlg::kGet);
   EXPECT_EQ(GetFindPatternState().pattern[5], frames[2 * 105 + 1]);  // unchanged
 }
@@ -337,7 +337,7 @@ TEST_F(FindPatternDlgTest, LibraryAddRenameRemoveAndTheDuplicateName) {
   FakeAnalysisWindow window(Tones(20000, 1, 22050), 1, 22050);
   analysis_ui::OnFindPattern(&window, nullptr, settings_.Path());
   CFindPatternBaseDlg* dialog = g_pFindPatternDlg;
-  window.SelectRange(1000, 1100);
+  window.SelectBlock(1000, 1100);
   dialog->OnCommand(CFindPatternBaseDlg::kGet);
   std::string answer = "click";
   dialog->askName = [&answer](bool, const std::string&) { return std::optional<std::string>(answer); };
@@ -380,7 +380,7 @@ TEST_F(FindPatternDlgTest, EscKeepsTheChoicesCloseStoresThemAndFormsSwitchThroug
   analysis_ui::OnFindPattern(&window, nullptr, settings_.Path());
   dialog = g_pFindPatternDlg;
   qobject_cast<QComboBox*>(dialog->GetDlgItem(CFindPatternBaseDlg::kShape))->setCurrentIndex(0);
-  window.SelectRange(1000, 1100);
+  window.SelectBlock(1000, 1100);
   dialog->OnCommand(CFindPatternBaseDlg::kGet);
   dialog->SwitchForm(true);
   DeleteClosed();
@@ -402,7 +402,7 @@ TEST_F(FindPatternDlgTest, ArrowsSearchTheTargetAndAClosedTargetIsDropped) {
   FakeAnalysisWindow window(samples, 1, 22050);
   analysis_ui::OnFindPattern(&window, nullptr, settings_.Path());
   CFindPatternBaseDlg* dialog = g_pFindPatternDlg;
-  window.SelectRange(1000, 1200);
+  window.SelectBlock(1000, 1200);
   dialog->OnCommand(CFindPatternBaseDlg::kGet);
   window.cursor = 1200;  // at the block's larger end: its own copy is skipped
   dialog->OnCommand(CFindPatternBaseDlg::kForward);

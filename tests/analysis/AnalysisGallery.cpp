@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   {
     CFindPatternBaseDlg empty(false, &window, nullptr, settings.Path());
     Save(&empty, "find_pattern_first");
-    window.SelectRange(44100, 44400);
+    window.SelectBlock(44100, 44400);
     empty.askChannel = [] { return IDYES; };
     empty.OnCommand(CFindPatternBaseDlg::kGet);
     empty.RefreshPreview(1, 1);

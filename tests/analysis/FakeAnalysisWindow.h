@@ -24,11 +24,11 @@ class FakeAnalysisWindow : public IAnalysisWindow {
   bool IsStereo() const override { return channels_ == 2; }
   std::int64_t GetCursorPos() const override { return cursor; }
   void MoveCursor(std::int64_t position) override { cursor = position; }
-  void GetSelection(std::int64_t& lo, std::int64_t& hi) const override {
+  void GetMarkedBlock(std::int64_t& lo, std::int64_t& hi) const override {
     lo = selectionLo;
     hi = selectionHi;
   }
-  void SelectRange(std::int64_t first, std::int64_t last) override {
+  void SelectBlock(std::int64_t first, std::int64_t last) override {
     selectionLo = std::min(first, last);
     selectionHi = std::max(first, last);
   }

@@ -117,7 +117,7 @@ TEST_F(PatternSearchTest, PlantedCopiesAreFoundOneSampleBeforeTheirStartInBothDi
   services_.Clear();
   // Backward from the end: the same copies, last first, across the backward chunk borders.
   window.cursor = 39999;
-  window.SelectRange(-1, -1);
+  window.SelectBlock(-1, -1);
   window.selectionLo = window.selectionHi = -1;
   for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) {
     ASSERT_EQ(FindPatternInWindow(window, Params(pattern, 2)), *it - 1);
@@ -178,7 +178,7 @@ TEST_F(PatternSearchTest, HitsCountOnlyBeyondTheCursorPlusTenAndTheBlockEndSkips
   window.selectionLo = window.selectionHi = -1;
   EXPECT_EQ(FindPatternInWindow(window, Params(pattern, 1)), 14999);
   // Started at the larger end of the marked block: the first hit is skipped.
-  window.SelectRange(100, 500);
+  window.SelectBlock(100, 500);
   window.cursor = 500;
   EXPECT_EQ(FindPatternInWindow(window, Params(pattern, 1)), 7999);
 }

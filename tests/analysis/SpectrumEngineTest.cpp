@@ -194,7 +194,7 @@ TEST_F(SpectrumAnalyzerTest, AveragedBlockIsTheMeanOfItsFramesSpectra) {
   std::vector<std::int16_t> samples(20000);
   for (auto& v : samples) v = static_cast<std::int16_t>(noise(random));
   FakeAnalysisWindow window(samples, 1, 44100);
-  window.SelectRange(1000, 1000 + 4 * 1024 + 903);  // four whole frames and a rest
+  window.SelectBlock(1000, 1000 + 4 * 1024 + 903);  // four whole frames and a rest
   CSpectrumAnalyzer analyzer(CSpectrumAnalyzer::kFullPoints);
   settings_.autoUpdate = 0;
   settings_.arOn = 0;
