@@ -13,7 +13,7 @@
 
 namespace {
 constexpr unsigned kMsgDuplicateName = 5345;
-constexpr unsigned kMsgLibraryDamaged = 5397;
+constexpr unsigned kMsgLibraryDamaged = 5399;
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -13,6 +13,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/CommandIds.h"
+#include "shell/FrameCommand.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/MenuSet.h"
 #include "shell/WaveWnd.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr unsigned kOutOfMemoryId = 5281;  // "Out of memory."
 constexpr unsigned kNewTitleId = 5075;     // "RUBO - Select a new file name"
 constexpr unsigned kOverwriteId = 5027;    // "The file already exists. Overwrite?"
-// "Select the soundfile window before using this command."
-constexpr unsigned kSelectSoundfileWindowId = 5000;
 constexpr unsigned kPlayMixRolesId = 5276;  // "Indicate the source and destination soundfiles prior to ..."
 constexpr int kOpenHelpContext = 20109;
 constexpr char kNewFileName[] = "WAVE.WAV";
@@ -62,51 +61,6 @@ class CWindowMenuState : public IMenuState {
   std::set<unsigned> greyed_;
 };
 
-bool IsIconic(ISoundWindow* window) {
-  QMdiSubWindow* sub = window->SubWindow();
-  return sub && sub->isMinimized();
-}
-
-void SendTo(ISoundWindow* window, unsigned id) {
-  if (window->HandlesCommand(id)) window->OnCommand(id);
-}
-
-// Play and selection commands while no wave window is active (a wave window that is active
-// takes them itself): to the only wave window, else to the one showing the active binary
-// window's companion soundfile, else to the source.
-void ForwardToWaveWindow(CMainMDIFrame& frame, unsigned id) {
-  ISoundWindow* active = frame.ActiveSoundWindow();
-  if (!active) return;
-  if (active->GetKind() == kWaveWindowKind) {
-    SendTo(active, id);
-    return;
-  }
-  std::vector<ISoundWindow*> waves;
-  for (ISoundWindow* window : frame.CollectSoundWindows())
-    if (window->GetKind() == kWaveWindowKind) waves.push_back(window);
-  if (waves.empty()) return;
-  if (waves.size() == 1) {
-    if (!IsIconic(waves.front())) SendTo(waves.front(), id);
-    return;
-  }
-  std::string companion = active->GetPathName();
-  companion.replace(companion.size() - std::min<std::size_t>(3, companion.size()), std::string::npos, "WAV");
-  ISoundWindow* target = frame.FindWindowByPath(companion);
-  if (!target || target->GetKind() != kWaveWindowKind) target = frame.GetSourceWindow();
-  if (!target || IsIconic(target)) {
-    ShowErrorId(kSelectSoundfileWindowId);
-    return;
-  }
-  SendTo(target, id);
-}
-
-// Forwarding has somewhere to go: a sound window other than a wave window is active and a
-// wave window is open.
-bool CanForwardToWaveWindow(const CMainMDIFrame& frame) {
-  const ISoundWindow* active = frame.ActiveSoundWindow();
-  return active && active->GetKind() != kWaveWindowKind && frame.WaveWindowCount() > 0;
-}
-
 // Play mix runs on the source window, with the destination as the second file.
 void PlayMix(CMainMDIFrame& frame, unsigned) {
   auto* source = dynamic_cast<CWaveWnd*>(frame.GetSourceWindow());
@@ -124,18 +78,6 @@ bool AnyWaveWindow(const CMainMDIFrame& frame) {
 
 }  // namespace
 
-// One row of the frame's command table: the handler (a member of the frame, or a routine
-// that works through the frame's public face with the command id) and, for a command that
-// needs a kind of window, whether the program can make that kind; available, when given,
-// tells whether the command has anything to act on now.
-struct CMainMDIFrame::FrameCommand {
-  unsigned id;
-  FrameHandler handler;
-  char needsWindowKind;  // 0: none needed
-  void (*route)(CMainMDIFrame&, unsigned) = nullptr;
-  bool (*available)(const CMainMDIFrame&) = nullptr;
-};
-
 const std::vector<CMainMDIFrame::FrameCommand>& CMainMDIFrame::FrameCommands() {
   static const std::vector<FrameCommand> commands = {
       {cmd::kFileNew, &CMainMDIFrame::OnNew, kWaveWindowKind},
@@ -150,14 +92,25 @@ const std::vector<CMainMDIFrame::FrameCommand>& CMainMDIFrame::FrameCommands() {
       {cmd::kStrip, &CMainMDIFrame::OnStrip, 0},
       {cmd::kArrangeIcons, &CMainMDIFrame::OnArrangeIcons, 0},
       {cmd::kPlayMix, nullptr, kWaveWindowKind, &PlayMix, &AnyWaveWindow},
+      {cmd::kSetup, &CMainMDIFrame::OnSetup, 0},
+      {cmd::kHardware, &CMainMDIFrame::OnHardware, 0},
+      {cmd::kColors, &CMainMDIFrame::OnColors, 0},
+      {cmd::kHelpIndex, &CMainMDIFrame::OnHelpIndex, 0},
+      {cmd::kHelpKeyboard, &CMainMDIFrame::OnHelpKeyboard, 0},
+      {cmd::kHelpKeyword, &CMainMDIFrame::OnHelpKeyword, 0},
+      {cmd::kHelpUsing, &CMainMDIFrame::OnHelpUsing, 0},
+      {cmd::kHelpStart, &CMainMDIFrame::OnHelpStart, 0},
+      {cmd::kAbout, &CMainMDIFrame::OnAbout, 0},
+      {cmd::kAboutAuthors, &CMainMDIFrame::OnAboutAuthors, 0},
+      {cmd::kGuidedTour, &CMainMDIFrame::OnGuidedTour, 0},
   };
-  static const std::vector<FrameCommand> withForwards = [] {
+  static const std::vector<FrameCommand> withDispatch = [] {
     std::vector<FrameCommand> all = commands;
-    for (unsigned id : cmd::kForwardedToWaveWindow)
-      all.push_back({id, nullptr, kWaveWindowKind, &ForwardToWaveWindow, &CanForwardToWaveWindow});
+    AddDispatchCommands(all);
+    AddSyncCommands(all);
     return all;
   }();
-  return withForwards;
+  return withDispatch;
 }
 
 const CMainMDIFrame::FrameCommand* CMainMDIFrame::FindFrameCommand(unsigned id) const {
@@ -166,6 +119,7 @@ const CMainMDIFrame::FrameCommand* CMainMDIFrame::FindFrameCommand(unsigned id) 
       std::find_if(commands.begin(), commands.end(), [id](const FrameCommand& c) { return c.id == id; });
   if (it == commands.end()) return nullptr;
   if (it->needsWindowKind && !factory_.Makes(it->needsWindowKind)) return nullptr;
+  if (it->hook && !(tools_.*(it->hook))) return nullptr;
   if (it->available && !it->available(*this)) return nullptr;
   return &*it;
 }

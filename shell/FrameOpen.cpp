@@ -7,6 +7,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
+#include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
 #include "storage/GroupFile.h"
 #include "storage/MessageBoxes.h"
@@ -52,6 +53,9 @@ ISoundWindow* CMainMDIFrame::OpenSoundWindow(const std::string& path, bool binar
   settings_.syncSet = saved.syncSet;
   if (!record) AutoStrip();
   if (previous && !record && IsLive(previous)) {
+    // The new window takes over what the previous one shows.
+    Synchronize(previous, kSyncAll);
+    Synchronize(previous, kSyncView);
     window->OnMDIActivate(true, window, previous);
   }
   emit toolBarUpdateRequested(ActiveSoundWindow());
@@ -180,7 +184,8 @@ ISoundWindow* CMainMDIFrame::FindWorkingWaveWindow() const {
 }
 
 ISoundWindow* CMainMDIFrame::FindWorkingDetWindow() const {
-  return GetDestinationWindow() ? FindWindowByPath(settings_.workDet) : nullptr;
+  // The working name carries the extension in upper case; the file may carry it in any case.
+  return GetDestinationWindow() ? FindWindowByPath(FindCompanionFile(settings_.workDet)) : nullptr;
 }
 
 ISoundWindow* CMainMDIFrame::FindFirstWaveWindow() const {

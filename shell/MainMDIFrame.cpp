@@ -19,6 +19,7 @@
 #include "analysis/FindPatternManager.h"
 #include "platform/StringTable.h"
 #include "shell/AcceleratorGuard.h"
+#include "shell/ColorSettingsDlg.h"
 #include "shell/CommandTable.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
@@ -67,6 +68,7 @@ void CMainMDIFrame::Initialize() {
   guard_ = new CAcceleratorGuard(this);
   Create(QStringLiteral("Sonrest"));
   menus_->ShowMenu(menuBar(), kMenuInit);
+  InstallHelpHooks();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
   show();
@@ -83,6 +85,7 @@ void CMainMDIFrame::Initialize() {
     if (chdir(settings_.currentDirectory.c_str()) != 0) settings_.currentDirectory.clear();
   }
   ApplyFindPatternSetup(settings_.findPatternSettings, GetFindPatternState());
+  ApplyColors(*this, CaptureColors(*this));
   UpdateTitle();
   if (settings_.autosave) {
     if (FileExists(AutoGroupPath())) ReadGroupFile(AutoGroupPath());
@@ -163,6 +166,9 @@ void CMainMDIFrame::OnChildClosed(int kind, ISoundWindow* window) {
   if (!IsLive(window)) return;
   windows_.erase(std::find(windows_.begin(), windows_.end(), window));
   if (activeWindow_ == window) activeWindow_ = nullptr;
+  // A tool's dialog may close a picked window: the picks must not outlive it.
+  if (m_pProcSource == window) m_pProcSource = nullptr;
+  if (m_pProcDestWnd == window) m_pProcDestWnd = nullptr;
   if (kind == kBinaryWindowKind) {
     --binaryWindows_;
     if (binaryWindows_ <= 0) {
@@ -218,6 +224,8 @@ void CMainMDIFrame::OnToolBarButton(int id) {
     const unsigned set = settings_.syncSet;
     settings_.syncSet = static_cast<std::uint16_t>(set & kSyncOn ? (set & ~kSyncOn) | kSyncOff
                                                                  : (set & ~kSyncOff) | kSyncOn);
+    // Switched on: every window takes over what the active one shows.
+    if (settings_.syncSet & kSyncOn && active) Synchronize(active, kSyncAll);
   } else if (active && (id == CMainToolBar::kLeftChannel || id == CMainToolBar::kRightChannel)) {
     OnCommand(id == CMainToolBar::kLeftChannel ? kLeftChannelCommand : kRightChannelCommand);
   }

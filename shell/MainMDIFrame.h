@@ -16,6 +16,7 @@
 // cascade), FrameGroups.cpp (groups and auto-save).
 
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -24,11 +25,13 @@
 
 #include "shell/OpenFileList.h"
 #include "shell/SoundWindow.h"
+#include "shell/ToolHooks.h"
 #include "storage/DetFile.h"
 #include "storage/SetupRecord.h"
 #include "storage/WaveFile.h"
 
 class CAcceleratorGuard;
+class CHintWnd;
 class CMainToolBar;
 class CMenuSet;
 class QMdiArea;
@@ -154,6 +157,55 @@ class CMainMDIFrame : public QMainWindow {
   bool PickSourceAndDestination(ISoundWindow*& source, std::string& destinationName,
                                 ISoundWindow*& destinationWindow);
 
+  // --- Dispatch of play, detection-bit, restoration and Toolbox commands (FrameDispatch.cpp) ---
+  // A play or selection command for a wave window: the active one; while a binary window is
+  // active, the only wave window (every one when evenIfIconic), else the one showing the
+  // binary window's companion soundfile, else the source ("Select the soundfile window ...").
+  void ForwardToWaveWindow(unsigned id, bool evenIfIconic = false);
+  // A detection-bit command for a binary window: the active one; while a wave window is
+  // active, the only binary window (every one when evenIfIconic), else the one showing the
+  // wave window's companion detection file, else the working detection window
+  // ("Select the binary window ...").
+  void ForwardToBinaryWindow(unsigned id, bool evenIfIconic = false);
+  // The tool operations of the command rows; a row whose hook is empty stays disabled.
+  FrameToolHooks& Tools() { return tools_; }
+  const FrameToolHooks& Tools() const { return tools_; }
+  // The files picked for the running processing command; the tools read them. Cleared when
+  // the window they name closes.
+  ISoundWindow* m_pProcSource = nullptr;
+  ISoundWindow* m_pProcDestWnd = nullptr;  // the window showing m_strProcDestName, or null
+  std::string m_strProcDestName;
+  // PickSourceAndDestination into the picked members.
+  bool PickProcessingFiles();
+  // The filter command that 40069 repeats (Equalize until a filter ran).
+  unsigned LastFilterCommand() const { return lastFilterCommand_; }
+  void SetLastFilterCommand(unsigned id) { lastFilterCommand_ = id; }
+  // Before DeClick, DeNoise and DeHiss: an unregistered source is offered registration
+  // ("Do you want to register this file?"), unless its skip-register-question flag is set;
+  // the flag is cleared either way. The answer does not stop the command.
+  void OfferRegistration(ISoundWindow& source);
+  // The playlist program: "burnlet" beside this executable, else the name alone (found on
+  // PATH when it starts).
+  static QString PlaylistProgram();
+  void OnPlaylist();
+  // A companion of the window's file: its path with the extension ext (found in any letter
+  // case), and the open window showing that file (null when none does).
+  ISoundWindow* FindCompanionWindow(const ISoundWindow& window, const char* ext) const;
+
+  // --- Window synchronisation (FrameSync.cpp) ---
+  // Passes a change of window source (null: the active window) on to the other sound windows
+  // as the synchronisation set says: change is an item (kSyncCursor .. kSyncInfo), kSyncAll
+  // or kSyncView. Positions go over unchanged, or with Time sync on converted through time
+  // (exactly, in integers: p x the other's rate / the source's rate); every window clamps
+  // them itself. The windows changed report nothing back.
+  void Synchronize(ISoundWindow* source, int change);
+  // The item's own bit is set (Full is not looked at); items 0 to 9 of g_syncTable.
+  bool IsSyncItemOn(int item) const;
+  // 501 to 508: flips one item's bit, synchronises that item, refreshes the toolbar.
+  void OnToggleSyncItem(unsigned id);
+  // 509: the Synchronization dialog on the set, then everything is synchronised.
+  void OnSynchronization();
+
   // --- Window arrangement (FrameArrange.cpp) ---
   // The Strip arrangement when Automatic strip is on.
   void AutoStrip();
@@ -161,6 +213,45 @@ class CMainMDIFrame : public QMainWindow {
   void OnTile();
   void OnCascade();
   void OnArrangeIcons();
+
+  // --- Settings commands (FrameSettings.cpp) ---
+  void OnSetup();
+  void OnHardware();
+  void OnColors();
+  // Every sound window takes the current colours and is redrawn, with redraw locked meanwhile.
+  void RefreshAllWindows();
+
+  // --- Help, hints and about boxes (FrameHelp.cpp) ---
+  // Flags of OnMenuSelect, as the menus report the highlight.
+  static constexpr unsigned kMenuDisabled = 0x2;
+  static constexpr unsigned kMenuPopup = 0x10;
+  static constexpr unsigned kMenuSeparator = 0x800;
+  static constexpr unsigned kMenuSystem = 0x2000;
+  static constexpr unsigned kMenuClosed = 0xFFFF;
+  void OnHelpIndex();     // 901: the list of topics
+  void OnHelpKeyboard();  // 902: the keys
+  void OnHelpKeyword();   // 903: the topic of "Restoring"
+  void OnHelpUsing();     // 905: how to use the help window
+  void OnHelpStart();     // 910: the first steps, with or without an open window
+  // F1 in a menu or a dialog: the topic of the dialog (help state 1) or of the highlighted
+  // menu item (state 2); nothing in any other state.
+  void OnHelp();
+  // The menu highlight moved onto item (flags kMenuDisabled...), onto a popup (kMenuPopup,
+  // with the popup's own command ids), or the menus closed (kMenuClosed): the help state
+  // and the hint line follow.
+  void OnMenuSelect(unsigned item, unsigned flags, const std::vector<unsigned>& popupCommands);
+  // The mouse entered or left a main toolbar button.
+  void OnToolbarHover(int button);
+  void OnToolbarLeave(int button);
+  // The program became active (true) or another program did (false).
+  void OnActivateApp(bool active);
+  void OnAbout();
+  void OnAboutAuthors();
+  void OnGuidedTour();
+  // Shows a help topic ("20027", "index") in the help window; false when it has no page.
+  bool ShowHelpTopic(const std::string& topic);
+  // The hint line while a hint is shown, else null.
+  CHintWnd* HintWindow() const;
 
   // --- Groups and auto-save (FrameGroups.cpp) ---
   // Writes the group to the automatic group file when Autosave is on.
@@ -258,6 +349,10 @@ class CMainMDIFrame : public QMainWindow {
   static const std::vector<FrameCommand>& FrameCommands();
   const FrameCommand* FindFrameCommand(unsigned id) const;
   bool HasCommandHandler(unsigned id) const;
+  static void AddDispatchCommands(std::vector<FrameCommand>& commands);
+  static void AddSyncCommands(std::vector<FrameCommand>& commands);
+  // The synchronised items of the set for a change (Full or the item's own bit).
+  bool SyncsItem(int item) const;
   // The items the active window greys (none without one); with applyChecks its check
   // marks are put on the actions on the way.
   std::set<unsigned> ItemsGreyedByActiveWindow(bool applyChecks) const;
@@ -282,6 +377,8 @@ class CMainMDIFrame : public QMainWindow {
   // Closes every sound window; false when one stays open.
   bool CloseEveryWindow();
   void StripByColumns();
+  // F1, menu highlight, toolbar hover and program activation reach the help code.
+  void InstallHelpHooks();
 
   ISoundWindowFactory& factory_;
   std::string settingsFolder_;
@@ -311,4 +408,9 @@ class CMainMDIFrame : public QMainWindow {
   int commandDepth_ = 0;
   CWaveFile pasteBuffer_;
   CDetFile binaryPasteBuffer_;
+  FrameToolHooks tools_;
+  unsigned lastFilterCommand_ = 40022;  // Equalize
+  QPointer<CHintWnd> hintWnd_;  // owned through Qt (child of the frame)
+  unsigned lastHintText_ = 0;   // the last hinted menu item's text id
+  int lastHintButton_ = 0;      // the last hinted toolbar button
 };

@@ -24,6 +24,19 @@ struct GroupWindowRecord;
 inline constexpr char kWaveWindowKind = 'W';
 inline constexpr char kBinaryWindowKind = 'B';
 
+// What changed, as a sound window reports it to CMainMDIFrame::Synchronize: an item of the
+// synchronisation set, everything, or the view (a window opened, scrolled or re-centred).
+inline constexpr int kSyncCursor = 0;  // the cursor and the display start
+inline constexpr int kSyncResolution = 1;
+inline constexpr int kSyncMultiplier = 2;
+inline constexpr int kSyncOffset = 3;  // the amplitude band's centre
+inline constexpr int kSyncBlock = 4;   // the selection
+inline constexpr int kSyncMarkers = 5;
+inline constexpr int kSyncStereo = 6;  // the shown channel
+inline constexpr int kSyncInfo = 7;    // the in-window toolbar
+inline constexpr int kSyncAll = 9;
+inline constexpr int kSyncView = 1024;
+
 // The menus a sound window asks the frame to show while it is active.
 enum class WindowMenu { Wave, Binary, BinarySynchronized };
 
@@ -66,6 +79,8 @@ class ISoundWindow {
   virtual void ReloadFile() = 0;
   // The window's Delete command: asks, deletes the file and closes the window.
   virtual void DeleteFileCmd() = 0;
+  // Takes the current colours of the frame's settings (background and cursor).
+  virtual void ApplyColours() {}
   // Smallest useful height of the MDI child [pixels].
   virtual int GetMinTrackHeight() const = 0;
 
@@ -101,6 +116,10 @@ class ISoundWindow {
   // The shown soundfile belongs to a soundtree (its info file was there when it was opened,
   // or it has joined one since).
   virtual bool IsRegistered() const { return false; }
+  // A restoration dialog's Test run sets it on its source: the next DeClick, DeNoise or
+  // DeHiss command does not offer registration, and clears it.
+  virtual bool SkipsRegisterQuestion() const { return false; }
+  virtual void SetSkipRegisterQuestion(bool) {}
 
   // What the main toolbar shows and changes. A window without a multiplier (a binary
   // window) answers 0 for it; a mono window answers not stereo and channel 0.
@@ -113,6 +132,49 @@ class ISoundWindow {
   virtual int GetMultiplier() const { return 0; }
   // Vertical zoom; answers the previous span, or -1 when nothing changed.
   virtual int SetMultiplier(unsigned) { return -1; }
+
+  // --- What the frame's synchronisation reads and changes (CMainMDIFrame::Synchronize) ---
+  // A window reports its own changes while its reporting flag is on; the frame switches the
+  // flag off while it changes the window, so that nothing is reported back.
+  virtual bool IsNotifying() const { return false; }
+  virtual void SetNotifying(bool) {}
+  // Set while the frame moves the window to a synchronised cursor position.
+  virtual void SetSynchronising(bool) {}
+  virtual std::int64_t GetLength() const { return 0; }  // [positions]
+  virtual int GetSampleRate() const { return 0; }       // [positions/s]
+  virtual std::int64_t GetCursor() const { return 0; }  // [positions]
+  // Moves the cursor (snapped to whole columns with snap); scroll brings it into view.
+  // Answers the previous cursor.
+  virtual std::int64_t SetCursorPos(std::int64_t, bool, bool, bool) { return 0; }
+  virtual std::int64_t GetDisplayStart() const { return 0; }  // [positions]
+  // mode 0: start := value, 1: start += value, 2: start := length - value.
+  virtual void SetDisplayStart(std::int64_t, int) {}
+  virtual int GetColumnCount() const { return 0; }  // plot columns [pixels]
+  virtual bool IsPosVisible(std::int64_t) const { return false; }
+  virtual void CenterOnCursor() {}
+  // lo is the lesser end when a selection is shown, else -1; answers the greater end.
+  virtual std::int64_t GetSelection(std::int64_t& lo, std::int64_t& hi) const {
+    lo = hi = -1;
+    return hi;
+  }
+  virtual void SelectRange(std::int64_t, std::int64_t) {}
+  virtual void ClearSelection() {}
+  // The in-window toolbar is shown (the Info command's flag).
+  virtual bool IsToolBarVisible() const { return false; }
+  virtual void ShowToolBar(bool) {}
+  virtual void SetShownChannel(int) {}
+  // The amplitude band's centre in 16-bit units (a wave window).
+  virtual int GetVerticalCentre() const { return 0; }
+  virtual void SetVerticalCentre(int) {}
+  // Numbered markers by index [positions]; -1 is an empty entry.
+  virtual int GetMarkerCount() const { return 0; }
+  virtual std::int64_t GetMarkerAt(int) const { return -1; }
+  virtual void SetMarkerAt(int, std::int64_t) {}
+  virtual void RemoveMarkerAt(int) {}
+  // Cuts the list to count entries or extends it with empty ones.
+  virtual void SetMarkerCount(int) {}
+  // Repaints the window (after a change of its display start).
+  virtual void Redraw() {}
 };
 
 // Makes sound windows for the frame's open routine. A factory that cannot make a kind

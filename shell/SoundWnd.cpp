@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -300,8 +301,9 @@ int CSoundWnd::SetResolution(int r) {
   ready_ = true;
   UpdateToolBarField(3);
   Repaint();
-  // The main toolbar's resolution field follows.
+  // The main toolbar's resolution field follows, and the synchronised windows.
   if (notify && IsActiveWindow()) emit frame_->toolBarUpdateRequested(this);
+  if (notify) frame_->Synchronize(this, kSyncResolution);
   return old;
 }
 
@@ -388,10 +390,12 @@ void CSoundWnd::OnScrollAction(int) {
   if (syncingBar_) return;
   // The bar has its new position already: the start follows in whole scroll units.
   const bool notify = notify_;
+  const std::int64_t before = displayStart_;
   notify_ = false;
   SetDisplayStart(static_cast<std::int64_t>(hScroll_->sliderPosition()) * scrollUnit_, 0);
   notify_ = notify;
   Repaint();
+  if (notify && displayStart_ != before && frame_) frame_->Synchronize(this, kSyncView);
 }
 
 bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
@@ -401,6 +405,7 @@ bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   client_ = new Client(*this);
+  ApplyColours();
   hScroll_ = new QScrollBar(Qt::Horizontal);
   vScroll_ = new QScrollBar(Qt::Vertical);
   auto* row = new QHBoxLayout;
@@ -489,6 +494,7 @@ void CSoundWnd::ShowToolBar(bool visible) {
   toolBarVisible_ = visible;
   PlaceToolBar();
   for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncInfo);
 }
 
 bool CSoundWnd::HandlesCommand(unsigned id) const {
@@ -606,6 +612,15 @@ void CSoundWnd::Repaint() {
   if (client_) client_->update();
 }
 
+void CSoundWnd::ApplyColours() {
+  if (!client_) return;
+  QPalette palette = client_->palette();
+  palette.setColor(QPalette::Window, Colour(0));
+  client_->setPalette(palette);
+  client_->setAutoFillBackground(true);
+  client_->update();
+}
+
 QColor CSoundWnd::SettingsColour(const SetupSettings& settings, int element) {
   const std::uint32_t bgr = settings.colours[static_cast<std::size_t>(element)];
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -628,7 +643,13 @@ std::int64_t CSoundWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll,
   next = std::clamp<std::int64_t>(next, 0, std::max<std::int64_t>(GetLength() - 1, 0));
   cursor_ = next;
   cursorVisible_ = IsPosVisible(cursor_);
-  if (!cursorVisible_ && update && scroll) ScrollToCursor();
+  if (!cursorVisible_ && update && scroll) {
+    // The move reports the scroll with the cursor, once.
+    const bool notify = notify_;
+    notify_ = false;
+    ScrollToCursor();
+    notify_ = notify;
+  }
   if (update) {
     UpdateToolBarField(1);
     UpdateToolBarField(3);
@@ -638,6 +659,7 @@ std::int64_t CSoundWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll,
   }
   keyAnchor_ = cursor_;
   Repaint();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncCursor);
   return previous;
 }
 
@@ -681,10 +703,14 @@ void CSoundWnd::ScrollToCursor() {
 void CSoundWnd::CenterOnCursor() {
   const std::int64_t start = cursor_ - static_cast<std::int64_t>(GetColumnCount()) * resolution_ / 2;
   if (start == displayStart_) return;
+  const bool notify = notify_;
+  notify_ = false;
   SetDisplayStart(start, 0);
   UpdateScrollRanges();
+  notify_ = notify;
   cursorVisible_ = IsPosVisible(cursor_);
   Repaint();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncView);
 }
 
 void CSoundWnd::SelectRange(std::int64_t a, std::int64_t b) {
@@ -707,6 +733,7 @@ void CSoundWnd::SelectRange(std::int64_t a, std::int64_t b) {
   if (notify_ && IsActiveWindow()) UpdatePositionStrip();
   if (selectionShown_ != wasShown) SelectionShownChanged();
   Repaint();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncBlock);
 }
 
 std::int64_t CSoundWnd::GetSelection(std::int64_t& lo, std::int64_t& hi) const {
@@ -722,6 +749,7 @@ void CSoundWnd::ClearSelection() {
   if (notify_ && IsActiveWindow()) UpdatePositionStrip();
   SelectionShownChanged();
   Repaint();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncBlock);
 }
 
 void CSoundWnd::SetBlockEdge(int edge) {
@@ -887,6 +915,7 @@ void CSoundWnd::OnLButtonUp(int x, int) {
   SelectRange(anchor_, end_);
   // A click without a drag leaves no selection.
   if (PixelToPos(x) == anchor_) ClearSelection();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncCursor);
 }
 
 void CSoundWnd::DrawSelection(QPainter& painter) {

@@ -36,39 +36,39 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   static std::string FormatPositionText(std::int64_t pos, int rate, int mode);
 
   // --- Mapping between positions and client pixels ---
-  int GetColumnCount() const { return width_ - kLeftMargin; }
+  int GetColumnCount() const override { return width_ - kLeftMargin; }
   std::int64_t PixelToPos(int x) const;
   int PosToPixel(std::int64_t pos) const;
-  bool IsPosVisible(std::int64_t pos) const;
+  bool IsPosVisible(std::int64_t pos) const override;
   // Positions per column, kept within 1..kMaxResolution; the cursor keeps its column when
   // it was visible. Answers the previous resolution.
   int SetResolution(int r) override;
   int GetResolution() const override { return resolution_; }
-  std::int64_t GetDisplayStart() const { return displayStart_; }
+  std::int64_t GetDisplayStart() const override { return displayStart_; }
   // mode 0: start := value, 1: start += value, 2: start := length - value.
-  virtual void SetDisplayStart(std::int64_t value, int mode);
+  void SetDisplayStart(std::int64_t value, int mode) override;
   virtual void UpdateScrollRanges();
   int GetScrollMaximum() const { return scrollMax_; }
   std::int64_t GetScrollUnit() const { return scrollUnit_; }
-  virtual std::int64_t GetLength() const = 0;  // [positions]
-  virtual int GetSampleRate() const = 0;       // [positions/s]
+  std::int64_t GetLength() const override = 0;  // [positions]
+  int GetSampleRate() const override = 0;       // [positions/s]
   // The time grid's step [positions].
   virtual std::int64_t GetScrollStep() const { return static_cast<std::int64_t>(timeGrid_) * resolution_; }
-  std::int64_t GetCursor() const { return cursor_; }
+  std::int64_t GetCursor() const override { return cursor_; }
 
   // --- Cursor, selection and the modified block ---
   // Moves the cursor (snapped to whole columns with snap, kept inside the file); scroll
   // brings it into view. Answers the previous cursor.
-  virtual std::int64_t SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap);
+  std::int64_t SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) override;
   bool IsCursorVisible() const { return cursorVisible_; }
   void ScrollToCursor();
-  void CenterOnCursor();
+  void CenterOnCursor() override;
   // Selects anchor a to end b, cut to the file; a range wholly outside clears it.
-  void SelectRange(std::int64_t a, std::int64_t b);
+  void SelectRange(std::int64_t a, std::int64_t b) override;
   // lo is the lesser end when a selection is shown, else -1; answers the greater end.
-  std::int64_t GetSelection(std::int64_t& lo, std::int64_t& hi) const;
+  std::int64_t GetSelection(std::int64_t& lo, std::int64_t& hi) const override;
   bool IsSelectionShown() const { return selectionShown_; }
-  void ClearSelection();
+  void ClearSelection() override;
   // 0: the cursor to the lower end, the upper end fixed; 1: the other way round.
   void SetBlockEdge(int edge);
   std::int64_t ExtendBlock(std::int64_t a, std::int64_t b);
@@ -132,11 +132,19 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // 1 cursor, 2 file length, 4 selection ends (the toolbar grows to show them); 3 belongs
   // to the derived window.
   void UpdateToolBarField(int field) override;
+  // The client's background (what shows while redraw is locked) takes the Window background
+  // colour; the cursor line and the plot read their colours at every paint.
+  void ApplyColours() override;
   // The in-window toolbar at the client's top-right corner, or null before creation.
   QWidget* ToolBar() const { return toolBar_; }
   // The Info command's flag: the in-window toolbar is shown (where it fits).
-  bool IsToolBarVisible() const { return toolBarVisible_; }
-  void ShowToolBar(bool visible);
+  bool IsToolBarVisible() const override { return toolBarVisible_; }
+  void ShowToolBar(bool visible) override;
+  bool IsNotifying() const override { return notify_; }
+  void SetNotifying(bool on) override { notify_ = on; }
+  void SetSynchronising(bool on) override { synchronising_ = on; }
+  bool IsSynchronising() const { return synchronising_; }
+  void Redraw() override { Repaint(); }
   // The commands every sound window has: Close, refresh, Info, Delete, Undo last edit, the
   // four resolutions and the block edges. A derived window hands the ids it does not handle
   // itself to these.
@@ -210,6 +218,7 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   bool created_ = false;
   bool ready_ = false;
   bool notify_ = false;
+  bool synchronising_ = false;  // the frame moves the window to a synchronised cursor
   int width_ = 0;                  // client width [pixels]
   int height_ = 0;                 // client height [pixels]
   std::int64_t displayStart_ = 0;  // [positions]

@@ -118,7 +118,7 @@ WavePlayOutcome CWavePlayback::Run() {
 bool CWavePlayback::Begin() {
   RegisterPlayArtwork();
   if (!(windowMode_ && settings_.playAndShow)) request_.follow = false;
-  markerDelay_ = static_cast<std::int64_t>(owner_.GetSampleRate() * (settings_.responseDelay / 1000.0));
+  markerDelay_ = static_cast<std::int64_t>(owner_.GetSampleRate() * (std::max(settings_.responseDelay, 0) / 1000.0));
   plat::IAudioSystem& audio = ProgramAudioSystem();
   if (audio.DeviceCount(plat::WaveDirection::kOutput) == 0) {
     ShowErrorId(plat::IDS_NO_PLAYING_DEVICE);
@@ -447,11 +447,19 @@ void CWavePlayback::End() {
   if (windowStateTaken_) {
     windowStateTaken_ = false;
     owner_.notify_ = savedNotify_;
+    CMainMDIFrame* frame = owner_.notify_ ? owner_.frame_ : nullptr;
     if (stay_) {
-      if (!owner_.IsPosVisible(owner_.cursor_)) owner_.CenterOnCursor();
+      // The cursor stays where the sound stopped: the other windows follow it.
+      if (!owner_.IsPosVisible(owner_.cursor_)) {
+        owner_.CenterOnCursor();
+      } else if (frame) {
+        frame->Synchronize(&owner_, kSyncCursor);
+      }
     } else {
       owner_.SetCursorPos(savedCursor_, true, request_.follow, false);
     }
+    // Markers set with Enter while the sound played.
+    if (frame) frame->Synchronize(&owner_, kSyncMarkers);
     if (owner_.IsActiveWindow()) owner_.UpdatePositionStrip();
     if (CMainToolBar* bar = owner_.frame_ ? owner_.frame_->ToolBar() : nullptr)
       bar->SetButtonAlternate(CMainToolBar::kLed, false);

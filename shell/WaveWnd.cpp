@@ -11,6 +11,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/SyncTable.h"
 #include "shell/WavePlayback.h"
 #include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
@@ -21,6 +22,7 @@
 #include "storage/SoundWndState.h"
 #include "ui/DeleteFileDlg.h"
 #include "ui/DialogTemplate.h"
+#include "ui/MainToolBar.h"
 
 namespace {
 
@@ -326,6 +328,7 @@ int CWaveWnd::SetMultiplier(unsigned m) {
   UpdateScrollRanges();
   Repaint();
   if (IsActiveWindow()) analysis_ui::UpdateFindPatternView(this);
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncMultiplier);
   return old;
 }
 
@@ -344,6 +347,7 @@ void CWaveWnd::SetVerticalCentre(int centre) {
   }
   if (vScrollStep_ != 0) SetVerticalBar(vScrollMax_, VerticalThumb(), vScrollStep_);
   Repaint();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncOffset);
 }
 
 int CWaveWnd::GetVerticalCentre() const {
@@ -401,6 +405,11 @@ int CWaveWnd::VerticalThumb() const {
 }
 
 void CWaveWnd::SyncVerticalFromScrollBar(int p) {
+  TakeVerticalBar(p);
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncOffset);
+}
+
+void CWaveWnd::TakeVerticalBar(int p) {
   const int quarter = span_ / 4;
   const int maximum = vScrollMax_;
   if (bits8_) {
@@ -442,9 +451,11 @@ void CWaveWnd::SetDisplayStart(std::int64_t value, int mode) {
   const int columns = GetColumnCount();
   // At most 20 columns beyond the end of the file are shown.
   start = std::min<std::int64_t>(start, length_ - static_cast<std::int64_t>(resolution_) * (columns - 20));
+  const std::int64_t before = displayStart_;
   displayStart_ = std::max<std::int64_t>(start, 0);
   FillCache();
   if (IsActiveWindow()) UpdatePositionStrip();
+  if (notify_ && frame_ && displayStart_ != before) frame_->Synchronize(this, kSyncCursor);
 }
 
 void CWaveWnd::FillCache() {
@@ -572,6 +583,15 @@ void CWaveWnd::DrawBand(QPainter& painter, int channel, int bandTop, int bandHei
 }
 
 void CWaveWnd::ReloadFile() {
+  // Nothing is synchronised while the window takes the file in; afterwards every window
+  // follows the active one.
+  CMainToolBar* bar = frame_ ? frame_->ToolBar() : nullptr;
+  std::uint16_t syncSet = 0;
+  if (frame_) {
+    syncSet = frame_->Settings().syncSet;
+    frame_->Settings().syncSet = 0;
+  }
+  if (bar) bar->HoldSynchroButton(true);
   const bool stereo = stereo_;
   if (file_.ReadHeader()) TakeHeader();
   if (stereo != stereo_) LayoutToolBar();
@@ -580,6 +600,16 @@ void CWaveWnd::ReloadFile() {
   if (cursor_ >= length_) cursor_ = std::max<std::int64_t>(length_ - 1, 0);
   SetDisplayStart(0, 1);
   Repaint();
+  if (bar) bar->HoldSynchroButton(false);
+  if (frame_) {
+    frame_->Settings().syncSet = syncSet;
+    frame_->Synchronize(nullptr, kSyncAll);
+  }
+}
+
+void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindow*) {
+  if (activate && frame_ && frame_->IsSyncItemOn(kSyncItemFull)) lastPlayCommand_ = PlayGlobals().lastPlayCommand;
+  NotifyAnalysisTools(activate, activated);
 }
 
 void CWaveWnd::DeleteFileCmd() {
@@ -607,11 +637,15 @@ void CWaveWnd::OnCommand(unsigned id) {
   switch (id) {
     // The channel commands switch a channel off and on again.
     case 820:
-      SetShownChannel(shownChannel_ == 1 ? 0 : 1);
+    case 821: {
+      const int only = id == 820 ? 1 : 2;
+      SetShownChannel(shownChannel_ == only ? 0 : only);
+      if (notify_ && frame_) {
+        frame_->Synchronize(this, kSyncStereo);
+        frame_->AutoStrip();
+      }
       break;
-    case 821:
-      SetShownChannel(shownChannel_ == 2 ? 0 : 2);
-      break;
+    }
     case kCmdFileInfo:
       OnFileInfo();
       break;

@@ -44,12 +44,12 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   bool IsStereo() const override { return stereo_; }
   bool Is8Bit() const { return bits8_; }
   // 0 both channels, 1 the right channel only, 2 the left channel only (mono: 0).
-  int GetShownChannel() const { return stereo_ ? shownChannel_ : 0; }
-  void SetShownChannel(int channel);
+  int GetShownChannel() const override { return stereo_ ? shownChannel_ : 0; }
+  void SetShownChannel(int channel) override;
   // Full range / span.
   int GetMultiplier() const override { return (bits8_ ? 256 : 65536) / span_; }
   // Vertical zoom; answers the previous span, or -1 when nothing changed.
-  int SetMultiplier(unsigned m);
+  int SetMultiplier(unsigned m) override;
   int GetVisibleBottom() const { return bottom_; }
   int GetVisibleTop() const { return top_; }
   // Minimum and maximum of a cached column of a channel (0 left, 1 right), in the file's
@@ -65,8 +65,8 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   // Up and Down zoom the amplitude band (x 2, with Ctrl x 8), Ctrl+Home centres it on 0.
   bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) override;
   // The band's centre in 16-bit units for every file.
-  void SetVerticalCentre(int centre);
-  int GetVerticalCentre() const;
+  void SetVerticalCentre(int centre) override;
+  int GetVerticalCentre() const override;
 
   // ISoundWindow
   char GetKind() const override { return kWaveWindowKind; }
@@ -77,8 +77,9 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   bool SaveState(GroupWindowRecord& record) override;
   int QueryClose() override { return 0; }
   void UpdateTitle() override;
-  // Keeps the analysis tools following the active wave window.
-  void OnMDIActivate(bool active, ISoundWindow* activated, ISoundWindow* deactivated) override;
+  // Under Full synchronisation an activated window takes the program-wide last play command;
+  // the analysis tools follow the active wave window.
+  void OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindow*) override;
   // Field 3: the value(s) at the cursor; the others as in every sound window.
   void UpdateToolBarField(int field) override;
   // The values at the cursor's column (left and right; mono gives one value twice); 0
@@ -133,6 +134,8 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   bool IsRawFile() const override { return raw_; }
   void MarkRegistered() override { registered_ = true; }
   bool IsRegistered() const override { return registered_; }
+  bool SkipsRegisterQuestion() const override { return skipRegisterQuestion_; }
+  void SetSkipRegisterQuestion(bool skip) override { skipRegisterQuestion_ = skip; }
 
   // --- File info (WaveWndInfo.cpp) ---
   static constexpr unsigned kCmdFileInfo = 130;
@@ -151,6 +154,8 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   static constexpr unsigned kCmdFindPattern = 40071;
   static bool IsAnalysisCommand(unsigned id);
   bool OnAnalysisCommand(unsigned id);
+  // On activation (active) or deactivation in favour of activated: the tools' notices.
+  void NotifyAnalysisTools(bool active, ISoundWindow* activated);
   // IAnalysisWindow: what the spectrum window, the spectral view and Find Pattern ask.
   std::int64_t GetCursorPos() const override { return GetCursor(); }
   void MoveCursor(std::int64_t position) override;
@@ -191,9 +196,17 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   // A window without an MDI child reads the setup values of these settings (null: the
   // defaults); a window of the frame reads the frame's.
   void UseSettings(const SetupSettings* settings) { settings_ = settings; }
-  // Numbered markers [frames], in the order they were set.
+  // Numbered markers [frames], in the order they were set; -1 is an empty entry. SetMarker
+  // appends one.
   void SetMarker(std::int64_t pos);
   const std::vector<std::int32_t>& GetMarkers() const { return markers_; }
+  int GetMarkerCount() const override { return static_cast<int>(markers_.size()); }
+  std::int64_t GetMarkerAt(int index) const override;
+  // Sets entry index (extending the list with empty entries); a negative position empties it.
+  void SetMarkerAt(int index, std::int64_t pos) override;
+  // Empties entry index and drops the empty entries at the end of the list.
+  void RemoveMarkerAt(int index) override;
+  void SetMarkerCount(int count) override;
   // Forgets the last local-play start, then moves the cursor.
   std::int64_t SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) override;
 
@@ -216,6 +229,8 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   void PlayPasteBuffer();
   void RepeatPlay();
   const SetupSettings& PlaySettings() const;
+  // The markers changed: the position strip follows, and the synchronised windows.
+  void MarkersChanged();
   // The client widget (the plot), or null before the MDI child exists.
   QWidget* ClientWidget() const;
 
@@ -235,6 +250,8 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   void ResetVerticalModel();
   // The vertical bar's thumb for the band: 0 when the band touches the maximum.
   int VerticalThumb() const;
+  // The band follows the vertical bar's position p.
+  void TakeVerticalBar(int p);
   int vScrollMax_ = 1;
   void FillCache();
   void DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit, int fromColumn,
@@ -249,6 +266,7 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   bool raw_ = false;
   bool registered_ = false;  // an info file is beside the soundfile
   bool root_ = false;        // the info file marks the soundfile as its soundtree's root
+  bool skipRegisterQuestion_ = false;
   bool stereo_ = false;
   bool bits8_ = false;
   int sampleRate_ = 11025;   // [frames/s]

@@ -31,7 +31,7 @@ bool CWaveWnd::OnAnalysisCommand(unsigned id) {
   }
 }
 
-void CWaveWnd::OnMDIActivate(bool active, ISoundWindow* activated, ISoundWindow*) {
+void CWaveWnd::NotifyAnalysisTools(bool active, ISoundWindow* activated) {
   if (active) {
     analysis_ui::NotifySpectrumCursor(this, GetCursor());
     analysis_ui::NotifySpectrumActivate(this);

@@ -86,12 +86,43 @@ void CWaveWnd::SetPlayCommand(unsigned id) {
 
 void CWaveWnd::SetMarker(std::int64_t pos) {
   markers_.push_back(static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, 0x7FFFFFFF)));
+  MarkersChanged();
+}
+
+std::int64_t CWaveWnd::GetMarkerAt(int index) const {
+  return index >= 0 && index < GetMarkerCount() ? markers_[static_cast<std::size_t>(index)] : -1;
+}
+
+void CWaveWnd::SetMarkerAt(int index, std::int64_t pos) {
+  if (index < 0) return;
+  if (index >= GetMarkerCount()) markers_.resize(static_cast<std::size_t>(index) + 1, -1);
+  markers_[static_cast<std::size_t>(index)] =
+      pos < 0 ? -1 : static_cast<std::int32_t>(std::min<std::int64_t>(pos, 0x7FFFFFFF));
+  MarkersChanged();
+}
+
+void CWaveWnd::RemoveMarkerAt(int index) {
+  if (index < 0 || index >= GetMarkerCount()) return;
+  markers_[static_cast<std::size_t>(index)] = -1;
+  while (!markers_.empty() && markers_.back() < 0) markers_.pop_back();
+  MarkersChanged();
+}
+
+void CWaveWnd::SetMarkerCount(int count) {
+  markers_.resize(static_cast<std::size_t>(std::max(count, 0)), -1);
+  Repaint();
+}
+
+void CWaveWnd::MarkersChanged() {
   if (frame_ && IsActiveWindow()) UpdatePositionStrip();
+  Repaint();
+  if (notify_ && frame_) frame_->Synchronize(this, kSyncMarkers);
 }
 
 std::int64_t CWaveWnd::LocalHalfSpan() const {
-  return static_cast<std::int64_t>(
-      std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_) / 2));
+  // A local play time saved unchecked (0, negative) plays nothing around the cursor.
+  return std::max<std::int64_t>(
+      static_cast<std::int64_t>(std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_) / 2)), 0);
 }
 
 void CWaveWnd::PlayRange(std::int64_t first, std::int64_t last, const char* otherPath,
@@ -176,8 +207,9 @@ bool CWaveWnd::OnPlayCommand(unsigned id) {
 
 void CWaveWnd::PlayNextLocal(bool forward) {
   // The local play time [frames].
-  const auto span =
-      static_cast<std::int64_t>(std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_)));
+  // At least one frame, so that a local play time saved unchecked (0, negative) still steps on.
+  const auto span = std::max<std::int64_t>(
+      static_cast<std::int64_t>(std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_))), 1);
   std::int64_t start = 0;
   if (lastLocalStart_ == -1) {
     start = std::max<std::int64_t>(cursor_ - span / 2, 0);

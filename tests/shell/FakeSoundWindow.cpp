@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -102,6 +103,108 @@ void FakeSoundWindow::SetDestination(bool on) {
   destination_ = on;
 }
 
+void FakeSoundWindow::Report(int change) {
+  if (!notify || !frame_) return;
+  reports.push_back(change);
+  frame_->Synchronize(this, change);
+}
+
+std::int64_t FakeSoundWindow::SetCursorPos(std::int64_t pos, bool, bool scroll, bool snap) {
+  const std::int64_t previous = cursor;
+  if (snap) pos -= pos % resolution;
+  cursor = std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(length - 1, 0));
+  if (scroll && !IsPosVisible(cursor)) start = std::max<std::int64_t>(cursor - columns / 2 * resolution, 0);
+  Report(kSyncCursor);
+  return previous;
+}
+
+void FakeSoundWindow::SetDisplayStart(std::int64_t value, int mode) {
+  const std::int64_t before = start;
+  start = std::max<std::int64_t>(mode == 0 ? value : mode == 1 ? start + value : length - value, 0);
+  if (start != before) Report(kSyncCursor);
+}
+
+bool FakeSoundWindow::IsPosVisible(std::int64_t pos) const {
+  const std::int64_t column = (pos - start) / resolution;
+  return column >= 0 && column < columns - 1;
+}
+
+void FakeSoundWindow::CenterOnCursor() {
+  const std::int64_t next = std::max<std::int64_t>(cursor - static_cast<std::int64_t>(columns) * resolution / 2, 0);
+  if (next == start) return;
+  start = next;
+  Report(kSyncView);
+}
+
+std::int64_t FakeSoundWindow::GetSelection(std::int64_t& lo, std::int64_t& hi) const {
+  lo = selLo;
+  hi = selHi;
+  return hi;
+}
+
+void FakeSoundWindow::SelectRange(std::int64_t a, std::int64_t b) {
+  const std::int64_t lo = std::min(a, b);
+  const std::int64_t hi = std::max(a, b);
+  if (lo >= length || hi < 0) {
+    ClearSelection();
+    return;
+  }
+  selLo = std::max<std::int64_t>(lo, 0);
+  selHi = std::min<std::int64_t>(hi, length - 1);
+  Report(kSyncBlock);
+}
+
+void FakeSoundWindow::ClearSelection() {
+  if (selLo < 0) return;
+  selLo = selHi = -1;
+  Report(kSyncBlock);
+}
+
+void FakeSoundWindow::ShowToolBar(bool shown) {
+  toolBar = shown;
+  Report(kSyncInfo);
+}
+
+int FakeSoundWindow::SetResolution(int r) {
+  const int old = resolution;
+  resolution = std::clamp(r, 1, 0x8000);
+  Report(kSyncResolution);
+  return old;
+}
+
+int FakeSoundWindow::SetMultiplier(unsigned m) {
+  const int old = multiplier;
+  multiplier = static_cast<int>(m);
+  Report(kSyncMultiplier);
+  return old;
+}
+
+void FakeSoundWindow::SetVerticalCentre(int centre) {
+  verticalCentre = centre;
+  Report(kSyncOffset);
+}
+
+std::int64_t FakeSoundWindow::GetMarkerAt(int index) const {
+  return index >= 0 && index < GetMarkerCount() ? markers[static_cast<std::size_t>(index)] : -1;
+}
+
+void FakeSoundWindow::SetMarkerAt(int index, std::int64_t pos) {
+  if (index >= GetMarkerCount()) markers.resize(static_cast<std::size_t>(index) + 1, -1);
+  markers[static_cast<std::size_t>(index)] = pos < 0 ? -1 : pos;
+  Report(kSyncMarkers);
+}
+
+void FakeSoundWindow::RemoveMarkerAt(int index) {
+  if (index < 0 || index >= GetMarkerCount()) return;
+  markers[static_cast<std::size_t>(index)] = -1;
+  while (!markers.empty() && markers.back() < 0) markers.pop_back();
+  Report(kSyncMarkers);
+}
+
+void FakeSoundWindow::SetMarkerCount(int count) {
+  markers.resize(static_cast<std::size_t>(std::max(count, 0)), -1);
+}
+
 void FakeSoundWindow::closeEvent(QCloseEvent* event) {
   if (script_.refuseClose) {
     event->ignore();
@@ -138,6 +241,21 @@ CWaveWnd* OpenWaveWindow(CMainMDIFrame& frame, const std::string& path) {
     QCoreApplication::processEvents();
   }
   return wave;
+}
+
+void WhenNestedModalShows(const std::function<bool(QWidget*)>& act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QPointer<QWidget> outer = QApplication::activeModalWidget();
+  QObject::connect(timer, &QTimer::timeout, [timer, act, outer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == outer) return;
+    if (act(modal)) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
 }
 
 void WhenModalShows(const std::function<bool(QWidget*)>& act) {

@@ -30,6 +30,8 @@ struct FakeScript {
   bool raw = false;
   int minHeight = 60;           // [pixels]
   std::set<unsigned> commands;  // ids the windows handle
+  // When not empty: the ids the binary windows handle instead of commands.
+  std::set<unsigned> binaryCommands;
 };
 
 class FakeSoundWindow : public QMdiSubWindow, public ISoundWindow {
@@ -56,7 +58,10 @@ class FakeSoundWindow : public QMdiSubWindow, public ISoundWindow {
   std::int64_t GetFirstPos() const override { return 0; }
   std::int64_t GetLastPos() const override { return 99; }
   std::string FormatPosition(std::int64_t position) const override { return std::to_string(position); }
-  bool HandlesCommand(unsigned id) const override { return script_.commands.count(id) > 0; }
+  bool HandlesCommand(unsigned id) const override {
+    const bool own = kind_ == 'B' && !script_.binaryCommands.empty();
+    return (own ? script_.binaryCommands : script_.commands).count(id) > 0;
+  }
   void OnCommand(unsigned id) override;
   WindowMenu GetWindowMenu() const override { return kind_ == 'W' ? WindowMenu::Wave : WindowMenu::Binary; }
   void UpdateMenuStates(IMenuState&) override {}
@@ -69,11 +74,68 @@ class FakeSoundWindow : public QMdiSubWindow, public ISoundWindow {
   bool IsRawFile() const override { return script_.raw; }
   void MarkRegistered() override { registered = true; }
   bool IsRegistered() const override { return registered; }
+  bool SkipsRegisterQuestion() const override { return skipRegisterQuestion; }
+  void SetSkipRegisterQuestion(bool skip) override { skipRegisterQuestion = skip; }
+
+  // The view that synchronisation reads and changes: a plain model of a sound window's
+  // cursor, display start, resolution, selection and the rest. The setters clamp as a
+  // window does and, while the reporting flag is on, report to the frame's Synchronize as a
+  // window does (recorded in reports).
+  bool IsNotifying() const override { return notify; }
+  void SetNotifying(bool on) override { notify = on; }
+  void SetSynchronising(bool on) override { synchronising = on; }
+  std::int64_t GetLength() const override { return length; }
+  int GetSampleRate() const override { return rate; }
+  std::int64_t GetCursor() const override { return cursor; }
+  std::int64_t SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) override;
+  std::int64_t GetDisplayStart() const override { return start; }
+  void SetDisplayStart(std::int64_t value, int mode) override;
+  int GetColumnCount() const override { return columns; }
+  bool IsPosVisible(std::int64_t pos) const override;
+  void CenterOnCursor() override;
+  std::int64_t GetSelection(std::int64_t& lo, std::int64_t& hi) const override;
+  void SelectRange(std::int64_t a, std::int64_t b) override;
+  void ClearSelection() override;
+  bool IsToolBarVisible() const override { return toolBar; }
+  void ShowToolBar(bool shown) override;
+  int GetResolution() const override { return resolution; }
+  int SetResolution(int r) override;
+  int GetShownChannel() const override { return channel; }
+  void SetShownChannel(int c) override { channel = c; }
+  int GetMultiplier() const override { return multiplier; }
+  int SetMultiplier(unsigned m) override;
+  int GetVerticalCentre() const override { return verticalCentre; }
+  void SetVerticalCentre(int centre) override;
+  int GetMarkerCount() const override { return static_cast<int>(markers.size()); }
+  std::int64_t GetMarkerAt(int index) const override;
+  void SetMarkerAt(int index, std::int64_t pos) override;
+  void RemoveMarkerAt(int index) override;
+  void SetMarkerCount(int count) override;
+  void Redraw() override { ++redraws; }
+
+  bool notify = true;
+  bool synchronising = false;
+  std::int64_t length = 1000000;  // [positions]
+  int rate = 44100;
+  std::int64_t cursor = 0;
+  std::int64_t start = 0;
+  int columns = 500;
+  int resolution = 1;
+  std::int64_t selLo = -1;  // -1: no selection
+  std::int64_t selHi = -1;
+  bool toolBar = true;
+  int channel = 0;
+  int multiplier = 1;
+  int verticalCentre = 0;
+  std::vector<std::int64_t> markers;
+  std::vector<int> reports;  // change codes reported to the frame
+  int redraws = 0;
 
   // What the frame did to the window.
   int titleUpdates = 0;
   int reloads = 0;
   bool registered = false;
+  bool skipRegisterQuestion = false;
   std::vector<bool> activations;
   std::vector<int> toolBarFields;
   std::vector<unsigned> commandsRun;
@@ -85,6 +147,7 @@ class FakeSoundWindow : public QMdiSubWindow, public ISoundWindow {
  private:
   bool AddToFrame(CMainMDIFrame& frame);
   void ReportClosed();
+  void Report(int change);
 
   char kind_;
   std::string path_;
@@ -114,6 +177,10 @@ class FakeWindowFactory : public ISoundWindowFactory {
 // Offers the program's modal dialog to act, on a short timer, until act answers true (it
 // handled the dialog). For dialogs that the code under test runs itself.
 void WhenModalShows(const std::function<bool(QWidget*)>& act);
+
+// Acts on the next modal dialog that opens over the one active now (a dialog run from within
+// a dialog the test is handling, which WhenModalShows cannot reach), until act answers true.
+void WhenNestedModalShows(const std::function<bool(QWidget*)>& act);
 
 // Answers the next file dialog the code under test runs: in folder, types names into the
 // name field (as the user would: names in quotes for several files) and presses OK, or

@@ -1,6 +1,8 @@
 // shell_gallery <folder>: renders the main frame with a wave window on a generated stereo
 // soundfile to PNG files in the folder, so that the window can be looked at without a
-// display: the whole file in one view, and a zoomed-in view with a selection.
+// display: the whole file in one view, and a zoomed-in view with a selection; and the
+// Synchronization dialog, the settings dialogs, the colour settings, the about boxes, the help
+// window and the hint line.
 
 #include <QApplication>
 #include <QDir>
@@ -11,13 +13,23 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/UserServices.h"
+#include "shell/AboutPictureDlg.h"
+#include "shell/AboutTextDlg.h"
+#include "shell/AuthorsDlg.h"
+#include "shell/ColorSettingsDlg.h"
+#include "shell/HardwareDlg.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/SetupDlg.h"
 #include "shell/SoundWindowFactory.h"
+#include "shell/SyncDlg.h"
 #include "shell/WaveWnd.h"
 #include "tests/support/TestFiles.h"
+#include "ui/HelpWindow.h"
+#include "ui/PresetNameDlg.h"
 #include "ui/SharedFonts.h"
 
 namespace {
@@ -106,6 +118,56 @@ int main(int argc, char** argv) {
   wave->SelectRange(onset + 100, onset + 700);
   wave->SetCursorPos(onset + 700, true, false, false);
   ok = Save(frame.get(), folder, "wave_zoomed_selection") && ok;
+
+  // The Synchronization dialog: Custom with two items, and Full (the items greyed, kept).
+  for (const auto& [set, name] : {std::pair<std::uint16_t, const char*>{0x0011, "sync_dialog_custom"},
+                                  std::pair<std::uint16_t, const char*>{0x8005, "sync_dialog_full"}}) {
+    std::uint16_t edited = set;
+    CSyncDlg dialog(edited, frame.get());
+    dialog.OnInitDialog();
+    dialog.show();
+    ok = Save(&dialog, folder, name) && ok;
+  }
+  // The settings dialogs, the colours, the about boxes, the help window and the hint line.
+  {
+    SetupSettings values;
+    CSetupDlg setup(frame.get(), values, frame.get());
+    setup.OnInitDialog();
+    ok = Save(&setup, folder, "setup_dialog") && ok;
+    CHardwareDlg hardware("/home/user/recordings/2024 sessions/a folder with a long name/of the second side",
+                          CHardwareDlg::FreeSpaceText(123456789012), CHardwareDlg::AvailableMemoryBytes(), -1, -1,
+                          frame.get());
+    hardware.OnInitDialog();
+    ok = Save(&hardware, folder, "hardware_dialog") && ok;
+    ColorPresetsInMemory().loaded = true;
+    ColorPresetsInMemory().presets = {{"Paper", "Night"}, {kDefaultColorSet, kDefaultColorSet}};
+    CColorSettingsDlg colours(*frame, frame.get());
+    colours.OnInitDialog();
+    ok = Save(&colours, folder, "color_settings_dialog") && ok;
+    std::string name;
+    CPresetNameDlg presetName(&name, frame.get(), false);
+    ok = Save(&presetName, folder, "preset_name_dialog") && ok;
+    CAuthorsDlg authors(frame.get());
+    ok = Save(&authors, folder, "about_authors_dialog") && ok;
+    CAboutPictureDlg picture(frame.get());
+    ok = Save(&picture, folder, "about_picture_dialog") && ok;
+    CAboutTextDlg text(frame.get());
+    ok = Save(&text, folder, "about_text_dialog") && ok;
+  }
+  // Blue background and green grid through the colour settings, with the hint line of Strip.
+  ColorSet colours = kDefaultColorSet;
+  colours[0] = 0x402000;
+  colours[2] = 0x008000;
+  ApplyColors(*frame, colours);
+  frame->OnMenuSelect(808, 0, {});
+  ok = Save(frame.get(), folder, "frame_colours_and_hint") && ok;
+  ApplyColors(*frame, kDefaultColorSet);
+  frame->OnMenuSelect(0, CMainMDIFrame::kMenuClosed, {});
+  for (const char* topic : {"index", "20030", "20051"}) {
+    frame->ShowHelpTopic(topic);
+    if (CHelpWindow* help = CHelpWindow::Current())
+      ok = Save(help, folder, (std::string("help_") + topic).c_str()) && ok;
+  }
 
   for (const auto& message : user.Messages()) std::fprintf(stderr, "message: %s\n", message.text.c_str());
   return ok && user.Messages().empty() ? 0 : 1;

@@ -203,6 +203,26 @@ TEST_F(WavePlaybackTest, EachPlayCommandQueuesItsRangeAndPutsTheCursorBack) {
   EXPECT_EQ(Written(), before);
 }
 
+// Save setup writes unchecked values into the settings; a local play time of 0 or below
+// still steps through the file by one frame, and Play local returns at once.
+TEST_F(WavePlaybackTest, UncheckedLocalPlayTimesStillStepOn) {
+  const Bytes data = Pcm(kFrames, 1, 16);
+  CWaveWnd* wave = Open(Write("m.wav", data));
+  ASSERT_NE(wave, nullptr);
+  for (float seconds : {0.0f, -3.0f}) {
+    frame->Settings().localPlayTime = seconds;
+    wave->SetCursorPos(50000, true, false, false);
+    frame->OnCommand(1005);
+    EXPECT_FALSE(wave->IsPlaying()) << seconds;
+    wave->SetCursorPos(50000, true, false, false);
+    frame->OnCommand(40037);
+    const std::int64_t first = wave->GetLastLocalStart();
+    frame->OnCommand(40037);
+    EXPECT_EQ(wave->GetLastLocalStart(), first + 1) << seconds;
+  }
+  EXPECT_TRUE(user.Messages().empty());
+}
+
 TEST_F(WavePlaybackTest, LocalPlaysStepThroughTheFileAndStopAtItsEnds) {
   const Bytes data = Pcm(kFrames, 1, 16);
   CWaveWnd* wave = Open(Write("m.wav", data));

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -386,6 +387,9 @@ TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
   CWaveWnd* wa = Open(a);
   CWaveWnd* wb = Open(b);
   ASSERT_TRUE(wa && wb);
+  // The two windows are set up apart; the group keeps Full synchronisation, and restoring it
+  // must synchronise nothing.
+  frame->Settings().syncSet = 0x4000;
   wa->SetResolution(20);
   wa->SetCursorPos(4000, true, true, true);
   wa->SelectRange(3000, 5000);
@@ -393,6 +397,7 @@ TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
   wa->SetShownChannel(2);
   wb->SetResolution(7);
   wb->SetCursorPos(123, true, true, false);
+  frame->Settings().syncSet = 0x8000;
   const std::string group = dir.File("two.sqb");
   ASSERT_TRUE(frame->WriteGroupFile(group));
 
@@ -427,6 +432,7 @@ TEST_F(WaveWndTest, GroupKeepsEachWindowsInfoToolBarShownOrHidden) {
   ASSERT_TRUE(wa && wb);
   frame->ActivateWindow(wa);
   ASSERT_EQ(frame->ActiveSoundWindow(), wa);
+  frame->Settings().syncSet = 0x4000;  // no synchronisation: the other toolbar stays
   frame->OnCommand(1205);  // Info: the first window's toolbar goes
   ASSERT_FALSE(wa->IsToolBarVisible());
   ASSERT_TRUE(wb->IsToolBarVisible());
@@ -1216,3 +1222,75 @@ TEST_F(WaveWndTest, UnreadableFileIsNotOpened) {
 }
 
 }  // namespace
+
+// Synchronised wave windows on real files: a second window takes the first's view when it
+// opens, and scrolling, zooming, selecting, moving the cursor, the amplitude band and the
+// shown channel in one are followed by the other; Time sync keeps them together in seconds.
+TEST_F(WaveWndTest, SynchronisedWindowsFollowEachOther) {
+  const std::string a = WriteWav("sa.wav", 2, std::vector<std::int16_t>(2 * 200000, 100));
+  const std::string b = WriteWav("sb.wav", 2, std::vector<std::int16_t>(2 * 150000, 0));
+  CWaveWnd* wa = Open(a);
+  ASSERT_NE(wa, nullptr);
+  wa->SetResolution(20);
+  wa->SetCursorPos(40000, true, true, true);
+  CWaveWnd* wb = Open(b);
+  ASSERT_NE(wb, nullptr);
+  EXPECT_EQ(wb->GetResolution(), 20);
+  EXPECT_EQ(wb->GetCursor(), 40000);
+  EXPECT_EQ(wb->GetDisplayStart(), wa->GetDisplayStart());
+
+  // Zoom with the keys, scroll with the bar, select with the mouse, in the second window.
+  frame->ActivateWindow(wb);
+  wb->OnKeyDownWnd(Qt::Key_PageUp, Qt::NoModifier);
+  EXPECT_EQ(wa->GetResolution(), 40);
+  QScrollBar* horizontal = nullptr;
+  for (QScrollBar* candidate : wb->findChildren<QScrollBar*>())
+    if (candidate->orientation() == Qt::Horizontal) horizontal = candidate;
+  ASSERT_NE(horizontal, nullptr);
+  horizontal->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(wa->GetDisplayStart(), wb->GetDisplayStart());
+  const int y = wb->ClientHeight() / 2;
+  wb->OnLButtonDown(200, y, Qt::ControlModifier);
+  wb->OnMouseMove(300, y);
+  wb->OnLButtonUp(300, y);
+  std::int64_t lo = 0;
+  std::int64_t hi = 0;
+  std::int64_t blo = 0;
+  std::int64_t bhi = 0;
+  wa->GetSelection(lo, hi);
+  wb->GetSelection(blo, bhi);
+  EXPECT_GE(blo, 0);
+  EXPECT_EQ(lo, blo);
+  EXPECT_EQ(hi, bhi);
+  EXPECT_EQ(wa->GetCursor(), wb->GetCursor());
+  wb->SetMultiplier(8);
+  wb->SetVerticalCentre(1000);
+  EXPECT_EQ(wa->GetMultiplier(), 8);
+  EXPECT_EQ(wa->GetVerticalCentre(), wb->GetVerticalCentre());
+  frame->OnCommand(820);  // the left channel only goes
+  EXPECT_EQ(wa->GetShownChannel(), 1);
+
+  // None: the other window stays; the toolbar's button switched on again synchronises it.
+  frame->Settings().syncSet = 0x4000;
+  wb->SetCursorPos(1000, true, true, true);
+  EXPECT_NE(wa->GetCursor(), 1000);
+  emit frame->ToolBar()->buttonClicked(CMainToolBar::kSynchro);
+  EXPECT_EQ(frame->Settings().syncSet, 0x8000);
+  EXPECT_EQ(wa->GetCursor(), 1000);
+}
+
+// Under Full an activated wave window takes the program-wide last play command.
+TEST_F(WaveWndTest, UnderFullAnActivatedWindowTakesTheLastPlayCommand) {
+  CWaveWnd* wa = Open(WriteWav("pa.wav", 1, std::vector<std::int16_t>(3000, 0)));
+  CWaveWnd* wb = Open(WriteWav("pb.wav", 1, std::vector<std::int16_t>(3000, 0)));
+  ASSERT_TRUE(wa && wb);
+  frame->ActivateWindow(wa);
+  wa->SetPlayCommand(1003);
+  frame->Settings().syncSet = 0x0001;  // Custom: the window keeps its own
+  frame->ActivateWindow(wb);
+  EXPECT_NE(wb->GetPlayCommand(), 1003u);
+  frame->ActivateWindow(wa);
+  frame->Settings().syncSet = 0x8000;
+  frame->ActivateWindow(wb);
+  EXPECT_EQ(wb->GetPlayCommand(), 1003u);
+}
