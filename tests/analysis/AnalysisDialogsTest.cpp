@@ -193,6 +193,11 @@ TEST_F(SpectralViewTest, OpensOnTheShownChannelWithTheSpectrumMarkersColumn) {
   // Turning: up stops at 80.
   for (int i = 0; i < 20; ++i) view.OnCommand(1123);
   EXPECT_DOUBLE_EQ(view.Surface()->m_tiltDeg, 80.0);
+  // The spectrum button closes the view and opens the spectrum window at the same frequency.
+  view.OnCommand(1149);
+  EXPECT_EQ(window.posted, std::vector<unsigned>({40042}));
+  EXPECT_EQ(SpectrumMarkerColumn(), 251);  // column 32 of 64
+  EXPECT_EQ(view.result(), IDOK);
 }
 
 TEST_F(SpectralViewTest, SpinsStayInTheirRanges) {

@@ -201,6 +201,22 @@ TEST_F(PatternSearchTest, PatternsOutsideFiftyToFiveHundredAndFlatOnesSayWhyOnce
   EXPECT_EQ(services_.Messages()[0].text, kFlatPatternText);
 }
 
+TEST_F(PatternSearchTest, ProgressStaysInRangeBeyondEightMinutes) {
+  // 9 minutes at 44.1 kHz: (f - start) x 100 passes 2^31 after about 8 minutes.
+  std::vector<std::int16_t> silence(44100LL * 540, 0);
+  FakeAnalysisWindow window(silence, 1, 44100);
+  const auto pattern = Burst(60, 1);
+  EXPECT_EQ(FindPatternInWindow(window, Params(pattern, 1, 3, 3, 1)), -1);
+  ASSERT_EQ(services_.Progresses().size(), 1u);
+  const std::vector<int>& percents = services_.Progresses()[0].percents;
+  ASSERT_GT(percents.size(), 2000u);
+  for (std::size_t i = 1; i + 1 < percents.size(); ++i) {
+    ASSERT_GE(percents[i], percents[i - 1]);
+    ASSERT_LE(percents[i], 100);
+  }
+  EXPECT_GE(percents[percents.size() - 2], 99);
+}
+
 TEST_F(PatternSearchTest, AnAbortEndsTheSearchWithoutAMessage) {
   const auto pattern = Burst(100, 3);
   FakeAnalysisWindow window(Plant(80000, pattern, {70000}), 1, 44100);

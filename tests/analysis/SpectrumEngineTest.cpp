@@ -28,20 +28,29 @@ double Db(double v) { return 10.0 * std::log10(v); }
 
 TEST(SpectrumEngine, TonesAtBinCentresPeakAtTheirPointWithPowerASquaredNOverFour) {
   struct Case {
-    int frame, points, bin;
+    const char* what;
+    int frame, points, bin, point;
+    double groups;  // bins summed into one point
   };
-  // N = 2W, so every point is one bin: the unwindowed level is A^2 N / 4.
-  for (const Case c : {Case{128, 64, 10}, Case{1024, 512, 100}, Case{256, 128, 3}}) {
-    SCOPED_TRACE(c.frame);
+  // N = 2W: every point is one bin and the unwindowed level is A^2 N / 4. A frame padded to
+  // the transform keeps that level (c = n / N); a frame longer than 2W averages k bins.
+  const Case cases[] = {{"N = 2W", 128, 64, 10, 10, 1},
+                        {"N = 2W, full form", 1024, 512, 100, 100, 1},
+                        {"padded 128 in 1,024", 128, 512, 10, 80, 1},
+                        {"grouped 2,048 in 128 points", 2048, 128, 80, 10, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const double a = 8000.0;
-    const auto x = Tone(c.frame, a, static_cast<double>(c.bin) / c.frame);
+    const auto x0 = Tone(c.frame, a, static_cast<double>(c.bin) / c.frame);
     CSpectrumEngine engine(c.frame, 256, 0, c.points, false);
     ASSERT_TRUE(engine.IsOk());
+    std::vector<std::int16_t> x(static_cast<std::size_t>(engine.TransformSize()), 0);
+    std::copy(x0.begin(), x0.end(), x.begin());
     std::vector<double> p(static_cast<std::size_t>(c.points));
     ASSERT_TRUE(engine.FftSpectrum(x.data(), p.data()));
     const int peak = static_cast<int>(std::max_element(p.begin(), p.end()) - p.begin());
-    EXPECT_EQ(peak, c.bin);
-    EXPECT_NEAR(p[c.bin] / (a * a * c.frame / 4), 1.0, 1e-3);
+    EXPECT_EQ(peak, c.point);
+    EXPECT_NEAR(p[c.point] / (a * a * c.frame / 4 / c.groups), 1.0, 1e-3);
   }
 }
 
