@@ -12,7 +12,7 @@ namespace analysis_ui {
 
 namespace {
 constexpr unsigned kMsgOutOfMemory = 5281;
-constexpr char kFindPatternOpenText[] = "Pattern Find dialog is open.";
+constexpr unsigned kMsgFindPatternOpen = 5465;
 }  // namespace
 
 void OnSpectrum(IAnalysisWindow* window, QWidget* owner) {
@@ -32,7 +32,7 @@ void OnSpectralView(IAnalysisWindow* window, QWidget* owner, const std::string& 
 
 void OnFindPattern(IAnalysisWindow* window, QWidget* owner, const std::string& folder) {
   if (g_pFindPatternDlg) {
-    ShowError(kFindPatternOpenText);
+    ShowErrorId(kMsgFindPatternOpen);
     return;
   }
   const bool compact = GetFindPatternState().compact != 0;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr unsigned kMsgNone = 5266, kMsgAnonymous = 5344;
 constexpr unsigned kCmdFindPattern = 40071;
-constexpr char kSelectBlockText[] = "Select block.";
+constexpr unsigned kMsgSelectBlock = 5464;
 
 DialogTemplate FullTemplate() {
   using D = CFindPatternBaseDlg;
@@ -183,16 +183,16 @@ void CFindPatternBaseDlg::OnGet() {
   std::int64_t a = -1, b = -1;
   target_->GetMarkedBlock(a, b);
   if (a < 0 || !file) {
-    ShowError(kSelectBlockText);
+    ShowErrorId(kMsgSelectBlock);
     return;
   }
   const std::int64_t length = b - a;
   if (length <= CFindPatternPattern::kMinSamples - 1) {
-    ShowError(kBlockTooShortText);
+    ShowErrorId(kMsgBlockTooShort);
     return;
   }
   if (length > CFindPatternPattern::kMaxSamples) {
-    ShowError(kBlockTooLongText);
+    ShowErrorId(kMsgBlockTooLong);
     return;
   }
   int channel = 0;

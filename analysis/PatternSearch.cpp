@@ -39,18 +39,18 @@ std::int64_t CPatternSearch::Run(std::int64_t start, int direction, int shape, i
   const int n = static_cast<int>(pattern_.size());
   // A pattern outside 50..500 samples is refused once, before any chunk is read.
   if (n < CPatternDetector::kMinPattern) {
-    ShowError(kBlockTooShortText);
+    ShowErrorId(kMsgBlockTooShort);
     return -1;
   }
   if (n > CPatternDetector::kMaxPattern) {
-    ShowError(kBlockTooLongText);
+    ShowErrorId(kMsgBlockTooLong);
     return -1;
   }
   if (!file_) return -1;
   for (auto& detector : detectors_) {
     detector->SetSkipFirstHit(skipFirstHit_);
     if (!detector->Setup(direction, shape, scale, length, pattern_.data(), n)) {
-      ShowError(kFlatPatternText);
+      ShowErrorId(kMsgFlatPattern);
       return -1;
     }
   }
@@ -108,7 +108,7 @@ std::int64_t CPatternSearch::Run(std::int64_t start, int direction, int shape, i
   file_->SetExpand8Bit(previousExpand);
   if (progress) progress->SetPercent(101);
   progress.reset();
-  if (result < 0 && !aborted) ShowError(kPatternNotFoundText);
+  if (result < 0 && !aborted) ShowErrorId(kMsgPatternNotFound);
   return aborted ? -1 : result;
 }
 

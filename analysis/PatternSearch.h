@@ -24,11 +24,11 @@ struct FindPatternParams {
   int n = 0;
 };
 
-// The texts of the search (they have no ids in the string table).
-inline constexpr char kPatternNotFoundText[] = "Pattern not found!";
-inline constexpr char kBlockTooShortText[] = "Block too short.";
-inline constexpr char kBlockTooLongText[] = "Block too long.";
-inline constexpr char kFlatPatternText[] = "select a nonzero reference pattern.";
+// Messages of the search and of taking a pattern (string table ids).
+inline constexpr unsigned kMsgPatternNotFound = 5460;
+inline constexpr unsigned kMsgBlockTooShort = 5461;
+inline constexpr unsigned kMsgBlockTooLong = 5462;
+inline constexpr unsigned kMsgFlatPattern = 5463;
 
 class CPatternSearch {
  public:

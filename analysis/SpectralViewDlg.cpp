@@ -26,6 +26,7 @@ namespace {
 
 constexpr unsigned kMsgTooShort = 5339, kMsgTitle = 5340, kLeftTitle = 5161, kRightTitle = 5160;
 constexpr unsigned kCmdSpectrum = 40042;
+constexpr unsigned kMsgRange = 5466;
 constexpr int kPoints = 64;  // W
 constexpr unsigned kOverview = 1127, kSurface = 1126, kSlider = 1150;
 constexpr unsigned kFrameEdit = 1129, kFrameSpin = 1128, kZoomEdit = 1148, kZoomSpin = 1145;
@@ -346,7 +347,7 @@ bool CSpectralViewDlg::Validate() {
     bool invalid = false;
     const long v = GetItemInt(f.id, &invalid);
     if (invalid || GetItemText(f.id).empty() || v < f.minimum || v > f.maximum) {
-      ShowError(plat::FormatText("Please enter an integer between %d and %d.", f.minimum, f.maximum));
+      ShowError(plat::FormatText(plat::LoadString(kMsgRange).c_str(), f.minimum, f.maximum));
       if (QWidget* edit = GetDlgItem(f.id)) edit->setFocus();
       return false;
     }

@@ -12,7 +12,7 @@ using namespace analysis_ui;
 
 namespace {
 
-constexpr unsigned kMsgSaved = 5343;
+constexpr unsigned kMsgSaved = 5343, kMsgRange = 5466;
 constexpr unsigned kFramesEdit = 1058, kFramesSpin = 1133, kZoomEdit = 1148, kZoomSpin = 1145;
 
 DialogTemplate SettingsTemplate() {
@@ -112,7 +112,7 @@ bool CSpectrumSettingsDlg::Validate() {
     bool invalid = false;
     const long v = GetItemInt(f.id, &invalid);
     if (invalid || GetItemText(f.id).empty() || v < f.minimum || v > f.maximum) {
-      ShowError(plat::FormatText("Please enter an integer between %d and %d.", f.minimum, f.maximum));
+      ShowError(plat::FormatText(plat::LoadString(kMsgRange).c_str(), f.minimum, f.maximum));
       if (QWidget* edit = GetDlgItem(f.id)) edit->setFocus();
       return false;
     }

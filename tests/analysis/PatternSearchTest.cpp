@@ -78,7 +78,7 @@ class PatternSearchTest : public ::testing::Test {
   plat::RecordingUserServices services_;
   bool NotFoundShown() const {
     for (const auto& m : services_.Messages()) {
-      if (m.text == kPatternNotFoundText) return true;
+      if (m.text == "Pattern not found!") return true;
     }
     return false;
   }
@@ -188,17 +188,17 @@ TEST_F(PatternSearchTest, PatternsOutsideFiftyToFiveHundredAndFlatOnesSayWhyOnce
   const auto shortPattern = Burst(49, 3);
   EXPECT_EQ(FindPatternInWindow(window, Params(shortPattern, 1)), -1);
   ASSERT_EQ(services_.Messages().size(), 1u);  // once, not once per chunk
-  EXPECT_EQ(services_.Messages()[0].text, kBlockTooShortText);
+  EXPECT_EQ(services_.Messages()[0].text, "Block too short.");
   services_.Clear();
   const auto longPattern = Burst(501, 3);
   EXPECT_EQ(FindPatternInWindow(window, Params(longPattern, 1)), -1);
   ASSERT_EQ(services_.Messages().size(), 1u);
-  EXPECT_EQ(services_.Messages()[0].text, kBlockTooLongText);
+  EXPECT_EQ(services_.Messages()[0].text, "Block too long.");
   services_.Clear();
   const std::vector<std::int16_t> flat(80, 0);
   EXPECT_EQ(FindPatternInWindow(window, Params(flat, 1)), -1);
   ASSERT_EQ(services_.Messages().size(), 1u);
-  EXPECT_EQ(services_.Messages()[0].text, kFlatPatternText);
+  EXPECT_EQ(services_.Messages()[0].text, "select a nonzero reference pattern.");
 }
 
 TEST_F(PatternSearchTest, ProgressStaysInRangeBeyondEightMinutes) {
