@@ -12,7 +12,7 @@ namespace analysis_ui {
 
 namespace {
 constexpr unsigned kMsgOutOfMemory = 5281;
-constexpr unsigned kMsgFindPatternOpen = 5465;
+constexpr unsigned kMsgFindPatternOpen = 5525;
 }  // namespace
 
 void OnSpectrum(IAnalysisWindow* window, QWidget* owner) {

@@ -26,7 +26,7 @@ namespace {
 
 constexpr unsigned kMsgNone = 5266, kMsgAnonymous = 5344;
 constexpr unsigned kCmdFindPattern = 40071;
-constexpr unsigned kMsgSelectBlock = 5464;
+constexpr unsigned kMsgSelectBlock = 5524;
 
 DialogTemplate FullTemplate() {
   using D = CFindPatternBaseDlg;

@@ -25,10 +25,10 @@ struct FindPatternParams {
 };
 
 // Messages of the search and of taking a pattern (string table ids).
-inline constexpr unsigned kMsgPatternNotFound = 5460;
-inline constexpr unsigned kMsgBlockTooShort = 5461;
-inline constexpr unsigned kMsgBlockTooLong = 5462;
-inline constexpr unsigned kMsgFlatPattern = 5463;
+inline constexpr unsigned kMsgPatternNotFound = 5520;
+inline constexpr unsigned kMsgBlockTooShort = 5521;
+inline constexpr unsigned kMsgBlockTooLong = 5522;
+inline constexpr unsigned kMsgFlatPattern = 5523;
 
 class CPatternSearch {
  public:

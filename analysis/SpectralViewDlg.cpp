@@ -26,7 +26,7 @@ namespace {
 
 constexpr unsigned kMsgTooShort = 5339, kMsgTitle = 5340, kLeftTitle = 5161, kRightTitle = 5160;
 constexpr unsigned kCmdSpectrum = 40042;
-constexpr unsigned kMsgRange = 5466;
+constexpr unsigned kMsgRange = 5526;
 constexpr int kPoints = 64;  // W
 constexpr unsigned kOverview = 1127, kSurface = 1126, kSlider = 1150;
 constexpr unsigned kFrameEdit = 1129, kFrameSpin = 1128, kZoomEdit = 1148, kZoomSpin = 1145;

@@ -12,7 +12,7 @@ using namespace analysis_ui;
 
 namespace {
 
-constexpr unsigned kMsgSaved = 5343, kMsgRange = 5466;
+constexpr unsigned kMsgSaved = 5343, kMsgRange = 5526;
 constexpr unsigned kFramesEdit = 1058, kFramesSpin = 1133, kZoomEdit = 1148, kZoomSpin = 1145;
 
 DialogTemplate SettingsTemplate() {

@@ -473,8 +473,9 @@ TEST_F(WavePlaybackTest, BufferSizesComeFromSixtyFourBitProductsAndAtLeastOneBuf
       {"16 a second", 16, 44100, 2, 11024},  // 11025 bytes hold 2756 whole frames
       {"no buffers a second counts as one", 0, 44100, 2, 64000},
       {"one a second, too big", 1, 44100, 2, 64000},
-      // 1.5 GHz x 2 bytes overflows 32 bits.
-      {"a rate whose bytes a second pass 32 bits", 16, 1500000000u, 1, 64000},
+      // The highest rate a soundfile may have: its bytes a second fill 31 bits (a higher one
+      // is refused when the file opens).
+      {"a rate whose bytes a second fill 31 bits", 16, 1073741823u, 1, 64000},
   };
   for (const Case& c : cases) {
     const std::int64_t frames = 200000;
