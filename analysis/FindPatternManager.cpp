@@ -1,10 +1,9 @@
 #include "analysis/FindPatternManager.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 
+#include "platform/FileApi.h"
 #include "platform/SettingsDir.h"
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
@@ -119,7 +118,7 @@ bool CFindPatternManager::Load(const std::string& path) {
   if (!ReadWholeFile(path, &bytes)) {
     // No file: an empty library. One that exists but cannot be read is kept as it is,
     // like a damaged one.
-    if (access(path.c_str(), F_OK) != 0) return true;
+    if (!plat::PathExists(path)) return true;
     damaged_ = true;
     ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), path.c_str(), "it cannot be read"));
     return false;

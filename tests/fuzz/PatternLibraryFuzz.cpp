@@ -2,7 +2,6 @@
 // holds 50 to 500 samples; a refused file is never written over; an accepted library saved
 // after a change reads back the same.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,16 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
   quiet->Clear();
-  static const std::string folder = fuzz::ScratchPath("pat");
-  static const bool made = plat::EnsureDirectory(folder);
-  if (!made) return 0;
+  static const std::string folder = fuzz::MemoryFolder("pat");
   const std::string path = CFindPatternManager::PathIn(folder);
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  } else {
-    return 0;
-  }
+  if (!fuzz::PutInput(path, data, size)) return 0;
   CFindPatternManager library;
   const bool loaded = library.Load(path);
   for (int i = 0; i < library.GetCount(); ++i) {
