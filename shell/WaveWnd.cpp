@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "analysis/AnalysisTools.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
@@ -75,7 +76,9 @@ CWaveWnd::CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat)
 }
 
 CWaveWnd::~CWaveWnd() {
-  // The close notice needs the window's kind while the window is still a wave window.
+  // The analysis tools let go of the window; then the close notice, which needs the
+  // window's kind while the window is still a wave window.
+  analysis_ui::AnalysisWindowClosing(this);
   ReportClosed();
   // The tool dialogs outlive the window: they are left without one.
   LeaveToolDialogs();
@@ -326,6 +329,7 @@ void CWaveWnd::SetShownChannel(int channel) {
   shownChannel_ = std::clamp(channel, 0, 2);
   UpdateTitle();
   Repaint();
+  analysis_ui::NotifySpectrumChannels(this, static_cast<unsigned>(shownChannel_));
 }
 
 int CWaveWnd::SetMultiplier(unsigned m) {
@@ -351,6 +355,7 @@ int CWaveWnd::SetMultiplier(unsigned m) {
   span_ = span;
   UpdateScrollRanges();
   Repaint();
+  if (IsActiveWindow()) analysis_ui::UpdateFindPatternView(this);
   if (notify_ && frame_) frame_->Synchronize(this, kSyncMultiplier);
   return old;
 }
@@ -636,13 +641,14 @@ void CWaveWnd::ReloadFile() {
   }
 }
 
-void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow*, ISoundWindow*) {
+void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindow*) {
   if (activate && frame_ && frame_->IsSyncItemOn(kSyncItemFull)) lastPlayCommand_ = PlayGlobals().lastPlayCommand;
   if (activate) {
     NotifyFrameActivate(this);
   } else {
     LeaveToolDialogs();
   }
+  NotifyAnalysisTools(activate, activated);
 }
 
 void CWaveWnd::DeleteFileCmd() {
@@ -661,13 +667,13 @@ void CWaveWnd::DeleteFileCmd() {
 }
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return IsPlayCommand(id) || IsRoleCommand(id) || IsEditCommand(id) || IsMarkerCommand(id) || id == 820 ||
-         id == 821 || id == kCmdFileInfo ||
-         CSoundWnd::HandlesCommand(id);
+  return IsPlayCommand(id) || IsRoleCommand(id) || IsEditCommand(id) || IsMarkerCommand(id) ||
+         IsAnalysisCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo || CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
-  if (OnPlayCommand(id) || OnRoleCommand(id) || OnEditCommand(id) || OnMarkerCommand(id)) return;
+  if (OnPlayCommand(id) || OnRoleCommand(id) || OnEditCommand(id) || OnMarkerCommand(id) || OnAnalysisCommand(id))
+    return;
   switch (id) {
     // The channel commands switch a channel off and on again.
     case 820:

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/AnalysisTools.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/PositionStrip.h"
 #include "shell/WavePlayback.h"
 #include "shell/WaveWnd.h"
+
+#include "analysis/AnalysisTools.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 
@@ -73,6 +76,7 @@ std::int64_t CWaveWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll, 
   lastLocalStart_ = -1;
   const std::int64_t previous = CSoundWnd::SetCursorPos(pos, update, scroll, snap);
   NotifyFrameCursor(cursor_);
+  analysis_ui::NotifySpectrumCursor(this, GetCursor());
   return previous;
 }
 
