@@ -9,6 +9,7 @@
 #include "platform/SettingsDir.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "shell/FindBitsDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "storage/GroupFile.h"
 #include "storage/MessageBoxes.h"
@@ -126,6 +127,7 @@ void CMainMDIFrame::OnGroupNew() {
   for (ISoundWindow* window : CollectSoundWindows()) {
     if (window->QueryClose() != 0) return;
   }
+  CFindBitsDlg::CloseInstance();
   const int automaticStrip = settings_.automaticStrip;
   const std::uint16_t syncSet = settings_.syncSet;
   settings_.automaticStrip = 0;
@@ -156,6 +158,7 @@ void CMainMDIFrame::OnGroupOpen() {
   for (ISoundWindow* window : windows) {
     if (window->GetKind() == kWaveWindowKind && window->QueryClose() != 0) return;
   }
+  CFindBitsDlg::CloseInstance();
   const bool redraw = redrawLocked_;
   LockRedraw(true);
   const int automaticStrip = settings_.automaticStrip;
