@@ -285,7 +285,7 @@ std::string CBinaryWnd::AskDetName(const std::string& start, bool askOverwrite) 
 void CBinaryWnd::SavePasteBuffer() {
   const std::int64_t count = PasteLength();
   if (count <= 0 || !frame_) return;
-  const std::string name = AskDetName(std::string(), false);
+  const std::string name = AskDetName(std::string(), true);
   if (name.empty()) return;
   // Written beside the target and renamed over it: a failed save leaves the target alone.
   const std::string temp = ReserveFileBeside(name);
