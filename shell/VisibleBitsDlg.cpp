@@ -7,7 +7,7 @@
 namespace {
 
 DialogTemplate VisibleBitsTemplate() {
-  DialogTemplate t{CVisibleBitsDlg::kTemplateId, "Visible bits", QSize(196, 150), {}, false};
+  DialogTemplate t{CVisibleBitsDlg::kTemplateId, "Visible bits", QSize(196, 166), {}, false};
   t.controls.push_back({ControlKind::Label, kNoControlId, "Check visible bits:", QRect(12, 10, 172, 18), 0});
   static const char* const labels[] = {"&0", "&1", "&2", "&3", "&4", "&5", "&6", "&7"};
   for (int bit = 0; bit < 8; ++bit) {
@@ -16,8 +16,8 @@ DialogTemplate VisibleBitsTemplate() {
     t.controls.push_back({ControlKind::CheckBox, static_cast<int>(CVisibleBitsDlg::kFirstBoxId) + bit, labels[bit],
                           QRect(30 + column * 80, 34 + row * 22, 60, 20), 0});
   }
-  t.controls.push_back({ControlKind::SkinButton, 1, "#@OK", QRect(12, 128 - 12, 80, 28), kCtlDefault});
-  t.controls.push_back({ControlKind::SkinButton, 2, "#@Cancel", QRect(104, 128 - 12, 80, 28), 0});
+  t.controls.push_back({ControlKind::SkinButton, 1, "#@OK", QRect(12, 130, 80, 28), kCtlDefault});
+  t.controls.push_back({ControlKind::SkinButton, 2, "#@Cancel", QRect(104, 130, 80, 28), 0});
   return t;
 }
 
