@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
@@ -32,6 +33,7 @@ constexpr unsigned kMsgBadHeader = 5086;         // "Couldn't read the header of
 constexpr unsigned kDetMagicId = 5004;           // "RUBODET"
 constexpr std::int32_t kEditChunk = 1024;        // [positions] per read-modify-write step
 constexpr int kBusyFromChunk = 20;
+constexpr std::int32_t kSearchBlock = 64 * kEditChunk;  // [positions] read at once by Find bits
 
 // The file at path starts with the detection-file magic.
 bool IsDetectionFile(const std::string& path) {
@@ -42,6 +44,12 @@ bool IsDetectionFile(const std::string& path) {
   std::fclose(f);
   const std::string magic = plat::LoadString(kDetMagicId);
   return got == sizeof head && magic.size() >= sizeof head && std::memcmp(head, magic.data(), sizeof head) == 0;
+}
+
+bool ZeroWord(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word == 0;
 }
 
 }  // namespace
@@ -393,17 +401,27 @@ CBinaryWnd::SearchResult CBinaryWnd::SearchRun(CDetFile& file, std::int64_t curs
     return result;
   }
   const auto matches = [&](std::uint8_t byte) { return any ? (byte & mask) != 0 : (byte & mask) == mask; };
-  std::uint8_t buffer[kEditChunk];
+  // Read in blocks of whole chunks of kEditChunk positions; the busy window is polled after
+  // each block once the 20th chunk is reached.
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kSearchBlock));
   int k = 0;
   bool gap = false;
-  int chunk = 0;
+  std::int64_t chunks = 0;
   for (std::int64_t done = 0; done < remaining;) {
-    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kEditChunk, remaining - done));
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(kSearchBlock, remaining - done));
     const std::int64_t first = forward ? start + done : start - done - count;
-    if (file.Seek(first, 0) != first || file.Read(buffer, count) != count) break;
+    if (file.Seek(first, 0) != first || file.Read(buffer.data(), count) != count) break;
     for (std::int32_t i = 0; i < count; ++i) {
       const std::int32_t at = forward ? i : count - 1 - i;
-      if (!matches(buffer[at])) {
+      // Eight empty positions at once: none of them matches.
+      const std::int32_t low = forward ? at : at - 7;
+      if (i + 8 <= count && ZeroWord(buffer.data() + low)) {
+        k = 0;
+        gap = true;
+        i += 7;
+        continue;
+      }
+      if (!matches(buffer[static_cast<std::size_t>(at)])) {
         k = 0;
         gap = true;
       } else if (gap && ++k == n) {
@@ -413,8 +431,8 @@ CBinaryWnd::SearchResult CBinaryWnd::SearchRun(CDetFile& file, std::int64_t curs
       }
     }
     done += count;
-    ++chunk;
-    if (chunk >= kBusyFromChunk && poll && poll(chunk)) {
+    chunks += (count + kEditChunk - 1) / kEditChunk;
+    if (chunks >= kBusyFromChunk && poll && poll(static_cast<int>(std::min<std::int64_t>(chunks, 0x7FFFFFFF)))) {
       result.aborted = true;
       return result;
     }
