@@ -35,8 +35,15 @@ constexpr std::int32_t kEditChunk = 1024;        // [positions] per read-modify-
 constexpr int kBusyFromChunk = 20;
 constexpr std::int32_t kSearchBlock = 64 * kEditChunk;  // [positions] read at once by Find bits
 
-// The file at path starts with the detection-file magic.
-bool IsDetectionFile(const std::string& path) {
+bool ZeroWord(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word == 0;
+}
+
+}  // namespace
+
+bool CBinaryWnd::IsDetectionFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   char head[7] = {};
@@ -45,14 +52,6 @@ bool IsDetectionFile(const std::string& path) {
   const std::string magic = plat::LoadString(kDetMagicId);
   return got == sizeof head && magic.size() >= sizeof head && std::memcmp(head, magic.data(), sizeof head) == 0;
 }
-
-bool ZeroWord(const std::uint8_t* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word == 0;
-}
-
-}  // namespace
 
 int& CBinaryWnd::FindBitsCount() {
   static int n = 10;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMdiSubWindow>
@@ -19,10 +20,12 @@
 #include "platform/UserServices.h"
 #include "shell/BinaryWnd.h"
 #include "shell/FindBitsDlg.h"
+#include "shell/FrameServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/SonrestApp.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncTable.h"
+#include "shell/VisibleBitsDlg.h"
 #include "shell/WaveWnd.h"
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
@@ -42,8 +45,10 @@ using Bytes = std::vector<std::uint8_t>;
 void WriteDet(const std::string& path, const Bytes& bytes) {
   CDetFile file;
   ASSERT_TRUE(file.Open(path, OF_CREATE | OF_READWRITE));
-  if (!bytes.empty()) ASSERT_EQ(file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())),
-                                static_cast<std::int32_t>(bytes.size()));
+  if (!bytes.empty()) {
+    ASSERT_EQ(file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())),
+              static_cast<std::int32_t>(bytes.size()));
+  }
   file.Close();
 }
 
@@ -613,6 +618,45 @@ TEST_F(BinaryWndTest, PlayCommandsGoToTheCompanionAndTheMultiplierFollows) {
   EXPECT_EQ(bar->FieldText(CMainToolBar::kMultiplierField).toStdString(), "2");
   EXPECT_TRUE(window->OnKeyDownWnd(Qt::Key_Up, Qt::NoModifier));
   EXPECT_EQ(companion->GetMultiplier(), 4);
+}
+
+TEST_F(BinaryWndTest, DeleteFromTheOpenDialogOfAnUnreadableWavAsksAndDeletes) {
+  CFrameServices services(*frame);
+  // Data of no known kind under a WAV name: asked about and deleted as any other file.
+  const std::string junk = dir.File("junk.wav");
+  testing_support::WriteFileBytes(junk, {1, 2, 3, 4});
+  shell_test::WhenModalShows([](QWidget* dialog) { return QMetaObject::invokeMethod(dialog, "accept"); });
+  services.DeleteSoundfile(junk, false);
+  EXPECT_FALSE(FileExists(junk));
+  EXPECT_FALSE(Shown(5086));
+  EXPECT_TRUE(frame->CollectSoundWindows().empty());
+  // A detection file under a WAV name goes through its binary window's Delete.
+  const std::string det = Det("det.wav", Bytes(10, 2));
+  shell_test::WhenModalShows([](QWidget* dialog) { return QMetaObject::invokeMethod(dialog, "accept"); });
+  services.DeleteSoundfile(det, false);
+  EXPECT_FALSE(FileExists(det));
+  shell_test::FrameFixture::Pump();
+  EXPECT_TRUE(frame->CollectSoundWindows().empty());
+}
+
+TEST_F(BinaryWndTest, VisibleBitsDialogRefusesNoBitsAndGroupCommandsCloseFindBits) {
+  std::uint16_t mask = 6;
+  CVisibleBitsDlg dialog(mask, frame.get());
+  dialog.OnInitDialog();
+  for (unsigned id : {101u, 102u, 103u}) qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))->setChecked(false);
+  dialog.OnOK();
+  EXPECT_EQ(mask, 6);  // refused: the dialog stays
+  qobject_cast<QAbstractButton*>(dialog.GetDlgItem(108))->setChecked(true);
+  dialog.OnOK();
+  EXPECT_EQ(mask, 0x80);
+
+  CBinaryWnd* window = Open(Det("grpnew.det", Bytes(100, 0)));
+  ASSERT_NE(window, nullptr);
+  frame->OnCommand(CBinaryWnd::kCmdFindBits);
+  ASSERT_NE(CFindBitsDlg::Instance(), nullptr);
+  user.ScriptAnswers({plat::IDNO});  // do not save the current group
+  frame->OnGroupNew();
+  EXPECT_EQ(CFindBitsDlg::Instance(), nullptr);
 }
 
 }  // namespace
