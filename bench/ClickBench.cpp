@@ -5,6 +5,9 @@
 //       Writes clean and damaged soundfiles with their click lists (<name>.clicks: position,
 //       length, level above the local level in dB): music-like and speech-like mono files of
 //       30 s, and a 60 s music stereo file with clicks at about 5 a second for timing.
+//   bench_click damage <clean.wav> <damaged.wav> <clicks> <per second> <seed>
+//       Adds clicks of known positions (as above) to a mono soundfile made elsewhere (speech
+//       from a synthesizer, low-passed music) and writes the damaged file and the list.
 //   bench_click run <damaged.wav> <result.wav> <detection.det> [nopost] [nosmooth] [speech] [t=<x>]
 //       Runs the DeClick engine (mono or stereo by the file) with the stored default
 //       parameters, or these changed, and prints the processing time / play time of the run.
@@ -14,7 +17,8 @@
 //       a fifth of the local level and 10), SNR over the click regions before and after, and
 //       collateral damage (samples
 //       further than 200 from any click that differ from the clean signal by more than 2,
-//       and the error there relative to the signal). Prints one line of key=value.
+//       and the error there relative to the signal), and the SNR of the whole file before
+//       and after. Prints one line of key=value.
 
 #include <algorithm>
 #include <chrono>
@@ -283,6 +287,24 @@ int Make(const std::string& dir) {
   return WriteWave(dir + "/stereo10-damaged.wav", 2, ten) ? 0 : 1;
 }
 
+// Clicks at `perSecond` into a mono soundfile made elsewhere.
+int Damage(const std::string& cleanPath, const std::string& damagedPath, const std::string& clickPath,
+           double perSecond, std::uint32_t seed) {
+  std::vector<std::int16_t> samples;
+  int channels = 0;
+  if (!ReadWave(cleanPath, samples, channels) || channels != 1) {
+    std::fprintf(stderr, "damage: a mono soundfile expected\n");
+    return 1;
+  }
+  const std::vector<double> clean(samples.begin(), samples.end());
+  const auto clicks = MakeClicks(clean, perSecond, seed);
+  auto damaged = clean;
+  AddClicks(damaged, clean, clicks, seed + 100);
+  if (!WriteWave(damagedPath, 1, ToSamples(damaged))) return 1;
+  WriteClicks(clickPath, clicks);
+  return 0;
+}
+
 // Options: "nopost" postfilter off, "nosmooth" smoothing off, "speech" speech-and-music mode,
 // "t=<x>" outlier threshold.
 int RunEngine(const std::string& source, const std::string& result, const std::string& det,
@@ -393,10 +415,14 @@ int Score(const std::string& cleanPath, const std::string& damagedPath, const st
     truePositive += any ? 1 : 0;
   }
   double signal = 0, before = 0, after = 0, farSignal = 0, farError = 0;
+  double wholeSignal = 0, wholeBefore = 0, wholeAfter = 0;
   long long farSamples = 0, farChanged = 0;
   for (int i = 0; i < n; ++i) {
     const auto u = static_cast<std::size_t>(i);
     const double s = clean[u], e0 = damaged[u] - s, e1 = result[u] - s;
+    wholeSignal += s * s;
+    wholeBefore += e0 * e0;
+    wholeAfter += e1 * e1;
     if (inClick[u]) {
       signal += s * s;
       before += e0 * e0;
@@ -410,12 +436,15 @@ int Score(const std::string& cleanPath, const std::string& damagedPath, const st
   }
   std::printf(
       "clicks=%zu events=%zu recall=%.3f precision=%.3f snr_before=%.1f snr_after=%.1f far_changed=%.4f "
-      "far_snr=%.1f\n",
+      "far_snr=%.1f snr_in=%.1f snr_out=%.1f snr_change=%+.1f\n",
       clicks.size(), events.size(), hit / static_cast<double>(std::max<std::size_t>(1, clicks.size())),
       events.empty() ? 0.0 : static_cast<double>(truePositive) / static_cast<double>(events.size()),
       10 * std::log10(signal / std::max(before, 1e-9)), 10 * std::log10(signal / std::max(after, 1e-9)),
       static_cast<double>(farChanged) / static_cast<double>(std::max(1LL, farSamples)),
-      farError > 0 ? 10 * std::log10(farSignal / farError) : 999.0);
+      farError > 0 ? 10 * std::log10(farSignal / farError) : 999.0,
+      10 * std::log10(wholeSignal / std::max(wholeBefore, 1e-9)),
+      10 * std::log10(wholeSignal / std::max(wholeAfter, 1e-9)),
+      10 * std::log10(std::max(wholeBefore, 1e-9) / std::max(wholeAfter, 1e-9)));
   return 0;
 }
 
@@ -424,11 +453,15 @@ int Score(const std::string& cleanPath, const std::string& damagedPath, const st
 int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 2 && a[0] == "make") return Make(a[1]);
+  if (a.size() == 6 && a[0] == "damage")
+    return Damage(a[1], a[2], a[3], std::atof(a[4].c_str()),
+                  static_cast<std::uint32_t>(std::atol(a[5].c_str())));
   if (a.size() >= 4 && a[0] == "run") return RunEngine(a[1], a[2], a[3], {a.begin() + 4, a.end()});
   if ((a.size() == 5 || a.size() == 6) && a[0] == "score")
     return Score(a[1], a[2], a[3], a[4], a.size() == 6 ? a[5] : "");
   std::fprintf(stderr,
-               "usage: bench_click make <dir> | run <damaged> <result> <det> [options] |"
+               "usage: bench_click make <dir> | damage <clean> <damaged> <clicks> <per s> <seed> | run "
+               "<damaged> <result> <det> [options] |"
                " score <clean> <damaged> <clicks> <result> [det]\n");
   return 2;
 }

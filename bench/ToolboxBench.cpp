@@ -8,6 +8,8 @@
 //   bench_toolbox null <a.wav> <b.wav>                    residual of b against a
 //   bench_toolbox level <in.wav> <f Hz>                   level of a tone [dBFS]
 //   bench_toolbox seams <in.wav> <f Hz>                   deviation of a steady tone from a sine
+//   bench_toolbox offset <source.wav> <result.wav> <f Hz>  time offset of a resampled tone
+//                                                         against its source [result frames]
 // Timed commands print their own processing time / play time ratio on stderr.
 
 #include <algorithm>
@@ -178,6 +180,21 @@ int main(int argc, char** argv) {
         "residual %.1f dBFS rms, typical peak per 1000 frames %.1f dBFS, largest %.1f dBFS at frame %zu\n",
         DbFs(std::sqrt(2 * res / static_cast<double>(to - from))), DbFs(windowPeaks[windowPeaks.size() / 2]),
         DbFs(worst), where);
+    return 0;
+  }
+  if (cmd == "offset" && argc == 5) {
+    // The tone's phase in both files, each on its own time axis (frame i at i / rate): a
+    // result that is late by d seconds lags by 2 pi f d. Positive: the result is early.
+    Sound in, out;
+    if (!Load(argv[2], &in) || !Load(argv[3], &out) || in.left.size() < 1000 || out.left.size() < 1000)
+      return 1;
+    const double f = std::atof(argv[4]);
+    double a, b, c, d;
+    FitTone(in, f, in.left.size() / 10, in.left.size() * 9 / 10, &a, &b);
+    FitTone(out, f, out.left.size() / 10, out.left.size() * 9 / 10, &c, &d);
+    double lead = std::atan2(d, c) - std::atan2(b, a);
+    lead = std::remainder(lead, 2 * kPi);
+    std::printf("%+.3f\n", lead / (2 * kPi * f) * out.rate);
     return 0;
   }
   std::fprintf(stderr, "usage: see the comment at the top of bench/ToolboxBench.cpp\n");

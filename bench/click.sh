@@ -1,43 +1,97 @@
 #!/usr/bin/env bash
 # The DeClick engine against ffmpeg's adeclick on the same damaged material, in one run.
 # Quality: music-like and speech-like mono files of 30 s with clicks of known positions (1 to
-# 40 samples, 6 to 30 dB above the local level, about 5 a second), scored for event recall
-# and precision, SNR over the clicks and collateral damage far from them. Speed: processing
+# 40 samples, 6 to 30 dB above the local level, about 5 a second), and material made by other
+# programs with clicks at 2 a second: male voices from espeak-ng made at 22,050 Hz and
+# resampled to 44,100 Hz by sox (nothing above 11 kHz), the music through an 8 kHz low-pass
+# as an old transfer sounds, and a higher-pitched voice as stereo (scored per channel).
+# Scores: event recall and precision, SNR over the clicks, collateral damage far from them
+# and the change of the whole file's SNR. With BASELINE_BUILD=<build directory of another
+# checkout, holding bench/bench_click> its engine runs beside ours (before and after a
+# change). Every engine runs on one thread, at nice 10. Speed: processing
 # time / play time on a 60 s 44.1 kHz stereo file, single thread, release build; then
 # callgrind instructions per sample of our engine on its first 10 s (ffmpeg's build does
-# not run under valgrind here). ffmpeg and valgrind come from this script only, never from
-# the build.
+# not run under valgrind here). ffmpeg, valgrind, espeak-ng and sox come from this script
+# only, never from the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh ffmpeg valgrind hyperfine
+source bench/click-material.sh
+scripts/install-deps.sh ffmpeg valgrind hyperfine espeak-ng sox
 build=${BUILD_DIR:-build-release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONREST_WITH_QT=OFF -DSONREST_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_click
 work=${BENCH_DIR:-$build/click-bench}
 mkdir -p "$work"
-b=$build/bench/bench_click
-adeclick() { ffmpeg -v error -y -threads 1 -filter_threads 1 -i "$1" -af adeclick -c:a pcm_s16le "$2"; }
+bin=$build/bench/bench_click
+adeclick() { nice -n 10 ffmpeg -v error -y -threads 1 -filter_threads 1 -i "$1" -af adeclick -c:a pcm_s16le "$2"; }
+
+old=${BASELINE_BUILD:+$BASELINE_BUILD/bench/bench_click}
+b="nice -n 10 $bin"
 
 $b make "$work"
-echo "Quality (events: ours from the detection file, adeclick from the samples it changed):"
-printf '%-8s %-22s %s\n' material engine scores
-for m in music speech; do
+[ -f "$work/male1-clean.wav" ] || SpeechMaterial en-us+m3 140 "$kNewsText" "$work/male1-clean.wav"
+[ -f "$work/male2-clean.wav" ] || SpeechMaterial en+m1 150 "$kWeatherText" "$work/male2-clean.wav" -p 30
+[ -f "$work/music8k-clean.wav" ] || sox -D "$work/music-clean.wav" -b 16 "$work/music8k-clean.wav" sinc -8000
+$b damage "$work/male1-clean.wav" "$work/male1-damaged.wav" "$work/male1.clicks" 2 31
+$b damage "$work/male2-clean.wav" "$work/male2-damaged.wav" "$work/male2.clicks" 2 41
+$b damage "$work/music8k-clean.wav" "$work/music8k-damaged.wav" "$work/music8k.clicks" 2 51
+# The stereo voice: the right channel 2.3 ms later and 3 dB lower; the same clicks in both.
+if [ ! -f "$work/voice2ch-damaged.wav" ]; then
+  SpeechMaterial en+f3 150 "$kWorkshopText" "$work/voiceL-clean.wav"
+  sox -D "$work/voiceL-clean.wav" "$work/voiceR-clean.wav" delay 0.0023 vol 0.7 \
+    trim 0 "$(soxi -s "$work/voiceL-clean.wav")s"
+  for c in L R; do
+    $b damage "$work/voice$c-clean.wav" "$work/voice$c-damaged.wav" "$work/voice$c.clicks" 2 61
+  done
+  sox -M "$work/voiceL-damaged.wav" "$work/voiceR-damaged.wav" "$work/voice2ch-damaged.wav"
+fi
+
+echo "Quality (events: ours from the detection file, adeclick from the samples it changed;"
+echo "stereo channels: both from the samples changed; snr_change: whole-file SNR out - in [dB]):"
+printf '%-9s %-26s %s\n' material engine scores
+row() { printf '%-9s %-26s %s\n' "$@"; }
+for m in music speech male1 male2 music8k; do
   src=$work/$m-damaged.wav
   score() { $b score "$work/$m-clean.wav" "$src" "$work/$m.clicks" "$@"; }
-  $b run "$src" "$work/$m-ours.wav" "$work/$m-ours.det" >/dev/null
-  printf '%-8s %-22s %s\n' "$m" "DeClick (defaults)" "$(score "$work/$m-ours.wav" "$work/$m-ours.det")"
-  $b run "$src" "$work/$m-ours6.wav" "$work/$m-ours6.det" t=6 >/dev/null
-  printf '%-8s %-22s %s\n' "$m" "DeClick (threshold 6)" "$(score "$work/$m-ours6.wav" "$work/$m-ours6.det")"
+  for variant in "defaults:" "speech mode:speech" "threshold 6:t=6"; do
+    label=${variant%%:*} option=${variant#*:}
+    for who in ours ${old:+before}; do
+      engine=$b name=DeClick
+      [ "$who" = before ] && engine="nice -n 10 $old" name="DeClick before"
+      $engine run "$src" "$work/$m-$who.wav" "$work/$m-$who.det" $option >/dev/null
+      row "$m" "$name ($label)" "$(score "$work/$m-$who.wav" "$work/$m-$who.det")"
+    done
+  done
   adeclick "$src" "$work/$m-adeclick.wav"
-  printf '%-8s %-22s %s\n' "$m" "adeclick (defaults)" "$(score "$work/$m-adeclick.wav")"
+  row "$m" "adeclick (defaults)" "$(score "$work/$m-adeclick.wav")"
+done
+src=$work/voice2ch-damaged.wav
+for variant in "defaults:" "speech mode:speech"; do
+  label=${variant%%:*} option=${variant#*:}
+  for who in ours ${old:+before}; do
+    engine=$b name=DeClick
+    [ "$who" = before ] && engine="nice -n 10 $old" name="DeClick before"
+    $engine run "$src" "$work/voice2ch-$who.wav" "$work/voice2ch-$who.det" $option >/dev/null
+    for c in L R; do
+      sox -D "$work/voice2ch-$who.wav" "$work/voice$c-$who.wav" remix "$([ $c = L ] && echo 1 || echo 2)"
+      row "voice2ch$c" "$name ($label)" "$($b score "$work/voice$c-clean.wav" "$work/voice$c-damaged.wav" \
+        "$work/voice$c.clicks" "$work/voice$c-$who.wav")"
+    done
+  done
+done
+adeclick "$src" "$work/voice2ch-adeclick.wav"
+for c in L R; do
+  sox -D "$work/voice2ch-adeclick.wav" "$work/voice$c-adeclick.wav" remix "$([ $c = L ] && echo 1 || echo 2)"
+  row "voice2ch$c" "adeclick (defaults)" "$($b score "$work/voice$c-clean.wav" "$work/voice$c-damaged.wav" \
+    "$work/voice$c.clicks" "$work/voice$c-adeclick.wav")"
 done
 
 echo
 echo "Speed on 60 s of 44.1 kHz stereo (whole process, mean of runs):"
 stereo=$work/stereo60-damaged.wav
 cat "$stereo" >/dev/null
-hyperfine -N --warmup 1 --runs 5 --export-json "$work/speed.json" \
-  "$b run $stereo $work/stereo60-ours.wav $work/stereo60-ours.det" \
+nice -n 10 hyperfine -N --warmup 1 --runs 5 --export-json "$work/speed.json" \
+  "$bin run $stereo $work/stereo60-ours.wav $work/stereo60-ours.det" \
   "ffmpeg -v error -y -threads 1 -filter_threads 1 -i $stereo -af adeclick -c:a pcm_s16le $work/stereo60-adeclick.wav" \
   >/dev/null
 python3 - "$work/speed.json" <<'PY'
@@ -52,7 +106,7 @@ PY
 echo
 echo "Callgrind, DeClick over the first 10 s of the stereo file (882,000 samples):"
 short=$work/stereo10-damaged.wav
-valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.ours" \
-  $b run "$short" "$work/stereo10-ours.wav" "$work/stereo10-ours.det" >/dev/null 2>&1
+nice -n 10 valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.ours" \
+  $bin run "$short" "$work/stereo10-ours.wav" "$work/stereo10-ours.det" >/dev/null 2>&1
 total=$(grep -E '^(summary|totals):' "$work/callgrind.ours" | head -1 | awk '{print $2}')
 python3 -c "print(f'{$total:,} instructions, {$total / 882000:,.0f} per sample')"

@@ -6,7 +6,8 @@
 # - resampling 44.1 kHz to 22.05 kHz and to 48 kHz (ours: order-8 zero-phase low-pass and
 #   the kernels; also without the low-pass) against sox rate -v and rate -q.
 # Prints processing time / play time ratios, the null test, aliasing and passband droop
-# on tones, and how far a steady tone strays from a sine (block seams show up there).
+# on tones, how far a steady tone strays from a sine (block seams show up there), and the
+# alignment of each result with its source (a tone's phase, in output frames).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh sox hyperfine
@@ -96,3 +97,18 @@ for rate in 22050 48000; do
     printf "  %5s Hz %-5s %s\n" "$rate" "$who" "$($tb seams "$work/s-$who.wav" 1000)"
   done
 done
+
+echo
+echo "Alignment: time offset of a resampled 1 kHz tone against the source, in output frames"
+echo "(+ early, - late; output frame j belongs at source time j / output rate):"
+printf "  %-26s %10s %10s %10s\n" "" ours "sox -v" "sox -q"
+for rate in 22050 14700 11025 48000; do
+  cells=()
+  for who in ours soxv soxq; do
+    convert "$work/44100-2-16-20s-sine1000.wav" "$work/a-$who.wav" "$rate" "$who"
+    cells+=("$($tb offset "$work/44100-2-16-20s-sine1000.wav" "$work/a-$who.wav" 1000)")
+  done
+  printf "  %-26s %10s %10s %10s\n" "44.1 kHz -> $rate Hz" "${cells[@]}"
+done
+$tb resample "$work/44100-2-16-20s-sine1000.wav" "$work/a-ours0.wav" 22050 0 2>/dev/null
+printf "  %-26s %10s\n" "44.1 kHz -> 22050, no filter" "$($tb offset "$work/44100-2-16-20s-sine1000.wav" "$work/a-ours0.wav" 1000)"

@@ -165,8 +165,17 @@ bool CClickModel::TestOutlier(bool periodic, bool& outlier) const {
   return true;
 }
 
-void CClickModel::TrackVariance() {
-  const float v = e_ * e_ / c_;
+bool CClickModel::IsOutlier(float e, float c, bool periodic) const {
+  const float T = periodic ? tuning_.periodicThreshold : tuning_.threshold;
+  return e * e > T * T * V_ * c;
+}
+
+void CClickModel::TrackVarianceLimited(bool periodic) {
+  const float T = periodic ? tuning_.periodicThreshold : tuning_.threshold;
+  Track(std::fmin(e_ * e_ / c_, T * T * V_));
+}
+
+void CClickModel::Track(float v) {
   V_ = tuning_.varianceFactor * V_ + (1.0f - tuning_.varianceFactor) * v;
   F_ = kFastTracker * F_ + kFastTrackerNew * v;
 }

@@ -64,7 +64,13 @@ class CClickModel {
   // Outlier test of the innovation: false on a numerical error (a negative, infinite or
   // undefined variance product, or an undefined innovation).
   bool TestOutlier(bool periodic, bool& outlier) const;
-  void TrackVariance();
+  // The same test of any prediction error e whose variance, in units of the slow tracker,
+  // is c: e^2 > (T^2 V c). False for an undefined e.
+  bool IsOutlier(float e, float c, bool periodic) const;
+  void TrackVariance() { Track(e_ * e_ / c_); }
+  // TrackVariance for a sample that failed the outlier test but does not count as an alarm:
+  // its normalised error enters no larger than a sample that passed could (T^2 V).
+  void TrackVarianceLimited(bool periodic);
   // Gate of the coefficient update (called per sample after the warm-up); alarmOpen is
   // L > p + 1.
   void UpdateHold(bool alarmOpen);
@@ -124,6 +130,7 @@ class CClickModel {
   std::array<float, 16> RlsCovariance() const;
 
  private:
+  void Track(float v);  // the trackers fed with the normalised squared error v
   float& At(int i, int j) { return cov_[Index(i, j)]; }
   float P(int i, int j) const { return cov_[Index(i, j)]; }
   void SetP(int i, int j, float v) {

@@ -19,6 +19,8 @@ constexpr int kP = CReTouchEngine::kOrder;
 constexpr int kCovarianceWarmUp = 2066 - CReTouchEngine::kDelay;  // full Kalman steps at the start
 constexpr int kStableAfter = 100;                                 // samples before unstable sets revert
 constexpr int kPreStableAfter = 100;
+constexpr float kFillRangeFactor = 2.0f;  // how far a fill may leave its neighbours' range
+constexpr float kFillRangeFloor = 64.0f;  // [LSB] and at least this far
 
 }  // namespace
 
@@ -62,6 +64,7 @@ bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
   CClickModel& model = *model_;
   preDetector_->Reset();
   L_ = kP + 1;
+  openVariance_ = 1.0f;
   if (channel_ <= 0) detExisted_ = FileExists(cfg_.detection);
   rangeResult_ = first >= 0 && last > 0 && !cfg_.declick && detExisted_;
   if (rangeResult_) {
@@ -225,6 +228,18 @@ bool CReTouchEngine::StepSample() {
   }
   if (largeSteps_ && !fill_->FromAfter()) fill_->StoreHistory(delayed, xm, periodic, model.Coefficients());
 
+  // Inside an open alarm the innovation measures the distance from the model's
+  // extrapolation over the whole alarm; a sample keeps the alarm open only when it is also
+  // an outlier against its one-step prediction from the recorded samples before it. A
+  // sample let go this way feeds the error trackers as one that passed the test would at
+  // most: its distance from the extrapolation would inflate them without bound.
+  bool letGo = false;
+  if (outlier && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
+    outlier = model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
+    letGo = !outlier;
+  }
+  if (L_ == kP + 1) openVariance_ = model.InnovationVariance();
+
   // 12, 13, 14, 15: the alarm decision, the state length and the cut of long alarms.
   bool alarm = false;
   if (pos > start_ + kDelay + kWarmUp) {
@@ -244,7 +259,13 @@ bool CReTouchEngine::StepSample() {
 
   // 16 to 20: gating, trackers, RLS, Kalman correction, level, coefficients.
   if (pos > start_ + kDelay + kWarmUp) model.UpdateHold(L_ > kP + 1);
-  if (!alarm) model.TrackVariance();
+  if (!alarm) {
+    if (letGo) {
+      model.TrackVarianceLimited(speech_ && periodic);
+    } else {
+      model.TrackVariance();
+    }
+  }
   const bool steady = L_ == kP + 1;
   if (steady && model.UpdateFlag()) model.UpdateRls();
   if (!alarm && (pos < start_ + kDelay + kCovarianceWarmUp || (smooth0 && model.AlarmInWindow()) ||
@@ -279,6 +300,23 @@ bool CReTouchEngine::StepSample() {
   return !numericFault_;
 }
 
+// The one-step prediction error of the delayed sample (level removed) from the recorded
+// samples before it, each with the level it entered with, as the state holds them outside
+// alarms. Signal that this predicts well (a voiced sound's formants ringing after its
+// glottal pulse, which the extrapolation over the alarm cannot follow) is not the
+// continuation of a click; it is tested with the one-step variance of the alarm's first
+// sample.
+float CReTouchEngine::RecordedError(float xm, int delayed) const {
+  const CClickModel& model = *model_;
+  float prediction = 0.0f;
+  for (int i = 1; i <= kP; ++i) {
+    const float recorded = delayedRing_[static_cast<std::size_t>((delayed - i) & kShortMask)] -
+                           levelRing_[static_cast<std::size_t>((delayed - i) & kRingMask)];
+    prediction += model.Coefficients()[static_cast<std::size_t>(i - 1)] * recorded;
+  }
+  return xm - prediction;
+}
+
 void CReTouchEngine::CloseAlarm(int delayed) {
   const int n = L_ - 2 * (kP + 1);
   int alarms = 0;
@@ -287,10 +325,46 @@ void CReTouchEngine::CloseAlarm(int delayed) {
     if (flag & 1) ++alarms;
     flag = static_cast<std::uint8_t>(flag | 1);
   }
-  ++interventions_;
   if (alarms < n) Recompute(n, delayed);
+  if (FillLeavesRange(n, delayed)) {
+    KeepRecorded(n, delayed);
+  } else {
+    ++interventions_;
+  }
   for (int j = L_ - 2; j >= kP + 1; --j) Emit(j, delayed, false);
   L_ = kP + 1;
+}
+
+// A fill that leaves the range of the recorded samples around the alarm (the p before it
+// and the p + 1 after it) by more than twice that range, plus a floor so that quiet passages
+// are not held to nothing, is no repair: a click smoothed by a later low-pass, or signal the
+// model cannot bridge, sends the interpolation swinging to full scale.
+bool CReTouchEngine::FillLeavesRange(int n, int delayed) const {
+  float lo = delayedRing_[static_cast<std::size_t>(delayed & kShortMask)], hi = lo;
+  auto widen = [&](int from, int to) {
+    for (int j = from; j <= to; ++j) {
+      const float v = delayedRing_[static_cast<std::size_t>((delayed - j) & kShortMask)];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  };
+  widen(1, kP);                   // after the alarm
+  widen(kP + n + 1, n + 2 * kP);  // before it
+  const float margin = kFillRangeFactor * (hi - lo) + kFillRangeFloor;
+  for (int j = kP + 1; j <= kP + n; ++j) {
+    const float v = model_->State(j) + levelRing_[static_cast<std::size_t>((delayed - j) & kRingMask)];
+    if (v < lo - margin || v > hi + margin) return true;
+  }
+  return false;
+}
+
+// The samples of the alarm take their recorded values back in the state, so that they are
+// emitted as they came in.
+void CReTouchEngine::KeepRecorded(int n, int delayed) {
+  for (int j = kP + 1; j <= kP + n; ++j) {
+    const auto r = static_cast<std::size_t>((delayed - j) & kShortMask);
+    model_->SetState(j, delayedRing_[r] - levelRing_[static_cast<std::size_t>((delayed - j) & kRingMask)]);
+  }
 }
 
 void CReTouchEngine::Recompute(int n, int delayed) {

@@ -19,6 +19,7 @@ constexpr unsigned kMsgNoNoiseModel = 5253;
 constexpr unsigned kMsgNoParentWindow = 5255;
 constexpr unsigned kMsgResultOpen = 5256;
 constexpr unsigned kMsgOutOfMemory = 5281;
+constexpr unsigned kMsgNoNoisePrint = 5360;
 constexpr unsigned kMsgTooLittleRight = 5301;
 constexpr unsigned kMsgTooLittleLeft = 5302;
 
@@ -225,6 +226,11 @@ bool CNoiseEngine::EstimateNoise() {
   }
   const int index = ModelIndexOf(params_->frameSizeIndex);
   const CNoisePrint& print = NoisePrints().current;
+  // No noiseprint was taken at all: say so, rather than blame a block the user never chose.
+  if (!print.present) {
+    ShowErrorId(kMsgNoNoisePrint);
+    return false;
+  }
   const CNoiseModel* models[2] = {&print.left[static_cast<std::size_t>(index)],
                                   &print.right[static_cast<std::size_t>(index)]};
   if (!models[0]->IsUsable() || (Stereo() && !models[1]->IsUsable())) {

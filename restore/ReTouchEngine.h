@@ -214,6 +214,7 @@ class CReTouchEngine : public CRestoreEngine {
   int writeIndex_ = 0, detIndex_ = 0;
   int readIndex_ = 0, detReadIndex_ = 0;
   int L_ = kOrder + 1;
+  float openVariance_ = 1.0f;  // one-step innovation variance when the open alarm began
   float xPrev_ = 0.0f;
   int interventions_ = 0;
   int progressInterval_ = 256;  // N [positions]
@@ -222,7 +223,10 @@ class CReTouchEngine : public CRestoreEngine {
 
  private:
   void HandleMarkByte(std::uint8_t b, std::int64_t delayedPos, int newest, int delayed);
+  float RecordedError(float xm, int delayed) const;
   void CloseAlarm(int delayed);
+  bool FillLeavesRange(int n, int delayed) const;
+  void KeepRecorded(int n, int delayed);
   void Recompute(int n, int delayed);
   void Emit(int j, int delayed, bool normal);
   void StoreEmission(std::int16_t filtered, std::int16_t unfiltered, std::uint8_t flag);

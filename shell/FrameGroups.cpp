@@ -9,6 +9,7 @@
 #include "platform/SettingsDir.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "shell/ColorSettingsDlg.h"
 #include "shell/FindBitsDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "storage/GroupFile.h"
@@ -76,6 +77,7 @@ void CMainMDIFrame::ApplySetupRecord(const CSetupRecord& record) {
   if (fullPathNames != settings_.fullPathNames) {
     for (ISoundWindow* window : CollectSoundWindows()) window->UpdateTitle();
   }
+  ApplyColors(*this, CaptureColors(*this));
   UpdateTitle();
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/StringTable.h"
 #include "shell/AcceleratorGuard.h"
+#include "shell/ColorSettingsDlg.h"
 #include "shell/CommandTable.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
@@ -67,6 +68,7 @@ void CMainMDIFrame::Initialize() {
   guard_ = new CAcceleratorGuard(this);
   Create(QStringLiteral("Sonrest"));
   menus_->ShowMenu(menuBar(), kMenuInit);
+  InstallHelpHooks();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
   show();
@@ -82,6 +84,7 @@ void CMainMDIFrame::Initialize() {
   if (LoadSetupFile(settings_, settingsFolder_) && !settings_.currentDirectory.empty()) {
     if (chdir(settings_.currentDirectory.c_str()) != 0) settings_.currentDirectory.clear();
   }
+  ApplyColors(*this, CaptureColors(*this));
   UpdateTitle();
   if (settings_.autosave) {
     if (FileExists(AutoGroupPath())) ReadGroupFile(AutoGroupPath());

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -435,6 +436,7 @@ bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   client_ = new Client(*this);
+  ApplyColours();
   hScroll_ = new QScrollBar(Qt::Horizontal);
   vScroll_ = new QScrollBar(Qt::Vertical);
   auto* row = new QHBoxLayout;
@@ -639,6 +641,15 @@ void CSoundWnd::UpdateToolBarField(int field) {
 
 void CSoundWnd::Repaint() {
   if (client_) client_->update();
+}
+
+void CSoundWnd::ApplyColours() {
+  if (!client_) return;
+  QPalette palette = client_->palette();
+  palette.setColor(QPalette::Window, Colour(0));
+  client_->setPalette(palette);
+  client_->setAutoFillBackground(true);
+  client_->update();
 }
 
 QColor CSoundWnd::SettingsColour(const SetupSettings& settings, int element) {

@@ -132,6 +132,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // 1 cursor, 2 file length, 4 selection ends (the toolbar grows to show them); 3 belongs
   // to the derived window.
   void UpdateToolBarField(int field) override;
+  // The client's background (what shows while redraw is locked) takes the Window background
+  // colour; the cursor line and the plot read their colours at every paint.
+  void ApplyColours() override;
   // The in-window toolbar at the client's top-right corner, or null before creation.
   QWidget* ToolBar() const { return toolBar_; }
   // The Info command's flag: the in-window toolbar is shown (where it fits).

@@ -118,7 +118,7 @@ WavePlayOutcome CWavePlayback::Run() {
 bool CWavePlayback::Begin() {
   RegisterPlayArtwork();
   if (!(windowMode_ && settings_.playAndShow)) request_.follow = false;
-  markerDelay_ = static_cast<std::int64_t>(owner_.GetSampleRate() * (settings_.responseDelay / 1000.0));
+  markerDelay_ = static_cast<std::int64_t>(owner_.GetSampleRate() * (std::max(settings_.responseDelay, 0) / 1000.0));
   plat::IAudioSystem& audio = ProgramAudioSystem();
   if (audio.DeviceCount(plat::WaveDirection::kOutput) == 0) {
     ShowErrorId(plat::IDS_NO_PLAYING_DEVICE);

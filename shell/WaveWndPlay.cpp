@@ -115,8 +115,9 @@ void CWaveWnd::MarkersChanged() {
 }
 
 std::int64_t CWaveWnd::LocalHalfSpan() const {
-  return static_cast<std::int64_t>(
-      std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_) / 2));
+  // A local play time saved unchecked (0, negative) plays nothing around the cursor.
+  return std::max<std::int64_t>(
+      static_cast<std::int64_t>(std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_) / 2)), 0);
 }
 
 void CWaveWnd::PlayRange(std::int64_t first, std::int64_t last, const char* otherPath,
@@ -201,8 +202,9 @@ bool CWaveWnd::OnPlayCommand(unsigned id) {
 
 void CWaveWnd::PlayNextLocal(bool forward) {
   // The local play time [frames].
-  const auto span =
-      static_cast<std::int64_t>(std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_)));
+  // At least one frame, so that a local play time saved unchecked (0, negative) still steps on.
+  const auto span = std::max<std::int64_t>(
+      static_cast<std::int64_t>(std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_))), 1);
   std::int64_t start = 0;
   if (lastLocalStart_ == -1) {
     start = std::max<std::int64_t>(cursor_ - span / 2, 0);

@@ -59,12 +59,13 @@ void CResampleKernel::Upsample4(const std::int16_t* in, int filled, std::int16_t
 void CResampleKernel::Decimate(const std::int16_t* in, int filled, std::int16_t* out, int capacity,
                                int* consumed, int* produced) {
   const int b = std::max(1, destinationRate_ > 0 ? sourceRate_ / destinationRate_ : 1);
-  // s advances by b, so the phase (s mod b) stays what it was at the first frame.
-  const int phase = static_cast<int>(s_ % b) + 1;
+  // Output frame j lies at source frame j x b: the frames kept are 0, b, 2b, ... Behind
+  // the lead-in frame source frame 0 is in[1], and every call consumes a multiple of b,
+  // so in[1] of every call is the next frame to keep.
   int c = 0;
   int p = 0;
-  while (c < filled - 4 && c + phase < filled && p < capacity) {
-    out[static_cast<std::ptrdiff_t>(p) * stride_ + channel_] = Tap(in, c + phase);
+  while (c < filled - 4 && p < capacity) {
+    out[static_cast<std::ptrdiff_t>(p) * stride_ + channel_] = Tap(in, c + 1);
     ++p;
     c += b;
   }

@@ -40,7 +40,7 @@ class CResampleKernel {
   // rho = 4 exactly: the sample and the Catmull-Rom values at 1/4, 1/2 and 3/4.
   void Upsample4(const std::int16_t* in, int filled, std::int16_t* out, int capacity, int* consumed,
                  int* produced);
-  // Source rate b times the destination rate (b = 1 copies): every b-th frame.
+  // Source rate b times the destination rate (b = 1 copies): source frames 0, b, 2b, ...
   void Decimate(const std::int16_t* in, int filled, std::int16_t* out, int capacity, int* consumed,
                 int* produced);
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ui/ControlArt.h"
+#include "ui/MeterArt.h"
 
 namespace {
 
@@ -245,5 +246,6 @@ std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
   art.emplace_back(QStringLiteral("BMP_CLOSE"), ClosePicture);
   art.emplace_back(QStringLiteral("ICON_BINWAVE"), BinaryWindowIcon);
   for (auto& entry : ControlArtwork()) art.push_back(std::move(entry));
+  for (auto& entry : MeterArtwork()) art.push_back(std::move(entry));
   return art;
 }

@@ -25,6 +25,7 @@ constexpr const char* kTooLittleRight = "There is too little material on the rig
 constexpr const char* kNoModel =
     "The block you selected is not appropriate (frequency analysis of its\ncontents reveals no noise "
     "reduction would be achieved). Select a new block and run NoisePrint again.";
+constexpr const char* kNoPrint = "Noiseprint for DeNoise operation has not been selected.";
 
 struct Outcome {
   bool ok = false;
@@ -374,9 +375,10 @@ TEST_F(NoiseEngineTest, SetUpFailuresShowTheirMessage) {
   struct Case {
     const char* name;
     CNoisePrint print;
-  } cases[] = {{"no noiseprint", CNoisePrint()},
-               {"no right model for a stereo file", whiteLeftOnly},
-               {"a model that is not a number", notANumber}};
+    const char* message;
+  } cases[] = {{"no noiseprint", CNoisePrint(), kNoPrint},
+               {"no right model for a stereo file", whiteLeftOnly, kNoModel},
+               {"a model that is not a number", notANumber, kNoModel}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NoisePrints().current = c.print;
@@ -386,7 +388,7 @@ TEST_F(NoiseEngineTest, SetUpFailuresShowTheirMessage) {
     p.last = n - 1;
     const Outcome o = Run(src, p);
     EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.messages, std::vector<std::string>{kNoModel});
+    EXPECT_EQ(o.messages, std::vector<std::string>{c.message});
   }
   {
     EmptyWindow empty;
@@ -421,12 +423,12 @@ TEST_F(NoiseEngineTest, ASetUpFailureLeavesNoHalfMadeResult) {
     std::vector<std::string> messages;
   } cases[] = {
       {"whole file too short", &shortSrc, 0, 0, 0, 0, {kTooLittleLeft, kTooLittleRight}},
-      {"whole file without a noiseprint", &src, 0, 0, 0, 1, {kNoModel}},
+      {"whole file without a noiseprint", &src, 0, 0, 0, 1, {kNoPrint}},
       {"test run too short", &shortSrc, 1, 0, 0, 0, {kTooLittleLeft, kTooLittleRight}},
       {"test run of a block near the end", &src, 1, 2, n - 3 * z.h, 0, {kTooLittleRight}},
-      {"test run without a noiseprint", &src, 1, 2, 20 * z.h, 1, {kNoModel}},
+      {"test run without a noiseprint", &src, 1, 2, 20 * z.h, 1, {kNoPrint}},
       {"range run near the start", &src, 0, 2, 2 * z.h, 0, {kTooLittleLeft}},
-      {"range run without a noiseprint", &src, 0, 1, 20 * z.h, 1, {kNoModel}},
+      {"range run without a noiseprint", &src, 0, 1, 20 * z.h, 1, {kNoPrint}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -203,6 +203,26 @@ TEST_F(WavePlaybackTest, EachPlayCommandQueuesItsRangeAndPutsTheCursorBack) {
   EXPECT_EQ(Written(), before);
 }
 
+// Save setup writes unchecked values into the settings; a local play time of 0 or below
+// still steps through the file by one frame, and Play local returns at once.
+TEST_F(WavePlaybackTest, UncheckedLocalPlayTimesStillStepOn) {
+  const Bytes data = Pcm(kFrames, 1, 16);
+  CWaveWnd* wave = Open(Write("m.wav", data));
+  ASSERT_NE(wave, nullptr);
+  for (float seconds : {0.0f, -3.0f}) {
+    frame->Settings().localPlayTime = seconds;
+    wave->SetCursorPos(50000, true, false, false);
+    frame->OnCommand(1005);
+    EXPECT_FALSE(wave->IsPlaying()) << seconds;
+    wave->SetCursorPos(50000, true, false, false);
+    frame->OnCommand(40037);
+    const std::int64_t first = wave->GetLastLocalStart();
+    frame->OnCommand(40037);
+    EXPECT_EQ(wave->GetLastLocalStart(), first + 1) << seconds;
+  }
+  EXPECT_TRUE(user.Messages().empty());
+}
+
 TEST_F(WavePlaybackTest, LocalPlaysStepThroughTheFileAndStopAtItsEnds) {
   const Bytes data = Pcm(kFrames, 1, 16);
   CWaveWnd* wave = Open(Write("m.wav", data));
@@ -453,8 +473,9 @@ TEST_F(WavePlaybackTest, BufferSizesComeFromSixtyFourBitProductsAndAtLeastOneBuf
       {"16 a second", 16, 44100, 2, 11024},  // 11025 bytes hold 2756 whole frames
       {"no buffers a second counts as one", 0, 44100, 2, 64000},
       {"one a second, too big", 1, 44100, 2, 64000},
-      // 1.5 GHz x 2 bytes overflows 32 bits.
-      {"a rate whose bytes a second pass 32 bits", 16, 1500000000u, 1, 64000},
+      // The highest rate a soundfile may have: its bytes a second fill 31 bits (a higher one
+      // is refused when the file opens).
+      {"a rate whose bytes a second fill 31 bits", 16, 1073741823u, 1, 64000},
   };
   for (const Case& c : cases) {
     const std::int64_t frames = 200000;

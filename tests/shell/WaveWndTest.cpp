@@ -161,6 +161,20 @@ TEST_F(WaveWndTest, OpensThroughTheFrameAndCachesTheEnvelope) {
   }
 }
 
+// A soundfile of another format opened through the frame says what is wrong with which
+// file, and no window shows its bytes as samples.
+TEST_F(WaveWndTest, AFileThatIsNotPcmIsRefusedNamingTheFileAndItsFormat) {
+  const std::string path = dir.File("float.wav");
+  testing_support::WriteFileBytes(
+      path, testing_support::WavBuilder().RawFormat(3, 1, 44100, 4, 32).Data(testing_support::Bytes(400, 0x3F)).Build());
+  CWaveWnd* wave = Open(path);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages()[0].text, "Couldn't read the header of the file\n" + path +
+                                         ": format tag 3 (IEEE float): Sonrest reads PCM");
+  EXPECT_EQ(wave, nullptr);
+  EXPECT_EQ(user.Messages().size(), 1u);
+}
+
 TEST_F(WaveWndTest, DrawsTheWaveformWhereTheSignalIs) {
   // A mono file at a constant half of full scale: the trace is a line at that height.
   CWaveWnd* wave = Open(WriteWav("dc.wav", 1, std::vector<std::int16_t>(50000, 16384)));

@@ -72,9 +72,11 @@ TEST_F(ResamplerTest, TheKernelFollowsTheRatesAndEveryKernelEmitsTheExpectedFram
   ASSERT_EQ(Convert(in, 1, 44100, 22050, 8, &out), 0);  // filtered, then decimated by 2
   EXPECT_EQ(out.size(), frames / 2u);
 
-  ASSERT_EQ(Convert(in, 1, 48000, 16000, 0, &out), 0);  // decimation by 3 from frame 1 on
-  ASSERT_EQ(out.size(), frames / 3u);
-  for (std::size_t j = 0; j < out.size(); ++j) ASSERT_EQ(out[j], in[1 + 3 * j]) << j;
+  for (int b : {2, 3, 4}) {  // decimation keeps source frames 0, b, 2b, ...
+    ASSERT_EQ(Convert(in, 1, 16000 * b, 16000, 0, &out), 0);
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(frames / b)) << b;
+    for (std::size_t j = 0; j < out.size(); ++j) ASSERT_EQ(out[j], in[b * j]) << b << " frame " << j;
+  }
 
   struct Cubic {
     int from, to, order;
@@ -114,6 +116,35 @@ TEST_F(ResamplerTest, ATonePastTheNewNyquistFrequencyIsFilteredOutAndThePassband
   EXPECT_LT(Db(Rms(out, 1000, 43000) / Rms(high, 1000, 87000)), -70.0);
   ASSERT_EQ(Convert(low, 1, 44100, 22050, 8, &out), 0);
   EXPECT_NEAR(Db(Rms(out, 1000, 43000) / Rms(low, 1000, 87000)), 0.0, 0.05);
+}
+
+TEST_F(ResamplerTest, OutputFrameJLiesAtSourcePositionJOverRho) {
+  // A 1 kHz sine resampled must be the same sine sampled at the new rate: its phase,
+  // fitted over the middle of the file, is the ideal one to within 0.01 output frame.
+  const double f = 1000, a = 16000;
+  const auto in = Sine(88200, f, 44100, a);
+  for (int order : {0, 8}) {
+    for (int to : {22050, 14700, 11025, 48000}) {
+      std::vector<std::int16_t> out;
+      ASSERT_EQ(Convert(in, 1, 44100, to, order, &out), 0);
+      const std::size_t from = out.size() / 10, end = out.size() * 9 / 10;
+      double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+      for (std::size_t j = from; j < end; ++j) {
+        const double ph = 2 * toolbox_test::kPi * f * static_cast<double>(j) / to;
+        ss += std::sin(ph) * std::sin(ph);
+        cc += std::cos(ph) * std::cos(ph);
+        sc += std::sin(ph) * std::cos(ph);
+        ys += out[j] * std::sin(ph);
+        yc += out[j] * std::cos(ph);
+      }
+      const double det = ss * cc - sc * sc;
+      const double sinPart = (ys * cc - yc * sc) / det, cosPart = (yc * ss - ys * sc) / det;
+      // out[j] = A sin(ph + phi): a lead phi is phi / (2 pi f) seconds, phi x to / (2 pi f) frames.
+      const double lead = std::atan2(cosPart, sinPart) * to / (2 * toolbox_test::kPi * f);
+      EXPECT_NEAR(lead, 0.0, 0.01) << "44100 -> " << to << " order " << order;
+      EXPECT_NEAR(std::hypot(sinPart, cosPart), a, a * 0.01) << "44100 -> " << to << " order " << order;
+    }
+  }
 }
 
 TEST_F(ResamplerTest, AStopEndsTheRunAfterTheBlockInHand) {

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "ClickTestSupport.h"
+#include "platform/UserServices.h"
+#include "restore/ClickFileRun.h"
+#include "tests/support/TestFiles.h"
+
+using namespace click_test;
+
+// The click engine on kinds of material its own test signals do not cover, from the
+// fixtures that bench/click-fixture.sh makes.
+
+namespace {
+
+// 2.5 s of a male voice from a speech synthesizer, made at 22,050 Hz and resampled to
+// 44,100 Hz, so that nothing lies above 11 kHz (bench/click-fixture.sh makes it). Between
+// its glottal pulses the model predicts such speech so well that every pulse stands out.
+std::string VoicedSpeech() {
+  return std::string(SONREST_RESTORE_FIXTURES) + "/male-speech-22k-44100.wav";
+}
+
+double SnrDb(const std::vector<std::int16_t>& clean, const std::vector<std::int16_t>& x) {
+  double signal = 0, error = 0;
+  for (std::size_t i = 0; i < clean.size(); ++i) {
+    signal += static_cast<double>(clean[i]) * clean[i];
+    error += (static_cast<double>(x[i]) - clean[i]) * (static_cast<double>(x[i]) - clean[i]);
+  }
+  return 10 * std::log10(signal / std::max(error, 1.0));
+}
+
+// The samples of x where `where` holds.
+std::vector<std::int16_t> Pick(const std::vector<std::int16_t>& x, const std::vector<bool>& where) {
+  std::vector<std::int16_t> picked;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (where[i]) picked.push_back(x[i]);
+  return picked;
+}
+
+}  // namespace
+
+// The engine at its stored defaults, in speech mode and at a high threshold, on voiced speech
+// with clicks at known positions: the file comes out closer to the clean speech than it
+// went in, and stretches far from every click stay what they were. Alarms raised on
+// glottal pulses used to grow to the longest alarm, because each later sample was tested
+// against the extrapolation from before the pulse, and their fills swung across the whole
+// range of the voice (errors of 20,000 and more).
+TEST(ClickMaterialTest, TheDefaultsRepairClicksWithoutWreckingVoicedSpeech) {
+  const Wave fixture = ReadWave(VoicedSpeech());
+  ASSERT_EQ(fixture.header.channels, 1);
+  ASSERT_EQ(fixture.frames, 110250);
+  const std::vector<std::int16_t>& clean = fixture.samples;
+  const std::vector<Click> clicks = {{8000, 1, 9000},   {19000, 3, 7000},  {31000, 8, 6000},
+                                     {43000, 15, 8000}, {55000, 25, 6000}, {67000, 40, 5000},
+                                     {79000, 2, 9000},  {91000, 5, 7000},  {102000, 12, 6000}};
+  std::vector<double> x(clean.begin(), clean.end());
+  // Clicks of random shape: a first sample at the full amplitude, then a decaying part and
+  // a part that lasts as long as the click.
+  Gaussian random(29);
+  for (const Click& c : clicks) {
+    for (int i = 0; i < c.length; ++i) {
+      const double u1 = random.Uniform(2001) / 1000.0 - 1.0, u2 = random.Uniform(2001) / 1000.0 - 1.0;
+      x[static_cast<std::size_t>(c.position + i)] +=
+          c.amplitude * (i == 0 ? 1.0 : std::pow(0.9, i) * u1 + 0.3 * u2);
+    }
+  }
+  const std::vector<std::int16_t> damaged = ToSamples(x);
+  // Positions further than 200 samples from every click.
+  std::vector<bool> far(clean.size(), true), inClick(clean.size(), false);
+  for (const Click& c : clicks) {
+    for (int i = std::max(0, c.position - 200); i < c.position + c.length + 200; ++i)
+      far[static_cast<std::size_t>(i)] = false;
+    for (int i = c.position; i < c.position + c.length; ++i) inClick[static_cast<std::size_t>(i)] = true;
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices ui;
+  WriteWave(dir.File("damaged.wav"), 1, damaged);
+  struct Case {
+    const char* name;
+    int speechMode;
+    float threshold;
+  };
+  for (const Case& c :
+       {Case{"defaults", 0, 3.5f}, Case{"speech and music", 1, 3.5f}, Case{"threshold 6", 0, 6.0f}}) {
+    SCOPED_TRACE(c.name);
+    CClickParams params;
+    params.m_bSpeechMode = static_cast<std::int16_t>(c.speechMode);
+    params.m_fThreshold = c.threshold;
+    const ClickFileRun run = RunDeClickFile(params, dir.File("damaged.wav"), dir.File("out.wav"),
+                                            dir.File("out.det"), [](double) { return 0; });
+    ASSERT_EQ(run.result, kClickDone);
+    const std::vector<std::int16_t> out = ReadWave(dir.File("out.wav")).samples;
+    ASSERT_EQ(out.size(), clean.size());
+
+    EXPECT_GT(SnrDb(clean, out), SnrDb(clean, damaged) + 6.0);
+    const std::vector<std::int16_t> cleanClicks = Pick(clean, inClick);
+    EXPECT_GT(SnrDb(cleanClicks, Pick(out, inClick)), SnrDb(cleanClicks, Pick(damaged, inClick)) + 10.0);
+    // A false alarm far from the clicks may still smooth over a click-like event of the
+    // voice (a burst of a few samples): its error is the event's own excursion, well below a
+    // quarter of the voice's peak of 16,400. Fills that swing across the voice's range
+    // (errors of 9,000 to 25,000) are far beyond it.
+    int worst = 0;
+    std::size_t where = 0;
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+      const int error = std::abs(out[i] - clean[i]);
+      if (far[i] && error > worst) {
+        worst = error;
+        where = i;
+      }
+    }
+    EXPECT_LT(worst, 4100) << "at sample " << where;
+  }
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+// Clicks that went through a low-pass after they happened (an old transfer of a clicking
+// disc: the 8 kHz low-pass comes after the clicks) ring on both sides, and the model's fill
+// of such a stretch may swing to full scale (here to -32,767 where the recorded music stays
+// within 10,200). A fill that leaves the range of the recorded samples around its alarm by far is
+// refused and the recorded samples are kept: the file comes out better than it went in and
+// no louder.
+TEST(ClickMaterialTest, AFillThatLeavesItsNeighboursRangeByFarIsRefused) {
+  const std::string fixtures = SONREST_RESTORE_FIXTURES;
+  const std::vector<std::int16_t> clean = ReadWave(fixtures + "/lowpassed-clicks-clean.wav").samples;
+  const std::vector<std::int16_t> damaged = ReadWave(fixtures + "/lowpassed-clicks-damaged.wav").samples;
+  ASSERT_EQ(clean.size(), 16000u);
+  ASSERT_EQ(damaged.size(), 16000u);
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices ui;
+  const ClickFileRun run = RunDeClickFile(CClickParams{}, fixtures + "/lowpassed-clicks-damaged.wav",
+                                          dir.File("out.wav"), dir.File("out.det"), [](double) { return 0; });
+  ASSERT_EQ(run.result, kClickDone);
+  const std::vector<std::int16_t> out = ReadWave(dir.File("out.wav")).samples;
+  ASSERT_EQ(out.size(), damaged.size());
+  EXPECT_GT(SnrDb(clean, out), SnrDb(clean, damaged) + 1.0);
+  auto peak = [](const std::vector<std::int16_t>& x) {
+    int p = 0;
+    for (std::int16_t v : x) p = std::max(p, std::abs(static_cast<int>(v)));
+    return p;
+  };
+  EXPECT_LE(peak(out), peak(damaged));
+}
