@@ -441,6 +441,7 @@ void CWaveWnd::SetDisplayStart(std::int64_t value, int mode) {
   start = std::max<std::int64_t>(start, 0);
   if (isMinimized()) {
     displayStart_ = start;
+    SyncHorizontalBar();
     return;
   }
   const int columns = GetColumnCount();
@@ -448,6 +449,7 @@ void CWaveWnd::SetDisplayStart(std::int64_t value, int mode) {
   start = std::min<std::int64_t>(start, length_ - static_cast<std::int64_t>(resolution_) * (columns - 20));
   const std::int64_t before = displayStart_;
   displayStart_ = std::max<std::int64_t>(start, 0);
+  SyncHorizontalBar();
   FillCache();
   if (IsActiveWindow()) UpdatePositionStrip();
   if (notify_ && frame_ && displayStart_ != before) frame_->Synchronize(this, kSyncCursor);

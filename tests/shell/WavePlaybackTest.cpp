@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -358,6 +360,37 @@ TEST_F(WavePlaybackTest, TheCursorFollowsTheSoundWithTheIndicatorsLit) {
   EXPECT_TRUE(indicatorShown);
   EXPECT_FALSE(frame->ToolBar()->IsButtonAlternate(CMainToolBar::kLed));
   EXPECT_EQ(FindControl(wave, CWavePlayback::kIndicatorId), nullptr);
+}
+
+TEST_F(WavePlaybackTest, BetweenReturnedBuffersTheCursorMovesOnWithTheClock) {
+  const Bytes data = Pcm(kFrames, 1, 16);
+  CWaveWnd* wave = Open(Write("m.wav", data));
+  ASSERT_NE(wave, nullptr);
+  wave->SetCursorPos(500, true, false, false);
+  wave->SelectRange(10000, 30000);
+  wave->SetDisplayStart(10000, 0);
+  // The device's clock stands still: no buffer comes back while the test watches the cursor.
+  fake.SetAutoAdvance(false);
+  const std::int64_t firstHeard = 10000 + kBufferFrames / 2;
+  std::vector<std::int64_t> cursors;
+  QTimer watch;
+  QElapsedTimer waited;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (cursors.empty() || cursors.back() != wave->GetCursor()) cursors.push_back(wave->GetCursor());
+    // Once the cursor has passed the first buffer's middle (or after a generous wait), stop.
+    if (cursors.back() > firstHeard || waited.elapsed() > 5000) QTest::keyClick(wave, Qt::Key_Space);
+  });
+  waited.start();
+  watch.start(5);
+  frame->OnCommand(1003);
+  watch.stop();
+  ASSERT_FALSE(cursors.empty());
+  EXPECT_EQ(cursors.front(), firstHeard);
+  EXPECT_GT(cursors.back(), firstHeard);
+  // Never as far as the next returned buffer would put it.
+  EXPECT_LT(cursors.back(), firstHeard + kBufferFrames);
+  EXPECT_EQ(fake.Played().front().playedBytes, 0u);
+  EXPECT_EQ(wave->GetCursor(), 500);
 }
 
 TEST_F(WavePlaybackTest, LoopRepeatsARangePlayedToItsEndAndTheToolBarPlayButtonRestarts) {
