@@ -472,6 +472,7 @@ void CBinaryWnd::SetDisplayStart(std::int64_t value, int mode) {
   std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : length_ - value;
   if (isMinimized()) {
     displayStart_ = std::max<std::int64_t>(start, 0);
+    SyncHorizontalBar();
     return;
   }
   const int columns = GetColumnCount();
@@ -479,6 +480,7 @@ void CBinaryWnd::SetDisplayStart(std::int64_t value, int mode) {
   start = std::min<std::int64_t>(start, length_ - static_cast<std::int64_t>(resolution_) * (columns - 20));
   const std::int64_t before = displayStart_;
   displayStart_ = std::max<std::int64_t>(start, 0);
+  SyncHorizontalBar();
   FillCache();
   cursorVisible_ = IsPosVisible(cursor_);
   if (boxesCreated_) UpdateIndicators();
