@@ -1,5 +1,6 @@
 #include "shell/BinaryWnd.h"
 
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QStyle>
@@ -224,6 +225,7 @@ void CBinaryWnd::CreateBitBoxes(std::uint16_t activeMask) {
   QWidget* plot = PlotWidget();
   if (!plot) return;
   if (!sideStrip_) {
+    plot->installEventFilter(this);
     sideStrip_ = new QWidget;
     sideStrip_->setFixedWidth(kSideStripWidth);
     sideStrip_->setAutoFillBackground(true);
@@ -244,6 +246,15 @@ void CBinaryWnd::CreateBitBoxes(std::uint16_t activeMask) {
     });
   }
   boxesCreated_ = true;
+}
+
+bool CBinaryWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == PlotWidget() && event->type() == QEvent::Resize) {
+    // The plot takes its new size after this filter: the boxes follow once it has.
+    QMetaObject::invokeMethod(
+        this, [this] { LayoutBitBoxes(); }, Qt::QueuedConnection);
+  }
+  return CSoundWnd::eventFilter(watched, event);
 }
 
 void CBinaryWnd::LayoutBitBoxes() {

@@ -187,6 +187,8 @@ class CBinaryWnd : public CSoundWnd {
 
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;
+  // The plot's resizes lay the bit boxes out again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   unsigned GetToolBarTemplate() const override { return kToolBarTemplate; }
   std::unique_ptr<CBufferedFile> NewFileObject() const override { return std::make_unique<CDetFile>(); }
 

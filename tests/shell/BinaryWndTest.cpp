@@ -191,6 +191,15 @@ TEST_F(BinaryWndTest, RowsBoxesAndBarsRender) {
   window->SetHighlight(true);
   image = render();
   EXPECT_EQ(image.pixel(l + 10, top - 2), qRgb(255, 255, 0));
+  // The boxes stand beside their rows and follow the window's height.
+  const auto boxCentre = [&](int bit) { return window->ActiveBox(bit)->geometry().center().y(); };
+  EXPECT_LE(std::abs(boxCentre(1) - (top - h / 2)), 2);
+  EXPECT_EQ(window->IndicatorBox(1)->geometry().center().y(), boxCentre(1));
+  window->resize(800, 500);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_LE(std::abs(boxCentre(2) - (window->RowBaseLine(1) - window->RowHeight() / 2)), 2);
+  EXPECT_GT(window->RowHeight(), h);
 }
 
 TEST_F(BinaryWndTest, ColumnCacheEqualsAFullReReadAfterScrollsAndZooms) {
