@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "analysis/FindPatternManager.h"
 #include "platform/StringTable.h"
 #include "shell/AcceleratorGuard.h"
 #include "shell/ColorSettingsDlg.h"
@@ -84,6 +85,7 @@ void CMainMDIFrame::Initialize() {
   if (LoadSetupFile(settings_, settingsFolder_) && !settings_.currentDirectory.empty()) {
     if (chdir(settings_.currentDirectory.c_str()) != 0) settings_.currentDirectory.clear();
   }
+  ApplyFindPatternSetup(settings_.findPatternSettings, GetFindPatternState());
   ApplyColors(*this, CaptureColors(*this));
   UpdateTitle();
   if (settings_.autosave) {
