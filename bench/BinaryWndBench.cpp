@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
 
   for (int resolution : {1, 100, 32768}) {
     window->SetResolution(resolution);
-    const std::int64_t start = kPositions / 3;
+    // Far enough from the end that every scroll below reads whole columns.
+    const std::int64_t start = resolution == 32768 ? 0 : kPositions / 3;
     const int rounds = resolution == 32768 ? 3 : 20;
     // Redraw: the cache read anew (another start each time), then painted.
     t0 = Clock::now();
