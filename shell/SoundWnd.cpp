@@ -21,9 +21,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include <QLabel>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/CommandTable.h"
@@ -199,24 +199,10 @@ bool CSoundWnd::CopyOriginal(CBufferedFile& destination, std::int64_t first, std
   return ok;
 }
 
-std::string CSoundWnd::SiblingTempFile(const std::string& path) {
-  // Created exclusively beside the file, so that a rename puts it in place in one step and
-  // no file of the user's is ever opened or truncated on the way.
-  std::string dir = path;
-  const std::size_t slash = dir.find_last_of('/');
-  dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : dir.substr(0, slash);
-  unsigned counter = 0;
-  return plat::CreateUniqueTempFile(dir, "~sonrest", "tmp", counter);
-}
-
-void CSoundWnd::KeepFileMode(const std::string& from, const std::string& to) {
-  struct stat st {};
-  if (::stat(from.c_str(), &st) == 0) ::chmod(to.c_str(), st.st_mode & 07777);
-}
-
 bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   const std::string path = GetPathName();
-  const std::string temp = SiblingTempFile(path);
+  // A name of its own beside the file: a file the user keeps there is never truncated.
+  const std::string temp = ReserveFileBeside(path);
   if (temp.empty()) return false;
   std::unique_ptr<CBufferedFile> out = NewFileObject();
   if (!out->Open(temp, OF_CREATE | OF_READWRITE)) {
@@ -246,12 +232,35 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   }
   out->Close();
   GetFile()->Close();
-  KeepFileMode(path, temp);
   ok = ReplaceFile(temp, path) == 0;
   if (!ok) std::remove(temp.c_str());
   ReopenFile();
   ReloadFile();
   return ok;
+}
+
+std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "~sonrestXXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return std::string();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
+  ::close(fd);
+  return name;
+}
+
+void CSoundWnd::UseSideStrip(QWidget* widget) {
+  if (!vScroll_ || !client_) return;
+  vScroll_->hide();
+  QWidget* body = client_->parentWidget();
+  auto* column = body ? qobject_cast<QVBoxLayout*>(body->layout()) : nullptr;
+  auto* row = column && column->count() > 0 ? qobject_cast<QHBoxLayout*>(column->itemAt(0)->layout()) : nullptr;
+  if (row) row->addWidget(widget);
+}
+
+QWidget* CSoundWnd::PlotWidget() const {
+  return client_;
 }
 
 bool CSoundWnd::UndoLastEdit() {

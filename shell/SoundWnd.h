@@ -121,9 +121,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // A key on the window (Qt key code and modifiers); false when the window has no use for it.
   virtual bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers);
   // The mouse on the client [client pixels].
-  void OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers);
-  void OnMouseMove(int x, int y);
-  void OnLButtonUp(int x, int y);
+  virtual void OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers);
+  virtual void OnMouseMove(int x, int y);
+  virtual void OnLButtonUp(int x, int y);
   // While a drag selection holds the mouse outside the plot, a timer repeats the last mouse
   // move every kAutoScrollMs, so the selection grows and the view scrolls on.
   static constexpr int kAutoScrollMs = 200;
@@ -230,19 +230,6 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   static QColor SettingsColour(const SetupSettings& settings, int element);
 
  protected:
-  // Writes the file anew from pieces (source file, first position, count) through a file
-  // created exclusively beside it that then replaces it; the file stays as it was when a
-  // copy fails. Reopens and reloads the file either way.
-  struct Piece {
-    CBufferedFile* source;
-    std::int64_t first;
-    std::int64_t count;
-  };
-  bool RebuildFile(const std::vector<Piece>& pieces);
-  // A new empty file beside path (its folder), created exclusively; empty when none could be.
-  static std::string SiblingTempFile(const std::string& path);
-  // to takes the permission bits of from (a replacement keeps the file's mode).
-  static void KeepFileMode(const std::string& from, const std::string& to);
   void ReportClosed();
   void closeEvent(QCloseEvent* event) override;
 
@@ -284,6 +271,25 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
 
   void DrawSelection(QPainter& painter);
   void DrawPositionLine(QPainter& painter);
+  // Writes the file anew from pieces (source file, first position, count) through a file
+  // beside it that then replaces it; the file stays as it was when a copy fails.
+  struct Piece {
+    CBufferedFile* source;
+    std::int64_t first;
+    std::int64_t count;
+  };
+  bool RebuildFile(const std::vector<Piece>& pieces);
+  // The strip right of the plot shows widget in place of the vertical scroll bar.
+  void UseSideStrip(QWidget* widget);
+
+ public:
+  // The client widget (the plot), or null before the MDI child exists.
+  QWidget* PlotWidget() const;
+  // A new, empty file beside path under a name no other file has (created exclusively,
+  // with path's permissions when it exists); empty when none could be made.
+  static std::string ReserveFileBeside(const std::string& path);
+
+ protected:
 
  private:
   class Client;

@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <sys/stat.h>
-
-#include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
@@ -53,11 +50,7 @@ bool SameName(const std::string& a, const std::string& b) {
 // destination is never truncated, and stays as it was when the copy fails. A RAW source
 // with rawFormat becomes a WAV file with that format.
 bool CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::string& destination, bool toWave) {
-  unsigned counter = 0;
-  std::string dir = destination;
-  const std::size_t slash = dir.find_last_of('/');
-  dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : dir.substr(0, slash);
-  const std::string temp = plat::CreateUniqueTempFile(dir, "~sonrest", "tmp", counter);
+  const std::string temp = CSoundWnd::ReserveFileBeside(destination);
   if (temp.empty()) return false;
   bool ok = false;
   if (toWave) {
@@ -70,11 +63,7 @@ bool CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::str
     source.Close();
     ok = CopyFileWithProgress(sourcePath, temp) == 0;
   }
-  if (ok) {
-    struct stat st {};
-    if (::stat(destination.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
-    ok = ReplaceFile(temp, destination) == 0;
-  }
+  if (ok) ok = ReplaceFile(temp, destination) == 0;
   if (!ok) std::remove(temp.c_str());
   return ok;
 }

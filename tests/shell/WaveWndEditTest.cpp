@@ -28,6 +28,7 @@
 #include "shell/SoundWindowFactory.h"
 #include "shell/WavePlayback.h"
 #include "shell/WaveWnd.h"
+#include "storage/DetFile.h"
 #include "storage/GroupFile.h"
 #include "storage/SoundWndState.h"
 #include "storage/WaveFile.h"
@@ -638,6 +639,41 @@ TEST_F(WaveEditTest, ClickMarkersDialogSetsSpinsToTheTopAndRemovesAll) {
   dialog->OnCommand(CMarkerDlg::kRemoveAll);
   for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(wave->GetMarker(slot, true), -1);
   EXPECT_EQ(wave->HighestClickSlot(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WaveEditTest, GoToInABinaryWindowRefusesMarkersAndTakesAPercentage) {
+  const std::string det = dir.File("take.det");
+  {
+    CDetFile file;
+    ASSERT_TRUE(file.Open(det, OF_CREATE | OF_READWRITE));
+    const std::vector<std::uint8_t> flags(1000, 0);
+    file.Write(flags.data(), static_cast<std::int32_t>(flags.size()));
+    file.Close();
+  }
+  ISoundWindow* binary = frame->OpenSoundWindow(det, true);
+  ASSERT_NE(binary, nullptr);
+  ASSERT_EQ(binary->GetKind(), kBinaryWindowKind);
+  frame->ActivateWindow(binary);
+  bool stayedOpen = false;
+  shell_test::WhenModalShows([&stayedOpen](QWidget* modal) {
+    auto* dialog = qobject_cast<CGoToDlg*>(modal);
+    if (!dialog) return false;
+    auto* edit = dialog->findChild<QLineEdit*>();
+    edit->setText("m1");
+    dialog->OnOK();  // a marker: refused without a message, the dialog stays
+    stayedOpen = dialog->isVisible();
+    edit->setText("25%");
+    dialog->OnOK();
+    return true;
+  });
+  frame->OnCommand(kGoTo);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(binary->GetCursor(), 250);
 }
 
 }  // namespace
