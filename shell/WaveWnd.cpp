@@ -622,12 +622,12 @@ void CWaveWnd::DeleteFileCmd() {
 }
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return IsPlayCommand(id) || IsRoleCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo ||
+  return IsPlayCommand(id) || IsRoleCommand(id) || IsToolboxCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo ||
          CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
-  if (OnPlayCommand(id) || OnRoleCommand(id)) return;
+  if (OnPlayCommand(id) || OnRoleCommand(id) || OnToolboxCommand(id)) return;
   switch (id) {
     // The channel commands switch a channel off and on again.
     case 820:
