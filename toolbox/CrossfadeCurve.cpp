@@ -30,6 +30,7 @@ void CCrossfadeCurve::OnPaint(QPainter& dc) {
   // The base blanks a "0" in the middle of the time axis; here that is the join itself.
   if (m_labels && m_labelCount > 5 && m_labels[5].text == QStringLiteral(" ")) {
     m_labels[5].text = QStringLiteral("0");
+    dc.setPen(Qt::black);
     DrawLabel(dc, m_labels[5]);
   }
 }

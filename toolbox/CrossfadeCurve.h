@@ -1,6 +1,6 @@
 #pragma once
-// CCrossfadeCurve: the curve picture of the Crossfade dialog: the source's gain falling
-// (red) and the destination's rising (blue), as two straight lines or two logarithmic
+// CCrossfadeCurve: the curve picture of the Crossfade dialog: the two gains of the join
+// (curve 0 or 2 in red, curve 1 or 3 in blue), as two straight lines or two logarithmic
 // curves, with the level axis on the left and the time axis below.
 
 #include "ui/PlotWnd.h"

@@ -106,6 +106,7 @@ bool CCrossfadeDlg::OnInitDialog() {
   SetFileNameLabel(this, kInput2, in2_.path, nullptr);
   SetFileNameLabel(this, kOutput, output_, nullptr);
 
+  LinkLabelsToFields(this);
   if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kTime))) {
     connect(edit, &QLineEdit::textEdited, this, [this] { OnTimeChange(); });
     connect(edit, &QLineEdit::editingFinished, this, [this] { SetField(kTime, time_); });

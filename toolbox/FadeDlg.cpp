@@ -9,6 +9,7 @@
 #include "storage/MessageBoxes.h"
 #include "storage/WaveFile.h"
 #include "toolbox/FileNames.h"
+#include "toolbox/OutputNameDlgHelpers.h"
 #include "toolbox/ToolContext.h"
 #include "ui/Cp1252.h"
 #include "ui/ProgressDlg.h"
@@ -101,6 +102,7 @@ bool CFadeDlg::OnInitDialog() {
   SetField(kSamples, samples_);
   SetField(kLevel, level_);
 
+  LinkLabelsToFields(this);
   // Typing checks each value at once; leaving a field shows its last accepted value.
   const struct {
     unsigned id;

@@ -101,6 +101,7 @@ bool CIirFilterDlg::OnInitDialog() {
   }
   if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kLinearPhase))) box->setChecked(params_->linearPhase != 0);
   SetItemFloat(kLocalTime, context_.GetLocalProcessingTime());
+  LinkLabelsToFields(this);
   if (source_.registered) {
     if (QWidget* change = GetDlgItem(spec_.changeButton)) change->hide();
   }

@@ -1,6 +1,7 @@
 #include "toolbox/ScaleDlg.h"
 
 #include "storage/MessageBoxes.h"
+#include "toolbox/OutputNameDlgHelpers.h"
 #include "toolbox/SimpleEdits.h"
 
 namespace {
@@ -31,6 +32,7 @@ CScaleDlg::CScaleDlg(float* factor, bool is8Bit, std::function<int()> findPeak, 
 bool CScaleDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   SetItemFloat(kFactor, 1.0f);
+  LinkLabelsToFields(this);
   SetItemText(kGain, "");
   return true;
 }

@@ -1,8 +1,9 @@
 // shell_gallery <folder>: renders the main frame with a wave window on a generated stereo
 // soundfile to PNG files in the folder, so that the window can be looked at without a
-// display: the whole file in one view, and a zoomed-in view with a selection; and the
-// Synchronization dialog.
+// display: the whole file in one view, and a zoomed-in view with a selection; the
+// Synchronization dialog and the Toolbox dialogs.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
@@ -19,7 +20,16 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncDlg.h"
+#include "shell/WaveToolContext.h"
 #include "shell/WaveWnd.h"
+#include "toolbox/BandPassDlg.h"
+#include "toolbox/BandStopDlg.h"
+#include "toolbox/CrossfadeDlg.h"
+#include "toolbox/FadeDlg.h"
+#include "toolbox/HighPassDlg.h"
+#include "toolbox/LowPassDlg.h"
+#include "toolbox/NotchDlg.h"
+#include "toolbox/ScaleDlg.h"
 #include "tests/support/TestFiles.h"
 #include "ui/SharedFonts.h"
 
@@ -118,6 +128,58 @@ int main(int argc, char** argv) {
     dialog.OnInitDialog();
     dialog.show();
     ok = Save(&dialog, folder, name) && ok;
+  }
+
+  // The Toolbox dialogs on the wave window's soundfile.
+  {
+    CWaveToolContext context(*wave, frame.get());
+    const CIirFilterDlg::Source source{wave->GetPathName(), kRate, wave->GetCursor(), wave->GetLength(), false};
+    std::string output = "/music/RESULT.WAV";
+    CIirFilterParams one = RememberedIirParams(kIirLowPass);
+    CIirFilterParams band = RememberedIirParams(kIirBandPass);
+    CIirFilterParams notch = RememberedIirParams(kIirNotch);
+    CIirFilterParams stop = RememberedIirParams(kIirBandStop);
+    CLowPassDlg low(context, source, &one, &output, frame.get());
+    CHighPassDlg high(context, source, &one, &output, frame.get());
+    CBandPassDlg bandPass(context, source, &band, &output, frame.get());
+    CNotchDlg notchDlg(context, source, &notch, &output, frame.get());
+    CBandStopDlg bandStop(context, source, &stop, &output, frame.get());
+    const std::pair<CIirFilterDlg*, const char*> filters[] = {{&low, "toolbox_lowpass"},
+                                                              {&high, "toolbox_highpass"},
+                                                              {&bandPass, "toolbox_bandpass"},
+                                                              {&notchDlg, "toolbox_notch"},
+                                                              {&bandStop, "toolbox_bandstop"}};
+    for (const auto& [dialog, name] : filters) {
+      dialog->OnInitDialog();
+      dialog->show();
+      ok = Save(dialog, folder, name) && ok;
+    }
+    float factor = 1.0f;
+    CScaleDlg scale(&factor, false, [] { return 16384; }, frame.get());
+    scale.OnInitDialog();
+    scale.show();
+    scale.OnFindGain();
+    ok = Save(&scale, folder, "toolbox_scale") && ok;
+    for (int direction : {kFadeIn, kFadeOut}) {
+      CFadeDlg fade(context, {wave->GetFile(), wave->GetPathName(), nullptr}, direction, frame.get());
+      fade.OnInitDialog();
+      if (direction == kFadeOut) {
+        qobject_cast<QAbstractButton*>(fade.GetDlgItem(CFadeDlg::kLog))->click();
+        fade.SetItemText(CFadeDlg::kLevel, "-30");
+        fade.OnLevelChange();
+      }
+      fade.show();
+      ok = Save(&fade, folder, direction == kFadeIn ? "toolbox_fade_in" : "toolbox_fade_out") && ok;
+    }
+    for (bool linear : {true, false}) {
+      CCrossfadeDlg crossfade(context, {wave->GetFile(), wave->GetPathName(), 1000},
+                              {wave->GetFile(), "/music/second take.wav", 1000}, frame.get());
+      crossfade.OnInitDialog();
+      if (!linear) qobject_cast<QAbstractButton*>(crossfade.GetDlgItem(CCrossfadeDlg::kLog))->click();
+      crossfade.show();
+      ok = Save(&crossfade, folder, linear ? "toolbox_crossfade_linear" : "toolbox_crossfade_log") && ok;
+      crossfade.OnCancel();
+    }
   }
 
   for (const auto& message : user.Messages()) std::fprintf(stderr, "message: %s\n", message.text.c_str());
