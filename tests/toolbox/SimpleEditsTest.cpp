@@ -61,7 +61,9 @@ TEST(ReverseSampleRangeTest, TwiceGivesTheSamplesBackAndKeepsStereoFramesTogethe
             << c.frames << " frame " << k;
       }
     }
-    if (c.first > 0) EXPECT_EQ(once[0], original[0]);
+    if (c.first > 0) {
+      EXPECT_EQ(once[0], original[0]);
+    }
     ASSERT_TRUE(file.Open(path, OF_READWRITE));
     ASSERT_EQ(ReverseSampleRange(c.first, c.last, &file, nullptr), 0);
     file.Close();
