@@ -66,9 +66,19 @@ std::unordered_map<unsigned, std::string> Parse() {
 
 }  // namespace
 
+namespace {
+unsigned g_programOffset = 0;
+}  // namespace
+
+void SelectProgramStrings(unsigned offset) { g_programOffset = offset; }
+
 const std::string& LoadString(unsigned id) {
   static const std::unordered_map<unsigned, std::string> table = Parse();
   static const std::string empty;
+  if (g_programOffset != 0) {
+    auto own = table.find(g_programOffset + id);
+    if (own != table.end()) return own->second;
+  }
   auto it = table.find(id);
   return it == table.end() ? empty : it->second;
 }

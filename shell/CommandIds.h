@@ -30,5 +30,16 @@ inline constexpr unsigned kRegister = 40031;
 inline constexpr unsigned kRepeatFilter = 40069;
 inline constexpr unsigned kRecord = 1004;
 inline constexpr unsigned kCloseWindow = 57602;
+inline constexpr unsigned kHardware = 702;
+inline constexpr unsigned kSetup = 703;
+inline constexpr unsigned kColors = 40080;
+inline constexpr unsigned kHelpIndex = 901;
+inline constexpr unsigned kHelpKeyboard = 902;
+inline constexpr unsigned kHelpKeyword = 903;
+inline constexpr unsigned kHelpUsing = 905;
+inline constexpr unsigned kHelpStart = 910;
+inline constexpr unsigned kAboutAuthors = 999;
+inline constexpr unsigned kAbout = 40027;
+inline constexpr unsigned kGuidedTour = 40090;
 
 }  // namespace cmd

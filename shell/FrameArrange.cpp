@@ -8,12 +8,13 @@
 #include <cctype>
 #include <cmath>
 
+#include <QStyle>
+
 #include "shell/MainMDIFrame.h"
+#include "shell/StripLayout.h"
 #include "storage/MessageBoxes.h"
 
 namespace {
-
-constexpr int kMinColumnWidth = 200;  // [pixels]
 
 bool IsIconic(ISoundWindow* window) {
   return window->SubWindow()->isMinimized();
@@ -87,6 +88,20 @@ std::vector<ISoundWindow*> NotIconic(const std::vector<ISoundWindow*>& windows) 
   return out;
 }
 
+std::vector<ArrangedWindow> Facts(const std::vector<ISoundWindow*>& windows) {
+  std::vector<ArrangedWindow> facts;
+  for (ISoundWindow* window : windows)
+    facts.push_back({window->GetKind() == kBinaryWindowKind, IsIconic(window), window->GetMinTrackHeight()});
+  return facts;
+}
+
+void ApplyPlaces(const std::vector<ISoundWindow*>& windows, const ArrangeResult& result) {
+  for (const ArrangeResult::Place& place : result.places) {
+    const QRect& r = place.rect;
+    Place(windows[static_cast<std::size_t>(place.index)], r.x(), r.y(), r.width(), r.height());
+  }
+}
+
 // Puts the windows in the MDI area's order by the comparison, the first on top.
 void OrderWindows(std::vector<ISoundWindow*> windows, bool forStrip) {
   std::stable_sort(windows.begin(), windows.end(), [forStrip](ISoundWindow* a, ISoundWindow* b) {
@@ -109,68 +124,27 @@ void CMainMDIFrame::OnStrip() {
     active->SubWindow()->showNormal();
   }
   LockRedraw(true);
-  const QSize area = mdiArea_->viewport()->size();
-  const int width = area.width();
-  int height = area.height();
   OrderWindows(CollectSoundWindows(), true);
-  const std::vector<ISoundWindow*> shown = NotIconic(CollectSoundWindows());
-  int sum = 0;
-  for (ISoundWindow* window : shown) sum += window->GetMinTrackHeight();
+  const std::vector<ISoundWindow*> windows = CollectSoundWindows();
+  const ArrangeResult result = StripLayout(mdiArea_->viewport()->size(), Facts(windows));
   PumpMessages();
-
-  bool columns = sum >= height;
-  std::vector<ISoundWindow*> waves;
-  for (ISoundWindow* window : shown) {
-    if (columns) break;
-    if (window->GetKind() != kBinaryWindowKind) {
-      waves.push_back(window);
-      continue;
-    }
-    if (height < 1) {
-      columns = true;
-      break;
-    }
-    const int h = window->GetMinTrackHeight();
-    Place(window, 0, height - h, width, h);
-    height -= h;
+  if (result.outcome == ArrangeResult::Outcome::Placed) {
+    ApplyPlaces(windows, result);
+  } else {
+    StripByColumns();
   }
-  if (!columns && !waves.empty()) {
-    const int each = height / static_cast<int>(waves.size());
-    if (each < waves.front()->GetMinTrackHeight()) {
-      columns = true;
-    } else {
-      for (std::size_t i = 0; i < waves.size(); ++i)
-        Place(waves[i], 0, static_cast<int>(i) * each, width, each);
-    }
-  }
-  if (columns) StripByColumns();
   LockRedraw(saved);
 }
 
 void CMainMDIFrame::StripByColumns() {
   const QSize area = mdiArea_->viewport()->size();
   OrderWindows(CollectSoundWindows(), false);
-  const std::vector<ISoundWindow*> shown = NotIconic(CollectSoundWindows());
-  const int n = static_cast<int>(shown.size());
-  if (n == 0) return;
-  int tallest = 1;
-  if (ISoundWindow* binary = FindFirstBinaryWindow())
-    tallest = std::max(tallest, binary->GetMinTrackHeight());
-  if (ISoundWindow* wave = FindFirstWaveWindow()) tallest = std::max(tallest, wave->GetMinTrackHeight());
-  const int rows = area.height() / tallest;
-  const int perRow = rows > 0 ? n / rows : 0;
-  if (rows <= 0 || perRow == 0 || area.width() / perRow < kMinColumnWidth || n < perRow + 1) {
-    TileWindows(shown, area, false);
-    return;
-  }
-  const int columns = perRow + 1;
-  const int columnWidth = area.width() / columns;
-  int index = 0;
-  for (int j = 0; j < columns && index < n; ++j) {
-    const int count = std::max(1, n / columns + (j < n % columns ? 1 : 0));
-    const int h = area.height() / count;
-    for (int k = 0; k < count && index < n; ++k, ++index)
-      Place(shown[index], j * columnWidth, k * h, columnWidth, h);
+  const std::vector<ISoundWindow*> windows = CollectSoundWindows();
+  const ArrangeResult result = ColumnLayout(area, Facts(windows));
+  if (result.outcome == ArrangeResult::Outcome::SystemTile) {
+    TileWindows(NotIconic(windows), area, false);
+  } else {
+    ApplyPlaces(windows, result);
   }
 }
 
@@ -185,7 +159,18 @@ void CMainMDIFrame::OnTile() {
 void CMainMDIFrame::OnCascade() {
   const bool saved = redrawLocked_;
   LockRedraw(true);
-  mdiArea_->cascadeSubWindows();
+  // One title bar's height between the windows; the MDI area's own cascade would shrink
+  // each window to its size hint.
+  const std::vector<ISoundWindow*> windows = NotIconic(CollectSoundWindows());
+  const int step = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 16);
+  const std::vector<QRect> rects = CascadeLayout(mdiArea_->viewport()->size(), static_cast<int>(windows.size()), step);
+  // The topmost window ends at the front of the cascade.
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    ISoundWindow* window = windows[windows.size() - 1 - i];
+    if (window->SubWindow()->isMaximized()) window->SubWindow()->showNormal();
+    Place(window, rects[i].x(), rects[i].y(), rects[i].width(), rects[i].height());
+    window->SubWindow()->raise();
+  }
   LockRedraw(saved);
 }
 

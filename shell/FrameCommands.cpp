@@ -92,6 +92,17 @@ const std::vector<CMainMDIFrame::FrameCommand>& CMainMDIFrame::FrameCommands() {
       {cmd::kStrip, &CMainMDIFrame::OnStrip, 0},
       {cmd::kArrangeIcons, &CMainMDIFrame::OnArrangeIcons, 0},
       {cmd::kPlayMix, nullptr, kWaveWindowKind, &PlayMix, &AnyWaveWindow},
+      {cmd::kSetup, &CMainMDIFrame::OnSetup, 0},
+      {cmd::kHardware, &CMainMDIFrame::OnHardware, 0},
+      {cmd::kColors, &CMainMDIFrame::OnColors, 0},
+      {cmd::kHelpIndex, &CMainMDIFrame::OnHelpIndex, 0},
+      {cmd::kHelpKeyboard, &CMainMDIFrame::OnHelpKeyboard, 0},
+      {cmd::kHelpKeyword, &CMainMDIFrame::OnHelpKeyword, 0},
+      {cmd::kHelpUsing, &CMainMDIFrame::OnHelpUsing, 0},
+      {cmd::kHelpStart, &CMainMDIFrame::OnHelpStart, 0},
+      {cmd::kAbout, &CMainMDIFrame::OnAbout, 0},
+      {cmd::kAboutAuthors, &CMainMDIFrame::OnAboutAuthors, 0},
+      {cmd::kGuidedTour, &CMainMDIFrame::OnGuidedTour, 0},
   };
   static const std::vector<FrameCommand> withDispatch = [] {
     std::vector<FrameCommand> all = commands;

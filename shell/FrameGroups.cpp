@@ -6,9 +6,11 @@
 
 #include <QMdiSubWindow>
 
+#include "analysis/FindPatternManager.h"
 #include "platform/SettingsDir.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "shell/ColorSettingsDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "storage/GroupFile.h"
 #include "storage/MessageBoxes.h"
@@ -62,19 +64,24 @@ bool CMainMDIFrame::WriteGroupFile(const std::string& path) {
       if (window->SaveState(record)) group.windows.push_back(std::move(record));
     }
   }
+  settings_.findPatternSettings = CaptureFindPatternSetup(GetFindPatternState());
   CaptureSetup(settings_, group.setup);
   return group.Write(path);
 }
 
 void CMainMDIFrame::ApplySetupRecord(const CSetupRecord& record) {
   const int fullPathNames = settings_.fullPathNames;
+  // Find Pattern's choices live with the tool; a record too old to hold them keeps them.
+  settings_.findPatternSettings = CaptureFindPatternSetup(GetFindPatternState());
   ApplySetup(record, settings_);
+  ApplyFindPatternSetup(settings_.findPatternSettings, GetFindPatternState());
   if (!settings_.currentDirectory.empty() && chdir(settings_.currentDirectory.c_str()) != 0) {
     settings_.currentDirectory.clear();
   }
   if (fullPathNames != settings_.fullPathNames) {
     for (ISoundWindow* window : CollectSoundWindows()) window->UpdateTitle();
   }
+  ApplyColors(*this, CaptureColors(*this));
   UpdateTitle();
 }
 

@@ -16,8 +16,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "analysis/FindPatternManager.h"
 #include "platform/StringTable.h"
 #include "shell/AcceleratorGuard.h"
+#include "shell/ColorSettingsDlg.h"
 #include "shell/CommandTable.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
@@ -66,6 +68,7 @@ void CMainMDIFrame::Initialize() {
   guard_ = new CAcceleratorGuard(this);
   Create(QStringLiteral("Sonrest"));
   menus_->ShowMenu(menuBar(), kMenuInit);
+  InstallHelpHooks();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
   show();
@@ -81,6 +84,8 @@ void CMainMDIFrame::Initialize() {
   if (LoadSetupFile(settings_, settingsFolder_) && !settings_.currentDirectory.empty()) {
     if (chdir(settings_.currentDirectory.c_str()) != 0) settings_.currentDirectory.clear();
   }
+  ApplyFindPatternSetup(settings_.findPatternSettings, GetFindPatternState());
+  ApplyColors(*this, CaptureColors(*this));
   UpdateTitle();
   if (settings_.autosave) {
     if (FileExists(AutoGroupPath())) ReadGroupFile(AutoGroupPath());

@@ -16,6 +16,7 @@
 // cascade), FrameGroups.cpp (groups and auto-save).
 
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -30,6 +31,7 @@
 #include "storage/WaveFile.h"
 
 class CAcceleratorGuard;
+class CHintWnd;
 class CMainToolBar;
 class CMenuSet;
 class QMdiArea;
@@ -76,7 +78,7 @@ class CMainMDIFrame : public QMainWindow {
   ISoundWindow* FindFirstBinaryWindow() const;
   // The sound windows in the MDI area's order, the topmost first.
   std::vector<ISoundWindow*> CollectSoundWindows() const;
-  // The active sound window, or null.
+  // The active sound window (the one the MDI area last reported activated), or null.
   ISoundWindow* ActiveSoundWindow() const;
   // Re-reads the list of open files from the windows: windows whose file is gone close,
   // a second window on a file closes, and with reload set the others reload their files.
@@ -212,6 +214,45 @@ class CMainMDIFrame : public QMainWindow {
   void OnCascade();
   void OnArrangeIcons();
 
+  // --- Settings commands (FrameSettings.cpp) ---
+  void OnSetup();
+  void OnHardware();
+  void OnColors();
+  // Every sound window takes the current colours and is redrawn, with redraw locked meanwhile.
+  void RefreshAllWindows();
+
+  // --- Help, hints and about boxes (FrameHelp.cpp) ---
+  // Flags of OnMenuSelect, as the menus report the highlight.
+  static constexpr unsigned kMenuDisabled = 0x2;
+  static constexpr unsigned kMenuPopup = 0x10;
+  static constexpr unsigned kMenuSeparator = 0x800;
+  static constexpr unsigned kMenuSystem = 0x2000;
+  static constexpr unsigned kMenuClosed = 0xFFFF;
+  void OnHelpIndex();     // 901: the list of topics
+  void OnHelpKeyboard();  // 902: the keys
+  void OnHelpKeyword();   // 903: the topic of "Restoring"
+  void OnHelpUsing();     // 905: how to use the help window
+  void OnHelpStart();     // 910: the first steps, with or without an open window
+  // F1 in a menu or a dialog: the topic of the dialog (help state 1) or of the highlighted
+  // menu item (state 2); nothing in any other state.
+  void OnHelp();
+  // The menu highlight moved onto item (flags kMenuDisabled...), onto a popup (kMenuPopup,
+  // with the popup's own command ids), or the menus closed (kMenuClosed): the help state
+  // and the hint line follow.
+  void OnMenuSelect(unsigned item, unsigned flags, const std::vector<unsigned>& popupCommands);
+  // The mouse entered or left a main toolbar button.
+  void OnToolbarHover(int button);
+  void OnToolbarLeave(int button);
+  // The program became active (true) or another program did (false).
+  void OnActivateApp(bool active);
+  void OnAbout();
+  void OnAboutAuthors();
+  void OnGuidedTour();
+  // Shows a help topic ("20027", "index") in the help window; false when it has no page.
+  bool ShowHelpTopic(const std::string& topic);
+  // The hint line while a hint is shown, else null.
+  CHintWnd* HintWindow() const;
+
   // --- Groups and auto-save (FrameGroups.cpp) ---
   // Writes the group to the automatic group file when Autosave is on.
   void AutoSaveGroup();
@@ -336,6 +377,8 @@ class CMainMDIFrame : public QMainWindow {
   // Closes every sound window; false when one stays open.
   bool CloseEveryWindow();
   void StripByColumns();
+  // F1, menu highlight, toolbar hover and program activation reach the help code.
+  void InstallHelpHooks();
 
   ISoundWindowFactory& factory_;
   std::string settingsFolder_;
@@ -367,4 +410,7 @@ class CMainMDIFrame : public QMainWindow {
   CDetFile binaryPasteBuffer_;
   FrameToolHooks tools_;
   unsigned lastFilterCommand_ = 40022;  // Equalize
+  QPointer<CHintWnd> hintWnd_;  // owned through Qt (child of the frame)
+  unsigned lastHintText_ = 0;   // the last hinted menu item's text id
+  int lastHintButton_ = 0;      // the last hinted toolbar button
 };

@@ -1,6 +1,7 @@
 #include "shell/MenuSet.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,11 +10,19 @@
 
 #include "shell/CommandTable.h"
 
+namespace {
+
+// The property of a popup that lists its own command ids.
+constexpr char kOwnCommandsProperty[] = "ownCommands";
+
+}  // namespace
+
 CMenuSet::CMenuSet(QWidget* owner) : QObject(owner), owner_(owner) {
   for (const CommandInfo& command : CommandTable()) {
     auto* action = new QAction(QString::fromUtf8(command.text ? command.text : ""), owner);
     action->setShortcutContext(Qt::WindowShortcut);
     const unsigned id = command.id;
+    action->setData(id);
     connect(action, &QAction::triggered, this, [this, id] { emit commandTriggered(id); });
     actions_[id] = action;
   }
@@ -33,6 +42,39 @@ CMenuSet::CMenuSet(QWidget* owner) : QObject(owner), owner_(owner) {
 
 CMenuSet::~CMenuSet() = default;
 
+std::vector<unsigned> CMenuSet::OwnCommands(const QMenu* popup) {
+  std::vector<unsigned> ids;
+  if (!popup) return ids;
+  for (const QVariant& id : popup->property(kOwnCommandsProperty).toList()) ids.push_back(id.toUInt());
+  return ids;
+}
+
+void CMenuSet::WatchHighlight(QMenu* barPopup) {
+  connect(barPopup, &QMenu::aboutToShow, this, [this, barPopup] { emit menuPopupHighlighted(barPopup); });
+  connect(barPopup, &QMenu::aboutToHide, this, [this] {
+    // Moving from one popup of the bar to the next hides one and shows the other: the menu
+    // has closed only when no popup is left open.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!QApplication::activePopupWidget()) emit menusClosed();
+        },
+        Qt::QueuedConnection);
+  });
+  QList<QMenu*> menus = barPopup->findChildren<QMenu*>();
+  menus.prepend(barPopup);
+  for (QMenu* menu : menus) {
+    connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+      if (action->isSeparator()) return;
+      if (QMenu* sub = action->menu()) {
+        emit menuPopupHighlighted(sub);
+      } else {
+        emit menuItemHighlighted(action->data().toUInt(), !action->isEnabled());
+      }
+    });
+  }
+}
+
 QAction* CMenuSet::Action(unsigned id) const {
   const auto it = actions_.find(id);
   return it == actions_.end() ? nullptr : it->second;
@@ -40,6 +82,10 @@ QAction* CMenuSet::Action(unsigned id) const {
 
 QMenu* CMenuSet::BuildPopup(const MenuItem& popup, QWidget* parent) const {
   auto* menu = new QMenu(QString::fromUtf8(popup.text), parent);
+  QVariantList own;
+  for (const MenuItem& item : popup.items)
+    if (item.kind == MenuItem::Kind::Command) own.append(item.id);
+  menu->setProperty(kOwnCommandsProperty, own);
   for (const MenuItem& item : popup.items) {
     switch (item.kind) {
       case MenuItem::Kind::Command:
@@ -64,6 +110,7 @@ const std::vector<QMenu*>& CMenuSet::BarPopups(std::string_view name) {
     for (const MenuItem& item : layout->popups) {
       QMenu* popup = BuildPopup(item, owner_);
       connect(popup, &QMenu::aboutToShow, this, [this, popup] { emit menuAboutToShow(popup); });
+      WatchHighlight(popup);
       popups.push_back(popup);
     }
   }

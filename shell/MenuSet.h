@@ -43,9 +43,21 @@ class CMenuSet : public QObject {
   void commandTriggered(unsigned id);
   // A popup of the shown menu bar is about to open.
   void menuAboutToShow(QMenu* popup);
+  // The highlight of a menu bar's menus moved: onto a command item (its id; disabled when
+  // the item is greyed), or onto a popup (opened from the bar or highlighted as a submenu).
+  void menuItemHighlighted(unsigned id, bool disabled);
+  void menuPopupHighlighted(QMenu* popup);
+  // Every menu of the bar has closed.
+  void menusClosed();
+
+ public:
+  // The command ids a popup holds itself (not those of its submenus), in menu order.
+  static std::vector<unsigned> OwnCommands(const QMenu* popup);
 
  private:
   QMenu* BuildPopup(const MenuItem& popup, QWidget* parent) const;
+  // Reports the highlight inside a popup of the bar and its submenus, and the close.
+  void WatchHighlight(QMenu* barPopup);
   const std::vector<QMenu*>& BarPopups(std::string_view name);
 
   QWidget* owner_;

@@ -5,21 +5,9 @@
 #include <memory>
 #include <utility>
 
-#include "platform/EventPoster.h"
+#include "ui/QtEventPoster.h"
 
 namespace {
-
-// Runs posted calls in the Qt loop of the user-interface thread. Calls still queued when the
-// poster goes are dropped with its context object.
-class CQtEventPoster : public plat::IEventPoster {
- public:
-  void Post(std::function<void()> call) override {
-    QMetaObject::invokeMethod(&context_, std::move(call), Qt::QueuedConnection);
-  }
-
- private:
-  QObject context_;
-};
 
 // Owns the poster and the system; a child of the application object, so both go (and the
 // system is uninstalled) when the application ends.

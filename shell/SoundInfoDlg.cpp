@@ -9,6 +9,9 @@
 namespace {
 
 constexpr std::uint64_t kHeaderOnlySize = 44;  // [bytes] a soundfile without samples
+// Help topics of the information on an original soundfile and on a processed one.
+constexpr unsigned kRootHelpId = 20118;
+constexpr unsigned kDerivedHelpId = 20119;
 
 DialogTemplate InfoTemplate(unsigned id, bool root) {
   DialogTemplate t{id, "RUBO Info", QSize(460, root ? 430 : 520), {}, false};
@@ -49,6 +52,7 @@ CSoundInfoDlg::CSoundInfoDlg(CSoundInfo& info, QWidget* parent)
     : CSkinDialog(info.rootFlag ? kRootTemplateId : kDerivedTemplateId, parent, true),
       info_(info),
       root_(info.rootFlag != 0) {
+  SetHelpContext(root_ ? kRootHelpId : kDerivedHelpId);
   Fill();
 }
 

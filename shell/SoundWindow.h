@@ -79,6 +79,8 @@ class ISoundWindow {
   virtual void ReloadFile() = 0;
   // The window's Delete command: asks, deletes the file and closes the window.
   virtual void DeleteFileCmd() = 0;
+  // Takes the current colours of the frame's settings (background and cursor).
+  virtual void ApplyColours() {}
   // Smallest useful height of the MDI child [pixels].
   virtual int GetMinTrackHeight() const = 0;
 

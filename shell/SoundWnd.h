@@ -45,7 +45,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   int SetResolution(int r) override;
   int GetResolution() const override { return resolution_; }
   std::int64_t GetDisplayStart() const override { return displayStart_; }
-  // mode 0: start := value, 1: start += value, 2: start := length - value.
+  // mode 0: start := value, 1: start += value, 2: start := length - value. The horizontal
+  // bar follows.
   void SetDisplayStart(std::int64_t value, int mode) override;
   virtual void UpdateScrollRanges();
   int GetScrollMaximum() const { return scrollMax_; }
@@ -84,6 +85,12 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void MoveCursorFromStrip(std::int64_t pos);
   // This window is the frame's active sound window.
   bool IsActiveWindow() const;
+  // A mouse press in the window: it becomes the active window of the MDI area (and so the
+  // frame's) unless it is already.
+  void ActivateFromInput();
+  // The client took the keyboard focus: the window becomes active, except when the frame
+  // itself came back to the front, where the focus moves on to the active window.
+  void OnClientFocus(Qt::FocusReason reason);
   // --- The one-level undo of the last edit, in a temporary file of the window's file class ---
   static constexpr int kEditOverwrite = 0;
   static constexpr int kEditCut = 1;
@@ -132,6 +139,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // 1 cursor, 2 file length, 4 selection ends (the toolbar grows to show them); 3 belongs
   // to the derived window.
   void UpdateToolBarField(int field) override;
+  // The client's background (what shows while redraw is locked) takes the Window background
+  // colour; the cursor line and the plot read their colours at every paint.
+  void ApplyColours() override;
   // The in-window toolbar at the client's top-right corner, or null before creation.
   QWidget* ToolBar() const { return toolBar_; }
   // The Info command's flag: the in-window toolbar is shown (where it fits).
@@ -183,7 +193,11 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   virtual void Draw(QPainter& painter, const QRect& clip);
   void DrawAxes(QPainter& painter, const QRect& clip, int top, int plotHeight);
   void ClientResized(int width, int height);
+  // Everything drawn again.
   void Repaint();
+  // The cursor line follows the cursor: only the columns it leaves and enters are drawn
+  // again, or everything when the view changed since the line was last placed.
+  void MovePositionLine();
   // The in-window toolbar's template and its size with and without the selection rows.
   virtual unsigned GetToolBarTemplate() const = 0;
   // The window's file and a new object of its class; ReopenFile opens the file again by its
@@ -193,6 +207,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   virtual bool ReopenFile() = 0;
   // The vertical bar: its range 0..maximum, its thumb and the step it moves by (0: unused).
   void SetVerticalBar(int maximum, int position, int step);
+  // The horizontal bar's position := the display start in whole scroll units.
+  void SyncHorizontalBar();
   // The view follows the vertical bar's position.
   virtual void SyncVerticalFromScrollBar(int) {}
   int vScrollStep_ = 0;
@@ -283,4 +299,17 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   bool toolBarVisible_ = true;
   bool reported_ = false;
   bool syncingBar_ = false;
+  // The client column of the cursor line (-1: not on the plot) and the view it was placed
+  // in, as last drawn or asked to be drawn.
+  struct LineView {
+    std::int64_t start = -1;
+    int resolution = 0;
+    int width = -1;
+    int height = -1;
+    bool operator==(const LineView&) const = default;
+  };
+  int CursorLineX() const;
+  void NoteCursorLine();
+  int lineX_ = -1;
+  LineView lineView_;
 };

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/AnalysisTools.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/PositionStrip.h"
 #include "shell/WavePlayback.h"
 #include "shell/WaveWnd.h"
+
+#include "analysis/AnalysisTools.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 
@@ -71,7 +74,9 @@ QWidget* CWaveWnd::ClientWidget() const {
 
 std::int64_t CWaveWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) {
   lastLocalStart_ = -1;
-  return CSoundWnd::SetCursorPos(pos, update, scroll, snap);
+  const std::int64_t previous = CSoundWnd::SetCursorPos(pos, update, scroll, snap);
+  analysis_ui::NotifySpectrumCursor(this, GetCursor());
+  return previous;
 }
 
 void CWaveWnd::SetPlayCommand(unsigned id) {
@@ -115,8 +120,9 @@ void CWaveWnd::MarkersChanged() {
 }
 
 std::int64_t CWaveWnd::LocalHalfSpan() const {
-  return static_cast<std::int64_t>(
-      std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_) / 2));
+  // A local play time saved unchecked (0, negative) plays nothing around the cursor.
+  return std::max<std::int64_t>(
+      static_cast<std::int64_t>(std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_) / 2)), 0);
 }
 
 void CWaveWnd::PlayRange(std::int64_t first, std::int64_t last, const char* otherPath,
@@ -201,8 +207,9 @@ bool CWaveWnd::OnPlayCommand(unsigned id) {
 
 void CWaveWnd::PlayNextLocal(bool forward) {
   // The local play time [frames].
-  const auto span =
-      static_cast<std::int64_t>(std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_)));
+  // At least one frame, so that a local play time saved unchecked (0, negative) still steps on.
+  const auto span = std::max<std::int64_t>(
+      static_cast<std::int64_t>(std::trunc(PlaySettings().localPlayTime * static_cast<double>(sampleRate_))), 1);
   std::int64_t start = 0;
   if (lastLocalStart_ == -1) {
     start = std::max<std::int64_t>(cursor_ - span / 2, 0);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ui/ControlArt.h"
+#include "ui/MeterArt.h"
 
 namespace {
 
@@ -200,5 +201,6 @@ std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
   art.emplace_back(QStringLiteral("BMP_PLAY"), PlayPicture);
   art.emplace_back(QStringLiteral("BMP_INFO"), InfoPicture);
   for (auto& entry : ControlArtwork()) art.push_back(std::move(entry));
+  for (auto& entry : MeterArtwork()) art.push_back(std::move(entry));
   return art;
 }

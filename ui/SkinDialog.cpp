@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRubberBand>
@@ -70,8 +71,16 @@ CSkinDialog::~CSkinDialog() {
 void CSkinDialog::BuildTemplate(const DialogTemplate& dialogTemplate) {
   setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
   if (dialogTemplate.size.isValid()) setFixedSize(dialogTemplate.size);
+  // A static text with a mnemonic ("&Name:") hands the focus to the control after it.
+  QLabel* mnemonicLabel = nullptr;
   for (const DialogControl& control : dialogTemplate.controls) {
     QWidget* widget = CreateDialogControl(this, control);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      mnemonicLabel = label->text().contains(QLatin1Char('&')) ? label : nullptr;
+    } else if (mnemonicLabel && widget) {
+      mnemonicLabel->setBuddy(widget);
+      mnemonicLabel = nullptr;
+    }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       const unsigned id = static_cast<unsigned>(control.id);
       connect(button, &QAbstractButton::clicked, this, [this, id] { Command(id); });

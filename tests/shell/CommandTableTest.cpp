@@ -158,7 +158,9 @@ TEST_F(MenuFixture, CommandsWithoutAHandlerAreDisabled) {
   // No window: only the frame's own commands act (the tools' hooks are empty here).
   for (const auto& [id, action] : frame->Menus().Actions()) {
     const bool frameCommand = id == 101 || id == 102 || id == 199 || (id >= 601 && id <= 604) ||
-                              (id >= 806 && id <= 808) || id == 57649 || id == 40039 || (id >= 501 && id <= 509);
+                              (id >= 806 && id <= 808) || id == 57649 || id == 40039 || (id >= 501 && id <= 509) ||
+                              id == 702 || id == 703 || id == 40080 || (id >= 901 && id <= 910) || id == 999 ||
+                              id == 40027 || id == 40090;
     EXPECT_EQ(action->isEnabled(), frameCommand) << id;
   }
   // The kinds the program cannot make disable the commands that open them.

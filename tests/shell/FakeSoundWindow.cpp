@@ -243,6 +243,21 @@ CWaveWnd* OpenWaveWindow(CMainMDIFrame& frame, const std::string& path) {
   return wave;
 }
 
+void WhenNestedModalShows(const std::function<bool(QWidget*)>& act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QPointer<QWidget> outer = QApplication::activeModalWidget();
+  QObject::connect(timer, &QTimer::timeout, [timer, act, outer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == outer) return;
+    if (act(modal)) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
+}
+
 void WhenModalShows(const std::function<bool(QWidget*)>& act) {
   // One queue for every test: each action takes the next modal dialog, one dialog each, in
   // the order the actions were given.

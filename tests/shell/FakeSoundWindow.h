@@ -178,6 +178,10 @@ class FakeWindowFactory : public ISoundWindowFactory {
 // handled the dialog). For dialogs that the code under test runs itself.
 void WhenModalShows(const std::function<bool(QWidget*)>& act);
 
+// Acts on the next modal dialog that opens over the one active now (a dialog run from within
+// a dialog the test is handling, which WhenModalShows cannot reach), until act answers true.
+void WhenNestedModalShows(const std::function<bool(QWidget*)>& act);
+
 // Answers the next file dialog the code under test runs: in folder, types names into the
 // name field (as the user would: names in quotes for several files) and presses OK, or
 // Cancel when ok is false.

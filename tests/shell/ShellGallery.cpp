@@ -1,7 +1,8 @@
 // shell_gallery <folder>: renders the main frame with a wave window on a generated stereo
 // soundfile to PNG files in the folder, so that the window can be looked at without a
-// display: the whole file in one view, and a zoomed-in view with a selection; the
-// Synchronization dialog and the Toolbox dialogs.
+// display: the whole file in one view, and a zoomed-in view with a selection; and the
+// Synchronization dialog, the settings dialogs, the colour settings, the about boxes, the help
+// window, the hint line and the Toolbox dialogs.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,7 +18,13 @@
 #include <vector>
 
 #include "platform/UserServices.h"
+#include "shell/AboutPictureDlg.h"
+#include "shell/AboutTextDlg.h"
+#include "shell/AuthorsDlg.h"
+#include "shell/ColorSettingsDlg.h"
+#include "shell/HardwareDlg.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/SetupDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncDlg.h"
 #include "shell/WaveToolContext.h"
@@ -31,6 +38,8 @@
 #include "toolbox/NotchDlg.h"
 #include "toolbox/ScaleDlg.h"
 #include "tests/support/TestFiles.h"
+#include "ui/HelpWindow.h"
+#include "ui/PresetNameDlg.h"
 #include "ui/SharedFonts.h"
 
 namespace {
@@ -128,6 +137,46 @@ int main(int argc, char** argv) {
     dialog.OnInitDialog();
     dialog.show();
     ok = Save(&dialog, folder, name) && ok;
+  }
+  // The settings dialogs, the colours, the about boxes, the help window and the hint line.
+  {
+    SetupSettings values;
+    CSetupDlg setup(frame.get(), values, frame.get());
+    setup.OnInitDialog();
+    ok = Save(&setup, folder, "setup_dialog") && ok;
+    CHardwareDlg hardware("/home/user/recordings/2024 sessions/a folder with a long name/of the second side",
+                          CHardwareDlg::FreeSpaceText(123456789012), CHardwareDlg::AvailableMemoryBytes(), -1, -1,
+                          frame.get());
+    hardware.OnInitDialog();
+    ok = Save(&hardware, folder, "hardware_dialog") && ok;
+    ColorPresetsInMemory().loaded = true;
+    ColorPresetsInMemory().presets = {{"Paper", "Night"}, {kDefaultColorSet, kDefaultColorSet}};
+    CColorSettingsDlg colours(*frame, frame.get());
+    colours.OnInitDialog();
+    ok = Save(&colours, folder, "color_settings_dialog") && ok;
+    std::string name;
+    CPresetNameDlg presetName(&name, frame.get(), false);
+    ok = Save(&presetName, folder, "preset_name_dialog") && ok;
+    CAuthorsDlg authors(frame.get());
+    ok = Save(&authors, folder, "about_authors_dialog") && ok;
+    CAboutPictureDlg picture(frame.get());
+    ok = Save(&picture, folder, "about_picture_dialog") && ok;
+    CAboutTextDlg text(frame.get());
+    ok = Save(&text, folder, "about_text_dialog") && ok;
+  }
+  // Blue background and green grid through the colour settings, with the hint line of Strip.
+  ColorSet colours = kDefaultColorSet;
+  colours[0] = 0x402000;
+  colours[2] = 0x008000;
+  ApplyColors(*frame, colours);
+  frame->OnMenuSelect(808, 0, {});
+  ok = Save(frame.get(), folder, "frame_colours_and_hint") && ok;
+  ApplyColors(*frame, kDefaultColorSet);
+  frame->OnMenuSelect(0, CMainMDIFrame::kMenuClosed, {});
+  for (const char* topic : {"index", "20030", "20051"}) {
+    frame->ShowHelpTopic(topic);
+    if (CHelpWindow* help = CHelpWindow::Current())
+      ok = Save(help, folder, (std::string("help_") + topic).c_str()) && ok;
   }
 
   // The Toolbox dialogs on the wave window's soundfile.

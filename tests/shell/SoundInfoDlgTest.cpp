@@ -38,6 +38,7 @@ TEST_F(SoundInfoDlgTest, RootRecordShowsFormatDatesAndKeepsNotesOnOk) {
   info.recordingTime = 12202310;
   info.comments = "old";
   CSoundInfoDlg dialog(info, nullptr);
+  EXPECT_EQ(dialog.HelpId(), 20118u);
   EXPECT_EQ(Text(dialog, 1038), info.path);
   EXPECT_EQ(Text(dialog, 1000), "WAVE");
   EXPECT_EQ(Text(dialog, 1004), "1044 bytes");
@@ -66,6 +67,7 @@ TEST_F(SoundInfoDlgTest, DerivedRecordAndMissingOrEmptySoundfiles) {
   info.contents = "kept";
   {
     CSoundInfoDlg dialog(info, nullptr);
+    EXPECT_EQ(dialog.HelpId(), 20119u);
     EXPECT_EQ(Text(dialog, 1004), "0 (deleted)");
     EXPECT_EQ(Text(dialog, 102), "SONG0100.WAV (root)");
     EXPECT_EQ(Text(dialog, 120), info.ToolName());

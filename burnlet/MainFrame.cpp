@@ -1,0 +1,339 @@
+#include "burnlet/MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <sys/stat.h>
+
+#include "burnlet/BurnletAboutDlg.h"
+#include "burnlet/BurnletHelpWnd.h"
+#include "burnlet/BurnletView.h"
+#include "burnlet/BurnletViewDraw.h"
+#include "platform/StringTable.h"
+#include "storage/MessageBoxes.h"
+#include "ui/Cp1252.h"
+#include "ui/FileDialog.h"
+#include "ui/Resources.h"
+
+namespace {
+
+struct MenuEntry {
+  unsigned id;  // 0: a separator
+  const char* text;
+  const char* key;
+};
+
+// Menu 2: "&List", "&View", "&Help".
+const std::vector<std::pair<const char*, std::vector<MenuEntry>>>& MenuTable() {
+  static const std::vector<std::pair<const char*, std::vector<MenuEntry>>> table = {
+      {"&List",
+       {{ID_FILE_NEW, "&New", "Ctrl+N"},
+        {ID_FILE_OPEN, "&Open...", "Ctrl+O"},
+        {ID_FILE_SAVE, "&Save", "Ctrl+S"},
+        {ID_FILE_SAVE_AS, "Save &As...", nullptr},
+        {0, nullptr, nullptr},
+        {ID_WRITE_CD, "&Write to CD", nullptr},
+        {ID_READ_TRACK, "&Read track", nullptr},
+        {0, nullptr, nullptr},
+        {ID_FILE_MRU_FILE1, "Recent File", nullptr},
+        {0, nullptr, nullptr},
+        {ID_APP_EXIT, "E&xit", nullptr}}},
+      {"&View", {{ID_VIEW_TOOLBAR, "&Toolbar", nullptr}, {ID_VIEW_STATUS_BAR, "&Status Bar", nullptr}}},
+      {"&Help",
+       {{ID_HELP_CONTENTS, "&Contents", "F1"}, {0, nullptr, nullptr}, {ID_APP_ABOUT, "&About Burnlet...", nullptr}}},
+  };
+  return table;
+}
+
+// The first line of a command's prompt string: what the status bar shows.
+QString Prompt(unsigned id) {
+  const std::string& text = plat::LoadString(id);
+  return FromCp1252(text.substr(0, text.find('\n')));
+}
+
+std::vector<std::string> SplitFields(const std::string& text) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    fields.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  fields.resize(7);
+  return fields;
+}
+
+bool FileExistsOnDisk(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+DocumentStrings LoadDocumentStrings() {
+  const std::vector<std::string> f = SplitFields(plat::LoadString(IDS_DOCUMENT_STRING));
+  return {f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
+}
+
+CMainFrame::CMainFrame(std::string settingsFolder)
+    : settingsFolder_(std::move(settingsFolder)), recent_(settingsFolder_ + "/burnlet.rcf") {
+  strings_ = LoadDocumentStrings();
+  recent_.Load();
+}
+
+CMainFrame::~CMainFrame() {
+  delete help_;
+}
+
+bool CMainFrame::Create() {
+  BuildMenus();
+  BuildToolBar();
+  BuildStatusBar();
+  if (!toolBar_ || !statusBar()) return false;
+  view_ = new CBurnletView(doc_, this);
+  setCentralWidget(view_);
+  doc_.onUpdate = [this](int hint) {
+    if (view_) view_->OnUpdate(hint);
+    UpdateTitle();
+  };
+  setWindowIcon(QIcon(LoadPlainBitmap(QStringLiteral("BURNLET_ICON"))));
+  // The frame covers the screen's available area (the task bars left out).
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  view_->OnInitialUpdate();
+  UpdateCommandStates();
+  return true;
+}
+
+QAction* CMainFrame::Action(unsigned id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::BuildMenus() {
+  for (const auto& [title, entries] : MenuTable()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title));
+    if (!listMenu_) listMenu_ = menu;
+    for (const MenuEntry& e : entries) {
+      if (e.id == 0) {
+        QAction* separator = menu->addSeparator();
+        if (!recentPlace_ && Action(ID_FILE_MRU_FILE1)) recentPlace_ = separator;
+        continue;
+      }
+      QString text = QString::fromUtf8(e.text);
+      auto* action = new QAction(text, this);
+      if (e.key) action->setShortcut(QKeySequence(QString::fromLatin1(e.key)));
+      action->setStatusTip(Prompt(e.id));
+      const unsigned id = e.id;
+      connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+      menu->addAction(action);
+      actions_[id] = action;
+    }
+  }
+  // The further recent files follow the first one.
+  for (unsigned i = 1; i < CRecentFileList::kSize; ++i) {
+    auto* action = new QAction(this);
+    const unsigned id = ID_FILE_MRU_FILE1 + i;
+    action->setStatusTip(Prompt(id));
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    listMenu_->insertAction(recentPlace_, action);
+    actions_[id] = action;
+  }
+  for (unsigned id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+    actions_[id]->setCheckable(true);
+    actions_[id]->setChecked(true);
+  }
+  // Play modes: no menu, key or button carries it; the command exists by its id alone.
+  UpdateRecentMenu();
+}
+
+void CMainFrame::BuildToolBar() {
+  toolBar_ = new QToolBar(this);
+  toolBar_->setObjectName(QStringLiteral("toolbar"));
+  toolBar_->setProperty("controlId", static_cast<int>(ID_VIEW_TOOLBAR));
+  toolBar_->setMovable(false);
+  toolBar_->setFloatable(false);
+  toolBar_->setIconSize(QSize(16, 15));
+  addToolBar(Qt::TopToolBarArea, toolBar_);
+  const QPixmap strip = LoadPlainBitmap(kToolbarBitmap);
+  const unsigned buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_WRITE_CD, 1, ID_HELP_CONTENTS};
+  int image = 0;
+  for (unsigned id : buttons) {
+    if (id == 0) {
+      toolBar_->addSeparator();
+      continue;
+    }
+    if (id == 1) {
+      // The run of separators that pushes Help away from the others.
+      auto* spacer = new QWidget(toolBar_);
+      spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+      toolBar_->addWidget(spacer);
+      continue;
+    }
+    QAction* action = Action(id);
+    action->setIcon(QIcon(strip.copy(16 * image++, 0, 16, 15)));
+    action->setToolTip(QString());  // the toolbar has no tooltips; the status bar shows the prompt
+    toolBar_->addAction(action);
+  }
+}
+
+void CMainFrame::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+    // The lock keys' states are not something the window system tells every program, so
+    // the indicators stay dim.
+    auto* label = new QLabel(QString::fromLatin1(indicator), bar);
+    label->setEnabled(false);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addPermanentWidget(label);
+  }
+  bar->showMessage(QStringLiteral("Ready"));
+}
+
+void CMainFrame::UpdateCommandStates() {
+  for (auto& [id, action] : actions_) action->setEnabled(IsCommandEnabled(id));
+}
+
+bool CMainFrame::IsCommandEnabled(unsigned id) const {
+  switch (id) {
+    case ID_WRITE_CD:
+    case ID_READ_TRACK:
+      return false;
+    default:
+      break;
+  }
+  if (id > ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + CRecentFileList::kSize)
+    return id - ID_FILE_MRU_FILE1 < recent_.Paths().size();
+  if (id == ID_FILE_MRU_FILE1) return !recent_.Paths().empty();
+  return true;
+}
+
+void CMainFrame::UpdateRecentMenu() {
+  const auto& paths = recent_.Paths();
+  for (unsigned i = 0; i < CRecentFileList::kSize; ++i) {
+    QAction* action = Action(ID_FILE_MRU_FILE1 + i);
+    if (!action) continue;
+    if (i < paths.size()) {
+      action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(paths[i])));
+      action->setVisible(true);
+    } else {
+      action->setText(QStringLiteral("Recent File"));
+      action->setVisible(i == 0);
+    }
+    action->setEnabled(IsCommandEnabled(ID_FILE_MRU_FILE1 + i));
+  }
+}
+
+void CMainFrame::UpdateTitle() {
+  setWindowTitle(FromCp1252(doc_.GetTitle() + " - " + strings_.windowTitle));
+}
+
+void CMainFrame::OnCommand(unsigned id) {
+  if (!IsCommandEnabled(id)) return;
+  if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + CRecentFileList::kSize) {
+    OnOpenRecentFile(static_cast<int>(id - ID_FILE_MRU_FILE1));
+    return;
+  }
+  switch (id) {
+    case ID_FILE_NEW: OnFileNew(); break;
+    case ID_FILE_OPEN: OnFileOpen(); break;
+    case ID_FILE_SAVE: OnFileSave(); break;
+    case ID_FILE_SAVE_AS: OnFileSaveAs(); break;
+    case ID_APP_EXIT: close(); break;
+    case ID_VIEW_TOOLBAR:
+      toolBar_->setHidden(!toolBar_->isHidden());
+      Action(id)->setChecked(!toolBar_->isHidden());
+      break;
+    case ID_VIEW_STATUS_BAR:
+      statusBar()->setHidden(!statusBar()->isHidden());
+      Action(id)->setChecked(!statusBar()->isHidden());
+      break;
+    case ID_HELP_CONTENTS: OnHelpContents(); break;
+    case ID_APP_ABOUT: OnAppAbout(); break;
+    case ID_PLAY_MODES: OnPlayModes(); break;
+    case ID_READ_TRACK: OnReadTrack(); break;
+    default: break;
+  }
+}
+
+void CMainFrame::OnFileNew() {
+  doc_.OnNewDocument();
+}
+
+bool CMainFrame::ChooseFile(bool save, std::string* path) {
+  if (chooseFile) return chooseFile(save, path);
+  const std::vector<FileFilter> filters = {{strings_.filterName, "*" + strings_.filterExtension}, kAllFilesFilter};
+  const std::string extension = strings_.filterExtension.empty() ? std::string() : strings_.filterExtension.substr(1);
+  if (!save) return ShowOpenFileDialog(path, this, "Open", nullptr, extension, std::string(), filters, 1, 0);
+  if (!ShowSaveFileDialog(nullptr, this, "Save As", *path, extension, std::string(), filters, 1)) return false;
+  if (!FileExistsOnDisk(*path)) return true;
+  return AskYesNo(plat::FormatText(plat::LoadString(IDS_REPLACE_FILE).c_str(), path->c_str())) == plat::IDYES;
+}
+
+bool CMainFrame::OpenDocument(const std::string& path) {
+  if (!doc_.OnOpenDocument(path)) return false;
+  recent_.Add(path);
+  recent_.Save();
+  UpdateRecentMenu();
+  UpdateTitle();
+  return true;
+}
+
+bool CMainFrame::SaveDocument(const std::string& path) {
+  if (!doc_.OnSaveDocument(path)) return false;
+  recent_.Add(path);
+  recent_.Save();
+  UpdateRecentMenu();
+  UpdateTitle();
+  return true;
+}
+
+void CMainFrame::OnFileOpen() {
+  std::string path;
+  if (ChooseFile(false, &path)) OpenDocument(path);
+}
+
+bool CMainFrame::OnFileSave() {
+  if (doc_.GetPathName().empty()) return OnFileSaveAs();
+  return SaveDocument(doc_.GetPathName());
+}
+
+bool CMainFrame::OnFileSaveAs() {
+  std::string path = doc_.GetPathName().empty() ? doc_.GetTitle() + strings_.filterExtension : doc_.GetPathName();
+  if (!ChooseFile(true, &path)) return false;
+  return SaveDocument(path);
+}
+
+void CMainFrame::OnOpenRecentFile(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= recent_.Paths().size()) return;
+  const std::string path = recent_.Paths()[static_cast<std::size_t>(index)];
+  if (!OpenDocument(path) && !FileExistsOnDisk(path)) {
+    // A playlist that has gone leaves the list.
+    recent_.Remove(path);
+    recent_.Save();
+    UpdateRecentMenu();
+  }
+}
+
+void CMainFrame::OnHelpContents() {
+  if (!help_) help_ = new CBurnletHelpWnd(nullptr);
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
+
+void CMainFrame::OnAppAbout() {
+  CBurnletAboutDlg about(this);
+  about.DoModal();
+}
+
+void CMainFrame::OnPlayModes() {
+  CSkinDialog legend(CBurnletAboutDlg::kPlayModesTemplateId, this, true);
+  legend.DoModal();
+}
+
+void CMainFrame::OnReadTrack() {}

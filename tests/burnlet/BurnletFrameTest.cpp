@@ -1,0 +1,183 @@
+// Burnlet's frame and application: start-up (an empty "NewList", the frame over the available
+// area, the title), menu 2 with its keys and prompts, the disabled CD commands, the play-mode
+// legend by id alone, New / Save As / Open through the frame's dispatch on real files, the
+// recent files, Help contents and About.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+
+#include "burnlet/BurnletApp.h"
+#include "burnlet/BurnletHelpWnd.h"
+#include "burnlet/BurnletView.h"
+#include "burnlet/MainFrame.h"
+#include "platform/EventPoster.h"
+#include "platform/FakeAudioSystem.h"
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "storage/BufferedFile.h"
+#include "tests/burnlet/BurnletTestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace {
+
+class BurnletFrameTest : public testing::Test, public ui_test::AppFirst {
+ protected:
+  void SetUp() override {
+    plat::InstallAudioSystem(&audio);
+    char here[4096];
+    old_ = getcwd(here, sizeof here) ? here : "/";
+    EXPECT_EQ(chdir(dir.Path().c_str()), 0);
+  }
+  void TearDown() override {
+    if (chdir(old_.c_str()) != 0) ADD_FAILURE();
+    plat::InstallAudioSystem(nullptr);
+    plat::SelectProgramStrings(0);
+    SetFileFlavor(FileFlavor::Sonrest);
+  }
+  plat::QueuedEventPoster poster;
+  plat::FakeAudioSystem audio{poster};
+  testing_support::TempDir dir;
+  testing_support::TempDir settings;
+  std::string old_;
+};
+
+TEST_F(BurnletFrameTest, StartsWithAnEmptyNewListOverTheAvailableArea) {
+  CBurnletApp app(settings.Path());
+  plat::RecordingUserServices ui;  // after the app's own services
+  ASSERT_TRUE(app.InitInstance());
+  CMainFrame* frame = app.Frame();
+  EXPECT_EQ(frame->Document().GetCount(), 0);
+  EXPECT_EQ(frame->windowTitle(), "NewList - RUBO Trackburner");
+  EXPECT_EQ(frame->geometry().size(), QGuiApplication::primaryScreen()->availableGeometry().size());
+  EXPECT_EQ(plat::LoadString(IDS_APP_TITLE), "RUBO Burnlet");
+  EXPECT_EQ(plat::LoadString(5337), "RUBO Burnlet");  // the message boxes' caption
+  EXPECT_EQ(LoadDocumentStrings().filterName, "Burnlet playlists (*.bpl)");
+  EXPECT_EQ(frame->Document().GetDirectory(), dir.Path());
+}
+
+TEST_F(BurnletFrameTest, MenuKeysPromptsAndCommandStates) {
+  SelectBurnletEnvironment();
+  plat::RecordingUserServices ui;
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  struct Case {
+    unsigned id;
+    const char* key;
+    bool enabled;
+  };
+  for (const Case& c : {Case{ID_FILE_NEW, "Ctrl+N", true}, Case{ID_FILE_OPEN, "Ctrl+O", true},
+                        Case{ID_FILE_SAVE, "Ctrl+S", true}, Case{ID_FILE_SAVE_AS, "", true},
+                        Case{ID_WRITE_CD, "", false}, Case{ID_READ_TRACK, "", false},
+                        Case{ID_FILE_MRU_FILE1, "", false}, Case{ID_APP_EXIT, "", true},
+                        Case{ID_VIEW_TOOLBAR, "", true}, Case{ID_VIEW_STATUS_BAR, "", true},
+                        Case{ID_HELP_CONTENTS, "F1", true}, Case{ID_APP_ABOUT, "", true}}) {
+    QAction* action = frame.Action(c.id);
+    ASSERT_NE(action, nullptr) << c.id;
+    EXPECT_EQ(action->shortcut().toString(), c.key) << c.id;
+    EXPECT_EQ(action->isEnabled(), c.enabled) << c.id;
+  }
+  EXPECT_EQ(frame.Action(ID_HELP_CONTENTS)->statusTip(), "Provides the help on Trackburner features");
+  EXPECT_EQ(frame.Action(ID_PLAY_MODES), nullptr);  // reachable by id alone
+  const QList<QAction*> bar = frame.menuBar()->actions();
+  ASSERT_EQ(bar.size(), 3);
+  EXPECT_EQ(bar[0]->text(), "&List");
+  EXPECT_EQ(bar[2]->text(), "&Help");
+  // Toolbar: New, Open, Save, Write to CD, then Help on its own.
+  QList<QAction*> buttons;
+  for (QAction* a : frame.ToolBar()->actions())
+    if (!a->isSeparator() && !a->icon().isNull()) buttons << a;
+  ASSERT_EQ(buttons.size(), 5);
+  EXPECT_EQ(buttons[3], frame.Action(ID_WRITE_CD));
+  EXPECT_EQ(buttons[4], frame.Action(ID_HELP_CONTENTS));
+  frame.OnCommand(ID_VIEW_TOOLBAR);
+  EXPECT_FALSE(frame.ToolBar()->isVisibleTo(&frame));
+  EXPECT_FALSE(frame.Action(ID_VIEW_TOOLBAR)->isChecked());
+}
+
+TEST_F(BurnletFrameTest, NewSaveAsOpenAndRecentFilesThroughTheDispatch) {
+  SelectBurnletEnvironment();
+  plat::RecordingUserServices ui;
+  const std::string song = burnlet_test::WriteWav(dir, "Song.wav", 2, 16, 8000, 8000 * 4);
+  const std::string list = dir.File("My List.bpl");
+  {
+    CMainFrame frame(settings.Path());
+    ASSERT_TRUE(frame.Create());
+    frame.OnFileNew();
+    frame.View()->OnCommand(CBurnletView::kAddAll);
+    ASSERT_EQ(frame.Document().GetCount(), 1);
+    std::string proposed;
+    frame.chooseFile = [&](bool save, std::string* path) {
+      EXPECT_TRUE(save);
+      proposed = *path;
+      *path = list;
+      return true;
+    };
+    frame.OnCommand(ID_FILE_SAVE);  // untitled: Save As
+    EXPECT_EQ(proposed, "NewList.bpl");
+    EXPECT_EQ(frame.windowTitle(), "My List.bpl - RUBO Trackburner");
+    ASSERT_GE(testing_support::FileSize(list), 0);
+    frame.OnCommand(ID_FILE_NEW);
+    EXPECT_EQ(frame.Document().GetCount(), 0);
+    EXPECT_EQ(frame.windowTitle(), "NewList - RUBO Trackburner");
+    EXPECT_TRUE(frame.Action(ID_FILE_MRU_FILE1)->isEnabled());
+  }
+  // A new frame finds the list among its recent files and opens it from there.
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnFileNew();
+  ASSERT_EQ(frame.RecentFiles().Paths().size(), 1u);
+  frame.OnCommand(ID_FILE_MRU_FILE1);
+  ASSERT_EQ(frame.Document().GetCount(), 1);
+  EXPECT_EQ(frame.Document().GetPath(0), song);
+  EXPECT_EQ(frame.View()->PlaylistBox()->count(), 1);
+  // Open through the file dialog; a list whose file went shows one message and drops it.
+  std::remove(song.c_str());
+  frame.chooseFile = [&](bool save, std::string* path) {
+    EXPECT_FALSE(save);
+    *path = list;
+    return true;
+  };
+  frame.OnCommand(ID_FILE_OPEN);
+  EXPECT_EQ(frame.Document().GetCount(), 0);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].text.find("Cannot find file song.wav"), std::string::npos);
+  // The CD commands do nothing while disabled.
+  frame.OnCommand(ID_READ_TRACK);
+  frame.OnCommand(ID_WRITE_CD);
+  EXPECT_EQ(ui.Messages().size(), 1u);
+}
+
+TEST_F(BurnletFrameTest, HelpAboutAndThePlayModeLegend) {
+  SelectBurnletEnvironment();
+  plat::RecordingUserServices ui;
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnCommand(ID_HELP_CONTENTS);
+  ASSERT_NE(frame.HelpWindow(), nullptr);
+  EXPECT_TRUE(frame.HelpWindow()->isVisible());
+  EXPECT_TRUE(frame.HelpWindow()->Browser()->toPlainText().contains("Burnlet keeps playlists"));
+  for (unsigned id : {ID_APP_ABOUT, ID_PLAY_MODES}) {
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      shown = modal->windowTitle();
+      modal->close();
+    });
+    frame.OnCommand(id);
+    EXPECT_FALSE(shown.isEmpty()) << id;
+  }
+}
+
+}  // namespace
