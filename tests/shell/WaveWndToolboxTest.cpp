@@ -15,6 +15,8 @@
 #include <vector>
 #include <unistd.h>
 
+#include "platform/EventPoster.h"
+#include "platform/FakeAudioSystem.h"
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
@@ -59,6 +61,17 @@ void OnDialog(std::function<void(D&)> act) {
   });
 }
 
+// Delivers the fake device's notifications through the Qt event loop, as the program does.
+class QtPoster : public plat::IEventPoster {
+ public:
+  void Post(std::function<void()> call) override {
+    QMetaObject::invokeMethod(&context_, std::move(call), Qt::QueuedConnection);
+  }
+
+ private:
+  QObject context_;
+};
+
 void Click(CSkinDialog& d, unsigned id) {
   d.OnCommand(id);
 }
@@ -67,6 +80,8 @@ class WaveWndToolboxTest : public ::testing::Test {
  protected:
   WaveWndToolboxTest() {
     ui_test::EnsureApp();
+    audio.SetAutoAdvance(true);
+    plat::InstallAudioSystem(&audio);
     frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
     frame->Initialize();
     InstallToolboxHooks(*frame);
@@ -74,6 +89,7 @@ class WaveWndToolboxTest : public ::testing::Test {
   ~WaveWndToolboxTest() override {
     frame.reset();
     QCoreApplication::processEvents();
+    plat::InstallAudioSystem(nullptr);
   }
 
   std::string Write(const std::string& name, const std::vector<std::int16_t>& v, int channels = 1) {
@@ -89,6 +105,8 @@ class WaveWndToolboxTest : public ::testing::Test {
 
   testing_support::TempDir dir;
   plat::RecordingUserServices user;
+  QtPoster poster;
+  plat::FakeAudioSystem audio{poster};
   CSoundWindowFactory factory;
   std::unique_ptr<CMainMDIFrame> frame;
 };
@@ -167,6 +185,7 @@ TEST_F(WaveWndToolboxTest, PlayResultFiltersOnceForTheSameValuesAndCancelKeepsTh
   wave->DoLowPass();
   EXPECT_EQ(runs[0], 1);
   EXPECT_EQ(runs[1], 1);
+  EXPECT_FALSE(audio.Played().empty());
   EXPECT_EQ(runs[2], 2);
   EXPECT_FALSE(preview.empty());
   EXPECT_FALSE(plat::PathExists(preview));                // deleted with the dialog
