@@ -197,18 +197,21 @@ TEST_F(WaveWndToolboxTest, PlayResultFiltersOnceForTheSameValuesAndCancelKeepsTh
   RememberedIirParams(kIirLowPass) = CIirFilterParams{1000.0f, 0.0f, 0, 0};
 }
 
-TEST_F(WaveWndToolboxTest, RegisteredSourceGetsTheFilterRecord) {
-  // A soundtree root beside its info and tree files.
+// A soundtree root "SONG__00.WAV" beside its info and tree files, as registering leaves it.
+std::string MakeTreeRoot(const testing_support::TempDir& dir) {
   const std::string root = dir.File("SONG__00.WAV");
   toolbox_test::WriteWav(dir, "SONG__00.WAV", kRate, 1, Tone(20000));
-  {
-    CSoundInfo info;
-    info.rootFlag = 1;
-    info.UpdateFromWave(root);
-    info.Save(dir.File("SONG__00.INF"));
-    CSoundTree tree;
-    tree.Open(root);
-  }
+  CSoundInfo info;
+  info.rootFlag = 1;
+  info.UpdateFromWave(root);
+  info.Save(dir.File("SONG__00.INF"));
+  CSoundTree tree;
+  tree.Open(root);
+  return root;
+}
+
+TEST_F(WaveWndToolboxTest, RegisteredSourceGetsTheFilterRecord) {
+  const std::string root = MakeTreeRoot(dir);
   CWaveWnd* wave = Open(root);
   ASSERT_NE(wave, nullptr);
   ASSERT_TRUE(wave->IsRegistered());
@@ -417,6 +420,25 @@ TEST_F(WaveWndToolboxTest, DuplicateCopiesAndKeepsAnExistingFileWhenTheCopyFails
   EXPECT_EQ(Read(old), tone);
   EXPECT_TRUE(plat::PathExists(dir.File("copy.DET")));
   EXPECT_NE(frame->FindWindowByPath(old), nullptr);
+}
+
+TEST_F(WaveWndToolboxTest, DuplicateOfARegisteredSourceBecomesItsNextNode) {
+  const std::string root = MakeTreeRoot(dir);
+  CWaveWnd* wave = Open(root);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  user.ScriptAnswers({plat::IDYES});  // an empty detection file
+  frame->OnCommand(40056);
+  const std::string node = dir.File("SONG__01.WAV");
+  EXPECT_EQ(testing_support::ReadFileBytes(node), testing_support::ReadFileBytes(root));
+  EXPECT_EQ(GetDetFileLength(dir.File("SONG__01.DET")), 20000);
+  CSoundInfo info;
+  ASSERT_TRUE(info.Load(dir.File("SONG__01.INF")));
+  EXPECT_EQ(info.producingCode, 12);
+  EXPECT_EQ(frame->GetDestinationWindow(), frame->FindWindowByPath(node));
+  // (The detection file opens in a binary window where the program has one.)
+  ASSERT_FALSE(Texts().empty());
+  EXPECT_EQ(Texts()[0], "Do you want to create an empty detection file?");
 }
 
 TEST_F(WaveWndToolboxTest, CrossfadeJoinsTheTwoFilesAtTheirCursors) {
