@@ -372,6 +372,29 @@ TEST_F(WaveWndToolboxTest, FadeInProcessesInPlaceAndCancelRestoresTheFirstUse) {
   RememberedFadeSettings(kFadeIn) = FadeSettings{};
 }
 
+TEST_F(WaveWndToolboxTest, AnEightBitFileHalvesARememberedSixteenBitLevel) {
+  const std::string path = dir.File("e8.wav");
+  testing_support::WriteFileBytes(path,
+                                  testing_support::WavBuilder().Format(1, 8, 11025).Data(Bytes(4000, 200)).Build());
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  frame->ActivateWindow(wave);
+  RememberedFadeSettings(kFadeOut) = FadeSettings{false, 100, 1102, -96, 16, 1};
+  int level = 0;
+  OnDialog<CFadeDlg>([&](CFadeDlg& d) {
+    level = d.Level();
+    Click(d, IDOK);
+  });
+  frame->OnCommand(40040);
+  EXPECT_EQ(level, -48);
+  // The fade's last step takes 72 steps above silence below one: the byte 128.
+  const Bytes all = testing_support::ReadFileBytes(path);
+  EXPECT_EQ(all[44 + 3999], 128);
+  EXPECT_GT(all[44 + 4000 - 1102], 128);
+  EXPECT_EQ(all[44], 200);
+  RememberedFadeSettings(kFadeOut) = FadeSettings{};
+}
+
 TEST_F(WaveWndToolboxTest, CompareWritesTheDifferenceAndRefusesAnInputAsOutput) {
   const std::string a = Write("a.wav", std::vector<std::int16_t>(1000, 30000));
   const std::string b = Write("b.wav", std::vector<std::int16_t>(800, -10000));
