@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
       ok = Save(&crossfade, folder, linear ? "toolbox_crossfade_linear" : "toolbox_crossfade_log") && ok;
       crossfade.OnCancel();
     }
+  }
 
   // The detection file beside the soundfile: clicks of both channels with marked blocks,
   // shown under the wave window in a binary window with four rows, bits 1 and 2 active.
