@@ -13,6 +13,7 @@
 #include "burnlet/BurnletHelpWnd.h"
 #include "burnlet/BurnletView.h"
 #include "burnlet/BurnletViewDraw.h"
+#include "burnlet/ReadTrackDlg.h"
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
 #include "ui/Cp1252.h"
@@ -201,7 +202,6 @@ void CMainFrame::UpdateCommandStates() {
 bool CMainFrame::IsCommandEnabled(unsigned id) const {
   switch (id) {
     case ID_WRITE_CD:
-    case ID_READ_TRACK:
       return false;
     default:
       break;
@@ -336,4 +336,4 @@ void CMainFrame::OnPlayModes() {
   legend.DoModal();
 }
 
-void CMainFrame::OnReadTrack() {}
+void CMainFrame::OnReadTrack() { RunReadTrackCommand(this); }
