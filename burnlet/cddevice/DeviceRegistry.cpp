@@ -8,8 +8,10 @@
 #include "burnlet/cddevice/DiscTransporter.h"
 #include "burnlet/cddevice/DriveReader.h"
 #include "burnlet/cddevice/DrmReader.h"
+#include "burnlet/cddevice/FormatDiscRecorder.h"
 #include "burnlet/cddevice/GenericCdDrive.h"
 #include "burnlet/cddevice/PxReader.h"
+#include "burnlet/cddevice/WriteSessionRecorder.h"
 #include "burnlet/cddevice/XmReader.h"
 
 const MODELENTRY g_recorderModels[] = {
@@ -89,10 +91,11 @@ CScsiDevice* Create(const DEVICEDESC* desc) {
 DeviceCreator g_creators[kClassCodeCount] = {
     nullptr,                  // 0: made directly
     Create<CGenericCdDrive>,  // 1
-    nullptr, nullptr, nullptr, nullptr,  // 2-5: recorders
-    nullptr,                             // 6: made directly
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // 7-16
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,           // 17-25
+    nullptr, nullptr, nullptr, Create<CKHSWDrive>,  // 2-5
+    nullptr,                                         // 6: made directly
+    nullptr, Create<CCDD521Drive>, Create<CCDD522Drive>, Create<CCDD2000Drive>, Create<CCDD2600Drive>,  // 7-11
+    nullptr, Create<CDWS114XDrive>, Create<CRO1060CDrive>, Create<CRO1420CDrive>, nullptr,              // 12-16
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,                    // 17-25
     Create<CCR503Drive>, Create<CCR505Drive>, Create<CCR506Drive>,
     Create<CDRIVE500Drive>, Create<CDRIVE222Drive>, Create<CDRIVE502Drive>, Create<CDRIVE462Drive>,
     Create<CDRIVE463Drive>,

@@ -58,9 +58,9 @@ TEST_F(RegistryTest, RecognitionByTypeAndExactId) {
       {8, "DISC TRANSPORTER", EmulatedFamily::kChanger, 8, 6},
       {8, "OTHER CHANGER", EmulatedFamily::kChanger, -1, 0},
       {1, "A TAPE", EmulatedFamily::kDisk, -1, 0},
-      // Recorder ids whose classes are not built yet count as unknown.
-      {5, "CDD2000", EmulatedFamily::kGeneric, 5, 1},
-      {31, "CDD2000", EmulatedFamily::kGeneric, -1, 0},
+      // Recorders by their exact ids, whatever type they report; another case is unknown.
+      {5, "CDD2000", EmulatedFamily::kGeneric, 4, 10},
+      {31, "CDD2000", EmulatedFamily::kGeneric, 4, 10},
       {5, "cdd2000", EmulatedFamily::kGeneric, 5, 1},
   };
   for (const RecognitionCase& c : cases) {
