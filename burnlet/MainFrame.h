@@ -87,6 +87,8 @@ class CMainFrame : public QMainWindow {
   void OnPlayModes();
   // List > Read track: the Read track command on the installed SCSI bus.
   void OnReadTrack();
+  // List > Write to CD: the playlist as an audio disc on a recorder of the installed bus.
+  void OnWriteCd();
 
  private:
   void BuildMenus();
