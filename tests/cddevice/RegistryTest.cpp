@@ -2,6 +2,7 @@
 #include <typeinfo>
 
 #include "CdTestSupport.h"
+#include "burnlet/cddevice/CdRecorder.h"
 #include "burnlet/cddevice/DiscTransporter.h"
 #include "burnlet/cddevice/GenericCdDrive.h"
 #include "burnlet/cddevice/XmReader.h"
@@ -35,8 +36,14 @@ TEST_F(RegistryTest, TablesHoldTheirRowsAndEveryReaderRowMakesItsClass) {
     EXPECT_EQ(std::string(typeid(*d).name()).find(DeviceClassName(row->classCode)) != std::string::npos, true)
         << row->productId << " " << DeviceClassName(row->classCode);
   }
-  for (const MODELENTRY* row = g_recorderModels; row->productId[0]; ++row)
-    EXPECT_STRNE(DeviceClassName(row->classCode), "") << row->productId;
+  for (const MODELENTRY* row = g_recorderModels; row->productId[0]; ++row) {
+    ASSERT_NE(GetDeviceCreator(row->classCode), nullptr) << row->productId;
+    desc.classCode = row->classCode;
+    std::unique_ptr<CScsiDevice> d(GetDeviceCreator(row->classCode)(&desc));
+    EXPECT_NE(dynamic_cast<CCdRecorder*>(d.get()), nullptr) << row->productId;
+    EXPECT_EQ(std::string(typeid(*d).name()).find(DeviceClassName(row->classCode)) != std::string::npos, true)
+        << row->productId << " " << DeviceClassName(row->classCode);
+  }
 }
 
 struct RecognitionCase {
