@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace plat {
@@ -48,8 +49,18 @@ void Scramble(std::uint8_t* sector) {
 void SwapPairs(std::uint8_t* sector) {
   for (int i = 0; i < kRaw; i += 2) std::swap(sector[i], sector[i + 1]);
 }
+int FromBcd(std::uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
 
 }  // namespace
+
+bool EmulatedCdRecorder::Swaps() const {
+  return family_ == EmulatedRecorderFamily::kSession || family_ == EmulatedRecorderFamily::kRawSession ||
+         family_ == EmulatedRecorderFamily::kFormatDisc;
+}
+bool EmulatedCdRecorder::Scrambled() const { return family_ != EmulatedRecorderFamily::kCueSheet; }
+bool EmulatedCdRecorder::HostLeadInOut() const {
+  return family_ == EmulatedRecorderFamily::kSession || family_ == EmulatedRecorderFamily::kRawSession;
+}
 
 EmulatedCdRecorder::EmulatedCdRecorder(EmulatedDriveConfig config, EmulatedRecorderFamily family, EmulatedDisc disc)
     : config_(config), family_(family) {
@@ -103,8 +114,9 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
   if (!r.cdb || r.cdbLength == 0) return Sense(5, 0x20);
   const std::uint8_t op = r.cdb[0];
   EmulatedFaults& faults = inner_->Faults();
-  const bool mine = op == 0x15 || op == 0x1A || op == 0x28 || op == 0x2A || op == 0x35 || op >= 0xE0;
-  if (op == 0xD8 && r.cdbLength == 12 && r.cdb[10] == 0) {
+  const bool mine = op == 0x15 || op == 0x1A || op == 0x28 || op == 0x2A || op == 0x35 || op >= 0xE0 || op == 0x5D ||
+                    op == 0x52 || op == 0x5B || op == 0xD4 || (op == 0x00 && writeFaults_.busyEnd > 0 && burn_.finished);
+  if (op == 0xD8 && r.cdbLength == 12 && r.cdb[10] == 0 && Swaps()) {
     // Audio by READ CD-DA comes big-endian from these drives too.
     ScsiReply reply = inner_->Handle(r);
     if (reply.status == kScsiCompleted && r.buffer)
@@ -125,6 +137,85 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
   }
   if (faults.mediumAbsent) return Sense(2, 0x3A);
   const bool raw = family_ != EmulatedRecorderFamily::kSession;
+  switch (family_) {
+    case EmulatedRecorderFamily::kCueSheet:
+      if (op == 0x5D) return DescribeByEntries(r, Be24(r.cdb + 6), false);
+      if (op == 0x52) {
+        if (r.length < 28 || !r.buffer) return Sense(5, 0x24);
+        auto* out = static_cast<std::uint8_t*>(r.buffer);
+        std::memset(out, 0, 28);
+        PutBe32(out + 12, static_cast<std::uint32_t>(described_ ? pointer_ : burn_.closed ? burn_.leadOut : -150));
+        return Good(28);
+      }
+      if (op == 0x5B) {
+        if (!burn_.finished && !testWrite_) return Sense(5, 0x2C);
+        if (!testWrite_) {
+          burn_.closed = true;
+          burn_.sessionOpen = (page05_[3] & 0xC0) == 0xC0;
+        }
+        return Good(0);
+      }
+      if (op == 0x15 || op == 0x1A || op == 0x28 || op == 0x2A || op == 0x35) break;
+      return Sense(5, 0x20);
+    case EmulatedRecorderFamily::kDiscAtOnce:
+      if (op == 0xE6) return DescribeByEntries(r, Be16(r.cdb + 7), true);
+      if (op == 0xE9) {
+        if (r.length < 12 || !r.buffer) return Sense(5, 0x24);
+        auto* out = static_cast<std::uint8_t*>(r.buffer);
+        std::memset(out, 0, 12);
+        int next = 1;
+        for (std::size_t i = 0; i < burn_.tracks.size(); ++i)
+          if (pointer_ >= burn_.tracks[i].start) next = static_cast<int>(i) + 2;
+        out[3] = static_cast<std::uint8_t>(std::min<int>(next, static_cast<int>(burn_.tracks.size())));
+        PutBe32(out + 4, static_cast<std::uint32_t>(pointer_ - 150));
+        return Good(12);
+      }
+      if (op == 0xE2) return described_ ? Good(0) : Sense(5, 0x2C);
+      if (op == 0xE3) {
+        if (!burn_.finished && !testWrite_) return Sense(5, 0x2C);
+        if (!testWrite_) {
+          burn_.closed = true;
+          burn_.sessionOpen = r.cdb[8] == 1;
+        }
+        return Good(0);
+      }
+      if (op == 0xD4) {
+        if (r.cdbLength != 12) return Sense(5, 0x20);
+        const int lba = static_cast<int>(Be32(r.cdb + 2));
+        const std::uint32_t count = Be32(r.cdb + 6);
+        if (!r.buffer || r.length < count * kRaw) return Sense(5, 0x24);
+        for (std::uint32_t i = 0; i < count; ++i) {
+          if (Disc().TrackAt(lba + static_cast<int>(i)) < 0) return Sense(5, 0x21);
+          Disc().Sector(lba + static_cast<int>(i), static_cast<std::uint8_t*>(r.buffer) + i * kRaw);
+        }
+        return Good(count * kRaw);
+      }
+      if (op == 0x15 || op == 0x1A || op == 0x28 || op == 0x2A || op == 0x35) break;
+      return Sense(5, 0x20);
+    case EmulatedRecorderFamily::kWriteToc:
+      if (op == 0x00) {  // still recording after the flush
+        --writeFaults_.busyEnd;
+        return Sense(11, 0x00);
+      }
+      if (op == 0xEA) return DescribeByEntries(r, Be16(r.cdb + 7), true);
+      if (op == 0xE6) {
+        if (r.cdb[5] == 0) {  // WRITE TRACK: recording starts
+          if (!described_) return Sense(5, 0x2C);
+          pointer_ = -150;
+          return Good(0);
+        }
+        return described_ ? Good(0) : Sense(5, 0x2C);
+      }
+      if (op == 0x2A && writeFaults_.busyWrites > 0) {
+        --writeFaults_.busyWrites;
+        return Sense(9, 0x00);
+      }
+      if (op == 0x15 || op == 0x1A || op == 0x28 || op == 0x2A || op == 0x35 || op == 0xE2 || op == 0xE9) break;
+      return Sense(5, 0x20);
+    default:
+      if (op == 0x5D || op == 0x52 || op == 0x5B || op == 0xD4 || op == 0xEA) return Sense(5, 0x20);
+      break;
+  }
   switch (op) {
     case 0x15: return ModeSelect(r);
     case 0x1A: return ModeSense(r);
@@ -189,7 +280,14 @@ ScsiReply EmulatedCdRecorder::ModeSelect(const ScsiRequest& r) {
     const std::uint8_t page = p[at] & 0x3F, pageLength = p[at + 1];
     if (at + 2 + pageLength > length) return Sense(5, 0x1A);
     const std::uint8_t* b = p + at;
-    if (page == 0x23 && pageLength == 6) {
+    if (page == 0x05 && family_ == EmulatedRecorderFamily::kCueSheet && pageLength <= 50) {
+      std::memcpy(page05_, b, 2u + pageLength);
+      test = (b[2] & 0x10) != 0;
+    } else if (page == 0x23 && pageLength == 2 && family_ == EmulatedRecorderFamily::kDiscAtOnce) {
+      test = (b[3] & 0x02) != 0;
+    } else if ((page == 0x20 || page == 0x24) && family_ == EmulatedRecorderFamily::kDiscAtOnce) {
+    } else if (page == 0x32 && family_ == EmulatedRecorderFamily::kWriteToc) {
+    } else if (page == 0x23 && pageLength == 6) {
       test = (b[3] & 1) != 0;
     } else if (page == 0x31 && pageLength == 2) {
       test = (b[3] & 1) != 0;
@@ -212,6 +310,13 @@ ScsiReply EmulatedCdRecorder::ModeSelect(const ScsiRequest& r) {
 ScsiReply EmulatedCdRecorder::ModeSense(const ScsiRequest& r) {
   const std::uint32_t alloc = std::min<std::uint32_t>(r.cdb[4], r.length);
   const std::uint8_t page = r.cdb[2] & 0x3F;
+  if (page == 0x05 && family_ == EmulatedRecorderFamily::kCueSheet) {
+    std::uint8_t reply[64] = {63, 0, 0, 8};
+    std::memcpy(reply + 12, page05_, 52);
+    const std::uint32_t n = std::min<std::uint32_t>(alloc, 64);
+    if (r.buffer) std::memcpy(r.buffer, reply, n);
+    return Good(n);
+  }
   if (page != 0x01 && page != 0x3F) return Sense(5, 0x24);
   std::uint8_t reply[20] = {19, 0, 0, 8, density_};
   reply[9] = static_cast<std::uint8_t>(blockLength_ >> 16);
@@ -242,8 +347,8 @@ ScsiReply EmulatedCdRecorder::Read10(const ScsiRequest& r) {
     std::uint8_t* block = out + static_cast<std::size_t>(i) * blockLength_;
     if (blockLength_ == kRaw) {
       if (!data) {
-        SwapPairs(sector);  // audio goes out big-endian
-      } else if (family_ != EmulatedRecorderFamily::kSession) {
+        if (Swaps()) SwapPairs(sector);  // audio goes out big-endian
+      } else if (family_ == EmulatedRecorderFamily::kRawSession || family_ == EmulatedRecorderFamily::kFormatDisc) {
         Scramble(sector);  // as the disc holds it
       }
       std::memcpy(block, sector, kRaw);
@@ -277,7 +382,9 @@ ScsiReply EmulatedCdRecorder::Write10(const ScsiRequest& r) {
   }
   const std::uint32_t count = Be16(r.cdb + 7);
   const int lba = static_cast<int>(Be32(r.cdb + 2));
-  if (blockLength_ != kRaw || !r.buffer || r.length != count * blockLength_) return Sense(5, 0x24);
+  // The session families write in the block length they selected; the others in the raw
+  // sectors their disc description announced.
+  if ((Swaps() && blockLength_ != kRaw) || !r.buffer || r.length != count * kRaw) return Sense(5, 0x24);
   if (pointer_ + static_cast<int>(count) > writeFaults_.endOfMediumLba) {
     ScsiReply reply = Sense(0x0D, 0x00);
     reply.sense[2] |= 0x40;
@@ -287,6 +394,7 @@ ScsiReply EmulatedCdRecorder::Write10(const ScsiRequest& r) {
   // count (the host sends them without an address).
   const bool program = pointer_ >= -150 && pointer_ < burn_.leadOut;
   if (program && family_ != EmulatedRecorderFamily::kFormatDisc && lba != pointer_) return Sense(5, 0x21);
+  if (!HostLeadInOut() && pointer_ + static_cast<int>(count) > burn_.leadOut) return Sense(5, 0x21);
   const auto* in = static_cast<const std::uint8_t*>(r.buffer);
   for (std::uint32_t i = 0; i < count; ++i, ++pointer_) {
     if (pointer_ < -150) {
@@ -299,8 +407,8 @@ ScsiReply EmulatedCdRecorder::Write10(const ScsiRequest& r) {
     }
     if (testWrite_) continue;
     std::vector<std::uint8_t> sector(in + static_cast<std::size_t>(i) * kRaw, in + static_cast<std::size_t>(i + 1) * kRaw);
-    SwapPairs(sector.data());  // the host sends every word byte-swapped
-    if (DataAt(pointer_)) Scramble(sector.data());
+    if (Swaps()) SwapPairs(sector.data());  // the host sends every word byte-swapped
+    if (DataAt(pointer_) && Scrambled()) Scramble(sector.data());
     burn_.sectors[pointer_] = std::move(sector);
   }
   ++writes_;
@@ -392,9 +500,55 @@ ScsiReply EmulatedCdRecorder::FormatDisc(const ScsiRequest& r) {
   return Good(length);
 }
 
+ScsiReply EmulatedCdRecorder::DescribeByEntries(const ScsiRequest& r, std::uint32_t length, bool bcd) {
+  if (writeFaults_.writeProtected) return Sense(7, 0x27);
+  if (!r.buffer || r.length < length || length % 8 || length < 24) return Sense(5, 0x24);
+  const auto* p = static_cast<const std::uint8_t*>(r.buffer);
+  auto value = [bcd](std::uint8_t v) { return bcd ? FromBcd(v) : static_cast<int>(v); };
+  std::vector<EmulatedTrack> tracks;
+  std::map<int, std::string> isrcs;
+  std::string mcn;
+  int leadOut = -1;
+  for (std::uint32_t at = 0; at < length; at += 8) {
+    const std::uint8_t* e = p + at;
+    const int adr = e[0] & 0x0F;
+    if (adr == 2) {
+      mcn.append(reinterpret_cast<const char*>(e + 1), mcn.empty() ? 7 : 6);
+      continue;
+    }
+    if (adr == 3) {
+      isrcs[value(e[1])].append(reinterpret_cast<const char*>(e + 2), 6);
+      continue;
+    }
+    if (adr != 1 || e[1] == 0) continue;  // the lead-in entry
+    const int lba = value(e[5]) * 4500 + value(e[6]) * 75 + value(e[7]) - 150;
+    if (e[1] == 0xAA) {
+      leadOut = lba;
+      break;
+    }
+    const int track = value(e[1]);
+    if (value(e[2]) != 1 || track != static_cast<int>(tracks.size()) + 1) continue;
+    EmulatedTrack t;
+    t.start = lba;
+    t.data = (e[0] & 0x40) != 0;
+    t.control = static_cast<std::uint8_t>((e[0] >> 4) & 0x0B);
+    tracks.push_back(t);
+  }
+  if (tracks.empty() || leadOut <= tracks.back().start) return Sense(5, 0x26);
+  for (std::size_t i = 0; i < tracks.size(); ++i)
+    if (auto it = isrcs.find(static_cast<int>(i) + 1); it != isrcs.end() && it->second.size() == 12) tracks[i].isrc = it->second;
+  if (mcn.size() == 13) pendingMcn_ = mcn;
+  StartDisc(std::move(tracks), leadOut);
+  if (!testWrite_ && family_ == EmulatedRecorderFamily::kCueSheet) burn_.sessionOpen = (page05_[3] & 0xC0) == 0xC0;
+  // The cue-sheet and disc-at-once drives record from the first pre-gap on; the write-TOC
+  // drive waits for WRITE TRACK.
+  pointer_ = family_ == EmulatedRecorderFamily::kWriteToc ? INT_MIN / 2 : -150;
+  return Good(length);
+}
+
 ScsiReply EmulatedCdRecorder::Flush() {
   if (!described_) return Good(0);
-  const bool complete = pointer_ >= burn_.leadOut + (family_ == EmulatedRecorderFamily::kFormatDisc ? 0 : leadOutLength_);
+  const bool complete = pointer_ >= burn_.leadOut + (HostLeadInOut() ? leadOutLength_ : 0);
   if (!complete) return Good(0);  // a flush within the disc only empties the buffer
   described_ = false;
   if (testWrite_) return Good(0);

@@ -15,6 +15,15 @@
 //   kRawSession  as kSession; 2,352-byte data reads come scrambled; 0xE7 load and eject
 //   kFormatDisc  as kRawSession, described by 0xEF FORMAT DISC and started by 0xF0 WRITE DISC,
 //                without host lead-in or lead-out
+//   kCueSheet    page 0x05 (write type, test write, multisession), SEND CUE SHEET (0x5D), READ
+//                TRACK INFORMATION (0x52), WRITE(10) at the next writable address, CLOSE
+//                TRACK/SESSION (0x5B); the drive scrambles data and makes lead-in and lead-out
+//   kDiscAtOnce  WRITE DAO (0xE6 table), track query 0xE9, SET TRACK 0xE2, page 0x23 (test
+//                write), close 0xE3, audio by the 12-byte 0xD4
+//   kWriteToc    WRITE TOC (0xEA), WRITE TRACK (0xE6 without a track) to start, SET TRACK (0xE6
+//                with one), page 0x31 (test write), 0xE2 next address, fixation 0xE9; busy
+//                writes and a busy end for scripted counts
+// Families other than the session ones take data sectors scrambled and audio as it is.
 // Written from the drives' behaviour; shares no code with the CD library.
 
 #include <climits>
@@ -28,13 +37,15 @@
 
 namespace plat {
 
-enum class EmulatedRecorderFamily { kSession, kRawSession, kFormatDisc };
+enum class EmulatedRecorderFamily { kSession, kRawSession, kFormatDisc, kCueSheet, kDiscAtOnce, kWriteToc };
 
 struct EmulatedRecorderFaults {
   int transientWriteErrors = 0;  // the next writes fail (medium error), then writing goes on
   int underrunAfterWrites = -1;  // after this many good writes every write fails (buffer underrun)
   bool writeProtected = false;   // writes and disc descriptions answer write protect
   int endOfMediumLba = INT_MAX;  // writes reaching this LBA fail with end of medium
+  int busyWrites = 0;            // write-TOC: the next writes answer "busy" (sense key 9)
+  int busyEnd = 0;               // write-TOC: the next unit-ready tests after the flush answer "aborted"
 };
 
 // What the recorder has burned.
@@ -82,6 +93,11 @@ class EmulatedCdRecorder : public EmulatedScsiDevice {
   ScsiReply Write10(const ScsiRequest& r);
   ScsiReply WriteSession(const ScsiRequest& r);
   ScsiReply FormatDisc(const ScsiRequest& r);
+  // A table of 8-byte entries (cue sheet, disc-at-once table, TOC), BCD or binary.
+  ScsiReply DescribeByEntries(const ScsiRequest& r, std::uint32_t length, bool bcd);
+  bool Swaps() const;      // audio and data come byte-swapped
+  bool Scrambled() const;  // data sectors come scrambled
+  bool HostLeadInOut() const;
   ScsiReply Flush();
   void StartDisc(std::vector<EmulatedTrack> tracks, int leadOut);
   bool DataAt(int lba) const;
@@ -97,6 +113,7 @@ class EmulatedCdRecorder : public EmulatedScsiDevice {
   std::uint32_t blockLength_ = 2048;
   bool testWrite_ = false;
   std::string pendingMcn_;
+  std::uint8_t page05_[52] = {0x05, 50};  // the write parameters page of the cue-sheet family
   int leadInLength_ = 40;
   int leadOutLength_ = 30;
   bool described_ = false;  // a disc description was accepted

@@ -326,9 +326,9 @@ TEST_F(SessionFamilyTest, SessionPreparationSwapsAudioAndScramblesData) {
 
 class RecordingUi : public IDiscWriterUi {
  public:
-  bool Progress(std::uint32_t written, std::uint32_t total) override {
+  bool Progress(std::uint32_t written, std::uint32_t all) override {
     last = written;
-    this->total = total;
+    total = all;
     return abortAt == 0 || written < abortAt;
   }
   std::uint32_t last = 0, total = 0, abortAt = 0;
@@ -347,6 +347,11 @@ const FamilyCase kFamilies[] = {
     {"CDD521/10", 8, EmulatedRecorderFamily::kRawSession},
     {"PCD225", 9, EmulatedRecorderFamily::kRawSession},
     {"KHSW/OB-01", 5, EmulatedRecorderFamily::kFormatDisc},
+    {"CDD3600", 12, EmulatedRecorderFamily::kCueSheet},
+    {"CDR400c", 25, EmulatedRecorderFamily::kCueSheet},
+    {"CD-R   CW-7501", 7, EmulatedRecorderFamily::kDiscAtOnce},
+    {"CDR100", 22, EmulatedRecorderFamily::kWriteToc},
+    {"CDR102", 23, EmulatedRecorderFamily::kWriteToc},
 };
 
 class WholeDiscTest : public SessionFamilyTest, public testing::WithParamInterface<FamilyCase> {};
@@ -367,11 +372,10 @@ TEST_P(WholeDiscTest, AudioDiscIsWrittenAndReadsBackByteForByte) {
   EXPECT_EQ(ui.last, ui.total);
   EXPECT_TRUE(emu.Burn().finished);
   EXPECT_TRUE(sleeps.empty());
-  if (f.family != EmulatedRecorderFamily::kFormatDisc) {
-    EXPECT_EQ(emu.Burn().leadInWritten, 40);
-    EXPECT_EQ(emu.Burn().leadOutWritten, 30);
-    EXPECT_TRUE(emu.Burn().closed);
-  }
+  EXPECT_TRUE(emu.Burn().closed);
+  const bool hostLeadIn = f.family == EmulatedRecorderFamily::kSession || f.family == EmulatedRecorderFamily::kRawSession;
+  EXPECT_EQ(emu.Burn().leadInWritten, hostLeadIn ? 40 : 0);
+  EXPECT_EQ(emu.Burn().leadOutWritten, hostLeadIn ? 30 : 0);
   // Read back through the library as Read track does.
   DISCLAYOUT layout;
   rec->ReadDiscLayout(&layout, false, false);
@@ -422,8 +426,8 @@ TEST_P(WholeDiscTest, SimulateKeepsNothingAndAnUnderrunStopsWithWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WholeDiscTest, testing::ValuesIn(kFamilies),
-                         [](const testing::TestParamInfo<FamilyCase>& info) {
-                           return std::string("Class") + std::to_string(info.param.classCode);
+                         [](const testing::TestParamInfo<FamilyCase>& p) {
+                           return std::string("Class") + std::to_string(p.param.classCode);
                          });
 
 TEST_F(SessionFamilyTest, ModeOneTrackThroughTheSlotsPassesTheOracles) {
