@@ -212,6 +212,9 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
       }
       if (op == 0x15 || op == 0x1A || op == 0x28 || op == 0x2A || op == 0x35 || op == 0xE2 || op == 0xE9) break;
       return Sense(5, 0x20);
+    case EmulatedRecorderFamily::kWriteStart:
+      if (op == 0x15 || op == 0x28 || op == 0x35) break;
+      return WriteStartFamily(r);
     default:
       if (op == 0x5D || op == 0x52 || op == 0x5B || op == 0xD4 || op == 0xEA) return Sense(5, 0x20);
       break;
@@ -286,6 +289,8 @@ ScsiReply EmulatedCdRecorder::ModeSelect(const ScsiRequest& r) {
     } else if (page == 0x23 && pageLength == 2 && family_ == EmulatedRecorderFamily::kDiscAtOnce) {
       test = (b[3] & 0x02) != 0;
     } else if ((page == 0x20 || page == 0x24) && family_ == EmulatedRecorderFamily::kDiscAtOnce) {
+    } else if (family_ == EmulatedRecorderFamily::kWriteStart && page >= 0x20 && page <= 0x23) {
+      if (page == 0x20) test = (b[3] & 0x02) != 0;
     } else if (page == 0x32 && family_ == EmulatedRecorderFamily::kWriteToc) {
     } else if (page == 0x23 && pageLength == 6) {
       test = (b[3] & 1) != 0;
@@ -500,7 +505,7 @@ ScsiReply EmulatedCdRecorder::FormatDisc(const ScsiRequest& r) {
   return Good(length);
 }
 
-ScsiReply EmulatedCdRecorder::DescribeByEntries(const ScsiRequest& r, std::uint32_t length, bool bcd) {
+ScsiReply EmulatedCdRecorder::DescribeByEntries(const ScsiRequest& r, std::uint32_t length, bool bcd, bool packedCodes) {
   if (writeFaults_.writeProtected) return Sense(7, 0x27);
   if (!r.buffer || r.length < length || length % 8 || length < 24) return Sense(5, 0x24);
   const auto* p = static_cast<const std::uint8_t*>(r.buffer);
@@ -512,6 +517,23 @@ ScsiReply EmulatedCdRecorder::DescribeByEntries(const ScsiRequest& r, std::uint3
   for (std::uint32_t at = 0; at < length; at += 8) {
     const std::uint8_t* e = p + at;
     const int adr = e[0] & 0x0F;
+    if (packedCodes && e[0] == 0x02) {  // 13 digits, two to a byte
+      for (int i = 0; i < 13; ++i) mcn += static_cast<char>('0' + ((i % 2 == 0 ? e[1 + i / 2] >> 4 : e[1 + i / 2]) & 0x0F));
+      continue;
+    }
+    if (packedCodes && e[0] == 0x03) {  // characters 1-5, then 6-11 as nibbles and 12 high
+      std::string& isrc = isrcs[value(e[1])];
+      if (isrc.empty()) {
+        isrc.append(reinterpret_cast<const char*>(e + 3), 5);
+      } else {
+        for (int i = 0; i < 3; ++i) {
+          isrc += static_cast<char>('0' + (e[4 + i] >> 4));
+          isrc += static_cast<char>('0' + (e[4 + i] & 0x0F));
+        }
+        isrc += static_cast<char>('0' + (e[7] >> 4));
+      }
+      continue;
+    }
     if (adr == 2) {
       mcn.append(reinterpret_cast<const char*>(e + 1), mcn.empty() ? 7 : 6);
       continue;
@@ -544,6 +566,101 @@ ScsiReply EmulatedCdRecorder::DescribeByEntries(const ScsiRequest& r, std::uint3
   // drive waits for WRITE TRACK.
   pointer_ = family_ == EmulatedRecorderFamily::kWriteToc ? INT_MIN / 2 : -150;
   return Good(length);
+}
+
+ScsiReply EmulatedCdRecorder::StoreSequential(const std::uint8_t* in, std::uint32_t count) {
+  if (pointer_ + static_cast<int>(count) > burn_.leadOut) return Sense(5, 0x21);
+  for (std::uint32_t i = 0; i < count; ++i, ++pointer_) {
+    if (testWrite_) continue;
+    std::vector<std::uint8_t> sector(in + static_cast<std::size_t>(i) * kRaw, in + static_cast<std::size_t>(i + 1) * kRaw);
+    if (DataAt(pointer_)) Scramble(sector.data());
+    burn_.sectors[pointer_] = std::move(sector);
+  }
+  ++writes_;
+  return Good(count * kRaw);
+}
+
+ScsiReply EmulatedCdRecorder::WriteStartFamily(const ScsiRequest& r) {
+  const std::uint8_t op = r.cdb[0];
+  const bool w900 = config_.product == "CDW-900E";
+  auto pageReply = [&](std::uint8_t page, std::uint32_t total) {
+    if (!r.buffer || r.length < total) return Sense(5, 0x24);
+    auto* out = static_cast<std::uint8_t*>(r.buffer);
+    std::memset(out, 0, total);
+    out[0] = static_cast<std::uint8_t>(total - 1);
+    out[3] = 8;
+    out[12] = page;
+    out[13] = static_cast<std::uint8_t>(total - 14);
+    if (page == 0x23 && described_) {
+      out[12 + 7] = 1;
+      PutBe32(out + 12 + 12, static_cast<std::uint32_t>(pointer_));
+    }
+    return Good(total);
+  };
+  switch (op) {
+    case 0x1A: {
+      const std::uint8_t page = r.cdb[2] & 0x3F;
+      if (page == 0x22) return pageReply(0x22, 44);
+      if (page == 0x23) return pageReply(0x23, 48);
+      return ModeSense(r);
+    }
+    case 0xE0: {
+      const ScsiReply reply = DescribeByEntries(r, Be16(r.cdb + 2), true, true);
+      if (reply.status == kScsiCompleted) pointer_ = -150;
+      return reply;
+    }
+    case 0xE1: {
+      if (writeFaults_.writeProtected) return Sense(7, 0x27);
+      if (!described_) return Sense(5, 0x2C);
+      if (writeFaults_.underrunAfterWrites >= 0 && writes_ >= writeFaults_.underrunAfterWrites) return Sense(4, 0x21, 0x02);
+      const std::uint32_t bytes = Be24(r.cdb + 1);
+      if (!r.buffer || bytes != r.length || bytes % kRaw) return Sense(5, 0x24);
+      const ScsiReply stored = StoreSequential(static_cast<const std::uint8_t*>(r.buffer), bytes / kRaw);
+      if (w900 && stored.status == kScsiCompleted && pointer_ >= burn_.leadOut) {
+        // Disc at once only: the drive closes the disc after the last sector the table named.
+        described_ = false;
+        if (!testWrite_) {
+          burn_.finished = burn_.closed = true;
+          Publish();
+        }
+      }
+      // These drives report every so often that they have taken the data with a unit attention.
+      if (stored.status == kScsiCompleted && writes_ % 4 == 0) return Sense(6, 0x80);
+      return stored;
+    }
+    case 0xF5: case 0xE2: case 0xF0:
+      return described_ || op == 0xE2 ? Good(0) : Sense(5, 0x2C);
+    case 0xF1: {  // fixation; the drive answers with its "disc fixed" attention
+      if (!described_ || pointer_ < burn_.leadOut) return Sense(5, 0x2C);
+      described_ = false;
+      if (!testWrite_) {
+        burn_.finished = burn_.closed = true;
+        burn_.sessionOpen = r.cdb[8] == 1;
+        Publish();
+      }
+      return Sense(6, 0xD4);
+    }
+    case 0xE3:  // CDW-900E: position for reading
+      if (!w900) return Sense(5, 0x20);
+      if (r.cdb[3] == 1 || r.cdb[3] == 2) readPos_ = r.cdb[4] * 4500 + r.cdb[5] * 75 + r.cdb[6] - 150;
+      return Good(0);
+    case 0xE4: {  // CDW-900E: the next sectors from the position
+      if (!w900) return Sense(5, 0x20);
+      const std::uint32_t bytes = Be24(r.cdb + 1);
+      if (!r.buffer || r.length < bytes || bytes % kRaw) return Sense(5, 0x24);
+      for (std::uint32_t i = 0; i < bytes / kRaw; ++i, ++readPos_) {
+        if (Disc().TrackAt(readPos_) < 0) return Sense(5, 0x21);
+        auto* block = static_cast<std::uint8_t*>(r.buffer) + i * kRaw;
+        Disc().Sector(readPos_, block);
+        if (Disc().tracks[static_cast<std::size_t>(Disc().TrackAt(readPos_))].data) Scramble(block);
+      }
+      return Good(bytes);
+    }
+    case 0xE6:
+      return w900 ? Good(0) : Sense(5, 0x20);
+    default:
+      return Sense(5, 0x20);
+  }
 }
 
 ScsiReply EmulatedCdRecorder::Flush() {

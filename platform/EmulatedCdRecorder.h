@@ -23,6 +23,12 @@
 //   kWriteToc    WRITE TOC (0xEA), WRITE TRACK (0xE6 without a track) to start, SET TRACK (0xE6
 //                with one), page 0x31 (test write), 0xE2 next address, fixation 0xE9; busy
 //                writes and a busy end for scripted counts
+//   kWriteStart  WRITE START (0xE0 table; class 17's MCN and ISRC entries), 0xE1 writes without
+//                an address, pages 0x20-0x23 and 0x31 (0x23 carries the next writable address),
+//                SET TRACK 0xF5, 0xE2, 0xF0, fixation 0xF1 (answered with key 6, 0xD4, as these
+//                drives do) and every fourth write answered with key 6, 0x80; CDW-900E closes
+//                the disc itself after the last sector of its table, and reads through 0xE3
+//                (position) and 0xE4 (sequential reads, data scrambled)
 // Families other than the session ones take data sectors scrambled and audio as it is.
 // Written from the drives' behaviour; shares no code with the CD library.
 
@@ -37,7 +43,7 @@
 
 namespace plat {
 
-enum class EmulatedRecorderFamily { kSession, kRawSession, kFormatDisc, kCueSheet, kDiscAtOnce, kWriteToc };
+enum class EmulatedRecorderFamily { kSession, kRawSession, kFormatDisc, kCueSheet, kDiscAtOnce, kWriteToc, kWriteStart };
 
 struct EmulatedRecorderFaults {
   int transientWriteErrors = 0;  // the next writes fail (medium error), then writing goes on
@@ -94,7 +100,9 @@ class EmulatedCdRecorder : public EmulatedScsiDevice {
   ScsiReply WriteSession(const ScsiRequest& r);
   ScsiReply FormatDisc(const ScsiRequest& r);
   // A table of 8-byte entries (cue sheet, disc-at-once table, TOC), BCD or binary.
-  ScsiReply DescribeByEntries(const ScsiRequest& r, std::uint32_t length, bool bcd);
+  ScsiReply DescribeByEntries(const ScsiRequest& r, std::uint32_t length, bool bcd, bool packedCodes = false);
+  ScsiReply WriteStartFamily(const ScsiRequest& r);
+  ScsiReply StoreSequential(const std::uint8_t* in, std::uint32_t count);
   bool Swaps() const;      // audio and data come byte-swapped
   bool Scrambled() const;  // data sectors come scrambled
   bool HostLeadInOut() const;
@@ -119,6 +127,7 @@ class EmulatedCdRecorder : public EmulatedScsiDevice {
   bool described_ = false;  // a disc description was accepted
   int pointer_ = 0;         // the next sector the drive records (lead-in below -150)
   int writes_ = 0;          // good write commands
+  int readPos_ = 0;         // CDW-900E: the next sector its sequential reads deliver
 };
 
 // One bus with an emulated recorder of a family at 0:2:0 holding a disc: helper for tests.

@@ -2,7 +2,8 @@
 // The write driver behind "Write to CD": turns a list of CD-format audio tracks into a write
 // layout and calls a recorder's write slots in the order they expect:
 //   SetWriteParameters (speed, Simulate as test write) -> BeginDisc (the disc description;
-//   -28 from a track-at-once recorder is passed over) -> per track SetWriteMode, BeginTrack,
+//   -28 from a track-at-once recorder is passed over) -> per track SetWriteMode, BeginTrack
+//   (-28 from a disc-at-once-only recorder is passed over),
 //   the track's pre-gap as digital silence and its sectors through WriteWithRetry in disc
 //   order, EndTrack -> EndDisc -> CloseSession (-28 where the family has none).
 // Track 1 gets a two-second pre-gap (index 0 at 00:00:00, index 1 at 00:02:00); each further

@@ -352,6 +352,10 @@ const FamilyCase kFamilies[] = {
     {"CD-R   CW-7501", 7, EmulatedRecorderFamily::kDiscAtOnce},
     {"CDR100", 22, EmulatedRecorderFamily::kWriteToc},
     {"CDR102", 23, EmulatedRecorderFamily::kWriteToc},
+    {"CDW-900E", 17, EmulatedRecorderFamily::kWriteStart},
+    {"CD-R   CDU920S", 18, EmulatedRecorderFamily::kWriteStart},
+    {"CD-R   CDU924S", 19, EmulatedRecorderFamily::kWriteStart},
+    {"CDS630E", 20, EmulatedRecorderFamily::kWriteStart},
 };
 
 class WholeDiscTest : public SessionFamilyTest, public testing::WithParamInterface<FamilyCase> {};
