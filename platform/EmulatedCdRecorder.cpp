@@ -59,7 +59,8 @@ bool EmulatedCdRecorder::Swaps() const {
 }
 bool EmulatedCdRecorder::Scrambled() const { return family_ != EmulatedRecorderFamily::kCueSheet; }
 bool EmulatedCdRecorder::HostLeadInOut() const {
-  return family_ == EmulatedRecorderFamily::kSession || family_ == EmulatedRecorderFamily::kRawSession;
+  return family_ == EmulatedRecorderFamily::kSession || family_ == EmulatedRecorderFamily::kRawSession ||
+         family_ == EmulatedRecorderFamily::kMp6200;
 }
 
 EmulatedCdRecorder::EmulatedCdRecorder(EmulatedDriveConfig config, EmulatedRecorderFamily family, EmulatedDisc disc)
@@ -139,7 +140,8 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
   const bool raw = family_ != EmulatedRecorderFamily::kSession;
   switch (family_) {
     case EmulatedRecorderFamily::kCueSheet:
-      if (op == 0x5D) return DescribeByEntries(r, Be24(r.cdb + 6), false);
+    case EmulatedRecorderFamily::kMp6200:
+      if (op == 0x5D && family_ == EmulatedRecorderFamily::kCueSheet) return DescribeByEntries(r, Be24(r.cdb + 6), false);
       if (op == 0x52) {
         if (r.length < 28 || !r.buffer) return Sense(5, 0x24);
         auto* out = static_cast<std::uint8_t*>(r.buffer);
@@ -156,6 +158,7 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
         return Good(0);
       }
       if (op == 0x15 || op == 0x1A || op == 0x28 || op == 0x2A || op == 0x35) break;
+      if (family_ == EmulatedRecorderFamily::kMp6200 && (op == 0xEE || op == 0xED)) break;
       return Sense(5, 0x20);
     case EmulatedRecorderFamily::kDiscAtOnce:
       if (op == 0xE6) return DescribeByEntries(r, Be16(r.cdb + 7), true);
@@ -283,7 +286,8 @@ ScsiReply EmulatedCdRecorder::ModeSelect(const ScsiRequest& r) {
     const std::uint8_t page = p[at] & 0x3F, pageLength = p[at + 1];
     if (at + 2 + pageLength > length) return Sense(5, 0x1A);
     const std::uint8_t* b = p + at;
-    if (page == 0x05 && family_ == EmulatedRecorderFamily::kCueSheet && pageLength <= 50) {
+    if (page == 0x05 && (family_ == EmulatedRecorderFamily::kCueSheet || family_ == EmulatedRecorderFamily::kMp6200) &&
+        pageLength <= 50) {
       std::memcpy(page05_, b, 2u + pageLength);
       test = (b[2] & 0x10) != 0;
     } else if (page == 0x23 && pageLength == 2 && family_ == EmulatedRecorderFamily::kDiscAtOnce) {
@@ -315,7 +319,7 @@ ScsiReply EmulatedCdRecorder::ModeSelect(const ScsiRequest& r) {
 ScsiReply EmulatedCdRecorder::ModeSense(const ScsiRequest& r) {
   const std::uint32_t alloc = std::min<std::uint32_t>(r.cdb[4], r.length);
   const std::uint8_t page = r.cdb[2] & 0x3F;
-  if (page == 0x05 && family_ == EmulatedRecorderFamily::kCueSheet) {
+  if (page == 0x05 && (family_ == EmulatedRecorderFamily::kCueSheet || family_ == EmulatedRecorderFamily::kMp6200)) {
     std::uint8_t reply[64] = {63, 0, 0, 8};
     std::memcpy(reply + 12, page05_, 52);
     const std::uint32_t n = std::min<std::uint32_t>(alloc, 64);

@@ -29,6 +29,9 @@
 //                drives do) and every fourth write answered with key 6, 0x80; CDW-900E closes
 //                the disc itself after the last sector of its table, and reads through 0xE3
 //                (position) and 0xE4 (sequential reads, data scrambled)
+//   kMp6200      the cue-sheet drive that takes session commands: READ_SESSION, WRITE SESSION,
+//                host-written lead-in and lead-out, page 0x05, READ TRACK INFORMATION, CLOSE
+//                TRACK/SESSION
 // Families other than the session ones take data sectors scrambled and audio as it is.
 // Written from the drives' behaviour; shares no code with the CD library.
 
@@ -43,7 +46,7 @@
 
 namespace plat {
 
-enum class EmulatedRecorderFamily { kSession, kRawSession, kFormatDisc, kCueSheet, kDiscAtOnce, kWriteToc, kWriteStart };
+enum class EmulatedRecorderFamily { kSession, kRawSession, kFormatDisc, kCueSheet, kDiscAtOnce, kWriteToc, kWriteStart, kMp6200 };
 
 struct EmulatedRecorderFaults {
   int transientWriteErrors = 0;  // the next writes fail (medium error), then writing goes on

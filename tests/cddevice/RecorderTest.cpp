@@ -356,6 +356,7 @@ const FamilyCase kFamilies[] = {
     {"CD-R   CDU920S", 18, EmulatedRecorderFamily::kWriteStart},
     {"CD-R   CDU924S", 19, EmulatedRecorderFamily::kWriteStart},
     {"CDS630E", 20, EmulatedRecorderFamily::kWriteStart},
+    {"MP6200S", 16, EmulatedRecorderFamily::kMp6200},
 };
 
 class WholeDiscTest : public SessionFamilyTest, public testing::WithParamInterface<FamilyCase> {};
@@ -377,7 +378,8 @@ TEST_P(WholeDiscTest, AudioDiscIsWrittenAndReadsBackByteForByte) {
   EXPECT_TRUE(emu.Burn().finished);
   EXPECT_TRUE(sleeps.empty());
   EXPECT_TRUE(emu.Burn().closed);
-  const bool hostLeadIn = f.family == EmulatedRecorderFamily::kSession || f.family == EmulatedRecorderFamily::kRawSession;
+  const bool hostLeadIn = f.family == EmulatedRecorderFamily::kSession || f.family == EmulatedRecorderFamily::kRawSession ||
+                          f.family == EmulatedRecorderFamily::kMp6200;
   EXPECT_EQ(emu.Burn().leadInWritten, hostLeadIn ? 40 : 0);
   EXPECT_EQ(emu.Burn().leadOutWritten, hostLeadIn ? 30 : 0);
   // Read back through the library as Read track does.
