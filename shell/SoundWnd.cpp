@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -511,6 +512,12 @@ void CSoundWnd::LayoutToolBar() {
   const DialogTemplate* t = FindDialogTemplate(GetToolBarTemplate());
   if (!t) return;
   toolBar_ = new QWidget(client_);
+  // The toolbar keeps the program's own window colours: it sits on the client, whose
+  // background is the user's colour for the plot and would otherwise hide its text.
+  QPalette toolBarPalette = QApplication::palette();
+  toolBarPalette.setColor(QPalette::Window, toolBarPalette.color(QPalette::Window));
+  toolBarPalette.setColor(QPalette::WindowText, toolBarPalette.color(QPalette::WindowText));
+  toolBar_->setPalette(toolBarPalette);
   toolBar_->setAutoFillBackground(true);
   for (const DialogControl& control : t->controls) {
     auto* label = new QLabel(QString::fromUtf8(control.text), toolBar_);
