@@ -135,6 +135,32 @@ class FamiliesTest : public CdWorld {
   CScriptedDevice* dev = nullptr;
 };
 
+// ---- table limits ------------------------------------------------------------------------------
+
+TEST_F(FamiliesTest, TablesRefuseLayoutsBeyondTheirSize) {
+  // One track with 999 index points and the lead-out: with the lead-in entry, 1,001 entries.
+  auto layout = Layout(1);
+  const INDEXPOINT leadOut = layout->points[2];
+  for (int i = 2; i < 999; ++i) layout->points[i] = layout->points[1];
+  layout->points[999] = leadOut;
+  layout->pointCount = 1000;
+  std::vector<std::uint8_t> t(8000);
+  EXPECT_EQ(BuildWriteStartTable(*layout, false, t.data()), -101);
+  EXPECT_EQ(BuildDiscAtOnceTable(*layout, t.data()), -101);
+  EXPECT_EQ(BuildCueSheet(*layout, false, t.data()), -101);
+  EXPECT_EQ(BuildWriteTocTable(*layout, t.data()), -101);
+  // 998 points fit all four.
+  layout->points[998] = leadOut;
+  layout->pointCount = 999;
+  EXPECT_EQ(BuildWriteStartTable(*layout, false, t.data()), 8000);
+  EXPECT_EQ(BuildCueSheet(*layout, false, t.data()), 8000);
+  // Points naming a second track that the layout does not hold.
+  auto two = Layout(2);
+  two->disc.trackCount = 1;
+  EXPECT_EQ(BuildDiscAtOnceTable(*two, t.data()), -101);
+  EXPECT_EQ(BuildWriteTocTable(*two, t.data()), -101);
+}
+
 // ---- write-start -------------------------------------------------------------------------------
 
 TEST_F(FamiliesTest, WriteStartTableLeadInFormsAndCodesOnlyOnClass17) {

@@ -436,6 +436,26 @@ INSTANTIATE_TEST_SUITE_P(Families, WholeDiscTest, testing::ValuesIn(kFamilies),
                            return std::string("Class") + std::to_string(p.param.classCode);
                          });
 
+TEST_F(SessionFamilyTest, FormatDiscNeverStartsWithoutItsTable) {
+  auto& emu = AddRecorder("KHSW/OB-01", EmulatedRecorderFamily::kFormatDisc);
+  auto* rec = ScanFor<CCdRecorder>(kMaskRecorder);
+  ASSERT_NE(rec, nullptr);
+  std::vector<Bytes> data;
+  auto layout = std::make_unique<WRITELAYOUT>();
+  ASSERT_EQ(BuildAudioWriteLayout(ToneTracks({300, 300}, &data), layout.get()), 1);
+  layout->disc.tracks[1].writeType = 6;
+  WRITEJOB job;
+  job.layout = layout.get();
+  emu.ClearLog();
+  EXPECT_EQ(rec->BeginDisc(&job), -101);
+  EXPECT_TRUE(emu.LogOf(0xEF).empty());
+  EXPECT_TRUE(emu.LogOf(0xF0).empty());
+  std::vector<std::uint8_t> table(kDiscTableEntries * 32);
+  layout->disc.tracks[1].writeType = 0;
+  layout->disc.trackCount = 100;
+  EXPECT_EQ(BuildDiscTable(*layout, false, table.data()), -101);
+}
+
 TEST_F(SessionFamilyTest, ModeOneTrackThroughTheSlotsPassesTheOracles) {
   auto& emu = AddRecorder("CDD521/10", EmulatedRecorderFamily::kRawSession);
   auto* rec = ScanFor<CCdRecorder>(kMaskRecorder);
