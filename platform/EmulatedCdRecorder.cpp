@@ -218,6 +218,9 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
     case EmulatedRecorderFamily::kWriteStart:
       if (op == 0x15 || op == 0x28 || op == 0x35) break;
       return WriteStartFamily(r);
+    case EmulatedRecorderFamily::kWriteTrack:
+      if (op == 0x15 || op == 0x1A || op == 0x28 || op == 0x35) break;
+      return WriteTrackFamily(r);
     default:
       if (op == 0x5D || op == 0x52 || op == 0x5B || op == 0xD4 || op == 0xEA) return Sense(5, 0x20);
       break;
@@ -295,6 +298,12 @@ ScsiReply EmulatedCdRecorder::ModeSelect(const ScsiRequest& r) {
     } else if ((page == 0x20 || page == 0x24) && family_ == EmulatedRecorderFamily::kDiscAtOnce) {
     } else if (family_ == EmulatedRecorderFamily::kWriteStart && page >= 0x20 && page <= 0x23) {
       if (page == 0x20) test = (b[3] & 0x02) != 0;
+    } else if (page == 0x22 && pageLength == 14 && family_ == EmulatedRecorderFamily::kWriteTrack) {
+      testWrite_ = test;  // a test write set earlier in the same list applies to the track
+      const ScsiReply opened = OpenTrack(b);
+      if (opened.status != kScsiCompleted) return opened;
+    } else if (page == 0x31 && pageLength == 4 && family_ == EmulatedRecorderFamily::kWriteTrack) {
+      test = (b[2] & 0x20) != 0;
     } else if (page == 0x32 && family_ == EmulatedRecorderFamily::kWriteToc) {
     } else if (page == 0x23 && pageLength == 6) {
       test = (b[3] & 1) != 0;
@@ -667,8 +676,74 @@ ScsiReply EmulatedCdRecorder::WriteStartFamily(const ScsiRequest& r) {
   }
 }
 
+ScsiReply EmulatedCdRecorder::OpenTrack(const std::uint8_t* page) {
+  if (writeFaults_.writeProtected) return Sense(7, 0x27);
+  if (writing_.size() >= 99) return Sense(5, 0x26);
+  if (writing_.empty()) pointer_ = -150;  // the first track of a disc
+  EmulatedTrack t;
+  t.data = page[2] != 0x70;
+  t.mode = page[2] == 0x10 ? 1 : 2;
+  t.control = static_cast<std::uint8_t>(((page[4] & 0x02) ? 0x01 : 0) | ((page[4] & 0x04) ? 0x02 : 0));
+  t.start = pointer_ + page[12] * 75;
+  writing_.push_back(t);
+  described_ = true;
+  return Good(0);
+}
+
+ScsiReply EmulatedCdRecorder::WriteTrackFamily(const ScsiRequest& r) {
+  switch (r.cdb[0]) {
+    case 0xE6: {  // WRITE TRACK at the drive's position in the open track
+      if (writeFaults_.writeProtected) return Sense(7, 0x27);
+      if (writing_.empty()) return Sense(5, 0x2C);
+      if (writeFaults_.underrunAfterWrites >= 0 && writes_ >= writeFaults_.underrunAfterWrites) {
+        writing_.clear();  // the recording is lost
+        described_ = false;
+        return Sense(4, 0x21, 0x02);
+      }
+      if (writeFaults_.transientWriteErrors > 0) {
+        --writeFaults_.transientWriteErrors;
+        return Sense(3, 0x0C);
+      }
+      const std::uint32_t count = Be24(r.cdb + 6);
+      if (!r.buffer || r.length != count * kRaw) return Sense(5, 0x24);
+      if (pointer_ + static_cast<int>(count) > writeFaults_.endOfMediumLba) {
+        ScsiReply reply = Sense(0x0D, 0x00);
+        reply.sense[2] |= 0x40;
+        return reply;
+      }
+      const auto* in = static_cast<const std::uint8_t*>(r.buffer);
+      if (!testWrite_ && writing_.size() == 1 && pointer_ == -150) burn_ = EmulatedBurn{};  // a new disc
+      const bool data = writing_.back().data;
+      for (std::uint32_t i = 0; i < count; ++i, ++pointer_) {
+        if (testWrite_) continue;
+        std::vector<std::uint8_t> sector(in + static_cast<std::size_t>(i) * kRaw, in + static_cast<std::size_t>(i + 1) * kRaw);
+        if (data) Scramble(sector.data());
+        burn_.sectors[pointer_] = std::move(sector);
+      }
+      ++writes_;
+      return Good(r.length);
+    }
+    case 0xE9: {  // fixation: the last track ends where writing stopped
+      if (writing_.empty() || pointer_ <= writing_.back().start) return Sense(5, 0x2C);
+      if (!testWrite_) {
+        burn_.tracks = writing_;
+        burn_.leadOut = pointer_;
+        burn_.mcn.clear();
+        burn_.finished = burn_.closed = true;
+        burn_.sessionOpen = (r.cdb[2] & 0x01) != 0;
+        Publish();
+      }
+      writing_.clear();
+      described_ = false;
+      return Good(0);
+    }
+    default:
+      return Sense(5, 0x20);
+  }
+}
+
 ScsiReply EmulatedCdRecorder::Flush() {
-  if (!described_) return Good(0);
+  if (!described_ || family_ == EmulatedRecorderFamily::kWriteTrack) return Good(0);  // fixation ends those discs
   const bool complete = pointer_ >= burn_.leadOut + (HostLeadInOut() ? leadOutLength_ : 0);
   if (!complete) return Good(0);  // a flush within the disc only empties the buffer
   described_ = false;

@@ -338,6 +338,7 @@ struct FamilyCase {
   const char* product;
   std::uint8_t classCode;
   EmulatedRecorderFamily family;
+  const char* writeCommand = "WRITE";  // the failure an underrun ends with
 };
 const FamilyCase kFamilies[] = {
     {"CDD2000", 10, EmulatedRecorderFamily::kSession},
@@ -357,6 +358,8 @@ const FamilyCase kFamilies[] = {
     {"CD-R   CDU924S", 19, EmulatedRecorderFamily::kWriteStart},
     {"CDS630E", 20, EmulatedRecorderFamily::kWriteStart},
     {"MP6200S", 16, EmulatedRecorderFamily::kMp6200},
+    // Its write command throws at once, without the five tries.
+    {"RO1060C", 14, EmulatedRecorderFamily::kWriteTrack, "WRITE TRACK"},
 };
 
 class WholeDiscTest : public SessionFamilyTest, public testing::WithParamInterface<FamilyCase> {};
@@ -387,8 +390,11 @@ TEST_P(WholeDiscTest, AudioDiscIsWrittenAndReadsBackByteForByte) {
   rec->ReadDiscLayout(&layout, false, false);
   ASSERT_EQ(layout.trackCount, 2);
   EXPECT_EQ(layout.tracks[0].start, 0);
-  EXPECT_EQ(layout.tracks[1].start, 320 + 75);
-  EXPECT_EQ(layout.leadOut, 320 + 75 + 300);
+  // Track at once: the drive gives every track a two-second pre-gap, so the driver does.
+  const int gap = f.family == EmulatedRecorderFamily::kWriteTrack ? 150 : 75;
+  EXPECT_EQ(layout.tracks[1].start, 320 + gap);
+  EXPECT_EQ(layout.leadOut, 320 + gap + 300);
+
   for (int t = 0; t < 2; ++t) {
     const int sectors = t == 0 ? 320 : 300;
     Bytes back(static_cast<std::size_t>(sectors) * 2352);
@@ -404,6 +410,12 @@ TEST_P(WholeDiscTest, AudioDiscIsWrittenAndReadsBackByteForByte) {
     expected.resize(back.size(), 0);
     EXPECT_TRUE(back == expected) << "track " << t + 1;
   }
+  // The second track's pre-gap holds the silence the driver sent.
+  Bytes gapSector(2352, 0xFF);
+  rec->StartAudioRead(320 + gap - 1, 2352, true);
+  ASSERT_EQ(rec->ReadAudio(gapSector.data(), 2352, 1, 320 + gap - 1, false, true), 1);
+  rec->StopAudioRead(true);
+  EXPECT_TRUE(gapSector == Bytes(2352, 0));
 }
 
 TEST_P(WholeDiscTest, SimulateKeepsNothingAndAnUnderrunStopsWithWrite) {
@@ -426,8 +438,9 @@ TEST_P(WholeDiscTest, SimulateKeepsNothingAndAnUnderrunStopsWithWrite) {
   emu.WriteFaults().underrunAfterWrites = 3;
   const DISCWRITEOUTCOME outcome = WriteAudioDisc(*rec, ToneTracks({320}, &data), options, ui);
   ASSERT_EQ(outcome.result, DiscWriteResult::kFailed);
-  EXPECT_NE(RenderMsgVec(outcome.failure).find("'WRITE' command failed"), std::string::npos);
-  EXPECT_EQ(sleeps.size(), 5u);
+  EXPECT_NE(RenderMsgVec(outcome.failure).find(std::string("'") + f.writeCommand + "' command failed"), std::string::npos)
+      << RenderMsgVec(outcome.failure);
+  EXPECT_EQ(sleeps.size(), std::string(f.writeCommand) == "WRITE" ? 5u : 0u);
   EXPECT_FALSE(emu.Burn().finished);
 }
 
