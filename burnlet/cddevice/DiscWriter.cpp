@@ -109,8 +109,10 @@ DISCWRITEOUTCOME WriteAudioDisc(CCdRecorder& recorder, const std::vector<AUDIOTR
     for (std::size_t i = 0; i < tracks.size(); ++i) {
       TRACKLAYOUT& track = layout->disc.tracks[i];
       check("SET WRITE MODE", recorder.SetWriteMode(track.writeType, track.blockSize));
-      const int trackBegun = recorder.BeginTrack(&track);
-      if (trackBegun != kErrIllegalRequest) check("BEGIN TRACK", trackBegun);  // disc-at-once only: none
+      if (!(begun == 1 && recorder.BeginDiscDescribesTracks())) {
+        const int trackBegun = recorder.BeginTrack(&track);
+        if (trackBegun != kErrIllegalRequest) check("BEGIN TRACK", trackBegun);  // disc-at-once only: none
+      }
       // The pre-gap, then the track's own sectors, in runs of one buffer.
       const TRACKLAYOUT* previous = i == 0 ? nullptr : &layout->disc.tracks[i - 1];
       const int preGap = previous ? track.start - (previous->start + previous->length) : 150;

@@ -360,6 +360,10 @@ const FamilyCase kFamilies[] = {
     {"MP6200S", 16, EmulatedRecorderFamily::kMp6200},
     // Its write command throws at once, without the five tries.
     {"RO1060C", 14, EmulatedRecorderFamily::kWriteTrack, "WRITE TRACK"},
+    {"XR-W2001", 2, EmulatedRecorderFamily::kSubcode},
+    {"XR-W2010", 3, EmulatedRecorderFamily::kSubcode},
+    {"R2626", 4, EmulatedRecorderFamily::kSubcode},
+    {"CD-R50S-000", 21, EmulatedRecorderFamily::kSubcode},
 };
 
 class WholeDiscTest : public SessionFamilyTest, public testing::WithParamInterface<FamilyCase> {};
@@ -385,6 +389,14 @@ TEST_P(WholeDiscTest, AudioDiscIsWrittenAndReadsBackByteForByte) {
                           f.family == EmulatedRecorderFamily::kMp6200;
   EXPECT_EQ(emu.Burn().leadInWritten, hostLeadIn ? 40 : 0);
   EXPECT_EQ(emu.Burn().leadOutWritten, hostLeadIn ? 30 : 0);
+  if (f.family == EmulatedRecorderFamily::kSubcode) {
+    // One run from the first pre-gap: BeginTrack's own pre-gap writes never happen, and only
+    // the write that ends the disc goes without the 0x80 flag.
+    const auto writes = emu.LogOf(0x2A);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(cdlib::GetBe32(writes.front().cdb.data() + 2), static_cast<std::uint32_t>(-150));
+    for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].cdb[9], i + 1 == writes.size() ? 0 : 0x80) << i;
+  }
   // Read back through the library as Read track does.
   DISCLAYOUT layout;
   rec->ReadDiscLayout(&layout, false, false);
