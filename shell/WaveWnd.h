@@ -146,6 +146,14 @@ class CWaveWnd : public CSoundWnd {
   // keeps there go back into the info file.
   void OnFileInfo();
 
+  // --- Recording (WaveWndRecord.cpp) ---
+  // The Record dialog on this window's soundfile (newRecording: a new or overwritten file);
+  // afterwards the window shows what was recorded, becomes the source and the first other
+  // wave window follows it.
+  void RunRecordDialog(bool newRecording);
+  // The name of the input device of the last recording in this run (for File info).
+  static std::string& LastRecordDeviceName();
+
   // --- Playback (WaveWndPlay.cpp) ---
   // Plays frames first..last (last included; first below 0 counts as 0, last below 0 or
   // beyond the file as the last frame) through the setup's output device and returns when
