@@ -585,7 +585,7 @@ bool CRecordDlg::OpenInput() {
   ReadFreeBytes();
   const plat::PcmFormat format = FilePcm();
   auto opened = plat::AudioSystem().OpenInput(settings_.waveInDevice, format,
-                                              [this](const plat::WaveInData& data) { OnWimData(data); });
+                                              [this](const plat::WaveInData& filled) { OnWimData(filled); });
   if (!opened.device) {
     ShowError(opened.error);
     return false;
