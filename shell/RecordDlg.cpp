@@ -634,7 +634,13 @@ void CRecordDlg::CloseInput() {
   const plat::WaveResult closed = input_->Close();
   input_.reset();
   inputOutstanding_ = 0;
-  // The header follows the data whatever the device answered.
+  // The header follows the data whatever the device answered. A write that failed outright
+  // (a full disk at a buffer's edge) leaves the file object refusing every access: it is
+  // opened again so that the header still reaches the disk.
+  if (fileOpen_ && !file_.IsOk()) {
+    file_.Close();
+    fileOpen_ = file_.Open(path_, OF_READWRITE) != 0;
+  }
   if (fileOpen_) {
     file_.WriteHeader();
     file_.GetHeader(&header_);
