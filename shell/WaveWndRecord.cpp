@@ -22,8 +22,8 @@ void CWaveWnd::RunRecordDialog(bool newRecording) {
   }
   PumpMessages();
   modified_ = true;
-  UpdateToolBarField(2);
   ReloadFile();
+  UpdateToolBarField(2);  // the length field, once the window knows the new length
   if (frame_) frame_->SetSource(this);
   LastRecordDeviceName() = plat::AudioSystem().DeviceName(plat::WaveDirection::kInput, settings.waveInDevice);
   if (frame_ && frame_->WaveWindowCount() > 1) {
