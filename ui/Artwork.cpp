@@ -229,7 +229,7 @@ QImage BinaryWindowIcon() {
 // The recording meter beyond the nine lamps: level 10 (above -6 dB) lights the top lamp
 // white-hot; level 11 (above -3 dB or clipping) also rings the whole column in red.
 QImage LoudMeter(bool overload) {
-  QImage image = MeterPicture(9);
+  QImage image = MeterColumnPicture(9);
   QPainter p(&image);
   p.fillRect(QRect(6, 3, image.width() - 12, 8), QColor(255, 235, 220));
   if (overload) {

@@ -45,7 +45,7 @@ QImage Lamp(bool on) {
 
 }  // namespace
 
-QImage MeterPicture(int level) {
+QImage MeterColumnPicture(int level) {
   return Meter(level);
 }
 

@@ -16,4 +16,4 @@ inline constexpr unsigned kClipOnBitmap = 193;
 std::vector<std::pair<QString, BitmapPainter>> MeterArtwork();
 
 // The meter column with lamps 0..level-1 lit (level 0..9), for pictures drawn on top of it.
-QImage MeterPicture(int level);
+QImage MeterColumnPicture(int level);
