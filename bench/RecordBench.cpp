@@ -122,8 +122,10 @@ int main(int argc, char** argv) {
     dialog.show();
     QTimer pace;
     Clock::time_point last = Clock::now();
+    Clock::duration longestGap{};  // the pacing itself waits for the loop as a buffer does
     QObject::connect(&pace, &QTimer::timeout, [&] {
       const Clock::time_point now = Clock::now();
+      longestGap = std::max(longestGap, now - last);
       fake.Advance(std::chrono::duration_cast<std::chrono::microseconds>(now - last));
       last = now;
     });
@@ -142,19 +144,22 @@ int main(int argc, char** argv) {
     pace.start(5);
     load.start(100);
     poster.longest = {};
+    longestGap = {};
     Run(seconds * 1000);
     load.stop();
     pace.stop();
     const auto clockFrames =
         static_cast<std::int64_t>((fake.Now() - startClock).count() * std::int64_t{kRate} / 1000000);
-    const Clock::duration longest = poster.longest;
+    // A buffer fills at most one pacing gap before the fake hands it over, then waits in the queue.
+    const Clock::duration longest = poster.longest + longestGap;
     dialog.OnStopButton();
     std::printf("paced %d s of 44.1 kHz stereo at 8 buffers/s under a synchronised redraw every 100 ms:\n",
                 seconds);
     std::printf("  frames on the clock %lld, in the file %lld, lost %lld\n", static_cast<long long>(clockFrames),
                 static_cast<long long>(dialog.End()), static_cast<long long>(clockFrames - dialog.End()));
-    std::printf("  longest wait of a filled buffer %.3f s = %.3f of the 2 s the buffers hold\n", Seconds(longest),
-                Seconds(longest) / 2.0);
+    std::printf("  longest wait of a filled buffer %.3f s (pacing gap %.3f + queue %.3f) = %.3f of the 2 s the "
+                "buffers hold\n",
+                Seconds(longest), Seconds(longestGap), Seconds(poster.longest), Seconds(longest) / 2.0);
     dialog.OnCancel();
   }
 
