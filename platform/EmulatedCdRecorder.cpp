@@ -116,7 +116,8 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
   const std::uint8_t op = r.cdb[0];
   EmulatedFaults& faults = inner_->Faults();
   const bool mine = op == 0x15 || op == 0x1A || op == 0x28 || op == 0x2A || op == 0x35 || op >= 0xE0 || op == 0x5D ||
-                    op == 0x52 || op == 0x5B || op == 0xD4 || (op == 0x00 && writeFaults_.busyEnd > 0 && burn_.finished);
+                    op == 0x52 || op == 0x5B || op == 0xD4 ||
+                    ((op == 0xB3 || op == 0xC2) && family_ == EmulatedRecorderFamily::kSubcode) || (op == 0x00 && writeFaults_.busyEnd > 0 && burn_.finished);
   if (op == 0xD8 && r.cdbLength == 12 && r.cdb[10] == 0 && Swaps()) {
     // Audio by READ CD-DA comes big-endian from these drives too.
     ScsiReply reply = inner_->Handle(r);
@@ -218,6 +219,19 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
     case EmulatedRecorderFamily::kWriteStart:
       if (op == 0x15 || op == 0x28 || op == 0x35) break;
       return WriteStartFamily(r);
+    case EmulatedRecorderFamily::kWriteTrack:
+      if (op == 0x15 || op == 0x1A || op == 0x28 || op == 0x35) break;
+      return WriteTrackFamily(r);
+    case EmulatedRecorderFamily::kSubcode:
+      if (op == 0x15 || op == 0x1A || op == 0x28 || op == 0x35) break;
+      if (op == 0x2A) {
+        const ScsiReply written = Write10(r);
+        // The write without the 0x80 flag ends the disc: the drive writes its lead-out.
+        if (written.status == kScsiCompleted && !(r.cdb[9] & 0x80) && pointer_ >= burn_.leadOut && !testWrite_)
+          burn_.finished = true;
+        return written;
+      }
+      return SubcodeFamily(r);
     default:
       if (op == 0x5D || op == 0x52 || op == 0x5B || op == 0xD4 || op == 0xEA) return Sense(5, 0x20);
       break;
@@ -277,7 +291,9 @@ ScsiReply EmulatedCdRecorder::ModeSelect(const ScsiRequest& r) {
   if (bdl == 8) {
     density = p[4];
     block = Be24(p + 9);
-    if (density != 0 || (block != 2048 && block != 2336 && block != 2340 && block != 2352)) return Sense(5, 0x26);
+    const bool subcodeDensity =
+        family_ == EmulatedRecorderFamily::kSubcode && (density == 4 || density == 1 || density == 0x82);
+    if ((density != 0 && !subcodeDensity) || (block != 2048 && block != 2336 && block != 2340 && block != 2352)) return Sense(5, 0x26);
   }
   bool test = testWrite_;
   std::string mcn = pendingMcn_;
@@ -295,6 +311,14 @@ ScsiReply EmulatedCdRecorder::ModeSelect(const ScsiRequest& r) {
     } else if ((page == 0x20 || page == 0x24) && family_ == EmulatedRecorderFamily::kDiscAtOnce) {
     } else if (family_ == EmulatedRecorderFamily::kWriteStart && page >= 0x20 && page <= 0x23) {
       if (page == 0x20) test = (b[3] & 0x02) != 0;
+    } else if (page == 0x22 && pageLength == 14 && family_ == EmulatedRecorderFamily::kWriteTrack) {
+      testWrite_ = test;  // a test write set earlier in the same list applies to the track
+      const ScsiReply opened = OpenTrack(b);
+      if (opened.status != kScsiCompleted) return opened;
+    } else if (page == 0x31 && pageLength == 4 && family_ == EmulatedRecorderFamily::kWriteTrack) {
+      test = (b[2] & 0x20) != 0;
+    } else if (family_ == EmulatedRecorderFamily::kSubcode && (page == 0x21 || page == 0x22 || page == 0x31)) {
+      if (page == 0x21) test = (b[2] & 0x01) != 0;
     } else if (page == 0x32 && family_ == EmulatedRecorderFamily::kWriteToc) {
     } else if (page == 0x23 && pageLength == 6) {
       test = (b[3] & 1) != 0;
@@ -667,8 +691,138 @@ ScsiReply EmulatedCdRecorder::WriteStartFamily(const ScsiRequest& r) {
   }
 }
 
+ScsiReply EmulatedCdRecorder::OpenTrack(const std::uint8_t* page) {
+  if (writeFaults_.writeProtected) return Sense(7, 0x27);
+  if (writing_.size() >= 99) return Sense(5, 0x26);
+  if (writing_.empty()) pointer_ = -150;  // the first track of a disc
+  EmulatedTrack t;
+  t.data = page[2] != 0x70;
+  t.mode = page[2] == 0x10 ? 1 : 2;
+  t.control = static_cast<std::uint8_t>(((page[4] & 0x02) ? 0x01 : 0) | ((page[4] & 0x04) ? 0x02 : 0));
+  t.start = pointer_ + page[12] * 75;
+  writing_.push_back(t);
+  described_ = true;
+  return Good(0);
+}
+
+ScsiReply EmulatedCdRecorder::WriteTrackFamily(const ScsiRequest& r) {
+  switch (r.cdb[0]) {
+    case 0xE6: {  // WRITE TRACK at the drive's position in the open track
+      if (writeFaults_.writeProtected) return Sense(7, 0x27);
+      if (writing_.empty()) return Sense(5, 0x2C);
+      if (writeFaults_.underrunAfterWrites >= 0 && writes_ >= writeFaults_.underrunAfterWrites) {
+        writing_.clear();  // the recording is lost
+        described_ = false;
+        return Sense(4, 0x21, 0x02);
+      }
+      if (writeFaults_.transientWriteErrors > 0) {
+        --writeFaults_.transientWriteErrors;
+        return Sense(3, 0x0C);
+      }
+      const std::uint32_t count = Be24(r.cdb + 6);
+      if (!r.buffer || r.length != count * kRaw) return Sense(5, 0x24);
+      if (pointer_ + static_cast<int>(count) > writeFaults_.endOfMediumLba) {
+        ScsiReply reply = Sense(0x0D, 0x00);
+        reply.sense[2] |= 0x40;
+        return reply;
+      }
+      const auto* in = static_cast<const std::uint8_t*>(r.buffer);
+      if (!testWrite_ && writing_.size() == 1 && pointer_ == -150) burn_ = EmulatedBurn{};  // a new disc
+      const bool data = writing_.back().data;
+      for (std::uint32_t i = 0; i < count; ++i, ++pointer_) {
+        if (testWrite_) continue;
+        std::vector<std::uint8_t> sector(in + static_cast<std::size_t>(i) * kRaw, in + static_cast<std::size_t>(i + 1) * kRaw);
+        if (data) Scramble(sector.data());
+        burn_.sectors[pointer_] = std::move(sector);
+      }
+      ++writes_;
+      return Good(r.length);
+    }
+    case 0xE9: {  // fixation: the last track ends where writing stopped
+      if (writing_.empty() || pointer_ <= writing_.back().start) return Sense(5, 0x2C);
+      if (!testWrite_) {
+        burn_.tracks = writing_;
+        burn_.leadOut = pointer_;
+        burn_.mcn.clear();
+        burn_.finished = burn_.closed = true;
+        burn_.sessionOpen = (r.cdb[2] & 0x01) != 0;
+        Publish();
+      }
+      writing_.clear();
+      described_ = false;
+      return Good(0);
+    }
+    default:
+      return Sense(5, 0x20);
+  }
+}
+
+ScsiReply EmulatedCdRecorder::SubcodeFamily(const ScsiRequest& r) {
+  auto bcd = [](std::uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); };
+  switch (r.cdb[0]) {
+    case 0xB3:  // a region, given its Q setting next
+      regions_.emplace_back(static_cast<int>(Be32(r.cdb + 2)), static_cast<int>(Be32(r.cdb + 6)));
+      return Good(0);
+    case 0xC2: {
+      const std::uint32_t length = Be16(r.cdb + 7);
+      if (!r.buffer || r.length < length) return Sense(5, 0x24);
+      if (writeFaults_.writeProtected) return Sense(7, 0x27);
+      const auto* p = static_cast<const std::uint8_t*>(r.buffer);
+      if (length == 4) return regions_.empty() ? Sense(5, 0x2C) : Good(4);
+      if (length < 3 + 5 * 3 || (length - 3) % 5) return Sense(5, 0x26);
+      // The lead-in's Q list: the tracks and the lead-out the drive writes into the TOC.
+      std::vector<EmulatedTrack> tracks;
+      int leadOut = -1;
+      for (std::uint32_t at = 3; at < length; at += 5) {
+        const std::uint8_t* e = p + at;
+        const int lba = bcd(e[2]) * 4500 + bcd(e[3]) * 75 + bcd(e[4]) - 150;
+        if (e[1] == 0xA2) leadOut = lba;
+        if (e[1] >= 0xA0) continue;
+        if (bcd(e[1]) != static_cast<int>(tracks.size()) + 1) return Sense(5, 0x26);
+        EmulatedTrack t;
+        t.start = lba;
+        t.data = (e[0] & 0x40) != 0;
+        t.control = static_cast<std::uint8_t>((e[0] >> 4) & 0x0B);
+        tracks.push_back(t);
+      }
+      if (tracks.empty() || leadOut <= tracks.back().start) return Sense(5, 0x26);
+      // Every sector from the first pre-gap to the lead-out must lie in a marked region.
+      int covered = -150;
+      for (const auto& [start, count] : regions_)
+        if (start == covered) covered += count;
+      if (covered != leadOut) return Sense(5, 0x26);
+      StartDisc(std::move(tracks), leadOut);
+      pointer_ = -150;
+      return Good(length);
+    }
+    case 0xE4:  // CLEAR SUBCODE
+      regions_.clear();
+      return Good(0);
+    case 0xEC: case 0xE1:
+      return Good(0);
+    case 0xE3: {  // close the disc
+      if (!burn_.finished && !testWrite_) return Sense(5, 0x2C);
+      described_ = false;
+      if (!testWrite_) {
+        burn_.closed = true;
+        burn_.sessionOpen = r.cdb[5] == 0;
+        Publish();
+      }
+      return Good(0);
+    }
+    case 0xE6: {  // CD-R50S: the next writable address, less 150
+      if (config_.product != "CD-R50S-000" || !r.buffer || r.length < 4) return Sense(5, 0x20);
+      const int next = described_ ? pointer_ + 150 : 0;  // track at once on a blank disc: index 1 at 0
+      PutBe32(static_cast<std::uint8_t*>(r.buffer), static_cast<std::uint32_t>(next - 150));
+      return Good(4);
+    }
+    default:
+      return Sense(5, 0x20);
+  }
+}
+
 ScsiReply EmulatedCdRecorder::Flush() {
-  if (!described_) return Good(0);
+  if (!described_ || family_ == EmulatedRecorderFamily::kWriteTrack) return Good(0);  // fixation ends those discs
   const bool complete = pointer_ >= burn_.leadOut + (HostLeadInOut() ? leadOutLength_ : 0);
   if (!complete) return Good(0);  // a flush within the disc only empties the buffer
   described_ = false;

@@ -32,6 +32,18 @@
 //   kMp6200      the cue-sheet drive that takes session commands: READ_SESSION, WRITE SESSION,
 //                host-written lead-in and lead-out, page 0x05, READ TRACK INFORMATION, CLOSE
 //                TRACK/SESSION
+//   kWriteTrack  track at once: page 0x22 (14 bytes) opens the next track, its byte 12 the
+//                pre-gap in seconds the drive counts from the track's first sector; WRITE
+//                TRACK (0xE6, count in bytes 6-8) records without an address at the drive's
+//                own position; page 0x31 (4 bytes, 0x20 in byte 2: test write); fixation 0xE9
+//                (byte 2 bit 0: next session open) ends the last track and closes the disc
+//   kSubcode     the host describes the Q subchannel: 0xB3 marks a region, 0xC2 SET SUBCODE
+//                gives a region its Q setting (4 bytes) or the lead-in's Q list (3 + 5 per
+//                entry: the disc is described), 0xE4 clears both, 0xEC OPC, 0xE1 PMA;
+//                block descriptors with densities 4, 1, 0x82; pages 0x21 (test write), 0x22
+//                and 0x31; WRITE(10) at the next address, byte 9 0x80 on every write but the
+//                one that ends the disc; close 0xE3; class 21 ("CD-R50S-000") answers 0xE6
+//                with the next writable address less 150
 // Families other than the session ones take data sectors scrambled and audio as it is.
 // Written from the drives' behaviour; shares no code with the CD library.
 
@@ -46,7 +58,7 @@
 
 namespace plat {
 
-enum class EmulatedRecorderFamily { kSession, kRawSession, kFormatDisc, kCueSheet, kDiscAtOnce, kWriteToc, kWriteStart, kMp6200 };
+enum class EmulatedRecorderFamily { kSession, kRawSession, kFormatDisc, kCueSheet, kDiscAtOnce, kWriteToc, kWriteStart, kMp6200, kWriteTrack, kSubcode };
 
 struct EmulatedRecorderFaults {
   int transientWriteErrors = 0;  // the next writes fail (medium error), then writing goes on
@@ -106,6 +118,9 @@ class EmulatedCdRecorder : public EmulatedScsiDevice {
   ScsiReply DescribeByEntries(const ScsiRequest& r, std::uint32_t length, bool bcd, bool packedCodes = false);
   ScsiReply WriteStartFamily(const ScsiRequest& r);
   ScsiReply StoreSequential(const std::uint8_t* in, std::uint32_t count);
+  ScsiReply WriteTrackFamily(const ScsiRequest& r);
+  ScsiReply SubcodeFamily(const ScsiRequest& r);
+  ScsiReply OpenTrack(const std::uint8_t* page);  // write-track: page 0x22
   bool Swaps() const;      // audio and data come byte-swapped
   bool Scrambled() const;  // data sectors come scrambled
   bool HostLeadInOut() const;
@@ -131,6 +146,8 @@ class EmulatedCdRecorder : public EmulatedScsiDevice {
   int pointer_ = 0;         // the next sector the drive records (lead-in below -150)
   int writes_ = 0;          // good write commands
   int readPos_ = 0;         // CDW-900E: the next sector its sequential reads deliver
+  std::vector<std::pair<int, int>> regions_;  // subcode: marked ranges (start, count) with a Q setting
+  std::vector<EmulatedTrack> writing_;  // write-track: the tracks opened since the last fixation
 };
 
 // One bus with an emulated recorder of a family at 0:2:0 holding a disc: helper for tests.

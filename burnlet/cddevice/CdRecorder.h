@@ -101,6 +101,13 @@ class CCdRecorder : public CCdDrive {
   virtual int WriteSectors(void* buffer, std::uint16_t blockSize, std::uint16_t count, int address) = 0;
   virtual int EndDisc(bool reportProgress) = 0;
   virtual int EndTrack() = 0;
+  // Sectors of silence the drive itself counts as every track's pre-gap (index 0) from the
+  // start of the track, or 0 when the host may choose each gap. The write driver then gives
+  // every track that gap.
+  virtual int FixedPreGapSectors() const { return 0; }
+  // True when a successful BeginDisc has described every track, so BeginTrack (which would
+  // start a track of its own) must not follow; the tracks' sectors then go in one run.
+  virtual bool BeginDiscDescribesTracks() const { return false; }
   // Default: 2,352-byte raw data sectors (sync and a plausible header) are scrambled; any
   // other buffer, audio above all, is left as it is.
   virtual void PrepareSectors(void* buffer, std::uint16_t blockSize, std::uint16_t count);

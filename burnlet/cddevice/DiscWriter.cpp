@@ -48,7 +48,7 @@ struct RunScope {
 
 std::uint32_t TrackSectors(std::uint32_t bytes) { return (bytes + kRawSectorBytes - 1) / kRawSectorBytes; }
 
-int BuildAudioWriteLayout(const std::vector<AUDIOTRACKSOURCE>& tracks, WRITELAYOUT* layout) {
+int BuildAudioWriteLayout(const std::vector<AUDIOTRACKSOURCE>& tracks, WRITELAYOUT* layout, int fixedPreGap) {
   if (tracks.empty() || tracks.size() > kMaxCdTracks) return kErrBadParameter;
   *layout = WRITELAYOUT{};
   DISCLAYOUT& disc = layout->disc;
@@ -58,7 +58,9 @@ int BuildAudioWriteLayout(const std::vector<AUDIOTRACKSOURCE>& tracks, WRITELAYO
   int points = 0;
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     const auto number = static_cast<std::uint8_t>(i + 1);
-    const int preGap = i == 0 ? 150 : static_cast<int>(std::min<std::uint32_t>(tracks[i].preGapSectors, 30 * 75));
+    const int preGap = fixedPreGap > 0 ? fixedPreGap
+                       : i == 0        ? 150
+                                       : static_cast<int>(std::min<std::uint32_t>(tracks[i].preGapSectors, 30 * 75));
     if (preGap > 0) PutPoint(layout->points[points++], number, 0, lba);
     lba += preGap;
     PutPoint(layout->points[points++], number, 1, lba);
@@ -83,7 +85,7 @@ DISCWRITEOUTCOME WriteAudioDisc(CCdRecorder& recorder, const std::vector<AUDIOTR
                                 const DISCWRITEOPTIONS& options, IDiscWriterUi& ui) {
   DISCWRITEOUTCOME outcome;
   auto layout = std::make_unique<WRITELAYOUT>();
-  if (BuildAudioWriteLayout(tracks, layout.get()) != 1) {
+  if (BuildAudioWriteLayout(tracks, layout.get(), recorder.FixedPreGapSectors()) != 1) {
     outcome.result = DiscWriteResult::kFailed;
     outcome.failure = MakeMsgVec(kErrBadParameter);
     return outcome;
@@ -107,8 +109,10 @@ DISCWRITEOUTCOME WriteAudioDisc(CCdRecorder& recorder, const std::vector<AUDIOTR
     for (std::size_t i = 0; i < tracks.size(); ++i) {
       TRACKLAYOUT& track = layout->disc.tracks[i];
       check("SET WRITE MODE", recorder.SetWriteMode(track.writeType, track.blockSize));
-      const int trackBegun = recorder.BeginTrack(&track);
-      if (trackBegun != kErrIllegalRequest) check("BEGIN TRACK", trackBegun);  // disc-at-once only: none
+      if (!(begun == 1 && recorder.BeginDiscDescribesTracks())) {
+        const int trackBegun = recorder.BeginTrack(&track);
+        if (trackBegun != kErrIllegalRequest) check("BEGIN TRACK", trackBegun);  // disc-at-once only: none
+      }
       // The pre-gap, then the track's own sectors, in runs of one buffer.
       const TRACKLAYOUT* previous = i == 0 ? nullptr : &layout->disc.tracks[i - 1];
       const int preGap = previous ? track.start - (previous->start + previous->length) : 150;

@@ -54,8 +54,9 @@ struct DISCWRITEOUTCOME {
 // Sectors of a track of that many bytes (the last one padded with silence).
 std::uint32_t TrackSectors(std::uint32_t bytes);
 // Builds the layout of an audio disc. Answers -101 (nothing built) for no tracks, more than 99
-// or a disc beyond kMaxDiscSectors.
-int BuildAudioWriteLayout(const std::vector<AUDIOTRACKSOURCE>& tracks, WRITELAYOUT* layout);
+// or a disc beyond kMaxDiscSectors. A fixedPreGap above 0 (a recorder's FixedPreGapSectors)
+// replaces every track's gap.
+int BuildAudioWriteLayout(const std::vector<AUDIOTRACKSOURCE>& tracks, WRITELAYOUT* layout, int fixedPreGap = 0);
 // Writes the disc. The recorder must be on the bus (InitAspi done).
 DISCWRITEOUTCOME WriteAudioDisc(CCdRecorder& recorder, const std::vector<AUDIOTRACKSOURCE>& tracks,
                                 const DISCWRITEOPTIONS& options, IDiscWriterUi& ui);

@@ -27,6 +27,9 @@ class CSubcodeRecorder : public CCdRecorder {
   int SetWriteMode(std::uint8_t writeType, std::uint16_t blockLength) override;
   int SetWriteParameters(std::uint8_t writeType, std::uint8_t speedIndex, bool testWrite) override;
   int BeginDisc(WRITEJOB* job) override;
+  // BeginDisc marks every region and sends the lead-in list; BeginTrack is the single-track
+  // path (it writes the pre-gap's last 145 sectors itself and marks track 1).
+  bool BeginDiscDescribesTracks() const override { return true; }
   int WriteSectors(void* buffer, std::uint16_t blockSize, std::uint16_t count, int address) override;
   int EndDisc(bool reportProgress) override;
   int EndTrack() override;

@@ -3,7 +3,8 @@
 //
 // CWriteTrackRecorder: cannot describe a whole disc (BeginDisc and EndDisc answer -28); each
 // track is prepared through page 0x22 and its data sent with WRITE TRACK (0xE6) without an
-// address. Leaf: CRO1060CDrive (class 14).
+// address. Each track starts with a two-second pre-gap the host writes as silence (see
+// FixedPreGapSectors). Leaf: CRO1060CDrive (class 14).
 //
 // CWriteSessionRecorder: begins a session with READ_SESSION and WRITE SESSION (SessionTable.h),
 // writes the lead-in and lead-out itself as generated blank sectors, exchanges audio
@@ -28,6 +29,9 @@ class CWriteTrackRecorder : public CCdRecorder {
   int WriteSectors(void* buffer, std::uint16_t blockSize, std::uint16_t count, int address) override;
   int EndDisc(bool reportProgress) override;
   int EndTrack() override;
+  // The track page asks for a two-second pre-gap: the drive takes the first 150 sectors
+  // written after it as the track's index 0.
+  int FixedPreGapSectors() const override { return 150; }
 };
 
 class CRO1060CDrive : public CWriteTrackRecorder {

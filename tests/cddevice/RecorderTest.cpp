@@ -338,6 +338,7 @@ struct FamilyCase {
   const char* product;
   std::uint8_t classCode;
   EmulatedRecorderFamily family;
+  const char* writeCommand = "WRITE";  // the failure an underrun ends with
 };
 const FamilyCase kFamilies[] = {
     {"CDD2000", 10, EmulatedRecorderFamily::kSession},
@@ -357,6 +358,12 @@ const FamilyCase kFamilies[] = {
     {"CD-R   CDU924S", 19, EmulatedRecorderFamily::kWriteStart},
     {"CDS630E", 20, EmulatedRecorderFamily::kWriteStart},
     {"MP6200S", 16, EmulatedRecorderFamily::kMp6200},
+    // Its write command throws at once, without the five tries.
+    {"RO1060C", 14, EmulatedRecorderFamily::kWriteTrack, "WRITE TRACK"},
+    {"XR-W2001", 2, EmulatedRecorderFamily::kSubcode},
+    {"XR-W2010", 3, EmulatedRecorderFamily::kSubcode},
+    {"R2626", 4, EmulatedRecorderFamily::kSubcode},
+    {"CD-R50S-000", 21, EmulatedRecorderFamily::kSubcode},
 };
 
 class WholeDiscTest : public SessionFamilyTest, public testing::WithParamInterface<FamilyCase> {};
@@ -382,13 +389,24 @@ TEST_P(WholeDiscTest, AudioDiscIsWrittenAndReadsBackByteForByte) {
                           f.family == EmulatedRecorderFamily::kMp6200;
   EXPECT_EQ(emu.Burn().leadInWritten, hostLeadIn ? 40 : 0);
   EXPECT_EQ(emu.Burn().leadOutWritten, hostLeadIn ? 30 : 0);
+  if (f.family == EmulatedRecorderFamily::kSubcode) {
+    // One run from the first pre-gap: BeginTrack's own pre-gap writes never happen, and only
+    // the write that ends the disc goes without the 0x80 flag.
+    const auto writes = emu.LogOf(0x2A);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(cdlib::GetBe32(writes.front().cdb.data() + 2), static_cast<std::uint32_t>(-150));
+    for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].cdb[9], i + 1 == writes.size() ? 0 : 0x80) << i;
+  }
   // Read back through the library as Read track does.
   DISCLAYOUT layout;
   rec->ReadDiscLayout(&layout, false, false);
   ASSERT_EQ(layout.trackCount, 2);
   EXPECT_EQ(layout.tracks[0].start, 0);
-  EXPECT_EQ(layout.tracks[1].start, 320 + 75);
-  EXPECT_EQ(layout.leadOut, 320 + 75 + 300);
+  // Track at once: the drive gives every track a two-second pre-gap, so the driver does.
+  const int gap = f.family == EmulatedRecorderFamily::kWriteTrack ? 150 : 75;
+  EXPECT_EQ(layout.tracks[1].start, 320 + gap);
+  EXPECT_EQ(layout.leadOut, 320 + gap + 300);
+
   for (int t = 0; t < 2; ++t) {
     const int sectors = t == 0 ? 320 : 300;
     Bytes back(static_cast<std::size_t>(sectors) * 2352);
@@ -404,6 +422,12 @@ TEST_P(WholeDiscTest, AudioDiscIsWrittenAndReadsBackByteForByte) {
     expected.resize(back.size(), 0);
     EXPECT_TRUE(back == expected) << "track " << t + 1;
   }
+  // The second track's pre-gap holds the silence the driver sent.
+  Bytes gapSector(2352, 0xFF);
+  rec->StartAudioRead(320 + gap - 1, 2352, true);
+  ASSERT_EQ(rec->ReadAudio(gapSector.data(), 2352, 1, 320 + gap - 1, false, true), 1);
+  rec->StopAudioRead(true);
+  EXPECT_TRUE(gapSector == Bytes(2352, 0));
 }
 
 TEST_P(WholeDiscTest, SimulateKeepsNothingAndAnUnderrunStopsWithWrite) {
@@ -426,8 +450,9 @@ TEST_P(WholeDiscTest, SimulateKeepsNothingAndAnUnderrunStopsWithWrite) {
   emu.WriteFaults().underrunAfterWrites = 3;
   const DISCWRITEOUTCOME outcome = WriteAudioDisc(*rec, ToneTracks({320}, &data), options, ui);
   ASSERT_EQ(outcome.result, DiscWriteResult::kFailed);
-  EXPECT_NE(RenderMsgVec(outcome.failure).find("'WRITE' command failed"), std::string::npos);
-  EXPECT_EQ(sleeps.size(), 5u);
+  EXPECT_NE(RenderMsgVec(outcome.failure).find(std::string("'") + f.writeCommand + "' command failed"), std::string::npos)
+      << RenderMsgVec(outcome.failure);
+  EXPECT_EQ(sleeps.size(), std::string(f.writeCommand) == "WRITE" ? 5u : 0u);
   EXPECT_FALSE(emu.Burn().finished);
 }
 
