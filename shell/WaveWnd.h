@@ -9,7 +9,8 @@
 // The code is split by concern: WaveWnd.cpp (file, display, state), WaveWndPlay.cpp (play
 // commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp,
 // WaveWndInfo.cpp (File info), WaveWndAnalysis.cpp (the analysis tools),
-// WaveWndAudition.cpp (what the dialogs ask, IAuditionHost).
+// WaveWndAudition.cpp (what the dialogs ask, IAuditionHost), WaveWndNoise.cpp (DeNoise,
+// DeHiss and NoisePrint).
 
 #include <QPointer>
 #include <cstdint>
@@ -229,6 +230,17 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow, public IAuditionHost 
   void PostFrameCommand(unsigned id) override;
   // Forgets the last local-play start, then moves the cursor.
   std::int64_t SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) override;
+
+  // --- DeNoise, DeHiss and NoisePrint (WaveWndNoise.cpp) ---
+  // The commands 40047, 40050 (after the frame's pick: the output is the picked name),
+  // 40053, 40054 (the test forms) and 40055 on the source window.
+  void RunDeNoise();
+  void RunDeHiss();
+  void RunDeNoiseTest();
+  void RunDeHissTest();
+  void OnNoisePrint();
+  // The NoisePrint dialog over owner, for this window's soundfile.
+  void RunNoisePrintDialog(QWidget* owner);
 
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;
