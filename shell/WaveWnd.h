@@ -241,6 +241,10 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow, public IAuditionHost 
   void OnNoisePrint();
   // The NoisePrint dialog over owner, for this window's soundfile.
   void RunNoisePrintDialog(QWidget* owner);
+  void GetShownRange(std::int64_t& first, std::int64_t& last) const override { GetVisibleRange(first, last); }
+  // The dialog of one of the four forms and, after Process, the run; after Test the test form
+  // is posted to the frame.
+  void RunNoiseDialog(bool deHiss, bool testRun);
 
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;

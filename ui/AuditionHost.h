@@ -20,6 +20,11 @@ class IAuditionHost {
   virtual int GetSampleRate() const = 0;       // [frames/s]
   // lo is the lesser end when a selection is shown, else -1; answers the greater end.
   virtual std::int64_t GetSelection(std::int64_t& lo, std::int64_t& hi) const = 0;
+  // The frames the window shows, first..last; the whole file unless the window says otherwise.
+  virtual void GetShownRange(std::int64_t& first, std::int64_t& last) const {
+    first = 0;
+    last = GetLength() - 1;
+  }
   // 0 both channels, 1 the right channel only, 2 the left channel only.
   virtual int GetShownChannel() const = 0;
   // The window's file is registered in a soundtree.

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "restore/NoiseDlg.h"
 #include "restore/NoisePrintDlg.h"
 #include "restore/NoisePrintNameDlg.h"
 #include "restore/NoisePrintState.h"
@@ -24,6 +27,7 @@
 #include "shell/NoiseHooks.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
+#include "storage/SoundTree.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
@@ -265,6 +269,200 @@ TEST_F(WaveWndNoiseTest, NoisePrintCommandTakesThroughTheFrameAndTheEndRemovesSa
   frame.reset();
   EXPECT_FALSE(fs::exists(folder + "/0.nps"));
   EXPECT_TRUE(fs::exists(folder + "/1.nps"));
+}
+
+// The DeNoise dialog with Change answered by a list of paths ("" = Cancel).
+class ScriptedNoiseDlg : public CNoiseDlg {
+ public:
+  using CNoiseDlg::CNoiseDlg;
+  std::vector<std::string> paths;
+
+ protected:
+  bool ChooseOutput(std::string& path) override {
+    if (paths.empty()) return false;
+    path = paths.front();
+    paths.erase(paths.begin());
+    return !path.empty();
+  }
+};
+
+// Takes a noiseprint from the window's first two seconds through 40055.
+void TakeLeadIn(CMainMDIFrame& frame, CWaveWnd* wave) {
+  wave->SelectRange(0, 2 * kRate - 1);
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoisePrintDlg*>(modal);
+    if (!dialog) return false;
+    dialog->OnTake();
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  frame.OnCommand(40055);
+}
+
+TEST_F(WaveWndNoiseTest, DialogFormsFollowTheNoisePrintTheSourceAndTheSelection) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
+  CNoiseSettings& settings = frame->GetDeNoiseSettings();
+  EXPECT_FLOAT_EQ(settings.value, 1.0f);
+  EXPECT_EQ(NoisePrints().frameName, "none");
+  settings.rangeMode = 2;
+  {
+    // No noiseprint: Process disabled, "none"; no selection: Block disabled and All chosen.
+    ScriptedNoiseDlg dialog(wave, &fw, &settings, false, false, wave);
+    dialog.SetOutputPath(dir.File("out.wav"));
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("DeNoise"));
+    EXPECT_FALSE(Enabled(dialog, IDOK));
+    EXPECT_EQ(dialog.GetItemText(CNoisePrintDlg::kNameId), "none");
+    EXPECT_FALSE(Enabled(dialog, CNoiseDlg::kBlockId));
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(dialog.GetDlgItem(CNoiseDlg::kAllId))->isChecked());
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog.GetDlgItem(CNoiseDlg::kPresetId))->currentIndex(), 2);
+    EXPECT_EQ(qobject_cast<QScrollBar*>(dialog.GetDlgItem(CNoiseDlg::kScrollId))->value(), 24);
+    EXPECT_TRUE(dialog.GetDlgItem(CNoiseDlg::kChangeId)->isVisibleTo(&dialog));
+    // Change: a wrong extension, then the source itself, then a good name.
+    dialog.paths = {dir.File("out.txt"), wave->GetPathName(), dir.File("other.wav")};
+    dialog.OnChange();
+    EXPECT_TRUE(Said(5038));
+    EXPECT_TRUE(Said(5206));
+    EXPECT_EQ(dialog.GetOutputPath(), dir.File("other.wav"));
+    dialog.OnPreset(4);
+    EXPECT_FLOAT_EQ(dialog.GetValue(), 15.0f);
+    dialog.OnScroll(60);
+    EXPECT_FLOAT_EQ(dialog.GetValue(), 20.0f);
+  }
+  TakeLeadIn(*frame, wave);
+  ASSERT_TRUE(NoisePrints().current.present);
+  {
+    ScriptedNoiseDlg dialog(wave, &fw, &settings, false, false, wave);
+    dialog.OnInitDialog();
+    EXPECT_TRUE(Enabled(dialog, IDOK));
+    EXPECT_TRUE(Enabled(dialog, CNoiseDlg::kBlockId));
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(dialog.GetDlgItem(CNoiseDlg::kBlockId))->isChecked());
+  }
+  // A noiseprint of another rate: 5280 and the dialog stays.
+  CWaveWnd* other = Open(WriteWav("half.wav", NoisyTone(1.0, 1.0), 2, 22050));
+  ASSERT_NE(other, nullptr);
+  FileWindow ofw(other->GetFile());
+  ScriptedNoiseDlg dialog(other, &ofw, &settings, false, false, other);
+  dialog.SetOutputPath(dir.File("o2.wav"));
+  dialog.OnInitDialog();
+  dialog.OnOK();
+  EXPECT_TRUE(Said(5280));
+  EXPECT_EQ(dialog.result(), 0);
+}
+
+TEST_F(WaveWndNoiseTest, TestFormKeepsItsPreviewOnlyUntilAChange) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
+  CNoiseSettings& settings = frame->GetDeHissSettings();
+  wave->MoveCursorTo(kRate * 2);
+  ScriptedNoiseDlg dialog(wave, &fw, &settings, true, true, wave);
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("DeHiss - Test Run"));
+  dialog.SetItemText(CNoiseDlg::kLocalTimeId, "0.5");
+  dialog.OnPlayResult();
+  ASSERT_TRUE(dialog.HasTempResult());
+  const std::string temp = dialog.TempResultPath();
+  EXPECT_TRUE(fs::exists(temp));
+  // Any combo change deletes it; the next Play result makes it again; Close deletes it.
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(CNoiseDlg::kSmoothingId));
+  combo->setCurrentIndex(0);
+  emit combo->activated(0);
+  EXPECT_FALSE(dialog.HasTempResult());
+  EXPECT_FALSE(fs::exists(temp));
+  dialog.OnPlayResult();
+  ASSERT_TRUE(dialog.HasTempResult());
+  const std::string again = dialog.TempResultPath();
+  // An invalid local time: nothing is played, 5283.
+  dialog.SetItemText(CNoiseDlg::kLocalTimeId, "0");
+  dialog.OnPlaySource();
+  EXPECT_TRUE(Said(5283));
+  dialog.SetItemText(CNoiseDlg::kLocalTimeId, "0.5");
+  dialog.OnOK();
+  EXPECT_EQ(dialog.result(), IDOK);
+  EXPECT_FALSE(fs::exists(again));
+  EXPECT_EQ(settings.smoothingIndex, 0);
+}
+
+TEST_F(WaveWndNoiseTest, DeNoiseAndDeHissThroughTheFrame) {
+  const std::string src = WriteWav("song.wav", NoisyTone(4.0, 2.0));
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  TakeLeadIn(*frame, wave);
+  ASSERT_TRUE(NoisePrints().current.present);
+  ASSERT_TRUE(frame->IsCommandEnabled(40047));
+  // No to "Do you want to register this file?", then Process with All.
+  user.ScriptAnswers({IDNO});
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    qobject_cast<QRadioButton*>(dialog->GetDlgItem(CNoiseDlg::kAllId))->setChecked(true);
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  frame->OnCommand(40047);
+  ISoundWindow* result = frame->GetDestinationWindow();
+  ASSERT_NE(result, nullptr);
+  EXPECT_NE(result->GetPathName(), src);
+  EXPECT_TRUE(fs::exists(result->GetPathName()));
+  EXPECT_EQ(frame->GetDeNoiseSettings().rangeMode, 0);
+
+  // The test cycle: Test, Play result, Close: the Process form is back without the question.
+  const std::size_t asked = user.Messages().size();
+  user.ScriptAnswers({IDNO});
+  std::string temp;
+  bool backToProcess = false;
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(CNoiseDlg::kTestId); }, Qt::QueuedConnection);
+    return true;
+  });
+  WhenModalShows([&temp](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog || dialog->windowTitle() != QStringLiteral("DeNoise - Test Run")) return false;
+    QMetaObject::invokeMethod(dialog, [dialog, &temp] {
+      dialog->SetItemText(CNoiseDlg::kLocalTimeId, "0.5");
+      dialog->OnPlayResult();
+      temp = dialog->TempResultPath();
+      dialog->OnCommand(IDOK);
+    }, Qt::QueuedConnection);
+    return true;
+  });
+  WhenModalShows([&backToProcess](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog || dialog->windowTitle() != QStringLiteral("DeNoise")) return false;
+    backToProcess = true;
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDCANCEL); }, Qt::QueuedConnection);
+    return true;
+  });
+  frame->OnCommand(40047);
+  EXPECT_TRUE(ui_test::RunUntil([&] { return backToProcess && QApplication::activeModalWidget() == nullptr; }));
+  EXPECT_TRUE(backToProcess);
+  EXPECT_FALSE(temp.empty());
+  EXPECT_FALSE(fs::exists(temp));
+  // The question once, on the way in; not when the test form brings the Process form back.
+  ASSERT_EQ(user.Messages().size(), asked + 1);
+  EXPECT_EQ(user.Messages().back().text, plat::LoadString(5154));
+  EXPECT_EQ(g_noiseTestReturnCommand, -1);
+
+  // DeHiss on the block: the source's window is the source again.
+  frame->ActivateWindow(wave);
+  wave->SelectRange(kRate, 3 * kRate);
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    qobject_cast<QRadioButton*>(dialog->GetDlgItem(CNoiseDlg::kBlockId))->setChecked(true);
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  frame->OnCommand(40050);
+  EXPECT_EQ(frame->GetDeHissSettings().rangeMode, 2);
+  ISoundWindow* hissed = frame->GetDestinationWindow();
+  ASSERT_NE(hissed, nullptr);
+  EXPECT_TRUE(fs::exists(hissed->GetPathName()));
 }
 
 }  // namespace
