@@ -8,6 +8,7 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/NoiseHooks.h"
 #include "shell/SplashDlg.h"
+#include "shell/ToolboxHooks.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "ui/BitmapBox.h"
@@ -65,6 +66,7 @@ bool CSonrestApp::InitInstance(const QStringList& arguments, bool showSplash) {
   frame_ = std::make_unique<CMainMDIFrame>(factory_, settingsFolder_);
   services_ = std::make_unique<CFrameServices>(*frame_);
   frame_->Initialize();
+  InstallToolboxHooks(*frame_);
   InstallNoiseHooks(*frame_);
 
   std::unique_ptr<CSplashDlg> splash;
