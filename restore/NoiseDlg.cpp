@@ -67,7 +67,7 @@ DialogTemplate NoiseTemplate(unsigned id, const char* caption, bool deHiss, bool
   if (!deHiss) {
     add(ControlKind::GroupBox, 0, "NoisePrint", QRect(10, y, 500, 86));
     add(ControlKind::Custom, CNoisePrintDlg::kPictureId, "", QRect(22, y + 22, 132, 54), 0, "BitmapBox");
-    add(ControlKind::Label, CNoisePrintDlg::kNoneId, "none", QRect(22, y + 22, 132, 54), kCtlCentre);
+    add(ControlKind::Label, CNoisePrintDlg::kNoneId, "none", QRect(166, y + 22, 100, 20));
     add(ControlKind::Label, CNoisePrintDlg::kNameId, "", QRect(166, y + 22, 220, 20));
     add(ControlKind::Label, CNoisePrintDlg::kRateId, "", QRect(166, y + 42, 100, 18));
     add(ControlKind::Label, CNoisePrintDlg::kBitsId, "", QRect(166, y + 60, 110, 18));
@@ -83,6 +83,7 @@ DialogTemplate NoiseTemplate(unsigned id, const char* caption, bool deHiss, bool
     add(ControlKind::SkinButton, CNoiseDlg::kPlayResultId, "#@Play &result", QRect(152, y + 60, 130, 28));
     add(ControlKind::SkinButton, IDOK, "#@&Close", QRect(300, y + 60, 100, 28), kCtlDefault);
     add(ControlKind::SkinButton, IDCANCEL, "#@Cancel", QRect(408, y + 60, 100, 28));
+    y += 60;
   } else {
     add(ControlKind::GroupBox, 0, "Range", QRect(10, y, 500, 52));
     add(ControlKind::RadioButton, CNoiseDlg::kAllId, "&All", QRect(30, y + 20, 100, 24));
@@ -368,7 +369,10 @@ void CNoiseDlg::OnOK() {
   if (!engine.IsOk()) return;
   float ratio = 0.0f;
   const int done = engine.Run(&ratio);
-  if (params.tempResultCreated) tempPath_ = params.tempResultName;
+  if (params.tempResultCreated) {
+    tempPath_ = params.tempResultName;
+    tempBlock_ = local_;
+  }
   // A failed or stopped preview is not kept: the next Play result runs again.
   if (done == 0 || engine.GetInterrupted()) DiscardTempResult();
 }
@@ -414,16 +418,14 @@ void CNoiseDlg::OnOverviewClick(double fraction) {
 
 void CNoiseDlg::OnPlaySource() {
   if (!ComputeLocalBlock()) return;  // no stale block is played
-  if (!HasTempResult()) DiscardTempResult();
   host_->PlaySourceRange(local_.first, local_.last, this);
 }
 
 void CNoiseDlg::OnPlayResult() {
   if (!deHiss_ && !NoisePrints().current.present) return;
   // The block may have moved (Play source can move the cursor): a result of another block goes.
-  const NoiseBlock before = local_;
   if (!ComputeLocalBlock()) return;
-  if (HasTempResult() && (before.first != local_.first || before.last != local_.last)) DiscardTempResult();
+  if (HasTempResult() && (tempBlock_.first != local_.first || tempBlock_.last != local_.last)) DiscardTempResult();
   playing_ = true;
   if (!HasTempResult()) OnOK();
   if (HasTempResult() && host_) {

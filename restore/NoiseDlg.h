@@ -120,6 +120,7 @@ class CNoiseDlg : public CSkinDialog {
   NoiseBlock all_, visible_, block_, local_;
   std::string outputPath_;
   std::string tempPath_;  // the temporary result of the last preview, empty when none
+  NoiseBlock tempBlock_;  // the block it was processed from
   bool playing_ = false;
   QScrollBar* scroll_ = nullptr;
   NoisePrintRunner noisePrintRunner_;

@@ -27,7 +27,7 @@ DialogTemplate NoisePrintTemplate() {
   };
   add(ControlKind::GroupBox, 0, "Current noiseprint", QRect(10, 8, 290, 128));
   add(ControlKind::Custom, CNoisePrintDlg::kPictureId, "", QRect(22, 30, 132, 54), 0, "BitmapBox");
-  add(ControlKind::Label, CNoisePrintDlg::kNoneId, "none", QRect(22, 30, 132, 54), kCtlCentre);
+  add(ControlKind::Label, CNoisePrintDlg::kNoneId, "none", QRect(166, 30, 126, 18));
   add(ControlKind::Label, CNoisePrintDlg::kNameId, "noname.npt", QRect(22, 94, 270, 20));
   add(ControlKind::Label, CNoisePrintDlg::kRateId, "", QRect(166, 30, 126, 18));
   add(ControlKind::Label, CNoisePrintDlg::kBitsId, "", QRect(166, 48, 126, 18));

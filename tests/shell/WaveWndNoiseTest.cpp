@@ -465,4 +465,26 @@ TEST_F(WaveWndNoiseTest, DeNoiseAndDeHissThroughTheFrame) {
   EXPECT_TRUE(fs::exists(hissed->GetPathName()));
 }
 
+TEST_F(WaveWndNoiseTest, AFailedWholeFileRunKeepsTheOldOutput) {
+  // Too short for the engine's frames: the set-up or the run fails.
+  CWaveWnd* wave = Open(WriteWav("tiny.wav", NoisyTone(0.001, 0.001)));
+  ASSERT_NE(wave, nullptr);
+  const std::string out = dir.File("old.wav");
+  const std::string oldBytes = "not touched";
+  testing_support::WriteFileBytes(out, testing_support::Bytes(oldBytes.begin(), oldBytes.end()));
+  frame->m_strProcDestName = out;
+  user.ScriptAnswers({IDYES, IDYES, IDYES});  // overwrite questions
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  wave->RunDeHiss();
+  const testing_support::Bytes now = testing_support::ReadFileBytes(out);
+  EXPECT_EQ(std::string(now.begin(), now.end()), oldBytes);
+  EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
+  EXPECT_FALSE(fs::exists(out + ".~new"));
+}
+
 }  // namespace
