@@ -25,6 +25,7 @@
 
 #include "shell/OpenFileList.h"
 #include "shell/SoundWindow.h"
+#include "restore/NoiseSettings.h"
 #include "shell/ToolHooks.h"
 #include "storage/DetFile.h"
 #include "storage/SetupRecord.h"
@@ -170,6 +171,10 @@ class CMainMDIFrame : public QMainWindow {
   // The tool operations of the command rows; a row whose hook is empty stays disabled.
   FrameToolHooks& Tools() { return tools_; }
   const FrameToolHooks& Tools() const { return tools_; }
+  // The remembered DeNoise and DeHiss settings, made on first use (DeNoise's value 1.0).
+  // DeNoise also names the noiseprint "none" while it has no name (WaveWndNoise.cpp).
+  CNoiseSettings& GetDeNoiseSettings();
+  CNoiseSettings& GetDeHissSettings();
   // The files picked for the running processing command; the tools read them. Cleared when
   // the window they name closes.
   ISoundWindow* m_pProcSource = nullptr;
@@ -387,6 +392,8 @@ class CMainMDIFrame : public QMainWindow {
 
   ISoundWindowFactory& factory_;
   std::string settingsFolder_;
+  std::unique_ptr<CNoiseSettings> deNoiseSettings_;
+  std::unique_ptr<CNoiseSettings> deHissSettings_;
   CMenuSet* menus_ = nullptr;  // owned through Qt (child of the frame)
   CAcceleratorGuard* guard_ = nullptr;
   QMdiArea* mdiArea_ = nullptr;

@@ -8,7 +8,9 @@
 //
 // The code is split by concern: WaveWnd.cpp (file, display, state), WaveWndPlay.cpp (play
 // commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp,
-// WaveWndInfo.cpp (File info), WaveWndAnalysis.cpp (the analysis tools).
+// WaveWndInfo.cpp (File info), WaveWndAnalysis.cpp (the analysis tools),
+// WaveWndAudition.cpp (what the dialogs ask, IAuditionHost), WaveWndNoise.cpp (DeNoise,
+// DeHiss and NoisePrint).
 
 #include <QPointer>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "analysis/AnalysisWindow.h"
 #include "shell/SoundWnd.h"
 #include "storage/WaveFile.h"
+#include "ui/AuditionHost.h"
 #include "ui/BitmapCheckBox.h"
 
 struct CIirFilterParams;
@@ -25,7 +28,7 @@ class CSoundInfo;
 class CWavePlayback;
 class QPoint;
 
-class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
+class CWaveWnd : public CSoundWnd, public IAnalysisWindow, public IAuditionHost {
  public:
   // rawFormat: the format of a headerless file, or null for a WAV file.
   explicit CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat = nullptr);
@@ -299,8 +302,41 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   // Empties entry index and drops the empty entries at the end of the list.
   void RemoveMarkerAt(int index) override;
   void SetMarkerCount(int count) override;
+  // --- What the audition and restoration dialogs ask of the window (WaveWndAudition.cpp) ---
+  std::int64_t GetCursor() const override { return CSoundWnd::GetCursor(); }
+  std::int64_t GetSelection(std::int64_t& lo, std::int64_t& hi) const override {
+    return CSoundWnd::GetSelection(lo, hi);
+  }
+  void MoveCursorTo(std::int64_t frame) override;
+  void PlaySourceRange(std::int64_t first, std::int64_t last, QWidget* notify) override;
+  // Other-file mode: the file with this window's channel choice.
+  void PlayOtherFile(const std::string& path, std::int64_t first, std::int64_t last, QWidget* notify) override;
+  // Without a frame: 1 s, the setup's default names, no checks (0) and no posts.
+  float GetLocalProcessingTime() const override;
+  void SetLocalProcessingTime(float seconds) override;
+  std::string GetWorkingWaveName() const override;
+  std::string GetWorkingDetName() const override;
+  int CheckSourceDestination(const std::string& source, const std::string& destination, bool showMessage,
+                             int ignoreMask) const override;
+  int CheckOverwrite(const std::string& path, bool ask) const override;
+  void PostFrameCommand(unsigned id) override;
   // Forgets the last local-play start, then moves the cursor.
   std::int64_t SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) override;
+
+  // --- DeNoise, DeHiss and NoisePrint (WaveWndNoise.cpp) ---
+  // The commands 40047, 40050 (after the frame's pick: the output is the picked name),
+  // 40053, 40054 (the test forms) and 40055 on the source window.
+  void RunDeNoise();
+  void RunDeHiss();
+  void RunDeNoiseTest();
+  void RunDeHissTest();
+  void OnNoisePrint();
+  // The NoisePrint dialog over owner, for this window's soundfile.
+  void RunNoisePrintDialog(QWidget* owner);
+  void GetShownRange(std::int64_t& first, std::int64_t& last) const override { GetVisibleRange(first, last); }
+  // The dialog of one of the four forms and, after Process, the run; after Test the test form
+  // is posted to the frame.
+  void RunNoiseDialog(bool deHiss, bool testRun);
 
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;

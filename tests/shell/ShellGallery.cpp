@@ -20,6 +20,9 @@
 
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
+#include "restore/NoiseDlg.h"
+#include "restore/NoisePrintDlg.h"
+#include "restore/NoisePrintNameDlg.h"
 #include "shell/AboutPictureDlg.h"
 #include "shell/AboutTextDlg.h"
 #include "shell/AuthorsDlg.h"
@@ -49,6 +52,8 @@
 #include "toolbox/ScaleDlg.h"
 #include "tests/support/TestFiles.h"
 #include "ui/HelpWindow.h"
+#include "ui/BitmapBox.h"
+#include "ui/OverViewLite.h"
 #include "ui/PresetNameDlg.h"
 #include "ui/SharedFonts.h"
 
@@ -355,6 +360,29 @@ int main(int argc, char** argv) {
     dialog.OnInitDialog();
     dialog.show();
     ok = Save(&dialog, folder, "visible_bits_dialog") && ok;
+  }
+
+  {
+    // DeNoise and DeHiss in their four forms, the NoisePrint dialog and its name dialog.
+    RegisterBitmapBoxClass();
+    RegisterOverViewLiteClass();
+    CNoiseSettings settings;
+    struct Form {
+      bool deHiss, test;
+      const char* name;
+    };
+    for (const Form& f : {Form{false, false, "denoise_dialog"}, Form{true, false, "dehiss_dialog"},
+                          Form{false, true, "denoise_test_dialog"}, Form{true, true, "dehiss_test_dialog"}}) {
+      CNoiseDlg dialog(wave, nullptr, &settings, f.deHiss, f.test, frame.get());
+      dialog.SetOutputPath(dir.File("RESULT.WAV"));
+      dialog.OnInitDialog();
+      ok = Save(&dialog, folder, f.name) && ok;
+    }
+    CNoisePrintDlg noisePrint(wave, nullptr, frame.get(), frame->SettingsFolder());
+    noisePrint.OnInitDialog();
+    ok = Save(&noisePrint, folder, "noiseprint_dialog") && ok;
+    CNoisePrintNameDlg noisePrintName(false, frame.get());
+    ok = Save(&noisePrintName, folder, "noiseprint_name_dialog") && ok;
   }
 
   for (const auto& message : user.Messages()) std::fprintf(stderr, "message: %s\n", message.text.c_str());
