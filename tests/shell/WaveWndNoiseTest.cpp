@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -88,6 +89,8 @@ bool Enabled(CSkinDialog& d, unsigned id) {
 class WaveWndNoiseTest : public ::testing::Test {
  protected:
   WaveWndNoiseTest() {
+    // Previews play on the program's fake device, whatever machine the tests run on.
+    setenv("SONREST_AUDIO", "fake", 1);
     ui_test::EnsureApp();
     RegisterBitmapBoxClass();
     RegisterOverViewLiteClass();
@@ -99,6 +102,7 @@ class WaveWndNoiseTest : public ::testing::Test {
   ~WaveWndNoiseTest() override {
     frame.reset();
     ResetNoisePrints();
+    unsetenv("SONREST_AUDIO");
   }
 
   std::string WriteWav(const std::string& name, const std::vector<std::int16_t>& values, int channels = 2,
