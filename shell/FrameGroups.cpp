@@ -11,6 +11,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/ColorSettingsDlg.h"
+#include "shell/FindBitsDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "storage/GroupFile.h"
 #include "storage/MessageBoxes.h"
@@ -133,6 +134,7 @@ void CMainMDIFrame::OnGroupNew() {
   for (ISoundWindow* window : CollectSoundWindows()) {
     if (window->QueryClose() != 0) return;
   }
+  CFindBitsDlg::CloseInstance();
   const int automaticStrip = settings_.automaticStrip;
   const std::uint16_t syncSet = settings_.syncSet;
   settings_.automaticStrip = 0;
@@ -163,6 +165,7 @@ void CMainMDIFrame::OnGroupOpen() {
   for (ISoundWindow* window : windows) {
     if (window->GetKind() == kWaveWindowKind && window->QueryClose() != 0) return;
   }
+  CFindBitsDlg::CloseInstance();
   const bool redraw = redrawLocked_;
   LockRedraw(true);
   const int automaticStrip = settings_.automaticStrip;

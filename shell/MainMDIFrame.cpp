@@ -23,6 +23,7 @@
 #include "shell/CommandTable.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
+#include "shell/SyncTable.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
@@ -213,8 +214,20 @@ void CMainMDIFrame::ShowWindowOnToolBar(ISoundWindow* window) {
     view.shownChannel = window->GetShownChannel();
     view.resolution = window->GetResolution();
     view.multiplier = window->GetMultiplier();
+    if (ISoundWindow* wave = MultiplierTarget(window); wave && wave != window) {
+      view.multiplierFollows = true;
+      view.multiplier = wave->GetMultiplier();
+    }
   }
   toolBar_->UpdateFromWindow(view, (settings_.syncSet & kSyncOn) != 0);
+}
+
+ISoundWindow* CMainMDIFrame::MultiplierTarget(ISoundWindow* active) const {
+  if (!active || !IsLive(active)) return nullptr;
+  if (active->GetKind() == kWaveWindowKind) return active;
+  // From a binary window the multiplier follows the last wave window opened.
+  const bool follows = IsSyncItemOn(kSyncMultiplier) || IsSyncItemOn(kSyncItemFull);
+  return follows && IsLive(lastWaveWindow_) ? lastWaveWindow_ : nullptr;
 }
 
 void CMainMDIFrame::OnToolBarButton(int id) {
@@ -241,8 +254,8 @@ void CMainMDIFrame::OnToolBarValue(bool resolution, int value) {
   }
   if (resolution) {
     active->SetResolution(value);
-  } else if (active->GetKind() == kWaveWindowKind) {
-    active->SetMultiplier(static_cast<unsigned>(value));
+  } else if (ISoundWindow* target = MultiplierTarget(active)) {
+    target->SetMultiplier(static_cast<unsigned>(value));
   }
   ShowWindowOnToolBar(active);
   if (QMdiSubWindow* sub = active->SubWindow()) sub->setFocus();

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -22,6 +23,8 @@
 #include <utility>
 
 #include <QLabel>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/CommandTable.h"
@@ -197,9 +200,14 @@ bool CSoundWnd::CopyOriginal(CBufferedFile& destination, std::int64_t first, std
 
 bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   const std::string path = GetPathName();
-  const std::string temp = path + "~";
+  // A name of its own beside the file: a file the user keeps there is never truncated.
+  const std::string temp = ReserveFileBeside(path);
+  if (temp.empty()) return false;
   std::unique_ptr<CBufferedFile> out = NewFileObject();
-  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) return false;
+  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) {
+    std::remove(temp.c_str());
+    return false;
+  }
   std::int64_t at = 0;
   bool ok = true;
   for (const Piece& piece : pieces) {
@@ -219,6 +227,30 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   ReopenFile();
   ReloadFile();
   return ok;
+}
+
+std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "~sonrestXXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return std::string();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
+  ::close(fd);
+  return name;
+}
+
+void CSoundWnd::UseSideStrip(QWidget* widget) {
+  if (!vScroll_ || !client_) return;
+  vScroll_->hide();
+  QWidget* body = client_->parentWidget();
+  auto* column = body ? qobject_cast<QVBoxLayout*>(body->layout()) : nullptr;
+  auto* row = column && column->count() > 0 ? qobject_cast<QHBoxLayout*>(column->itemAt(0)->layout()) : nullptr;
+  if (row) row->addWidget(widget);
+}
+
+QWidget* CSoundWnd::PlotWidget() const {
+  return client_;
 }
 
 bool CSoundWnd::UndoLastEdit() {
@@ -480,6 +512,12 @@ void CSoundWnd::LayoutToolBar() {
   const DialogTemplate* t = FindDialogTemplate(GetToolBarTemplate());
   if (!t) return;
   toolBar_ = new QWidget(client_);
+  // The toolbar keeps the program's own window colours: it sits on the client, whose
+  // background is the user's colour for the plot and would otherwise hide its text.
+  QPalette toolBarPalette = QApplication::palette();
+  toolBarPalette.setColor(QPalette::Window, toolBarPalette.color(QPalette::Window));
+  toolBarPalette.setColor(QPalette::WindowText, toolBarPalette.color(QPalette::WindowText));
+  toolBar_->setPalette(toolBarPalette);
   toolBar_->setAutoFillBackground(true);
   for (const DialogControl& control : t->controls) {
     auto* label = new QLabel(QString::fromUtf8(control.text), toolBar_);

@@ -164,6 +164,19 @@ TEST_F(WaveWndTest, OpensThroughTheFrameAndCachesTheEnvelope) {
   }
 }
 
+// The in-window toolbar keeps the program's window colours over a plot of any colour: its
+// texts were once drawn in the plot's black on the plot's black.
+TEST_F(WaveWndTest, TheInWindowToolbarStaysReadableOverThePlotColour) {
+  CWaveWnd* wave = Open(WriteWav("t.wav", 1, std::vector<std::int16_t>(4000, 0)));
+  ASSERT_NE(wave, nullptr);
+  ASSERT_NE(wave->ToolBar(), nullptr);
+  wave->ApplyColours();
+  const QImage image = wave->ToolBar()->grab().toImage();
+  const QColor background = image.pixelColor(1, 1);
+  EXPECT_EQ(background, QApplication::palette().color(QPalette::Window));
+  EXPECT_NE(background, wave->ToolBar()->parentWidget()->palette().color(QPalette::Window));
+}
+
 // A soundfile of another format opened through the frame says what is wrong with which
 // file, and no window shows its bytes as samples.
 TEST_F(WaveWndTest, AFileThatIsNotPcmIsRefusedNamingTheFileAndItsFormat) {
