@@ -12,11 +12,13 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/AnalysisWindow.h"
 #include "shell/SoundWnd.h"
+#include "shell/WaveSummaryBuilder.h"
 #include "storage/WaveFile.h"
 #include "ui/BitmapCheckBox.h"
 
@@ -254,6 +256,10 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   void TakeVerticalBar(int p);
   int vScrollMax_ = 1;
   void FillCache();
+  // Coarse dense views read from an exact summary of the file: made in the background the
+  // first time one is needed, dropped when the file changes on disk other than through file_.
+  void UseSummary();
+  void OnSummaryBuilt(std::shared_ptr<CWaveSummary> summary);
   void DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit, int fromColumn,
                 int toColumn);
 
@@ -284,6 +290,8 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   int cacheResolution_ = -1;
   std::int64_t cacheStart_ = -1;
   int cacheColumns_ = -1;
+  std::unique_ptr<CWaveSummaryBuilder> summaryBuilder_;
+  CWaveSummary::Stamp summaryRefused_;  // the file as it was when no summary could be made
   bool source_ = false;
   bool destination_ = false;
   QPointer<CBitmapCheckBox> sourceIndicator_;       // child of the client

@@ -1,7 +1,6 @@
 #include "storage/WaveSummary.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "platform/FileApi.h"
@@ -40,21 +39,43 @@ bool CWaveSummary::Fits(int channels, int bits, std::int64_t length) const {
   return channels_ != 0 && channels == channels_ && bits == bits_ && length == length_;
 }
 
+namespace {
+
+// Min and max of each channel over count frames of kCh interleaved channels; a fixed
+// channel count lets the compiler vectorise the loop.
+template <int kCh>
+void Extremes(const std::int16_t* __restrict s, std::int64_t count, std::int16_t* lo, std::int16_t* hi) {
+  std::int16_t l[kCh], h[kCh];
+  for (int c = 0; c < kCh; ++c) {
+    l[c] = kHighest;
+    h[c] = kLowest;
+  }
+  for (std::int64_t i = 0; i < count; ++i) {
+    for (int c = 0; c < kCh; ++c) {
+      l[c] = std::min(l[c], s[i * kCh + c]);
+      h[c] = std::max(h[c], s[i * kCh + c]);
+    }
+  }
+  for (int c = 0; c < kCh; ++c) {
+    lo[c] = l[c];
+    hi[c] = h[c];
+  }
+}
+
+}  // namespace
+
 // frames samples starting at block firstBlock (whole blocks, the last one may be short).
 void CWaveSummary::SummariseBlocks(const std::int16_t* samples, std::int64_t firstBlock, std::int64_t frames) {
   const int ch = channels_;
   for (std::int64_t done = 0, block = firstBlock; done < frames; done += kBlock, ++block) {
     const std::int64_t count = std::min(kBlock, frames - done);
     const std::int16_t* s = samples + done * ch;
-    for (int c = 0; c < ch; ++c) {
-      std::int16_t lo = kHighest, hi = kLowest;
-      for (std::int64_t i = 0; i < count; ++i) {
-        const std::int16_t v = s[i * ch + c];
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-      }
-      fineMin_[static_cast<std::size_t>(block * ch + c)] = lo;
-      fineMax_[static_cast<std::size_t>(block * ch + c)] = hi;
+    std::int16_t* lo = &fineMin_[static_cast<std::size_t>(block * ch)];
+    std::int16_t* hi = &fineMax_[static_cast<std::size_t>(block * ch)];
+    if (ch == 2) {
+      Extremes<2>(s, count, lo, hi);
+    } else {
+      Extremes<1>(s, count, lo, hi);
     }
   }
 }
@@ -111,15 +132,18 @@ bool CWaveSummary::Build(const std::string& path, std::int64_t dataOffset, int c
   const Reader read = [&](std::int64_t start, std::int32_t frames, std::int16_t* out) -> std::int32_t {
     const std::int64_t align = static_cast<std::int64_t>(channels) * bytes;
     if (position != start && plat::SeekHandle(h, dataOffset + start * align, 0) < 0) return -1;
-    raw.resize(static_cast<std::size_t>(frames * align));
-    const std::int64_t got = plat::ReadHandle(h, raw.data(), static_cast<std::int64_t>(raw.size()));
+    // 16-bit samples go straight into out; bytes are widened.
+    void* target = out;
+    if (bytes == 1) {
+      raw.resize(static_cast<std::size_t>(frames * align));
+      target = raw.data();
+    }
+    const std::int64_t got = plat::ReadHandle(h, target, frames * align);
     if (got < 0) return -1;
     const auto whole = static_cast<std::int32_t>(got / align);
     position = start + whole;
     const std::size_t n = static_cast<std::size_t>(whole) * static_cast<std::size_t>(channels);
-    if (bytes == 2) {
-      std::memcpy(out, raw.data(), n * 2);
-    } else {
+    if (bytes == 1) {
       for (std::size_t i = 0; i < n; ++i) out[i] = raw[i];
     }
     return whole;
@@ -131,6 +155,7 @@ bool CWaveSummary::Build(const std::string& path, std::int64_t dataOffset, int c
 
 void CWaveSummary::MarkWritten(std::int64_t from, std::int64_t to, std::int64_t newLength) {
   if (channels_ == 0) return;
+  written_ = true;
   if (newLength != length_) {
     // Everything from the old end (or the write, if earlier) is re-read.
     from = std::min(from, length_);

@@ -47,6 +47,12 @@ class CWaveSummary {
   // Frames [from, to) were written and the data are now newLength frames long: their
   // blocks (and every block a change of length moves) are re-read on the next use.
   void MarkWritten(std::int64_t from, std::int64_t to, std::int64_t newLength);
+  // Whether frames were marked written since the last call.
+  bool TakeWritten() {
+    const bool was = written_;
+    written_ = false;
+    return was;
+  }
   // Re-reads the blocks marked written; false (and the summary unusable) when a read fails.
   bool Repair(const Reader& read);
 
@@ -69,5 +75,6 @@ class CWaveSummary {
   std::vector<std::int16_t> fineMin_, fineMax_, coarseMin_, coarseMax_;
   std::int64_t dirtyFrom_ = -1;  // first frame written since the last repair, -1 when none
   std::int64_t dirtyTo_ = -1;
+  bool written_ = false;
   std::vector<std::int16_t> work_;  // kGroup frames, for edges and repairs
 };
