@@ -504,9 +504,10 @@ void CWaveWnd::FillCache() {
 void CWaveWnd::UseSummary() {
   const CWaveSummary::Stamp now = CWaveSummaryBuilder::StampOf(path_);
   if (CWaveSummary* summary = file_.GetSummary()) {
-    if (summary->GetStamp() == now) return;
+    const bool fits = summary->Fits(stereo_ ? 2 : 1, bits8_ ? 8 : 16, length_);
+    if (fits && summary->GetStamp() == now) return;
     // Changed through file_, whose writes the summary has followed: only the stamp is new.
-    if (summary->TakeWritten()) {
+    if (summary->TakeWritten() && fits) {
       summary->SetStamp(now);
       return;
     }
