@@ -7,6 +7,7 @@
 #include "shell/FrameServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/SplashDlg.h"
+#include "shell/ToolboxHooks.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "ui/BitmapBox.h"
@@ -64,6 +65,7 @@ bool CSonrestApp::InitInstance(const QStringList& arguments, bool showSplash) {
   frame_ = std::make_unique<CMainMDIFrame>(factory_, settingsFolder_);
   services_ = std::make_unique<CFrameServices>(*frame_);
   frame_->Initialize();
+  InstallToolboxHooks(*frame_);
 
   std::unique_ptr<CSplashDlg> splash;
   if (showSplash) splash = std::make_unique<CSplashDlg>(frame_.get());

@@ -1,9 +1,11 @@
 // shell_gallery <folder>: renders the main frame with a wave window on a generated stereo
 // soundfile to PNG files in the folder, so that the window can be looked at without a
-// display: the whole file in one view, and a zoomed-in view with a selection; and the
-// Synchronization dialog, the settings dialogs, the colour settings, the about boxes, the help
-// window and the hint line.
+// display: the whole file in one view, a zoomed-in view with a selection, and markers with
+// the frame range; and the Synchronization, Go to, markers and Set/Remove Frame dialogs, the
+// settings dialogs, the colour settings, the about boxes, the help window, the hint line and
+// the Toolbox dialogs.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
@@ -24,14 +26,26 @@
 #include "shell/BinaryWnd.h"
 #include "shell/ColorSettingsDlg.h"
 #include "shell/FindBitsDlg.h"
+#include "shell/FrameDlg.h"
+#include "shell/GoToDlg.h"
 #include "shell/HardwareDlg.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/MarkerDlg.h"
 #include "shell/SetupDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncDlg.h"
 #include "shell/VisibleBitsDlg.h"
+#include "shell/WaveToolContext.h"
 #include "shell/WaveWnd.h"
 #include "storage/DetFile.h"
+#include "toolbox/BandPassDlg.h"
+#include "toolbox/BandStopDlg.h"
+#include "toolbox/CrossfadeDlg.h"
+#include "toolbox/FadeDlg.h"
+#include "toolbox/HighPassDlg.h"
+#include "toolbox/LowPassDlg.h"
+#include "toolbox/NotchDlg.h"
+#include "toolbox/ScaleDlg.h"
 #include "tests/support/TestFiles.h"
 #include "ui/HelpWindow.h"
 #include "ui/PresetNameDlg.h"
@@ -172,6 +186,95 @@ int main(int argc, char** argv) {
     frame->ShowHelpTopic(topic);
     if (CHelpWindow* help = CHelpWindow::Current())
       ok = Save(help, folder, (std::string("help_") + topic).c_str()) && ok;
+  }
+
+  // Markers on the whole file: two numbered markers, two click markers and the frame range.
+  wave->SetResolution(static_cast<int>(length / wave->GetColumnCount() + 1));
+  wave->SetDisplayStart(0, 0);
+  wave->ClearSelection();
+  wave->SetMarker(kRate * 3 / 4, 0, 0, false);
+  wave->SetMarker(kRate * 9 / 2, 0, 1, false);
+  wave->SetMarker(kRate * 3, 4096, 0, true);
+  wave->SetMarker(kRate * 5, 4096, 1, true);
+  wave->SetFrameRange(kRate * 2, kRate * 5 / 2);
+  wave->SetCursorPos(kRate * 9 / 4, true, false, false);
+  ok = Save(frame.get(), folder, "wave_markers_and_frame") && ok;
+  // The Go to dialog.
+  {
+    CGoToDlg dialog(*wave, frame.get());
+    dialog.OnInitDialog();
+    dialog.SetItemText(CGoToDlg::kEditId, "1:02.5");
+    dialog.show();
+    ok = Save(&dialog, folder, "goto_dialog") && ok;
+  }
+  // The markers dialogs, one after the other (only one exists at a time).
+  for (const auto& [click, name] : {std::pair{false, "markers_dialog"}, std::pair{true, "click_markers_dialog"}}) {
+    CMarkerDlg::Open(*wave, click, frame.get());
+    if (CMarkerDlg* dialog = CMarkerDlg::Instance()) {
+      ok = Save(dialog, folder, name) && ok;
+      dialog->OnOK();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  // The Set/Remove Frame dialog on the window, and without one ("File too short.").
+  CFrameDlg::Open(*wave, frame.get());
+  if (CFrameDlg* dialog = CFrameDlg::Instance()) {
+    ok = Save(dialog, folder, "frame_dialog") && ok;
+    dialog->SetWindow(nullptr, false);
+    ok = Save(dialog, folder, "frame_dialog_no_window") && ok;
+    dialog->OnCancel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The Toolbox dialogs on the wave window's soundfile.
+  {
+    CWaveToolContext context(*wave, frame.get());
+    const CIirFilterDlg::Source source{wave->GetPathName(), kRate, wave->GetCursor(), wave->GetLength(), false};
+    std::string output = "/music/RESULT.WAV";
+    CIirFilterParams one = RememberedIirParams(kIirLowPass);
+    CIirFilterParams band = RememberedIirParams(kIirBandPass);
+    CIirFilterParams notch = RememberedIirParams(kIirNotch);
+    CIirFilterParams stop = RememberedIirParams(kIirBandStop);
+    CLowPassDlg low(context, source, &one, &output, frame.get());
+    CHighPassDlg high(context, source, &one, &output, frame.get());
+    CBandPassDlg bandPass(context, source, &band, &output, frame.get());
+    CNotchDlg notchDlg(context, source, &notch, &output, frame.get());
+    CBandStopDlg bandStop(context, source, &stop, &output, frame.get());
+    const std::pair<CIirFilterDlg*, const char*> filters[] = {{&low, "toolbox_lowpass"},
+                                                              {&high, "toolbox_highpass"},
+                                                              {&bandPass, "toolbox_bandpass"},
+                                                              {&notchDlg, "toolbox_notch"},
+                                                              {&bandStop, "toolbox_bandstop"}};
+    for (const auto& [dialog, name] : filters) {
+      dialog->OnInitDialog();
+      dialog->show();
+      ok = Save(dialog, folder, name) && ok;
+    }
+    float factor = 1.0f;
+    CScaleDlg scale(&factor, false, [] { return 16384; }, frame.get());
+    scale.OnInitDialog();
+    scale.show();
+    scale.OnFindGain();
+    ok = Save(&scale, folder, "toolbox_scale") && ok;
+    for (int direction : {kFadeIn, kFadeOut}) {
+      CFadeDlg fade(context, {wave->GetFile(), wave->GetPathName(), nullptr}, direction, frame.get());
+      fade.OnInitDialog();
+      if (direction == kFadeOut) {
+        qobject_cast<QAbstractButton*>(fade.GetDlgItem(CFadeDlg::kLog))->click();
+        fade.SetItemText(CFadeDlg::kLevel, "-30");
+        fade.OnLevelChange();
+      }
+      fade.show();
+      ok = Save(&fade, folder, direction == kFadeIn ? "toolbox_fade_in" : "toolbox_fade_out") && ok;
+    }
+    for (bool linear : {true, false}) {
+      CCrossfadeDlg crossfade(context, {wave->GetFile(), wave->GetPathName(), 1000},
+                              {wave->GetFile(), "/music/second take.wav", 1000}, frame.get());
+      crossfade.OnInitDialog();
+      if (!linear) qobject_cast<QAbstractButton*>(crossfade.GetDlgItem(CCrossfadeDlg::kLog))->click();
+      crossfade.show();
+      ok = Save(&crossfade, folder, linear ? "toolbox_crossfade_linear" : "toolbox_crossfade_log") && ok;
+      crossfade.OnCancel();
+    }
   }
 
   // The detection file beside the soundfile: clicks of both channels with marked blocks,

@@ -60,7 +60,7 @@ Bytes Samples16(const std::vector<std::int16_t>& values) {
 }
 
 // Makes wave windows whose RAW conversion can be told to succeed (the window's own
-// conversion cannot rename its file yet) and counts the conversions asked for.
+// conversion of a registered file does not rename it yet) and counts the conversions asked for.
 class TestWaveFactory : public CSoundWindowFactory {
  public:
   std::unique_ptr<ISoundWindow> NewWaveWindow(const std::string& path) override {
