@@ -41,9 +41,9 @@ void CWaveSummaryBuilder::Start(const std::string& path, std::int64_t dataOffset
     // Queued to this object's thread; dropped by Qt when the builder is gone by then.
     QMetaObject::invokeMethod(
         this,
-        [this, summary] {
+        [this, summary, before] {
           running_ = false;
-          done_(summary);
+          done_(summary, before);
         },
         Qt::QueuedConnection);
   });

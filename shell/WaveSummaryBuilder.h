@@ -17,8 +17,9 @@
 
 class CWaveSummaryBuilder : public QObject {
  public:
-  // done gets the summary, or null when none could be made.
-  using Done = std::function<void(std::shared_ptr<CWaveSummary>)>;
+  // done gets the summary, or null when none could be made, and the file's stamp from
+  // before the read.
+  using Done = std::function<void(std::shared_ptr<CWaveSummary>, CWaveSummary::Stamp)>;
 
   explicit CWaveSummaryBuilder(Done done);
   ~CWaveSummaryBuilder() override;

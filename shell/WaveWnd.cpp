@@ -544,17 +544,20 @@ void CWaveWnd::UseSummary() {
   if (now.size < 0 || now == summaryRefused_ || length_ <= 0) return;
   if (!summaryBuilder_) {
     summaryBuilder_ = std::make_unique<CWaveSummaryBuilder>(
-        [this](std::shared_ptr<CWaveSummary> summary) { OnSummaryBuilt(std::move(summary)); });
+        [this](std::shared_ptr<CWaveSummary> summary, CWaveSummary::Stamp before) {
+          OnSummaryBuilt(std::move(summary), before);
+        });
   }
   summaryBuilder_->Start(path_, file_.GetDataOffset(), stereo_ ? 2 : 1, bits8_ ? 8 : 16, length_);
 }
 
 // The view was drawn without the summary meanwhile and stays as it is: the summary gives
 // the same values.
-void CWaveWnd::OnSummaryBuilt(std::shared_ptr<CWaveSummary> summary) {
+void CWaveWnd::OnSummaryBuilt(std::shared_ptr<CWaveSummary> summary, const CWaveSummary::Stamp& before) {
   const CWaveSummary::Stamp now = CWaveSummaryBuilder::StampOf(path_);
   if (!summary) {
-    summaryRefused_ = now;
+    // Not tried again for the same file; a file that changed during the read is.
+    summaryRefused_ = before;
     return;
   }
   if (!opened_ || summary->GetStamp() != now || !summary->Fits(stereo_ ? 2 : 1, bits8_ ? 8 : 16, length_)) return;

@@ -352,7 +352,7 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   // Coarse dense views read from an exact summary of the file: made in the background the
   // first time one is needed, dropped when the file changes on disk other than through file_.
   void UseSummary();
-  void OnSummaryBuilt(std::shared_ptr<CWaveSummary> summary);
+  void OnSummaryBuilt(std::shared_ptr<CWaveSummary> summary, const CWaveSummary::Stamp& before);
   void DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit, int fromColumn,
                 int toColumn);
 
