@@ -1,8 +1,13 @@
 // Redraw of a wave window on a one-hour 44.1 kHz stereo file: milliseconds per redraw of a
 // 1,600-column view after scrolling by a page, at whole-file, 1/100 and 1:1 resolution,
-// against reading the same envelope alone. Runs offscreen.
+// against reading the same envelope alone; the coarse resolutions before and after the
+// window's summary of the file exists, and the summary's build time against one plain
+// read of the file. Runs offscreen.
 // Usage: bench_wavewnd [folder]: the folder (default /tmp) takes the generated file, removed
 // at the end, and the frame's settings.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
@@ -17,6 +22,7 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
+#include "storage/WaveSummary.h"
 
 namespace {
 
@@ -49,6 +55,17 @@ void WriteHourFile(const std::string& path, std::int64_t frames) {
   }
   out.seekp(static_cast<std::streamoff>(44 + frames * 4 - 1));
   out.put(0);
+}
+
+// Milliseconds to read the whole file once with read() in 1 MiB pieces.
+double PlainReadMs(const std::string& path) {
+  const auto t0 = Clock::now();
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  std::vector<char> buffer(1 << 20);
+  while (fd >= 0 && ::read(fd, buffer.data(), buffer.size()) > 0) {
+  }
+  if (fd >= 0) ::close(fd);
+  return Ms(Clock::now() - t0);
 }
 
 }  // namespace
@@ -86,13 +103,14 @@ int main(int argc, char** argv) {
   reference.Open(path, OF_READ);
   const int columns = wave->GetColumnCount();
   std::vector<std::int16_t> mins(static_cast<std::size_t>(columns) * 2), maxs(mins.size());
-  // Each resolution as set up by default, then the two coarse ones again with "Enable turbo
-  // plotting" on, where the envelope reads a fixed number of frames per column.
   const struct {
     int resolution;
     int turbo;
-  } runs[] = {{32768, 0}, {100, 0}, {1, 0}, {32768, 1}, {100, 1}};
-  for (const auto& run : runs) {
+    const char* note;
+  } before[] = {{1024, 0, " (no summary yet)"}, {8192, 0, " (no summary yet)"}, {32768, 0, " (no summary yet)"}},
+    after[] = {{1024, 0, " (summary)"}, {8192, 0, " (summary)"}, {32768, 0, " (summary)"}, {100, 0, ""},
+               {1, 0, ""}, {32768, 1, " (turbo)"}, {100, 1, " (turbo)"}};
+  const auto measure = [&](const auto& run) {
     const int resolution = run.resolution;
     frame.Settings().turboPlotting = run.turbo;
     wave->SetResolution(resolution);
@@ -110,9 +128,30 @@ int main(int argc, char** argv) {
       reference.ReadEnvelope((i % 2 + 1) * page, columns, resolution, mins.data(), maxs.data(), run.turbo);
     }
     const double envelope = Ms(Clock::now() - t0) / rounds;
-    std::printf("resolution %5d%s: redraw %.2f ms, envelope alone %.2f ms, ratio %.2f\n", resolution,
-                run.turbo ? " (turbo)" : "", redraw, envelope, envelope > 0 ? redraw / envelope : 0.0);
+    std::printf("resolution %5d%s: redraw %.2f ms, envelope alone %.2f ms, ratio %.2f\n", resolution, run.note,
+                redraw, envelope, envelope > 0 ? redraw / envelope : 0.0);
+  };
+  // The window starts its summary with its first coarse view and takes it in through the
+  // event loop: until then it reads every frame, as without a summary.
+  for (const auto& run : before) measure(run);
+
+  const double plain = PlainReadMs(path);
+  CWaveFile header;
+  header.Open(path, OF_READ);
+  const auto t0 = Clock::now();
+  CWaveSummary summary;
+  summary.Build(path, header.GetDataOffset(), 2, 16, frames, nullptr);
+  const double build = Ms(Clock::now() - t0);
+  std::printf("summary built in %.1f ms, one plain read of the file %.1f ms, ratio %.2f\n", build, plain,
+              plain > 0 ? build / plain : 0.0);
+
+  const auto waitStart = Clock::now();
+  while (!wave->GetFile()->GetSummary() && Clock::now() - waitStart < std::chrono::seconds(60)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+  if (!wave->GetFile()->GetSummary()) std::printf("(the window's summary did not arrive within 60 s)\n");
+  reference.SetSummary(std::make_shared<CWaveSummary>(std::move(summary)));
+  for (const auto& run : after) measure(run);
   std::remove(path.c_str());
   return 0;
 }

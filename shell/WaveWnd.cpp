@@ -90,6 +90,7 @@ CWaveWnd::~CWaveWnd() {
 }
 
 bool CWaveWnd::ReopenFile() {
+  file_.SetSummary(nullptr);
   file_.Close();
   opened_ = file_.OpenWithFormat(path_, OF_READWRITE, hasRawFormat_ ? &rawFormat_ : nullptr) != 0;
   return opened_;
@@ -505,6 +506,7 @@ void CWaveWnd::FillCache() {
   const auto toRead =
       static_cast<std::int32_t>(std::min<std::int64_t>(columns, (length_ - displayStart_ + r - 1) / r));
   const int sparse = frame_ && frame_->Settings().turboPlotting != 0 && resolution_ >= 100 ? 1 : 0;
+  if (!sparse && resolution_ >= CWaveSummary::kBlock) UseSummary();
   const std::size_t n = static_cast<std::size_t>(toRead) * static_cast<std::size_t>(channels);
   if (bits8_) {
     std::vector<std::uint8_t> mins(n), maxs(n);
@@ -525,6 +527,41 @@ void CWaveWnd::FillCache() {
     std::copy_n(mins.begin(), got, cacheMin_.begin());
     std::copy_n(maxs.begin(), got, cacheMax_.begin());
   }
+}
+
+void CWaveWnd::UseSummary() {
+  const CWaveSummary::Stamp now = CWaveSummaryBuilder::StampOf(path_);
+  if (CWaveSummary* summary = file_.GetSummary()) {
+    const bool fits = summary->Fits(stereo_ ? 2 : 1, bits8_ ? 8 : 16, length_);
+    if (fits && summary->GetStamp() == now) return;
+    // Changed through file_, whose writes the summary has followed: only the stamp is new.
+    if (summary->TakeWritten() && fits) {
+      summary->SetStamp(now);
+      return;
+    }
+    file_.SetSummary(nullptr);
+  }
+  if (now.size < 0 || now == summaryRefused_ || length_ <= 0) return;
+  if (!summaryBuilder_) {
+    summaryBuilder_ = std::make_unique<CWaveSummaryBuilder>(
+        [this](std::shared_ptr<CWaveSummary> summary, CWaveSummary::Stamp before) {
+          OnSummaryBuilt(std::move(summary), before);
+        });
+  }
+  summaryBuilder_->Start(path_, file_.GetDataOffset(), stereo_ ? 2 : 1, bits8_ ? 8 : 16, length_);
+}
+
+// The view was drawn without the summary meanwhile and stays as it is: the summary gives
+// the same values.
+void CWaveWnd::OnSummaryBuilt(std::shared_ptr<CWaveSummary> summary, const CWaveSummary::Stamp& before) {
+  const CWaveSummary::Stamp now = CWaveSummaryBuilder::StampOf(path_);
+  if (!summary) {
+    // Not tried again for the same file; a file that changed during the read is.
+    summaryRefused_ = before;
+    return;
+  }
+  if (!opened_ || summary->GetStamp() != now || !summary->Fits(stereo_ ? 2 : 1, bits8_ ? 8 : 16, length_)) return;
+  file_.SetSummary(std::move(summary));
 }
 
 void CWaveWnd::Draw(QPainter& painter, const QRect& clip) {

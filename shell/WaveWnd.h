@@ -14,11 +14,13 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/AnalysisWindow.h"
 #include "shell/SoundWnd.h"
+#include "shell/WaveSummaryBuilder.h"
 #include "storage/WaveFile.h"
 #include "ui/AuditionHost.h"
 #include "ui/BitmapCheckBox.h"
@@ -391,6 +393,10 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow, public IAuditionHost 
   void TakeVerticalBar(int p);
   int vScrollMax_ = 1;
   void FillCache();
+  // Coarse dense views read from an exact summary of the file: made in the background the
+  // first time one is needed, dropped when the file changes on disk other than through file_.
+  void UseSummary();
+  void OnSummaryBuilt(std::shared_ptr<CWaveSummary> summary, const CWaveSummary::Stamp& before);
   void DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit, int fromColumn,
                 int toColumn);
 
@@ -421,6 +427,8 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow, public IAuditionHost 
   int cacheResolution_ = -1;
   std::int64_t cacheStart_ = -1;
   int cacheColumns_ = -1;
+  std::unique_ptr<CWaveSummaryBuilder> summaryBuilder_;
+  CWaveSummary::Stamp summaryRefused_;  // the file as it was when no summary could be made
   bool source_ = false;
   bool destination_ = false;
   QPointer<CBitmapCheckBox> sourceIndicator_;       // child of the client

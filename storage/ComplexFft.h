@@ -1,6 +1,7 @@
 #pragma once
-// CComplexFft: a radix-2 FFT of n real values (n a power of two up to 2,048) giving n
-// complex values in natural order, unscaled. The spectrum tools and the AR model's
+// CComplexFft: an FFT of n real values (n a power of two up to 2,048) giving n complex
+// values in natural order, unscaled (the kernel computes bins 0 .. n/2; the rest follow by
+// conjugate symmetry). The spectrum tools and the AR model's
 // spectrum use it. Its owner creates one per run (the constructor makes every buffer, so a
 // transform never allocates), calls SetSize, then transforms frame after frame; the result
 // stays in the object until the next transform. Free releases the buffers early; the
@@ -9,11 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-// One complex value as the transforms store it: real part, then imaginary part.
-struct FftComplex {
-  float re;
-  float im;
-};
+#include "storage/FftKernel.h"
 
 class CComplexFft {
  public:
@@ -44,12 +41,9 @@ class CComplexFft {
   int GetLog2Size() const { return log2n_; }
 
  private:
-  template <typename T>
-  const FftComplex* Transform(const T* x);
-
-  std::vector<FftComplex> bufferA_;   // kMaxSize values
-  std::vector<FftComplex> bufferB_;   // kMaxSize values
-  std::vector<FftComplex> twiddles_;  // kMaxSize / 2 values; w_k for k < n/2
+  CFftKernel kernel_;
+  std::vector<FftComplex> spectrum_;  // kMaxSize values
+  float sign_ = -1.0f;                // of the exponent: -1 forward, +1 inverse
   const FftComplex* result_ = nullptr;
   int n_ = 0;  // [points]
   int log2n_ = 0;

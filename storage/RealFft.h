@@ -1,5 +1,5 @@
 #pragma once
-// CRealFft: an in-place split-radix FFT of n real values (n a power of two up to 2,048), for
+// CRealFft: an in-place FFT of n real values (n a power of two up to 2,048), for
 // the noise engine and pattern search. Data are 1-based: x[1 .. n], element 0 unused, so a
 // caller's array holds n + 1 floats. Forward leaves the half-complex layout
 //   x[1]             Re X(0)
@@ -10,6 +10,8 @@
 // frame; nothing is allocated after construction. One caller at a time.
 
 #include <vector>
+
+#include "storage/FftKernel.h"
 
 class CRealFft {
  public:
@@ -38,12 +40,9 @@ class CRealFft {
   int GetLog2Size() const { return log2n_; }
 
  private:
-  void Permute(float* x) const;
-  static void LengthTwoButterflies(float* x, int n);
-
+  CFftKernel kernel_;
   int n_ = 0;  // [points]
   int log2n_ = 0;
-  std::vector<int> bitReverse_;  // index i (0-based) -> its bit reversal, i < n
-  std::vector<float> own_;       // kMaxSize + 1 values, element 0 unused
+  std::vector<float> own_;  // kMaxSize + 1 values, element 0 unused
   float* data_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "platform/ByteCodec.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/WaveSummary.h"
 
 namespace {
 
@@ -448,6 +449,11 @@ std::int32_t CWaveFile::WriteFrames(const void* buffer, std::int32_t frames) {
   // Frames written over the chunks behind the data replace them: from now on the data
   // run to the end of the file.
   if (trailingChunks_ && written > 0 && start + written > dataEnd_) trailingChunks_ = false;
+  if (summary_ && written > 0) {
+    const std::int64_t from = (start - dataOffset_) / align;
+    const std::int64_t to = (start + written - dataOffset_ + align - 1) / align;
+    summary_->MarkWritten(from, to, std::max(summary_->GetLength(), to));
+  }
   return written < 0 ? -1 : written / align;
 }
 
@@ -475,6 +481,59 @@ std::int64_t CWaveFile::WriteSilence(std::int64_t frames) {
   return total;
 }
 
+std::int32_t CWaveFile::ReadRaw(std::int64_t start, std::int32_t frames, std::int16_t* out) {
+  if (SeekFrame(start, 0) < 0) return -1;
+  if (header_.bitsPerSample == 16) return ReadFrames(out, frames);
+  const bool expand = expand8Bit_;
+  expand8Bit_ = false;
+  const std::size_t n = static_cast<std::size_t>(frames) * header_.channels;
+  // Bytes into the upper half of out, widened from the front: never overwritten unread.
+  auto* bytes = reinterpret_cast<std::uint8_t*>(out) + n;
+  const std::int32_t got = ReadFrames(bytes, frames);
+  expand8Bit_ = expand;
+  const std::size_t m = got > 0 ? static_cast<std::size_t>(got) * header_.channels : 0;
+  for (std::size_t i = 0; i < m; ++i) out[i] = bytes[i];
+  return got;
+}
+
+// Columns at or past the end are silent, as a full read leaves them; raw values are turned
+// into what ReadFrames would hand out.
+std::int32_t CWaveFile::EnvelopeFromSummary(std::int64_t start, std::int32_t columns, std::int32_t framesPerColumn,
+                                            void* minOut, void* maxOut) {
+  const CWaveSummary::Reader read = [this](std::int64_t from, std::int32_t frames, std::int16_t* out) {
+    return ReadRaw(from, frames, out);
+  };
+  if (!summary_->Repair(read)) return -1;
+  const std::int64_t length = summary_->GetLength();
+  const int channels = header_.channels;
+  const bool eightBit = header_.bitsPerSample == 8;
+  const bool bytesOut = eightBit && !Expanding();
+  std::int16_t lo[2], hi[2];
+  for (std::int32_t col = 0; col < columns; ++col) {
+    const std::int64_t a = start + static_cast<std::int64_t>(col) * framesPerColumn;
+    const std::int64_t b = std::min(a + framesPerColumn, length);
+    if (a >= length) {
+      lo[0] = lo[1] = hi[0] = hi[1] = eightBit ? 128 : 0;
+    } else if (!summary_->Range(a, b, read, lo, hi)) {
+      return -1;
+    }
+    for (int ch = 0; ch < channels; ++ch) {
+      const std::size_t slot = static_cast<std::size_t>(col) * channels + ch;
+      if (bytesOut) {
+        static_cast<std::uint8_t*>(minOut)[slot] = static_cast<std::uint8_t>(lo[ch]);
+        static_cast<std::uint8_t*>(maxOut)[slot] = static_cast<std::uint8_t>(hi[ch]);
+      } else if (eightBit) {
+        static_cast<std::int16_t*>(minOut)[slot] = static_cast<std::int16_t>((lo[ch] - 128) * 256);
+        static_cast<std::int16_t*>(maxOut)[slot] = static_cast<std::int16_t>((hi[ch] - 128) * 256);
+      } else {
+        static_cast<std::int16_t*>(minOut)[slot] = lo[ch];
+        static_cast<std::int16_t*>(maxOut)[slot] = hi[ch];
+      }
+    }
+  }
+  return columns;
+}
+
 std::int32_t CWaveFile::ReadEnvelope(std::int64_t start, std::int32_t columns, std::int32_t framesPerColumn,
                                      void* minOut, void* maxOut, int sparse) {
   const int previousBetween = SetCloseBetweenAccesses(0);
@@ -490,6 +549,10 @@ std::int32_t CWaveFile::ReadEnvelope(std::int64_t start, std::int32_t columns, s
 
   if (!Usable() || columns < 0 || framesPerColumn < 1 || SeekFrame(start, 0) < 0) return -1;
   if (framesPerColumn == 1) return ReadFrames(minOut, columns);
+  if (!sparse && framesPerColumn >= CWaveSummary::kBlock && summary_ &&
+      summary_->Fits(header_.channels, header_.bitsPerSample, GetLengthFrames())) {
+    return EnvelopeFromSummary(start, columns, framesPerColumn, minOut, maxOut);
+  }
 
   // Sparse columns look at their first 40 frames only (all of them when a column is
   // narrower) and skip forward to the next column; nothing is read twice.

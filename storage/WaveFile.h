@@ -5,9 +5,12 @@
 // expansion is switched off. Every user learns a file's format by copying its header.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "storage/BufferedFile.h"
+
+class CWaveSummary;
 
 // The canonical 44-byte header: both the first 44 bytes of a canonical soundfile and the
 // record callers pass around by value. Encoded and decoded field by field, little-endian.
@@ -75,9 +78,15 @@ class CWaveFile : public CBufferedFile {
   // Per column and channel the minimum and maximum sample of framesPerColumn frames from
   // start (only the first 40 of each column when sparse). Values are int16, or uint8 for
   // 8-bit data with expansion off; channels left then right. Answers the columns done,
-  // or -1.
+  // or -1. Dense columns of at least 256 frames come from the attached summary when it
+  // fits the file, with the same values.
   std::int32_t ReadEnvelope(std::int64_t start, std::int32_t columns, std::int32_t framesPerColumn,
                             void* minOut, void* maxOut, int sparse);
+
+  // Attaches a summary of this file's samples (null detaches it). Writes through this
+  // object mark the frames they change, which the summary re-reads on its next use.
+  void SetSummary(std::shared_ptr<CWaveSummary> summary) { summary_ = std::move(summary); }
+  CWaveSummary* GetSummary() const { return summary_.get(); }
 
   // Why the last open refused the file (the header's reason), empty after a success.
   const std::string& GetRefusal() const { return refusal_; }
@@ -100,6 +109,10 @@ class CWaveFile : public CBufferedFile {
   // metadata chunks that ends exactly at the end of the file.
   bool OnlyMetadataFollows(std::int64_t from, std::int64_t length);
   int Refuse(unsigned reasonId);
+  // frames raw samples from start (int16, or the unsigned byte for 8-bit data).
+  std::int32_t ReadRaw(std::int64_t start, std::int32_t frames, std::int16_t* out);
+  std::int32_t EnvelopeFromSummary(std::int64_t start, std::int32_t columns, std::int32_t framesPerColumn,
+                                   void* minOut, void* maxOut);
 
   WAVEFILEHEADER header_;
   bool headerValid_ = false;
@@ -117,4 +130,5 @@ class CWaveFile : public CBufferedFile {
   std::uint16_t extensibleChannels_ = 0;
   std::uint16_t extensibleBits_ = 0;
   std::string refusal_;
+  std::shared_ptr<CWaveSummary> summary_;
 };

@@ -677,3 +677,45 @@ TEST_F(WaveEditTest, GoToInABinaryWindowRefusesMarkersAndTakesAPercentage) {
 }
 
 }  // namespace
+
+// Coarse views drawn from the window's summary of its file stay equal to a full read
+// through a paste over, its undo, and a cut.
+TEST_F(WaveEditTest, CoarseViewsFollowEditsAndTheirUndo) {
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < 100000; ++i) values.push_back(static_cast<std::int16_t>((i * 7919) % 20001 - 10000));
+  const std::string path = Write("long.wav", values);
+  CWaveWnd* src = Open(Write("src.wav", std::vector<std::int16_t>(3000, 30000)));
+  ASSERT_NE(src, nullptr);
+  src->SelectRange(0, 2999);
+  Run(kCopy);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  const int resolution = 500;
+  const auto expectFullRead = [&](const char* when) {
+    SCOPED_TRACE(when);
+    wave->SetResolution(resolution);
+    wave->SetDisplayStart(100, 0);
+    // The summary, once there, answers the next fill of the view.
+    for (int i = 0; i < 300 && !wave->GetFile()->GetSummary(); ++i) QTest::qWait(10);
+    wave->SetDisplayStart(0, 0);
+    CWaveFile reference;
+    ASSERT_TRUE(reference.Open(path, OF_READ));
+    const auto columns = static_cast<std::int32_t>((reference.GetLengthFrames() + resolution - 1) / resolution);
+    std::vector<std::int16_t> mins(static_cast<std::size_t>(columns)), maxs(mins.size());
+    ASSERT_EQ(reference.ReadEnvelope(0, columns, resolution, mins.data(), maxs.data(), 0), columns);
+    for (int column = 0; column < std::min(columns, wave->GetColumnCount()); ++column) {
+      ASSERT_EQ(wave->CachedMin(column, 0), mins[static_cast<std::size_t>(column)]) << column;
+      ASSERT_EQ(wave->CachedMax(column, 0), maxs[static_cast<std::size_t>(column)]) << column;
+    }
+  };
+  expectFullRead("before");
+  ASSERT_NE(wave->GetFile()->GetSummary(), nullptr);
+  wave->SetCursorPos(20100, true, true, false);
+  Run(kPasteOver);
+  expectFullRead("after a paste over");
+  Run(kUndo);
+  expectFullRead("after its undo");
+  wave->SelectRange(5000, 9999);
+  Run(kCut);
+  expectFullRead("after a cut");
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1500,4 +1502,56 @@ TEST_F(WaveWndTest, UnderFullAnActivatedWindowTakesTheLastPlayCommand) {
   frame->Settings().syncSet = 0x8000;
   frame->ActivateWindow(wb);
   EXPECT_EQ(wb->GetPlayCommand(), 1003u);
+}
+
+// A coarse view comes from the window's summary of the file once it has arrived, with the
+// values a full read gives; a file that another program rewrites is read afresh and
+// summarised again.
+TEST_F(WaveWndTest, CoarseViewsFromTheSummaryMatchAFullReadAndFollowTheFileOnDisk) {
+  const auto content = [](int seed) {
+    std::vector<std::int16_t> values;
+    unsigned x = static_cast<unsigned>(seed);
+    for (int i = 0; i < 2 * 150000; ++i) {
+      x = x * 1664525u + 1013904223u;
+      values.push_back(static_cast<std::int16_t>(static_cast<int>(x >> 16) - 32768));
+    }
+    return values;
+  };
+  const std::string path = WriteWav("long.wav", 2, content(1));
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  const auto waitForSummary = [&] {
+    for (int i = 0; i < 500 && !wave->GetFile()->GetSummary(); ++i) QTest::qWait(10);
+    return wave->GetFile()->GetSummary() != nullptr;
+  };
+  const auto expectFullRead = [&](std::int64_t start, int resolution) {
+    SCOPED_TRACE("start " + std::to_string(start) + " resolution " + std::to_string(resolution));
+    wave->SetResolution(resolution);
+    wave->SetDisplayStart(start, 0);
+    CWaveFile reference;
+    ASSERT_TRUE(reference.Open(path, OF_READ));
+    const int columns = 40;
+    std::vector<std::int16_t> mins(columns * 2), maxs(columns * 2);
+    ASSERT_EQ(reference.ReadEnvelope(wave->GetDisplayStart(), columns, resolution, mins.data(), maxs.data(), 0),
+              columns);
+    for (int column = 0; column < columns; ++column) {
+      for (int channel : {0, 1}) {
+        ASSERT_EQ(wave->CachedMin(column, channel), mins[static_cast<std::size_t>(column * 2 + channel)]) << column;
+        ASSERT_EQ(wave->CachedMax(column, channel), maxs[static_cast<std::size_t>(column * 2 + channel)]) << column;
+      }
+    }
+  };
+  expectFullRead(0, 1000);
+  ASSERT_TRUE(waitForSummary());
+  expectFullRead(12345, 1000);
+  expectFullRead(777, 300);
+
+  // Another program writes other samples of the same size; its modification time moves on.
+  WriteWav("long.wav", 2, content(2));
+  struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+  times[1].tv_sec = ::time(nullptr) + 5;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  expectFullRead(4321, 1000);
+  ASSERT_TRUE(waitForSummary());
+  expectFullRead(54321, 500);
 }

@@ -73,7 +73,8 @@ TEST_P(ComplexFftSizes, ForwardThenInverseOfBothHalvesRestoresTheSignal) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PowersOfTwo, ComplexFftSizes, ::testing::Values(2, 4, 8, 64, 512, 2048));
+INSTANTIATE_TEST_SUITE_P(PowersOfTwo, ComplexFftSizes,
+                         ::testing::Values(2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048));
 
 // Sizes the stages cannot do are refused: the size becomes 0, transforms answer null, and
 // only a size above the limit tells the user.

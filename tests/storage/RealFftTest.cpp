@@ -87,7 +87,8 @@ TEST_P(RealFftSizes, ForwardThenInverseOnTheOwnArrayRestoresTheSamples) {
     ASSERT_NEAR(own[t + 1], samples[static_cast<std::size_t>(t)], tolerance) << "sample " << t;
 }
 
-INSTANTIATE_TEST_SUITE_P(PowersOfTwo, RealFftSizes, ::testing::Values(2, 4, 8, 16, 32, 64, 1024, 2048));
+INSTANTIATE_TEST_SUITE_P(PowersOfTwo, RealFftSizes,
+                         ::testing::Values(2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048));
 
 TEST(RealFftTest, TheCurrentArrayIsTheCallersUnlessAnotherIsGiven) {
   std::vector<float> mine = OneBased(signals::Dc(8, 1.0));
