@@ -112,6 +112,15 @@ class CWaveWnd : public CSoundWnd, public IAuditionHost {
   // fewer than two frames creates nothing. Answers the engine's 0 done, 1 stopped, -1 error.
   int ApplyIirFilter(int type, const CIirFilterParams* params, std::int64_t first, std::int64_t last,
                      const char* outputPath);
+  // --- Conversions (WaveWndConvert.cpp) ---
+  // The bodies of Stereo (40086), Mono (40085) and CD format (40087) on the picked source:
+  // the refusal of a file that has the format already, the dialog, the run into the
+  // frame's destination name, then (only for an output this run wrote, done or stopped)
+  // the registration of a registered source's result, the result shown and made the
+  // destination. Answers the engine's result, or -2 when nothing ran.
+  int DoStereo();
+  int DoMono();
+  int DoCDFormat();
   // --- Roles ---
   // The indicators at the client's top-left corner: a click on one toggles that role; the
   // keys S and D do the same.

@@ -1,0 +1,143 @@
+// Stereo, Mono and CD format from the frame's commands on generated soundfiles: the
+// commands are enabled, their dialogs run (answered by the test), the result is written,
+// opened and made the destination; refusals and Cancel write nothing.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <filesystem>
+#include <memory>
+
+#include "platform/UserServices.h"
+#include "shell/ConversionTools.h"
+#include "shell/MainMDIFrame.h"
+#include "shell/SoundWindowFactory.h"
+#include "shell/WaveWnd.h"
+#include "tests/shell/FakeSoundWindow.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+#include "toolbox/ConvertSettings.h"
+#include "ui/AuditionDlg.h"
+#include "ui/OverViewLite.h"
+#include "ui/SkinDialog.h"
+
+namespace {
+
+using shell_test::OpenWaveWindow;
+using shell_test::WhenModalShows;
+
+class ConversionCommandTest : public ::testing::Test {
+ protected:
+  ConversionCommandTest() {
+    ui_test::EnsureApp();
+    RegisterOverViewLiteClass();
+    frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+    frame->Initialize();
+    InstallConversionTools(*frame);
+  }
+  ~ConversionCommandTest() override {
+    frame.reset();
+    RememberedStereoSettings() = CStereoRecord{};
+  }
+
+  std::string Write(const std::string& name, int channels, int rate, const std::vector<std::int16_t>& v) {
+    const std::string path = dir.File(name);
+    testing_support::WriteFileBytes(
+        path, testing_support::WavBuilder()
+                  .Format(channels, 16, static_cast<std::uint32_t>(rate))
+                  .Data(testing_support::Samples16(v))
+                  .Build());
+    return path;
+  }
+
+  // Answers the next audition dialog: act on it, then press the button.
+  static void Answer(unsigned button, std::function<void(CSkinDialog&)> act = {}) {
+    WhenModalShows([button, act](QWidget* modal) {
+      auto* dialog = qobject_cast<CAuditionDlg*>(modal);
+      if (!dialog) return false;
+      if (act) act(*dialog);
+      dialog->OnCommand(button);
+      return true;
+    });
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  CSoundWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+TEST_F(ConversionCommandTest, StereoFromTheMenuWritesOpensAndMakesTheDestination) {
+  const std::string src = Write("mono.wav", 1, 22050, {100, -32768, 300, 400});
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  frame->RefreshCommandStates();
+  EXPECT_TRUE(frame->IsCommandEnabled(40086));
+  EXPECT_TRUE(frame->IsCommandEnabled(40085));
+  EXPECT_TRUE(frame->IsCommandEnabled(40087));
+  Answer(IDOK, [](CSkinDialog& d) { qobject_cast<QRadioButton*>(d.GetDlgItem(1287))->setChecked(true); });
+  frame->OnCommand(40086);
+  const std::string out = frame->m_strProcDestName;
+  ASSERT_FALSE(out.empty());
+  WAVEFILEHEADER h;
+  CWaveFile result;
+  ASSERT_TRUE(result.Open(out, OF_READ));
+  ASSERT_TRUE(result.GetHeader(&h));
+  EXPECT_EQ(h.channels, 2);
+  std::vector<std::int16_t> v(8);
+  ASSERT_EQ(result.ReadFrames(v.data(), 4), 4);
+  EXPECT_EQ(v, (std::vector<std::int16_t>{100, -100, -32768, 32767, 300, -300, 400, -400}));
+  ISoundWindow* shown = frame->FindWindowByPath(out);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(frame->GetDestinationWindow(), shown);
+  EXPECT_EQ(RememberedStereoSettings().PhaseInversion(), 2);
+}
+
+TEST_F(ConversionCommandTest, RefusalsAndCancelWriteNothing) {
+  const std::string cd = Write("cd.wav", 2, 44100, {1, 2, 3, 4});
+  CWaveWnd* wave = OpenWaveWindow(*frame, cd);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  frame->OnCommand(40087);
+  frame->OnCommand(40086);
+  ASSERT_EQ(user.Messages().size(), 2u);
+  EXPECT_EQ(user.Messages()[0].text, "This soundfile already is in CD format.");
+  EXPECT_EQ(user.Messages()[1].text, "This soundfile already is a stereo soundfile.");
+  Answer(IDCANCEL);
+  frame->OnCommand(40085);
+  EXPECT_FALSE(std::filesystem::exists(frame->m_strProcDestName));
+}
+
+TEST_F(ConversionCommandTest, CdFormatAndMonoOfAStereoFile) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < 4800; ++i) v.insert(v.end(), {static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i)});
+  const std::string src = Write("st48.wav", 2, 48000, v);
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  Answer(IDOK, [](CSkinDialog& d) {
+    EXPECT_FALSE(d.GetDlgItem(1297)->isEnabled());  // phases are for mono sources
+    EXPECT_TRUE(d.GetDlgItem(1296)->isEnabled());
+  });
+  frame->OnCommand(40087);
+  WAVEFILEHEADER h;
+  CWaveFile result;
+  ASSERT_TRUE(result.Open(frame->m_strProcDestName, OF_READ));
+  ASSERT_TRUE(result.GetHeader(&h));
+  EXPECT_EQ(h.sampleRate, 44100u);
+  EXPECT_NEAR(static_cast<double>(result.GetLengthFrames()), 4410, 2);
+  result.Close();
+
+  frame->SetSource(wave);
+  Answer(IDOK);
+  frame->OnCommand(40085);
+  CWaveFile mono;
+  ASSERT_TRUE(mono.Open(frame->m_strProcDestName, OF_READ));
+  ASSERT_TRUE(mono.GetHeader(&h));
+  EXPECT_EQ(h.channels, 1);
+  EXPECT_EQ(mono.GetLengthFrames(), 4800);
+}
+
+}  // namespace

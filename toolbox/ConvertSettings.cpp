@@ -1,0 +1,16 @@
+#include "toolbox/ConvertSettings.h"
+
+CStereoRecord& RememberedStereoSettings() {
+  static CStereoRecord record;
+  return record;
+}
+
+CMonoRecord& RememberedMonoSettings() {
+  static CMonoRecord record;
+  return record;
+}
+
+CCDFormatRecord& RememberedCDFormatSettings() {
+  static CCDFormatRecord record;
+  return record;
+}
