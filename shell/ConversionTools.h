@@ -4,5 +4,14 @@
 // theirs). User-interface thread only.
 
 class CMainMDIFrame;
+class CWaveWnd;
 
 void InstallConversionTools(CMainMDIFrame& frame);
+
+// The bodies of Split (the window's file), Unite (left and right channel windows) and Mix
+// (input 1 and 2): the refusal of inputs that do not fit, the dialog with the remembered
+// names, the run with a progress window and the outputs shown. Answer the engine's result,
+// or -2 when nothing ran.
+int DoSplit(CMainMDIFrame& frame, CWaveWnd& window);
+int DoUnite(CMainMDIFrame& frame, CWaveWnd& left, CWaveWnd& right);
+int DoMix(CMainMDIFrame& frame, CWaveWnd& first, CWaveWnd& second);

@@ -15,9 +15,13 @@
 #include "toolbox/CdFormat.h"
 #include "toolbox/ChannelConvert.h"
 #include "toolbox/ConvertSettings.h"
+#include "toolbox/FileNames.h"
+#include "toolbox/MixDlg.h"
 #include "toolbox/MonoDlg.h"
 #include "toolbox/Resampler.h"
+#include "toolbox/SplitDlg.h"
 #include "toolbox/StereoDlg.h"
+#include "toolbox/UniteDlg.h"
 #include "toolbox/TwoFileTools.h"
 #include "ui/ProgressDlg.h"
 
@@ -128,6 +132,118 @@ int CWaveWnd::DoCDFormat() {
                        });
 }
 
+namespace {
+
+// Shows an output of a two-file tool: reloaded where a window shows it, else opened, when
+// the run wrote it (done, stopped, or stopped by an error after writing).
+void ShowOutput(CMainMDIFrame& frame, const std::string& path) {
+  if (ISoundWindow* shown = frame.FindWindowByPath(path)) {
+    shown->ReloadFile();
+    return;
+  }
+  if (FileExists(path)) frame.OpenSoundWindow(path, false);
+}
+
+// Runs a two-file engine with a progress window over the window.
+template <typename Run>
+int WithProgress(CWaveWnd& window, Run run) {
+  PumpMessages();
+  RunProgress progress(&window);
+  return run(progress.Callback());
+}
+
+}  // namespace
+
+int DoSplit(CMainMDIFrame& frame, CWaveWnd& window) {
+  CWaveFile* input = window.GetFile();
+  if (const unsigned refusal = CheckSplitInput(*input)) {
+    ShowErrorId(refusal);
+    return -2;
+  }
+  TwoFileToolSettings& s = RememberedTwoFileSettings();
+  std::string left = s.splitFirst ? MakeCurrentDirPath("LEFT.WAV") : s.left;
+  std::string right = s.splitFirst ? MakeCurrentDirPath("RIGHT.WAV") : s.right;
+  s.splitFirst = false;
+  CSplitDlg dialog(&window, window.GetPathName(), &left, &right,
+                   [&frame](const std::string& in, const std::string& a, const std::string& b) {
+                     return frame.CheckInputTwoOutputs(in, a, b, true, 0);
+                   });
+  if (dialog.DoModal() != IDOK) {
+    s.splitFirst = true;
+    return -2;
+  }
+  s.left = left;
+  s.right = right;
+  if (frame.CheckOverwrite(left, true) || frame.CheckOverwrite(right, true)) return -2;
+  const int result = WithProgress(window, [&](const plat::ProgressCallback& p) {
+    return SplitStereoFile(input, left, right, p);
+  });
+  ShowOutput(frame, left);
+  ShowOutput(frame, right);
+  return result;
+}
+
+int DoUnite(CMainMDIFrame& frame, CWaveWnd& left, CWaveWnd& right) {
+  if (const unsigned refusal = CheckUniteInputs(*left.GetFile(), *right.GetFile())) {
+    ShowErrorId(refusal);
+    return -2;
+  }
+  TwoFileToolSettings& s = RememberedTwoFileSettings();
+  std::string output = s.uniteFirst ? MakeCurrentDirPath("STEREO.WAV") : s.united;
+  s.uniteFirst = false;
+  CUniteDlg dialog(&left, left.GetPathName(), right.GetPathName(), &output,
+                   [&frame](const std::string& a, const std::string& b, const std::string& out) {
+                     return frame.CheckTwoInputsOutput(a, b, out, true, 0);
+                   });
+  if (dialog.DoModal() != IDOK) {
+    s.uniteFirst = true;
+    return -2;
+  }
+  s.united = output;
+  if (frame.CheckOverwrite(output, true)) return -2;
+  const int result = WithProgress(left, [&](const plat::ProgressCallback& p) {
+    return UniteMonoFiles(left.GetFile(), right.GetFile(), output, p);
+  });
+  ShowOutput(frame, output);
+  return result;
+}
+
+int DoMix(CMainMDIFrame& frame, CWaveWnd& first, CWaveWnd& second) {
+  if (const unsigned refusal = CheckMixInputs(*first.GetFile(), *second.GetFile())) {
+    ShowErrorId(refusal);
+    return -2;
+  }
+  TwoFileToolSettings& s = RememberedTwoFileSettings();
+  if (s.mixFirst) {
+    s.mixed = MakeCurrentDirPath("RESULT.WAV");
+    s.balance = 50;
+    s.invert1 = s.invert2 = 0;
+  }
+  s.mixFirst = false;
+  std::string output = s.mixed;
+  int balance = s.balance;
+  int invert1 = s.invert1;
+  int invert2 = s.invert2;
+  CMixDlg dialog(&first, first.GetPathName(), second.GetPathName(), &output, &balance, &invert1, &invert2,
+                 [&frame](const std::string& a, const std::string& b, const std::string& out) {
+                   return frame.CheckTwoInputsOutput(a, b, out, true, 0);
+                 });
+  if (dialog.DoModal() != IDOK) {
+    s.mixFirst = true;
+    return -2;
+  }
+  s.mixed = output;
+  s.balance = balance;
+  s.invert1 = invert1;
+  s.invert2 = invert2;
+  if (frame.CheckOverwrite(output, true)) return -2;
+  const int result = WithProgress(first, [&](const plat::ProgressCallback& p) {
+    return MixSoundfiles(first.GetFile(), second.GetFile(), output, balance, invert1 != 0, invert2 != 0, p);
+  });
+  ShowOutput(frame, output);
+  return result;
+}
+
 void InstallConversionTools(CMainMDIFrame& frame) {
   FrameToolHooks& tools = frame.Tools();
   const auto onWave = [](auto body) {
@@ -138,4 +254,11 @@ void InstallConversionTools(CMainMDIFrame& frame) {
   tools.stereo = onWave([](CWaveWnd& w) { w.DoStereo(); });
   tools.mono = onWave([](CWaveWnd& w) { w.DoMono(); });
   tools.cdFormat = onWave([](CWaveWnd& w) { w.DoCDFormat(); });
+  tools.split = onWave([&frame](CWaveWnd& w) { DoSplit(frame, w); });
+  tools.unite = onWave([&frame](CWaveWnd& w) {
+    if (auto* right = dynamic_cast<CWaveWnd*>(frame.GetDestinationWindow())) DoUnite(frame, w, *right);
+  });
+  tools.mix = onWave([&frame](CWaveWnd& w) {
+    if (auto* second = dynamic_cast<CWaveWnd*>(frame.GetDestinationWindow())) DoMix(frame, w, *second);
+  });
 }

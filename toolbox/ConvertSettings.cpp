@@ -14,3 +14,8 @@ CCDFormatRecord& RememberedCDFormatSettings() {
   static CCDFormatRecord record;
   return record;
 }
+
+TwoFileToolSettings& RememberedTwoFileSettings() {
+  static TwoFileToolSettings settings;
+  return settings;
+}

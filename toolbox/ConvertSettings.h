@@ -8,3 +8,21 @@
 CStereoRecord& RememberedStereoSettings();      // phase 0
 CMonoRecord& RememberedMonoSettings();          // balance 50, no inversion
 CCDFormatRecord& RememberedCDFormatSettings();  // phase 0, order 8
+
+#include <string>
+
+// The remembered names and settings of Split, Unite and Mix. Each tool takes its defaults
+// (MakeCurrentDirPath of "LEFT.WAV", "RIGHT.WAV", "STEREO.WAV", "RESULT.WAV"; balance 50,
+// no inversion) while its first-time flag is set; Cancel sets the flag again.
+struct TwoFileToolSettings {
+  bool splitFirst = true;
+  std::string left, right;
+  bool uniteFirst = true;
+  std::string united;
+  bool mixFirst = true;
+  std::string mixed;
+  int balance = 50;
+  int invert1 = 0;
+  int invert2 = 0;
+};
+TwoFileToolSettings& RememberedTwoFileSettings();

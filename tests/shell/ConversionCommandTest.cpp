@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QRadioButton>
 #include <filesystem>
 #include <memory>
@@ -138,6 +139,53 @@ TEST_F(ConversionCommandTest, CdFormatAndMonoOfAStereoFile) {
   ASSERT_TRUE(mono.GetHeader(&h));
   EXPECT_EQ(h.channels, 1);
   EXPECT_EQ(mono.GetLengthFrames(), 4800);
+}
+
+// Answers the next two-file dialog with button.
+void AnswerPlain(unsigned button) {
+  WhenModalShows([button](QWidget* modal) {
+    auto* dialog = qobject_cast<CSkinDialog*>(modal);
+    if (!dialog || qobject_cast<CAuditionDlg*>(modal)) return false;
+    dialog->OnCommand(button);
+    return true;
+  });
+}
+
+TEST_F(ConversionCommandTest, SplitThenUniteThenMixFromTheFrame) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < 3000; ++i) v.insert(v.end(), {static_cast<std::int16_t>(i), static_cast<std::int16_t>(7 - i)});
+  const std::string src = Write("st.wav", 2, 22050, v);
+  QDir::setCurrent(QString::fromStdString(dir.Path()));
+  RememberedTwoFileSettings() = TwoFileToolSettings{};
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  EXPECT_TRUE(frame->IsCommandEnabled(40028));
+  AnswerPlain(IDCANCEL);
+  frame->OnCommand(40028);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("LEFT.WAV")));
+  AnswerPlain(IDOK);
+  frame->OnCommand(40028);
+  auto* left = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(dir.File("LEFT.WAV")));
+  auto* right = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(dir.File("RIGHT.WAV")));
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+
+  frame->SetSource(left);
+  frame->SetDestination(right);
+  AnswerPlain(IDOK);
+  frame->OnCommand(40029);
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("STEREO.WAV")), testing_support::ReadFileBytes(src));
+
+  // Mix of left with right at 50 %: (i + 7 - i) / 2 = 3 everywhere.
+  AnswerPlain(IDOK);
+  frame->OnCommand(40025);
+  CWaveFile mixed;
+  ASSERT_TRUE(mixed.Open(dir.File("RESULT.WAV"), OF_READ));
+  std::vector<std::int16_t> m(3000);
+  ASSERT_EQ(mixed.ReadFrames(m.data(), 3000), 3000);
+  EXPECT_TRUE(std::all_of(m.begin(), m.end(), [](std::int16_t x) { return x == 3; }));
+  EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
 }
 
 }  // namespace
