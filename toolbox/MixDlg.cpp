@@ -34,7 +34,7 @@ DialogTemplate MixTemplate() {
   t.controls.push_back({ControlKind::Custom, 1066, "", QRect(24, 132, 372, 16), 0, kBarClass});
   const char* scale[] = {"0%", "25%", "50%", "75%", "100%"};
   for (int i = 0; i < 5; ++i)
-    t.controls.push_back({ControlKind::Label, kNoControlId, scale[i], QRect(14 + i * 88, 150, 40, 16), kCtlCentre});
+    t.controls.push_back({ControlKind::Label, kNoControlId, scale[i], QRect(24 + i * 83, 150, 40, 16), i == 0 ? 0u : i == 4 ? kCtlRight : kCtlCentre});
   t.controls.push_back({ControlKind::CheckBox, 1069, "&Invert", QRect(24, 172, 90, 20)});
   t.controls.push_back({ControlKind::CheckBox, 1065, "I&nvert", QRect(316, 172, 80, 20)});
   t.controls.push_back({ControlKind::SkinButton, IDOK, "#@&Process", QRect(120, 212, 82, 26), kCtlDefault});
