@@ -1,6 +1,6 @@
 #pragma once
 // Fills the frame's tool hooks of the conversions and two-file tools: Stereo, Mono, CD
-// format, Split, Unite and Mix. Called once where the frame is made (and by tests on
+// format, Split, Unite, Mix, WAV to RAW and RAW to WAV. Called once where the frame is made (and by tests on
 // theirs). User-interface thread only.
 
 class CMainMDIFrame;
@@ -15,3 +15,7 @@ void InstallConversionTools(CMainMDIFrame& frame);
 int DoSplit(CMainMDIFrame& frame, CWaveWnd& window);
 int DoUnite(CMainMDIFrame& frame, CWaveWnd& left, CWaveWnd& right);
 int DoMix(CMainMDIFrame& frame, CWaveWnd& first, CWaveWnd& second);
+// RAW to WAV (no window) and WAV to RAW (the window's file), copied or, with the setup's
+// fast conversion and where the file allows it, in place (see toolbox/RawConvert.h).
+int DoRawToWav(CMainMDIFrame& frame);
+int DoWavToRaw(CMainMDIFrame& frame, CWaveWnd& window);

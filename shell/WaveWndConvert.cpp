@@ -2,8 +2,10 @@
 // (Split, Unite, Mix), and the frame hooks that reach them.
 
 #include <QCoreApplication>
+#include <QMdiSubWindow>
 #include <string>
 
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/ConversionTools.h"
 #include "shell/MainMDIFrame.h"
@@ -18,10 +20,15 @@
 #include "toolbox/FileNames.h"
 #include "toolbox/MixDlg.h"
 #include "toolbox/MonoDlg.h"
+#include "toolbox/RawConvert.h"
+#include "toolbox/RawToWavDlg.h"
 #include "toolbox/Resampler.h"
 #include "toolbox/SplitDlg.h"
 #include "toolbox/StereoDlg.h"
 #include "toolbox/UniteDlg.h"
+#include "toolbox/WavToRawDlg.h"
+#include "storage/SoundTree.h"
+#include "ui/FileDialog.h"
 #include "toolbox/TwoFileTools.h"
 #include "ui/ProgressDlg.h"
 
@@ -244,6 +251,99 @@ int DoMix(CMainMDIFrame& frame, CWaveWnd& first, CWaveWnd& second) {
   return result;
 }
 
+namespace {
+
+// Closes the window that shows path, if one does, before its file changes in place.
+void CloseWindowShowing(CMainMDIFrame& frame, const std::string& path) {
+  if (ISoundWindow* shown = frame.FindWindowByPath(path))
+    if (QMdiSubWindow* sub = shown->SubWindow()) sub->close();
+  PumpMessages();
+}
+
+}  // namespace
+
+int DoRawToWav(CMainMDIFrame& frame) {
+  RawToWavSettings& s = RememberedRawToWavSettings();
+  std::string input = s.lastRaw;
+  for (;;) {
+    if (!ShowOpenFileDialog(&input, &frame, plat::LoadString(5135).c_str(), nullptr, "raw", "",
+                            {{"RAW files (*.RAW)", "*.raw"}, kAllFilesFilter}, 1, 0))
+      return -2;
+    if (!HasWavExtension(input)) break;
+    ShowErrorId(5136);
+  }
+  s.lastRaw = input;
+  std::int64_t bytes = RawFileBytes(input);
+  if (bytes < 0) return -2;
+  // In place only where the header can take the place of 44 bytes of the file.
+  const bool fast = frame.Settings().fastFormatConversion != 0 && bytes > 44;
+  if (fast) bytes -= 44;
+  std::string output = MakeWavName(input);
+  int rate = s.rate, stereo = s.stereo, sixteen = s.sixteen;
+  CRawToWavDlg dialog(
+      &frame, input, &output, &rate, &stereo, &sixteen, bytes,
+      [&frame](const std::string& in, const std::string& out) {
+        const int problem = frame.CheckOutputName(out, true, 0);
+        return problem ? problem : frame.CheckSourceDestination(in, out, true, 0);
+      },
+      [&frame, input](const WAVEFILEHEADER& format) {
+        CWaveWnd preview(input, &format);
+        preview.UseSettings(&frame.Settings());
+        if (preview.IsOpened()) preview.PlayRange(0, -1);
+      });
+  if (dialog.DoModal() != IDOK) return -2;
+  s.rate = rate;
+  s.stereo = stereo;
+  s.sixteen = sixteen;
+  if (frame.CheckOverwrite(output, true) != 0) return -2;
+  CloseWindowShowing(frame, output);
+  const int channels = stereo ? 2 : 1;
+  const int bits = sixteen ? 16 : 8;
+  int result;
+  if (fast) {
+    result = RawToWavInPlace(input, output, rate, channels, bits);
+  } else {
+    plat::UserServices().SetWaitCursor(true);
+    CProgressDlg progress(&frame);
+    result = RawToWavCopy(input, output, rate, channels, bits, [&progress](double f) {
+      return progress.SetPercent(plat::FractionToPercent(f), true);
+    });
+    plat::UserServices().SetWaitCursor(false);
+  }
+  if ((result == 0 || result == 1 || !fast) && FileExists(output)) frame.OpenSoundWindow(output, false);
+  return result;
+}
+
+int DoWavToRaw(CMainMDIFrame& frame, CWaveWnd& window) {
+  const std::string input = window.GetPathName();
+  // In place only for a soundfile whose data run from byte 44 to its end; any other is
+  // copied.
+  const bool fast = frame.Settings().fastFormatConversion != 0 && IsCanonicalWav(input);
+  const bool registered = window.IsRegistered();
+  if (fast && registered && AskYesNoId(5304) != plat::IDYES) return -2;
+  std::string output = ReplaceExtension(input, ".RAW");
+  CWavToRawDlg dialog(&window, input, &output);
+  if (dialog.DoModal() != IDOK) return -2;
+  if (frame.CheckOverwrite(output, true) != 0) return -2;
+  if (!fast) {
+    PumpMessages();
+    CProgressDlg progress(&window);
+    return WavToRawCopy(window.GetFile(), output, [&progress](double f) {
+      return progress.SetPercent(plat::FractionToPercent(f), true);
+    });
+  }
+  CloseWindowShowing(frame, input);  // the window (this one) goes: its file changes name
+  const int result = WavToRawInPlace(input, output);
+  if (result == 0 && registered) {
+    CSoundTree tree;
+    if (tree.Open(input) == 0) {
+      tree.Verify();
+      tree.Close();
+    }
+  }
+  return result;
+}
+
 void InstallConversionTools(CMainMDIFrame& frame) {
   FrameToolHooks& tools = frame.Tools();
   const auto onWave = [](auto body) {
@@ -254,6 +354,8 @@ void InstallConversionTools(CMainMDIFrame& frame) {
   tools.stereo = onWave([](CWaveWnd& w) { w.DoStereo(); });
   tools.mono = onWave([](CWaveWnd& w) { w.DoMono(); });
   tools.cdFormat = onWave([](CWaveWnd& w) { w.DoCDFormat(); });
+  tools.wavToRaw = onWave([&frame](CWaveWnd& w) { DoWavToRaw(frame, w); });
+  tools.rawToWav = [&frame] { DoRawToWav(frame); };
   tools.split = onWave([&frame](CWaveWnd& w) { DoSplit(frame, w); });
   tools.unite = onWave([&frame](CWaveWnd& w) {
     if (auto* right = dynamic_cast<CWaveWnd*>(frame.GetDestinationWindow())) DoUnite(frame, w, *right);

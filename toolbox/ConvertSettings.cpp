@@ -19,3 +19,8 @@ TwoFileToolSettings& RememberedTwoFileSettings() {
   static TwoFileToolSettings settings;
   return settings;
 }
+
+RawToWavSettings& RememberedRawToWavSettings() {
+  static RawToWavSettings settings;
+  return settings;
+}

@@ -26,3 +26,12 @@ struct TwoFileToolSettings {
   int invert2 = 0;
 };
 TwoFileToolSettings& RememberedTwoFileSettings();
+
+// The remembered RAW to WAV choices: the last RAW file, the rate, stereo and 16 bits.
+struct RawToWavSettings {
+  std::string lastRaw;
+  int rate = 22050;
+  int stereo = 0;
+  int sixteen = 1;
+};
+RawToWavSettings& RememberedRawToWavSettings();

@@ -26,6 +26,7 @@
 namespace {
 
 using shell_test::OpenWaveWindow;
+using shell_test::AnswerFileDialog;
 using shell_test::WhenModalShows;
 
 class ConversionCommandTest : public ::testing::Test {
@@ -185,6 +186,41 @@ TEST_F(ConversionCommandTest, SplitThenUniteThenMixFromTheFrame) {
   std::vector<std::int16_t> m(3000);
   ASSERT_EQ(mixed.ReadFrames(m.data(), 3000), 3000);
   EXPECT_TRUE(std::all_of(m.begin(), m.end(), [](std::int16_t x) { return x == 3; }));
+  EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+}
+
+TEST_F(ConversionCommandTest, RawToWavAndBackFromTheFrameInBothModes) {
+  EXPECT_TRUE(frame->IsCommandEnabled(40033));  // no window needed
+  const testing_support::Bytes raw = testing_support::Pattern(1004);
+  for (int fast : {0, 1}) {
+    SCOPED_TRACE(fast);
+    frame->Settings().fastFormatConversion = fast;
+    const std::string name = fast ? "take_fast" : "take";
+    testing_support::WriteFileBytes(dir.File(name + ".raw"), raw);
+    AnswerFileDialog(dir.Path(), name + ".raw");
+    AnswerPlain(IDOK);  // 22050 Hz, mono, 16 bits: the remembered defaults
+    frame->OnCommand(40033);
+    const std::string wav = dir.File(name + ".WAV");
+    auto* window = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(wav));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(std::filesystem::exists(dir.File(name + ".raw")), fast == 0);
+    const testing_support::Bytes bytes = testing_support::ReadFileBytes(wav);
+    ASSERT_EQ(bytes.size(), fast ? 1004u : 1048u);
+    EXPECT_TRUE(std::equal(bytes.begin() + 44, bytes.end(), raw.begin() + (fast ? 44 : 0)));
+
+    // Back: a copy, or in place (the window on the file closes).
+    frame->SetSource(window);
+    AnswerPlain(IDOK);
+    frame->OnCommand(40032);
+    const testing_support::Bytes back = testing_support::ReadFileBytes(dir.File(name + ".RAW"));
+    ASSERT_EQ(back.size(), fast ? 1004u : 1004u);
+    if (fast) {
+      EXPECT_FALSE(std::filesystem::exists(wav));
+      EXPECT_TRUE(std::all_of(back.begin(), back.begin() + 44, [](std::uint8_t b) { return b == 0; }));
+    } else {
+      EXPECT_EQ(back, raw);
+    }
+  }
   EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
 }
 

@@ -9,7 +9,9 @@
 #include "toolbox/MixDlg.h"
 #include "toolbox/MonoDlg.h"
 #include "toolbox/SplitDlg.h"
+#include "toolbox/RawToWavDlg.h"
 #include "toolbox/StereoDlg.h"
+#include "toolbox/WavToRawDlg.h"
 #include "toolbox/UniteDlg.h"
 #include "ui/AuditionHost.h"
 #include "ui/OverViewLite.h"
@@ -94,6 +96,17 @@ int main(int argc, char** argv) {
   {
     CMixDlg d(nullptr, left, right, &result, &balance, &inv1, &inv2, {});
     Save(d, "mix");
+  }
+  {
+    std::string raw = "/music/take.RAW";
+    CWavToRawDlg d(nullptr, "/music/take.wav", &raw);
+    Save(d, "wav_to_raw");
+  }
+  {
+    std::string wav = "/music/take.WAV";
+    int rate = 48000, stereo = 1, sixteen = 1;
+    CRawToWavDlg d(nullptr, "/music/take.raw", &wav, &rate, &stereo, &sixteen, 1004, {}, {});
+    Save(d, "raw_to_wav");
   }
   return g_ok ? 0 : 1;
 }
