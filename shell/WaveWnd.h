@@ -121,6 +121,19 @@ class CWaveWnd : public CSoundWnd, public IAuditionHost {
   int DoStereo();
   int DoMono();
   int DoCDFormat();
+  // --- Equalizer (WaveWndEqualize.cpp) ---
+  // Runs the equalizer of bandCount bands (settings -15..15 each) over this window's file
+  // into outputPath, with a progress dialog; the settings become the remembered set of
+  // that count. first = -1: the whole file, or the selection written into a copy of the
+  // file (256 frames before it settle the filters); the output is then shown (reloaded or
+  // opened) when the run wrote it, done or stopped. first >= 0: frames first..last into a
+  // new file (a preview), shown nowhere. Full-scale output is warned about (5284).
+  // Answers 0 done, 1 stopped, -1 error (shown).
+  int RunEqualizer(int bandCount, const int* settings, std::int64_t first, std::int64_t last, bool linear,
+                   const std::string& outputPath);
+  // The Equalize command (40022) on the picked source: the dialog, the run into the
+  // frame's destination name, a registered source's result registered (code 4).
+  int DoEqualize();
   // --- Roles ---
   // The indicators at the client's top-left corner: a click on one toggles that role; the
   // keys S and D do the same.

@@ -354,6 +354,7 @@ void InstallConversionTools(CMainMDIFrame& frame) {
   tools.stereo = onWave([](CWaveWnd& w) { w.DoStereo(); });
   tools.mono = onWave([](CWaveWnd& w) { w.DoMono(); });
   tools.cdFormat = onWave([](CWaveWnd& w) { w.DoCDFormat(); });
+  tools.equalize = onWave([](CWaveWnd& w) { w.DoEqualize(); });
   tools.wavToRaw = onWave([&frame](CWaveWnd& w) { DoWavToRaw(frame, w); });
   tools.rawToWav = [&frame] { DoRawToWav(frame); };
   tools.split = onWave([&frame](CWaveWnd& w) { DoSplit(frame, w); });

@@ -171,3 +171,8 @@ bool SaveEqualizerPresets(const std::string& path, const EqualizerPresets& prese
   const std::vector<std::uint8_t> bytes = EncodeEqualizerPresets(presets);
   return SaveWholeFile(path, bytes.data(), bytes.size());
 }
+
+EqualizerPresetStore& ProgramEqualizerPresets() {
+  static EqualizerPresetStore store;
+  return store;
+}

@@ -69,3 +69,14 @@ EqualizerPresetsLoad LoadEqualizerPresets(const std::string& path, EqualizerPres
 // Writes the whole file through a new file renamed over the old one; a failure is
 // reported and keeps the old file. Answers true when written.
 bool SaveEqualizerPresets(const std::string& path, const EqualizerPresets& presets);
+
+// The program's store for its run: read from the file the first time the presets dialog
+// opens; a damaged file leaves it empty and is written over only once the user changed
+// the presets.
+struct EqualizerPresetStore {
+  EqualizerPresets presets;
+  bool loaded = false;
+  bool damaged = false;
+  bool changed = false;
+};
+EqualizerPresetStore& ProgramEqualizerPresets();

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QComboBox>
 #include <QRadioButton>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,9 @@
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "toolbox/ConvertSettings.h"
+#include "toolbox/EqualizerDlg.h"
+#include "toolbox/EqualizerPresets.h"
+#include "ui/SliderBar.h"
 #include "ui/AuditionDlg.h"
 #include "ui/OverViewLite.h"
 #include "ui/SkinDialog.h"
@@ -222,6 +226,75 @@ TEST_F(ConversionCommandTest, RawToWavAndBackFromTheFrameInBothModes) {
     }
   }
   EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+}
+
+TEST_F(ConversionCommandTest, EqualizeFromTheFrameWarnsOfClippingAndRemembersTheSettings) {
+  RegisterSliderBarClasses();
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < 6000; ++i) v.push_back(i % 50 < 25 ? 32767 : -32768);  // full scale
+  const std::string src = Write("loud.wav", 1, 22050, v);
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  frame->RefreshCommandStates();
+  EXPECT_TRUE(frame->IsCommandEnabled(40022));
+  EXPECT_TRUE(frame->IsCommandEnabled(40069));  // repeats Equalize until a filter ran
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CEqualizerDlg*>(modal);
+    if (!dialog) return false;
+    EXPECT_EQ(dialog->BandCount(), 9);
+    dialog->OnSliderMoved(3, 101 + 2);  // band 2 at -3 dB
+    EXPECT_EQ(dialog->GetItemText(1003), "-3");
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+  frame->OnCommand(40022);
+  const std::string out = frame->m_strProcDestName;
+  CWaveFile result;
+  ASSERT_TRUE(result.Open(out, OF_READ));
+  EXPECT_EQ(result.GetLengthFrames(), 6000);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages().back().text.rfind("Warning!", 0), 0u);
+  EXPECT_EQ(frame->Settings().equalizerGains[10 + 2], 3);  // the 9-band set
+  EXPECT_NE(frame->FindWindowByPath(out), nullptr);
+  frame->Settings().equalizerGains = {};
+}
+
+TEST_F(ConversionCommandTest, EqualizerPresetsAddApplyAndKeepADamagedFile) {
+  RegisterSliderBarClasses();
+  ProgramEqualizerPresets() = EqualizerPresetStore{};
+  CEqualizerDlg::PresetsFolder() = dir.Path();
+  const std::string path = GetEqualizerPresetsPath(dir.Path());
+  testing_support::WriteFileBytes(path, {40, 0});  // a count of 40: damaged
+  int settings[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  int linear = 0;
+  std::string output = dir.File("out.wav");
+  CEqualizerDlg eq(nullptr, settings, &linear, &output, dir.File("in.wav"), 10, false, {});
+  {
+    CEqPresetsDlg presets(eq);
+    presets.OnInitDialog();
+    ASSERT_EQ(user.Messages().size(), 1u);  // the damaged file is reported
+    presets.OnCommand(IDOK);  // nothing changed: the file stays
+    EXPECT_EQ(testing_support::ReadFileBytes(path), (testing_support::Bytes{40, 0}));
+  }
+  CEqPresetsDlg presets(eq);
+  presets.OnInitDialog();
+  presets.askName = [](std::string& name) {
+    name = "Bright";
+    return true;
+  };
+  presets.OnAdd();
+  std::fill(std::begin(settings), std::end(settings), 0);
+  auto* combo = qobject_cast<QComboBox*>(presets.GetDlgItem(1089));
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->currentIndex(), 1);  // the new preset is selected
+  combo->setCurrentIndex(0);
+  combo->setCurrentIndex(1);  // applies the preset
+  EXPECT_EQ(settings[9], 10);
+  EXPECT_EQ(eq.GetItemText(1010), "-10");
+  presets.OnCommand(IDOK);
+  EXPECT_EQ(testing_support::ReadFileBytes(path).size(), 1682u + 128u);
+  ProgramEqualizerPresets() = EqualizerPresetStore{};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "toolbox/CDFormatDlg.h"
+#include "toolbox/EqualizerDlg.h"
 #include "toolbox/MixDlg.h"
 #include "toolbox/MonoDlg.h"
 #include "toolbox/SplitDlg.h"
@@ -16,6 +17,7 @@
 #include "ui/AuditionHost.h"
 #include "ui/OverViewLite.h"
 #include "ui/SharedFonts.h"
+#include "ui/SliderBar.h"
 
 namespace {
 
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(g_folder);
   CreateSharedFonts();
   RegisterOverViewLiteClass();
+  RegisterSliderBarClasses();
   GalleryHost host;
   const std::string out = "/music/recordings/side_a_1.wav";
   {
@@ -107,6 +110,15 @@ int main(int argc, char** argv) {
     int rate = 48000, stereo = 1, sixteen = 1;
     CRawToWavDlg d(nullptr, "/music/take.raw", &wav, &rate, &stereo, &sixteen, 1004, {}, {});
     Save(d, "raw_to_wav");
+  }
+  {
+    int settings[10] = {-6, -3, 0, 2, 4, 6, 3, 0, -2, -15};
+    int linear = 1;
+    std::string eqOut = out;
+    CEqualizerDlg d(&host, settings, &linear, &eqOut, host.GetPathName(), 10, false, {});
+    Save(d, "equalizer_10");
+    CEqPresetsDlg presets(d);
+    Save(presets, "equalizer_presets");
   }
   return g_ok ? 0 : 1;
 }
