@@ -121,6 +121,17 @@ class CWaveWnd : public CSoundWnd, public IAuditionHost {
   int DoStereo();
   int DoMono();
   int DoCDFormat();
+  // --- Rate tools (WaveWndRate.cpp) ---
+  // Frames first .. last - 1 of this window's file resampled into destination (truncated;
+  // the header at rate), with the engine's progress window; with report the processing
+  // time / play time ratio is shown. Answers the run's result (kResampleDone ...).
+  int ResampleInto(std::int64_t first, std::int64_t last, CWaveFile* destination, int rate, int order, bool report);
+  // Resample (40073), Trim length (40075) into the frame's destination name, and Adjust
+  // sample rate (40074) of this window's own header. Answer the run's result, or -2 when
+  // nothing ran.
+  int DoResample();
+  int DoTrimLength();
+  int DoAdjustSampleRate();
   // --- Equalizer (WaveWndEqualize.cpp) ---
   // Runs the equalizer of bandCount bands (settings -15..15 each) over this window's file
   // into outputPath, with a progress dialog; the settings become the remembered set of

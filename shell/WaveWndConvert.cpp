@@ -354,6 +354,9 @@ void InstallConversionTools(CMainMDIFrame& frame) {
   tools.stereo = onWave([](CWaveWnd& w) { w.DoStereo(); });
   tools.mono = onWave([](CWaveWnd& w) { w.DoMono(); });
   tools.cdFormat = onWave([](CWaveWnd& w) { w.DoCDFormat(); });
+  tools.resample = onWave([](CWaveWnd& w) { w.DoResample(); });
+  tools.trimLength = onWave([](CWaveWnd& w) { w.DoTrimLength(); });
+  tools.adjustSampleRate = onWave([](CWaveWnd& w) { w.DoAdjustSampleRate(); });
   tools.equalize = onWave([](CWaveWnd& w) { w.DoEqualize(); });
   tools.wavToRaw = onWave([&frame](CWaveWnd& w) { DoWavToRaw(frame, w); });
   tools.rawToWav = [&frame] { DoRawToWav(frame); };

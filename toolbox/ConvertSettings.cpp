@@ -24,3 +24,19 @@ RawToWavSettings& RememberedRawToWavSettings() {
   static RawToWavSettings settings;
   return settings;
 }
+
+CResampleRecord& RememberedResampleSettings() {
+  static CResampleRecord record;
+  return record;
+}
+
+CResampleRecord& RememberedTrimLengthSettings() {
+  static CResampleRecord record = [] {
+    CResampleRecord r;
+    CResampleRecord::Params p = r.Get();
+    p.mode = 1;
+    r.Set(p);
+    return r;
+  }();
+  return record;
+}

@@ -35,3 +35,7 @@ struct RawToWavSettings {
   int sixteen = 1;
 };
 RawToWavSettings& RememberedRawToWavSettings();
+
+// The remembered settings of Resample and Trim Length (code 15 records, modes 0 and 1).
+CResampleRecord& RememberedResampleSettings();
+CResampleRecord& RememberedTrimLengthSettings();

@@ -242,8 +242,8 @@ int CResampler::Run(const plat::ProgressCallback& progress) {
   return result;
 }
 
-int ResampleFile(CWaveFile* source, CWaveFile* destination, int newRate, int order,
-                 const plat::ProgressCallback& progress) {
+int ResampleRange(CWaveFile* source, CWaveFile* destination, std::int64_t first, std::int64_t last, int newRate,
+                  int order, bool noOptimization, const plat::ProgressCallback& progress) {
   WAVEFILEHEADER h;
   if (!source || !source->GetHeader(&h)) return kResampleReadError;
   if (!destination) return kResampleWriteError;
@@ -254,14 +254,22 @@ int ResampleFile(CWaveFile* source, CWaveFile* destination, int newRate, int ord
   if (newRate <= 0) return kResampleWriteError;
   h.sampleRate = static_cast<std::uint32_t>(newRate);
   h.bytesPerSecond = h.sampleRate * h.blockAlign;
+  h.dataSize = 0;
   if (!destination->Recreate() || !destination->IsBound()) return kResampleWriteError;
   destination->SetHeader(h);
   if (destination->WriteHeader() < 0) return kResampleWriteError;
 
   CResampler resampler(source, destination, newRate, order);
-  resampler.SetRange(0, source->GetLengthFrames());
+  resampler.SetRange(first, last);
+  resampler.SetNoOptimization(noOptimization);
   const int result = resampler.Run(progress);
   destination->GetLengthFrames();
   destination->WriteHeader();
   return result;
+}
+
+int ResampleFile(CWaveFile* source, CWaveFile* destination, int newRate, int order,
+                 const plat::ProgressCallback& progress) {
+  if (!source) return kResampleReadError;
+  return ResampleRange(source, destination, 0, source->GetLengthFrames(), newRate, order, false, progress);
 }

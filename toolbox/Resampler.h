@@ -89,6 +89,13 @@ class CResampler {
       work_;  // the same: source frames before a pre-filter, filtered frames after a post-filter
 };
 
+// Source frames first .. last - 1 into destination, which is truncated and gets the
+// source's header at newRate (bytes per second following), rewritten with the final sizes
+// afterwards. A destination that is the source file itself is refused with a message.
+// Answers the run's result (kResampleDone ... kResampleWriteError).
+int ResampleRange(CWaveFile* source, CWaveFile* destination, std::int64_t first, std::int64_t last, int newRate,
+                  int order, bool noOptimization, const plat::ProgressCallback& progress);
+
 // Whole-file conversion for the Filter Builder: the destination is truncated and gets the
 // source's header at newRate, then every frame is converted and the header rewritten.
 // A destination that is the source file itself is refused with a message (write error).

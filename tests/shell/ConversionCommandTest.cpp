@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <cmath>
 #include <QComboBox>
 #include <QRadioButton>
 #include <filesystem>
@@ -295,6 +296,65 @@ TEST_F(ConversionCommandTest, EqualizerPresetsAddApplyAndKeepADamagedFile) {
   presets.OnCommand(IDOK);
   EXPECT_EQ(testing_support::ReadFileBytes(path).size(), 1682u + 128u);
   ProgramEqualizerPresets() = EqualizerPresetStore{};
+}
+
+TEST_F(ConversionCommandTest, ResampleTrimAndAdjustFromTheFrame) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < 22050; ++i) v.push_back(static_cast<std::int16_t>(8000 * std::sin(i * 0.05)));
+  const std::string src = Write("voice.wav", 1, 22050, v);
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  for (unsigned id : {40073u, 40074u, 40075u}) EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
+
+  Answer(IDOK);  // 44100 Hz, very good
+  frame->OnCommand(40073);
+  {
+    CWaveFile out;
+    ASSERT_TRUE(out.Open(frame->m_strProcDestName, OF_READ));
+    WAVEFILEHEADER h;
+    out.GetHeader(&h);
+    EXPECT_EQ(h.sampleRate, 44100u);
+    EXPECT_EQ(h.bytesPerSecond, 88200u);
+    EXPECT_NEAR(static_cast<double>(out.GetLengthFrames()), 44100, 4);
+  }
+  ASSERT_FALSE(user.Messages().empty());  // the time ratio
+  EXPECT_EQ(user.Messages().back().text.rfind("Processing time/play time ratio:", 0), 0u);
+
+  frame->SetSource(wave);
+  Answer(IDOK, [](CSkinDialog& d) { d.SetItemText(1058, std::to_string(44 + 22050)); });  // 50 %
+  frame->OnCommand(40075);
+  {
+    CWaveFile out;
+    ASSERT_TRUE(out.Open(frame->m_strProcDestName, OF_READ));
+    WAVEFILEHEADER h;
+    out.GetHeader(&h);
+    EXPECT_EQ(h.sampleRate, 22050u);
+    EXPECT_NEAR(static_cast<double>(out.GetLengthFrames()), 11025, 4);
+  }
+
+  // A length under two frames is refused and the dialog stays open (then Cancel).
+  frame->SetSource(wave);
+  user.Clear();
+  bool stayed = false;
+  Answer(IDCANCEL, [&stayed](CSkinDialog& d) {
+    d.SetItemText(1058, "45");
+    d.OnCommand(IDOK);
+    stayed = d.isVisible();
+  });
+  frame->OnCommand(40075);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(user.Messages().size(), 1u);
+
+  Answer(IDOK);  // Adjust: 44100 Hz, the header only
+  frame->SetSource(wave);
+  frame->OnCommand(40074);
+  WAVEFILEHEADER h;
+  CWaveFile again;
+  ASSERT_TRUE(again.Open(src, OF_READ));
+  again.GetHeader(&h);
+  EXPECT_EQ(h.sampleRate, 44100u);
+  EXPECT_EQ(again.GetLengthFrames(), 22050);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "toolbox/MonoDlg.h"
 #include "toolbox/SplitDlg.h"
 #include "toolbox/RawToWavDlg.h"
+#include "toolbox/ResampleDlg.h"
+#include "toolbox/TrimLengthDlg.h"
 #include "toolbox/StereoDlg.h"
 #include "toolbox/WavToRawDlg.h"
 #include "toolbox/UniteDlg.h"
@@ -110,6 +112,20 @@ int main(int argc, char** argv) {
     int rate = 48000, stereo = 1, sixteen = 1;
     CRawToWavDlg d(nullptr, "/music/take.raw", &wav, &rate, &stereo, &sixteen, 1004, {}, {});
     Save(d, "raw_to_wav");
+  }
+  {
+    CResampleDlg d(&host);
+    d.SetDestination(out);
+    Save(d, "resample");
+  }
+  {
+    CResampleDlg d(&host, true);
+    Save(d, "adjust_rate");
+  }
+  {
+    CTrimLengthDlg d(&host, 44 + 2646000 * 2, 44, 2);
+    d.SetDestination(out);
+    Save(d, "trim_length");
   }
   {
     int settings[10] = {-6, -3, 0, 2, 4, 6, 3, 0, -2, -15};
