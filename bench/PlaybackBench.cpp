@@ -6,8 +6,11 @@
 //   were dropped from it;
 // - the user-interface thread's CPU time per second of sound during Play all, with the whole
 //   file in view and zoomed in with Play and Show off and on, against the pacing timer alone;
-//   with the paint events of the window per second, how often its view moved, and the longest
-//   the loop left the pacing timer waiting, against the sound the queued buffers hold.
+//   with the paint events of the window per second, how often the cursor moved (to another
+//   position, and to another pixel column), how often its view moved, and the longest the loop
+//   left the pacing timer waiting, against the sound the queued buffers hold. The CPU ratio is
+//   given as measured and without the pacing timer's own share, which the program does not
+//   have.
 // Ratios well below 1 mean the sound cannot run dry on a machine like this one.
 //
 // Usage: bench_playback [seconds of sound per Play all run, default 12]
@@ -187,7 +190,14 @@ class Pacer {
     lastTickNs_ = wall_.nsecsElapsed();
     pages_ = 0;
     shownStart_ = target ? target->GetDisplayStart() : 0;
+    cursorMoves_ = 0;
+    columnMoves_ = 0;
+    shownCursor_ = target ? target->GetCursor() : 0;
+    shownColumn_ = target ? target->PosToPixel(shownCursor_) : 0;
   }
+  // Times the cursor moved to another position, and to another pixel column, while it played.
+  int CursorMoves() const { return cursorMoves_; }
+  int ColumnMoves() const { return columnMoves_; }
   double LongestGapMs() const { return static_cast<double>(longestGapNs_) / 1e6; }
   // Times the view moved while the sound played.
   int Pages() const { return pages_; }
@@ -203,6 +213,13 @@ class Pacer {
     if (target_ && target_->GetDisplayStart() != shownStart_) {
       shownStart_ = target_->GetDisplayStart();
       ++pages_;
+    }
+    if (target_ && target_->GetCursor() != shownCursor_) {
+      shownCursor_ = target_->GetCursor();
+      ++cursorMoves_;
+      const int column = target_->PosToPixel(shownCursor_);
+      if (column != shownColumn_) ++columnMoves_;
+      shownColumn_ = column;
     }
     if (target_ && fake_.Now() >= stopAt_) {
       QWidget* target = target_;
@@ -222,6 +239,10 @@ class Pacer {
   std::chrono::microseconds stopAt_{0};
   int pages_ = 0;
   std::int64_t shownStart_ = 0;
+  int cursorMoves_ = 0;
+  int columnMoves_ = 0;
+  std::int64_t shownCursor_ = 0;
+  int shownColumn_ = 0;
 };
 
 // Counts the paint events of a window and its children while it lives.
@@ -307,6 +328,7 @@ int main(int argc, char** argv) {
     const double queuedMs = 1000.0 * CWavePlayback::kBufferCount / perBuffer;
 
     Pacer pacer(fake);
+    double pacerRatio = 0;
     {
       // The pacing timer alone, for as long as one run.
       QEventLoop idle;
@@ -317,6 +339,7 @@ int main(int argc, char** argv) {
       idle.exec();
       const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
       const double cpu = ThreadCpuSeconds() - c0;
+      pacerRatio = cpu / wall;
       std::printf("pacing timer alone:           %6.2f ms UI-thread CPU per second: ratio %.6f\n",
                   cpu * 1e3 / wall, cpu / wall);
     }
@@ -347,11 +370,15 @@ int main(int argc, char** argv) {
         std::printf("%-30s nothing played\n", run.what);
         continue;
       }
-      std::printf("%-30s %6.2f ms UI-thread CPU per second of %.1f s played: ratio %.6f\n",
-                  (std::string(run.what) + ":").c_str(), cpu * 1e3 / played, played, cpu / played);
       std::printf(
-          "%-30s %.1f paint events/s in the window, %d view moves, longest wait %.1f ms of %.0f ms queued\n",
-          "", counter.paints / played, pacer.Pages(), pacer.LongestGapMs(), queuedMs);
+          "%-30s %6.2f ms UI-thread CPU per second of %.1f s played: ratio %.6f, without the pacing timer "
+          "%.6f\n",
+          (std::string(run.what) + ":").c_str(), cpu * 1e3 / played, played, cpu / played,
+          std::max(cpu / played - pacerRatio, 0.0));
+      std::printf("%-30s cursor moves %.1f/s (to another column %.1f/s), %.1f paint events/s in the window\n", "",
+                  pacer.CursorMoves() / played, pacer.ColumnMoves() / played, counter.paints / played);
+      std::printf("%-30s %d view moves, longest wait %.1f ms of %.0f ms queued\n", "", pacer.Pages(),
+                  pacer.LongestGapMs(), queuedMs);
     }
   }
   plat::InstallAudioSystem(nullptr);

@@ -9,6 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/MemoryFiles.h"
+
 namespace plat {
 
 namespace {
@@ -40,6 +46,11 @@ FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style)
   if (target.empty()) {
     record.error = ENOENT;
     return kNoHandle;
+  }
+  if (memory::InFolder(target)) {
+    const FileHandle h = memory::Open(target, style, record.error);
+    if (h != kNoHandle) record.fullPath = target;
+    return h;
   }
   if (style & OF_DELETE) {
     if (unlink(target.c_str()) != 0) {
@@ -85,6 +96,7 @@ FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style)
 }
 
 std::int64_t ReadHandle(FileHandle h, void* buffer, std::int64_t n) {
+  if (memory::IsHandle(h)) return memory::Read(h, buffer, n);
   if (h < 0 || n < 0) return -1;
   char* p = static_cast<char*>(buffer);
   std::int64_t done = 0;
@@ -101,6 +113,7 @@ std::int64_t ReadHandle(FileHandle h, void* buffer, std::int64_t n) {
 }
 
 std::int64_t WriteHandle(FileHandle h, const void* buffer, std::int64_t n) {
+  if (memory::IsHandle(h)) return memory::Write(h, buffer, n);
   if (h < 0 || n < 0) return -1;
   const char* p = static_cast<const char*>(buffer);
   std::int64_t done = 0;
@@ -119,6 +132,7 @@ std::int64_t WriteHandle(FileHandle h, const void* buffer, std::int64_t n) {
 }
 
 std::int64_t SeekHandle(FileHandle h, std::int64_t offset, int origin) {
+  if (memory::IsHandle(h)) return memory::Seek(h, offset, origin);
   if (h < 0) return -1;
   int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
   off_t r = ::lseek(h, static_cast<off_t>(offset), whence);
@@ -126,14 +140,30 @@ std::int64_t SeekHandle(FileHandle h, std::int64_t offset, int origin) {
 }
 
 std::int64_t HandleSize(FileHandle h) {
+  if (memory::IsHandle(h)) return memory::Size(h);
   struct stat st;
   if (h < 0 || fstat(h, &st) != 0) return -1;
   return static_cast<std::int64_t>(st.st_size);
 }
 
-bool CloseHandle(FileHandle h) { return h >= 0 && ::close(h) == 0; }
+bool SyncHandle(FileHandle h) {
+  if (memory::IsHandle(h)) return memory::Size(h) >= 0;
+  return h >= 0 && fsync(h) == 0;
+}
+
+bool CloseHandle(FileHandle h) {
+  if (memory::IsHandle(h)) return memory::Close(h);
+  return h >= 0 && ::close(h) == 0;
+}
 
 bool HandleCreationTime(FileHandle h, std::int64_t& secondsSince1970) {
+  if (memory::IsHandle(h)) {
+    if (memory::Size(h) < 0) return false;
+    secondsSince1970 = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    return true;
+  }
   if (h < 0) return false;
 #ifdef STATX_BTIME
   struct statx sx;
@@ -152,11 +182,33 @@ bool HandleCreationTime(FileHandle h, std::int64_t& secondsSince1970) {
   return true;
 }
 
-bool DeletePath(const std::string& path) { return !path.empty() && unlink(path.c_str()) == 0; }
+bool DeletePath(const std::string& path) {
+  if (memory::InFolder(path)) return memory::Delete(path);
+  return !path.empty() && unlink(path.c_str()) == 0;
+}
 
 bool PathExists(const std::string& path) {
+  if (memory::InFolder(path)) return memory::Exists(path);
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool RenamePath(const std::string& from, const std::string& to) {
+  if (memory::InFolder(from)) return memory::Rename(from, to);
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<std::string> FolderFileNames(const std::string& folder) {
+  if (memory::InFolder(folder + "/")) return memory::FileNames(folder);
+  std::vector<std::string> names;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError)) continue;
+    names.push_back(it->path().filename().string());
+  }
+  return names;
 }
 
 std::string TempDirectory() {
@@ -168,6 +220,7 @@ std::string TempDirectory() {
 
 std::string CreateUniqueTempFile(const std::string& dir, const std::string& prefix,
                                  const std::string& extension, unsigned& counter) {
+  if (memory::InFolder(dir + "/")) return memory::CreateUnique(dir, prefix, extension, counter);
   unsigned number = counter;
   if (number == 0) {
     auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();

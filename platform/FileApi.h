@@ -2,8 +2,10 @@
 // The files layer: an OpenFile-style open with the classic OF_ style flags, and plain
 // handle operations, on POSIX files. The file classes of storage/ sit on it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Style flags of OpenFile. Callers pass them unchanged; the share flags are accepted and
 // have no effect (POSIX has no mandatory share modes).
@@ -51,6 +53,8 @@ std::int64_t WriteHandle(FileHandle h, const void* buffer, std::int64_t n);
 // origin 0 begin, 1 current, 2 end; answers the new position.
 std::int64_t SeekHandle(FileHandle h, std::int64_t offset, int origin);
 std::int64_t HandleSize(FileHandle h);
+// Makes what was written durable (fsync); true for a memory file.
+bool SyncHandle(FileHandle h);
 bool CloseHandle(FileHandle h);
 
 // The handle's file creation time in seconds since 1970 (UTC): its birth time where the
@@ -59,6 +63,12 @@ bool HandleCreationTime(FileHandle h, std::int64_t& secondsSince1970);
 
 bool DeletePath(const std::string& path);
 bool PathExists(const std::string& path);
+// Gives a file another name, replacing a file of that name in one step (rename(2)).
+// Both paths must lie on the same side: both in one memory folder or both on disk.
+bool RenamePath(const std::string& from, const std::string& to);
+// The names of the files (not folders) in a folder, in no particular order; empty when the
+// folder cannot be read.
+std::vector<std::string> FolderFileNames(const std::string& folder);
 
 // $TMPDIR when set and not empty, else /tmp; no trailing slash.
 std::string TempDirectory();
@@ -70,5 +80,22 @@ std::string TempDirectory();
 // could be created.
 std::string CreateUniqueTempFile(const std::string& dir, const std::string& prefix,
                                  const std::string& extension, unsigned& counter);
+
+// Memory folders. Every file whose path lies inside a folder mounted here lives in memory
+// instead of on disk: OpenFile, the handle operations, PathExists, DeletePath, RenamePath
+// and CreateUniqueTempFile serve it without a system call, so the file classes above read
+// and write such files exactly as they do real ones. The folder itself needs no disk
+// counterpart (EnsureDirectory accepts it). Made for the fuzz targets, which feed every
+// parser thousands of inputs a second; thread-safe.
+// Mounting an already mounted folder keeps its files; unmounting drops them (handles still
+// open keep their bytes until closed).
+void MountMemoryFolder(const std::string& folder);
+void UnmountMemoryFolder(const std::string& folder);
+bool IsInMemoryFolder(const std::string& path);
+// Creates or replaces the memory file at path (inside a mounted folder) with the bytes;
+// false when the path is in no memory folder.
+bool PutMemoryFile(const std::string& path, const void* bytes, std::size_t size);
+// The bytes of a memory file; false when there is none at path.
+bool GetMemoryFile(const std::string& path, std::vector<std::uint8_t>& out);
 
 }  // namespace plat

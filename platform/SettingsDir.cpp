@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/FileApi.h"
+
 namespace plat {
 
 namespace {
@@ -39,6 +41,7 @@ std::string SettingsDirectory() {
 }
 
 bool EnsureDirectory(const std::string& path) {
+  if (IsInMemoryFolder(path + "/")) return true;  // a memory folder needs no folder on disk
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   return std::filesystem::is_directory(path, ec);

@@ -3,7 +3,10 @@
 # Usage: scripts/install-deps.sh [extra package ...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libasound2-dev ccache "$@")
+# xvfb, openbox and xdotool: one test runs the program's windows on a private X display with a
+# window manager and drives them with real X input.
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libasound2-dev ccache
+          xvfb openbox xdotool "$@")
 
 missing=()
 for p in "${packages[@]}"; do

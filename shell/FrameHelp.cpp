@@ -173,10 +173,10 @@ void CMainMDIFrame::OnActivateApp(bool active) {
 }
 
 void CMainMDIFrame::OnAbout() {
-  CSplashDlg logo(this);
+  CSplashDlg logo(this, kAboutWaitLimit);
   PumpMessages();
   logo.SetClosable(true);
-  WaitForSplash(logo, kAboutWaitLimit);
+  WaitForSplash(logo);
   setFocus();
 }
 

@@ -168,7 +168,9 @@ std::vector<ISoundWindow*> CMainMDIFrame::CollectSoundWindows() const {
 }
 
 ISoundWindow* CMainMDIFrame::ActiveSoundWindow() const {
-  return mdiArea_ ? WindowOf(mdiArea_->currentSubWindow()) : nullptr;
+  // The window the MDI area last reported activated, and nothing else: the area's own idea
+  // of its current window can lag behind after a modal dialog has taken the activation.
+  return IsLive(activeWindow_) ? activeWindow_ : nullptr;
 }
 
 ISoundWindow* CMainMDIFrame::FindWindowByPath(const std::string& path) const {

@@ -78,7 +78,7 @@ class CMainMDIFrame : public QMainWindow {
   ISoundWindow* FindFirstBinaryWindow() const;
   // The sound windows in the MDI area's order, the topmost first.
   std::vector<ISoundWindow*> CollectSoundWindows() const;
-  // The active sound window, or null.
+  // The active sound window (the one the MDI area last reported activated), or null.
   ISoundWindow* ActiveSoundWindow() const;
   // Re-reads the list of open files from the windows: windows whose file is gone close,
   // a second window on a file closes, and with reload set the others reload their files.
@@ -370,6 +370,8 @@ class CMainMDIFrame : public QMainWindow {
   // The toolbar's own buttons (synchronisation, channels) and its fields.
   void OnToolBarButton(int id);
   void OnToolBarValue(bool resolution, int value);
+  // The wave window whose multiplier the toolbar shows and changes for the active window.
+  ISoundWindow* MultiplierTarget(ISoundWindow* active) const;
   void FillWindowList(QMenu* popup);
   void OnMenuAboutToShow(QMenu* popup);
   void ShowMenuFor(ISoundWindow* window);

@@ -73,8 +73,20 @@ void CPositionStrip::SetBlock(std::int64_t a, std::int64_t b) {
 }
 
 void CPositionStrip::SetCursor(std::int64_t pos) {
+  if (pos == cursor_) return;
+  const int before = TickX(cursor_);
   cursor_ = pos;
-  update();
+  // The cursor's tick is drawn only with a visible range; while playing it moves many times a
+  // second, so only its old and new columns are drawn again.
+  if (!visibleShown_ || rangeStart_ >= rangeEnd_) return;
+  const int after = TickX(cursor_);
+  if (after == before) return;
+  update(QRect(before, 1, 1, height() - 1));
+  update(QRect(after, 1, 1, height() - 1));
+}
+
+int CPositionStrip::TickX(std::int64_t pos) const {
+  return std::clamp(PosToX(pos), 1, std::max(width() - 1, 1));
 }
 
 void CPositionStrip::SetClickMarker(std::int64_t pos, int index) {
@@ -148,7 +160,7 @@ void CPositionStrip::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(QPoint(left, h / 2 + 1), QPoint(right, h - 1)), QColor(192, 192, 192));
   }
   const auto tick = [&](std::int64_t pos) {
-    const int x = limit(PosToX(pos));
+    const int x = TickX(pos);
     painter.drawLine(x, 1, x, h - 1);
   };
   if (visibleShown_) {

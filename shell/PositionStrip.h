@@ -40,6 +40,8 @@ class CPositionStrip : public QWidget {
   int HighestClickMarker() const { return highestClick_; }
   // The x of a position and the position of an x [strip pixels].
   int PosToX(std::int64_t pos) const;
+  // The column of a tick (cursor, marker) at pos, kept inside the frame.
+  int TickX(std::int64_t pos) const;
   std::int64_t XToPos(int x) const;
 
  protected:

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -21,9 +23,12 @@
 #include <utility>
 
 #include <QLabel>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/CommandTable.h"
+#include "shell/GoToDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
@@ -40,13 +45,19 @@ class CSoundWnd::Client : public QWidget {
   explicit Client(CSoundWnd& owner) : owner_(owner) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);  // moves without a button find the selection's edges
+    // Painting covers every pixel of what it is asked for, so the window and its frame behind
+    // the client are not painted first (the cursor line alone moves many times a second).
+    setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     owner_.ClientResized(width(), height());
-    if (!owner_.ready_ || (owner_.frame_ && owner_.frame_->IsRedrawLocked())) return;
+    if (!owner_.ready_ || (owner_.frame_ && owner_.frame_->IsRedrawLocked())) {
+      painter.fillRect(event->rect(), owner_.Colour(0));
+      return;
+    }
     owner_.Draw(painter, event->rect());
     owner_.DrawSelection(painter);
     owner_.DrawPositionLine(painter);
@@ -54,7 +65,13 @@ class CSoundWnd::Client : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     if (!owner_.OnKeyDownWnd(event->key(), event->modifiers())) QWidget::keyPressEvent(event);
   }
+  void focusInEvent(QFocusEvent* event) override {
+    QWidget::focusInEvent(event);
+    owner_.OnClientFocus(event->reason());
+  }
   void mousePressEvent(QMouseEvent* event) override {
+    // A press makes an inactive window active first; the right button's press does so itself.
+    if (event->button() != Qt::RightButton) owner_.ActivateFromInput();
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
     owner_.OnLButtonDown(p.x(), p.y(), event->modifiers());
@@ -127,6 +144,7 @@ bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
   const std::int64_t savedLast = std::min<std::int64_t>(last, GetLength() - 1);
   const bool reusable = kind == kEditOverwrite && lastEditKind_ == kEditOverwrite && undo_ &&
                         undoFirst_ <= savedFirst && undoLast_ >= savedLast;
+  if (!reusable) lengthBeforeEdit_ = GetLength();
   lastEditKind_ = -1;
   if (kind != kEditInsert && !reusable && !SaveUndoRange(first, last)) return false;
   lastEditKind_ = kind;
@@ -184,19 +202,33 @@ bool CSoundWnd::CopyOriginal(CBufferedFile& destination, std::int64_t first, std
 
 bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   const std::string path = GetPathName();
-  const std::string temp = path + "~";
+  // A name of its own beside the file: a file the user keeps there is never truncated.
+  const std::string temp = ReserveFileBeside(path);
+  if (temp.empty()) return false;
   std::unique_ptr<CBufferedFile> out = NewFileObject();
-  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) return false;
+  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) {
+    std::remove(temp.c_str());
+    return false;
+  }
   std::int64_t at = 0;
   bool ok = true;
+  // A soundfile rebuilt from nothing still carries the window's format.
+  auto* wave = dynamic_cast<CWaveFile*>(GetFile());
+  auto* waveOut = dynamic_cast<CWaveFile*>(out.get());
+  if (wave && waveOut) ok = CopyWaveRange(wave, waveOut, 0, 0, 0) == 0;
+  // The window's file keeps its handle for the whole copy instead of reopening it for every
+  // step of it.
+  const int betweenAccesses = GetFile()->SetCloseBetweenAccesses(0);
   for (const Piece& piece : pieces) {
+    if (!ok) break;
     if (piece.count <= 0) continue;
     ok = CopyFileRangeWithFormat(piece.source, out.get(), piece.first, piece.count, at) == 0;
-    if (!ok) break;
     at += piece.count;
   }
+  GetFile()->SetCloseBetweenAccesses(betweenAccesses);
   if (!ok) {
     out->CloseAndDelete();
+    std::remove(temp.c_str());
     return false;
   }
   out->Close();
@@ -206,6 +238,30 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   ReopenFile();
   ReloadFile();
   return ok;
+}
+
+std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "~sonrestXXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return std::string();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
+  ::close(fd);
+  return name;
+}
+
+void CSoundWnd::UseSideStrip(QWidget* widget) {
+  if (!vScroll_ || !client_) return;
+  vScroll_->hide();
+  QWidget* body = client_->parentWidget();
+  auto* column = body ? qobject_cast<QVBoxLayout*>(body->layout()) : nullptr;
+  auto* row = column && column->count() > 0 ? qobject_cast<QHBoxLayout*>(column->itemAt(0)->layout()) : nullptr;
+  if (row) row->addWidget(widget);
+}
+
+QWidget* CSoundWnd::PlotWidget() const {
+  return client_;
 }
 
 bool CSoundWnd::UndoLastEdit() {
@@ -221,6 +277,8 @@ bool CSoundWnd::UndoLastEdit() {
   const std::int64_t length = GetLength();
   if (kind == kEditOverwrite) {
     ok = RestoreUndoRange(-1, -1, true);
+    // An overwrite that ran past the end lengthened the file: the added tail goes again.
+    if (ok && GetLength() > lengthBeforeEdit_) ok = RebuildFile({{GetFile(), 0, lengthBeforeEdit_}});
   } else if (kind == kEditCut) {
     // The file without the stretch gets it back between its head and its tail.
     ok = undoFirst_ == std::max<std::int64_t>(first, 0) &&
@@ -239,6 +297,13 @@ bool CSoundWnd::UndoLastEdit() {
   lastEditKind_ = -1;
   Repaint();
   return true;
+}
+
+void CSoundWnd::GoToDialog() {
+  CGoToDlg dialog(*this, this);
+  dialog.SetMode(frame_ && frame_->Settings().timeScaleSeconds != 0 ? 1 : 0);
+  if (dialog.DoModal() != 1) return;
+  SetCursorPos(dialog.Position(GetLength(), GetSampleRate()), true, true, true);
 }
 
 std::string CSoundWnd::FormatPositionText(std::int64_t pos, int rate, int mode) {
@@ -310,6 +375,17 @@ int CSoundWnd::SetResolution(int r) {
 void CSoundWnd::SetDisplayStart(std::int64_t value, int mode) {
   std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : GetLength() - value;
   displayStart_ = std::max<std::int64_t>(start, 0);
+  SyncHorizontalBar();
+}
+
+void CSoundWnd::SyncHorizontalBar() {
+  // The bar's position is where its next step starts from: it must show the display start,
+  // however the start was set (a group restore, the keys, another window's synchronisation).
+  if (!hScroll_ || scrollUnit_ <= 0) return;
+  const bool syncing = syncingBar_;
+  syncingBar_ = true;
+  hScroll_->setValue(static_cast<int>(std::min<std::int64_t>(displayStart_ / scrollUnit_, scrollMax_)));
+  syncingBar_ = syncing;
 }
 
 void CSoundWnd::UpdateScrollRanges() {
@@ -330,8 +406,8 @@ void CSoundWnd::UpdateScrollRanges() {
     syncingBar_ = true;
     hScroll_->setRange(0, scrollMax_);
     hScroll_->setPageStep(5);
-    hScroll_->setValue(static_cast<int>(std::min<std::int64_t>(displayStart_ / scrollUnit_, scrollMax_)));
     syncingBar_ = false;
+    SyncHorizontalBar();
   }
   if (notify_ && IsActiveWindow()) {
     UpdatePositionStrip();
@@ -456,6 +532,12 @@ void CSoundWnd::LayoutToolBar() {
   const DialogTemplate* t = FindDialogTemplate(GetToolBarTemplate());
   if (!t) return;
   toolBar_ = new QWidget(client_);
+  // The toolbar keeps the program's own window colours: it sits on the client, whose
+  // background is the user's colour for the plot and would otherwise hide its text.
+  QPalette toolBarPalette = QApplication::palette();
+  toolBarPalette.setColor(QPalette::Window, toolBarPalette.color(QPalette::Window));
+  toolBarPalette.setColor(QPalette::WindowText, toolBarPalette.color(QPalette::WindowText));
+  toolBar_->setPalette(toolBarPalette);
   toolBar_->setAutoFillBackground(true);
   for (const DialogControl& control : t->controls) {
     auto* label = new QLabel(QString::fromUtf8(control.text), toolBar_);
@@ -510,6 +592,7 @@ bool CSoundWnd::HandlesCommand(unsigned id) const {
     case kCmdResolution1000:
     case kCmdBlockBegin:
     case kCmdBlockEnd:
+    case kCmdGoTo:
       return true;
     default:
       return false;
@@ -550,6 +633,9 @@ void CSoundWnd::OnCommand(unsigned id) {
       break;
     case kCmdBlockEnd:
       SetBlockEdge(1);
+      break;
+    case kCmdGoTo:
+      GoToDialog();
       break;
     default:
       break;
@@ -609,7 +695,37 @@ void CSoundWnd::UpdateToolBarField(int field) {
 }
 
 void CSoundWnd::Repaint() {
-  if (client_) client_->update();
+  if (!client_) return;
+  client_->update();
+  NoteCursorLine();
+}
+
+int CSoundWnd::CursorLineX() const {
+  if (!IsPosVisible(cursor_)) return -1;
+  const int x = PosToPixel(cursor_);
+  return x >= kLeftMargin && x < width_ ? x : -1;
+}
+
+void CSoundWnd::NoteCursorLine() {
+  lineX_ = CursorLineX();
+  lineView_ = {displayStart_, resolution_, width_, height_};
+}
+
+void CSoundWnd::MovePositionLine() {
+  if (!client_) return;
+  // Another view, or another client size, needs everything drawn again.
+  if (lineView_ != LineView{displayStart_, resolution_, width_, height_}) {
+    Repaint();
+    return;
+  }
+  // Otherwise only the column the line leaves and the one it enters, and nothing while it
+  // stays in its column or off the plot.
+  const int x = CursorLineX();
+  if (x == lineX_) return;
+  const int lineHeight = height_ - kBottomMargin - 2;  // rows 1 .. H - B - 2, as drawn
+  if (lineX_ >= 0) client_->update(QRect(lineX_, 1, 1, lineHeight));
+  if (x >= 0) client_->update(QRect(x, 1, 1, lineHeight));
+  lineX_ = x;
 }
 
 void CSoundWnd::ApplyColours() {
@@ -658,13 +774,32 @@ std::int64_t CSoundWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll,
     if (CPositionStrip* strip = CPositionStrip::Of(*frame_)) strip->SetCursor(cursor_);
   }
   keyAnchor_ = cursor_;
-  Repaint();
+  MovePositionLine();
   if (notify_ && frame_) frame_->Synchronize(this, kSyncCursor);
   return previous;
 }
 
 bool CSoundWnd::IsActiveWindow() const {
   return frame_ && frame_->ActiveSoundWindow() == this;
+}
+
+void CSoundWnd::ActivateFromInput() {
+  if (!frame_ || !created_ || IsActiveWindow()) return;
+  frame_->ActivateWindow(this);
+}
+
+void CSoundWnd::OnClientFocus(Qt::FocusReason reason) {
+  if (!frame_ || !created_ || IsActiveWindow()) return;
+  if (reason == Qt::ActiveWindowFocusReason) {
+    // The frame came back to the front and Qt gave the keys back to the widget that last had
+    // them, which need not be the active window's: they go to the active window.
+    auto* active = dynamic_cast<CSoundWnd*>(frame_->ActiveSoundWindow());
+    if (active && active->client_) {
+      active->client_->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  frame_->ActivateWindow(this);
 }
 
 void CSoundWnd::UpdatePositionStrip() {

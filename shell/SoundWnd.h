@@ -45,7 +45,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   int SetResolution(int r) override;
   int GetResolution() const override { return resolution_; }
   std::int64_t GetDisplayStart() const override { return displayStart_; }
-  // mode 0: start := value, 1: start += value, 2: start := length - value.
+  // mode 0: start := value, 1: start += value, 2: start := length - value. The horizontal
+  // bar follows.
   void SetDisplayStart(std::int64_t value, int mode) override;
   virtual void UpdateScrollRanges();
   int GetScrollMaximum() const { return scrollMax_; }
@@ -84,6 +85,12 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void MoveCursorFromStrip(std::int64_t pos);
   // This window is the frame's active sound window.
   bool IsActiveWindow() const;
+  // A mouse press in the window: it becomes the active window of the MDI area (and so the
+  // frame's) unless it is already.
+  void ActivateFromInput();
+  // The client took the keyboard focus: the window becomes active, except when the frame
+  // itself came back to the front, where the focus moves on to the active window.
+  void OnClientFocus(Qt::FocusReason reason);
   // --- The one-level undo of the last edit, in a temporary file of the window's file class ---
   static constexpr int kEditOverwrite = 0;
   static constexpr int kEditCut = 1;
@@ -114,9 +121,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // A key on the window (Qt key code and modifiers); false when the window has no use for it.
   virtual bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers);
   // The mouse on the client [client pixels].
-  void OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers);
-  void OnMouseMove(int x, int y);
-  void OnLButtonUp(int x, int y);
+  virtual void OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers);
+  virtual void OnMouseMove(int x, int y);
+  virtual void OnLButtonUp(int x, int y);
   // While a drag selection holds the mouse outside the plot, a timer repeats the last mouse
   // move every kAutoScrollMs, so the selection grows and the view scrolls on.
   static constexpr int kAutoScrollMs = 200;
@@ -161,6 +168,12 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   static constexpr unsigned kCmdResolution1000 = 1114;
   static constexpr unsigned kCmdBlockBegin = 40060;
   static constexpr unsigned kCmdBlockEnd = 40061;
+  static constexpr unsigned kCmdGoTo = 40059;
+  // G: asks for a new cursor position (a sample number or a time, a percentage of the
+  // length, a marker) and moves the cursor there.
+  virtual void GoToDialog();
+  // A marker's position, or -1; windows without markers have none.
+  virtual std::int64_t GetMarker(int /*index*/, bool /*clickMarker*/) const { return -1; }
   // The edit items that act on the selection: greyed while there is none.
   static constexpr unsigned kCmdCut = 202;
   static constexpr unsigned kCmdCopy = 203;
@@ -186,7 +199,11 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   virtual void Draw(QPainter& painter, const QRect& clip);
   void DrawAxes(QPainter& painter, const QRect& clip, int top, int plotHeight);
   void ClientResized(int width, int height);
+  // Everything drawn again.
   void Repaint();
+  // The cursor line follows the cursor: only the columns it leaves and enters are drawn
+  // again, or everything when the view changed since the line was last placed.
+  void MovePositionLine();
   // The in-window toolbar's template and its size with and without the selection rows.
   virtual unsigned GetToolBarTemplate() const = 0;
   // The window's file and a new object of its class; ReopenFile opens the file again by its
@@ -196,6 +213,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   virtual bool ReopenFile() = 0;
   // The vertical bar: its range 0..maximum, its thumb and the step it moves by (0: unused).
   void SetVerticalBar(int maximum, int position, int step);
+  // The horizontal bar's position := the display start in whole scroll units.
+  void SyncHorizontalBar();
   // The view follows the vertical bar's position.
   virtual void SyncVerticalFromScrollBar(int) {}
   int vScrollStep_ = 0;
@@ -252,6 +271,25 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
 
   void DrawSelection(QPainter& painter);
   void DrawPositionLine(QPainter& painter);
+  // Writes the file anew from pieces (source file, first position, count) through a file
+  // beside it that then replaces it; the file stays as it was when a copy fails.
+  struct Piece {
+    CBufferedFile* source;
+    std::int64_t first;
+    std::int64_t count;
+  };
+  bool RebuildFile(const std::vector<Piece>& pieces);
+  // The strip right of the plot shows widget in place of the vertical scroll bar.
+  void UseSideStrip(QWidget* widget);
+
+ public:
+  // The client widget (the plot), or null before the MDI child exists.
+  QWidget* PlotWidget() const;
+  // A new, empty file beside path under a name no other file has (created exclusively,
+  // with path's permissions when it exists); empty when none could be made.
+  static std::string ReserveFileBeside(const std::string& path);
+
+ protected:
 
  private:
   class Client;
@@ -262,15 +300,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // that their keys work (or not) without a menu being opened first.
   void SelectionShownChanged();
   void PlaceToolBar();
-  // Writes the file anew from pieces (source file, first position, count) through a file
-  // beside it that then replaces it; the file stays as it was when a copy fails.
-  struct Piece {
-    CBufferedFile* source;
-    std::int64_t first;
-    std::int64_t count;
-  };
-  bool RebuildFile(const std::vector<Piece>& pieces);
   std::unique_ptr<CBufferedFile> undo_;
+  std::int64_t lengthBeforeEdit_ = 0;  // the file's length before the recorded edit [positions]
   std::int64_t undoFirst_ = 0x7FFFFFFF;  // the saved stretch [positions], both ends included
   std::int64_t undoLast_ = -1;
   int lastEditKind_ = -1;  // none
@@ -286,4 +317,17 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   bool toolBarVisible_ = true;
   bool reported_ = false;
   bool syncingBar_ = false;
+  // The client column of the cursor line (-1: not on the plot) and the view it was placed
+  // in, as last drawn or asked to be drawn.
+  struct LineView {
+    std::int64_t start = -1;
+    int resolution = 0;
+    int width = -1;
+    int height = -1;
+    bool operator==(const LineView&) const = default;
+  };
+  int CursorLineX() const;
+  void NoteCursorLine();
+  int lineX_ = -1;
+  LineView lineView_;
 };

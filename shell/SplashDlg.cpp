@@ -1,7 +1,10 @@
 #include "shell/SplashDlg.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMouseEvent>
@@ -40,6 +43,8 @@ class CSplashInputWatch : public QObject {
       splash_.hide();
       loop_.quit();
     }
+    // The logo's time ran out, or it stepped aside for a dialog.
+    if (watched == &splash_ && type == QEvent::Hide) loop_.quit();
     // The key or click goes on to its window.
     return QObject::eventFilter(watched, event);
   }
@@ -51,7 +56,7 @@ class CSplashInputWatch : public QObject {
 
 }  // namespace
 
-CSplashDlg::CSplashDlg(QWidget* parent) {
+CSplashDlg::CSplashDlg(QWidget* parent, int lastSecond) {
   CreateModeless(kTemplateId, parent, true, false, nullptr);
   if (QWidget* title = GetDlgItem(kTitleId)) {
     QFont font = title->font();
@@ -63,6 +68,24 @@ CSplashDlg::CSplashDlg(QWidget* parent) {
   show();
   CenterWindowOnParent(this);
   raise();
+  // The clock ends the logo by itself: a message box that comes up meanwhile runs its
+  // own event loop, in which timers still fire but no wait of ours would return.
+  const qint64 shownMs = QDateTime::currentMSecsSinceEpoch();
+  deadlineMs_ = (shownMs / 1000 + lastSecond + 1) * 1000;
+  expiry_.setSingleShot(true);
+  QObject::connect(&expiry_, &QTimer::timeout, this, [this] {
+    if (!closable_) hide();
+  });
+  expiry_.start(static_cast<int>(deadlineMs_ - shownMs));
+  qApp->installEventFilter(this);
+}
+
+bool CSplashDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched != this && isVisible()) {
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (dialog && dialog->isWindow()) hide();
+  }
+  return CSkinDialog::eventFilter(watched, event);
 }
 
 void CSplashDlg::OnOK() {
@@ -77,16 +100,15 @@ void CSplashDlg::mousePressEvent(QMouseEvent* event) {
   if (closable_ && event->button() == Qt::LeftButton) EndDialog(IDOK);
 }
 
-SplashEnd WaitForSplash(CSplashDlg& splash, int lastSecond) {
+SplashEnd WaitForSplash(CSplashDlg& splash) {
+  if (!splash.isVisible()) return SplashEnd::Time;
   QEventLoop loop;
   CSplashInputWatch watch(splash, loop);
-  // The wait ends at the start of whole second lastSecond + 1 after the one it began in.
-  const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
-  const qint64 endMs = (startMs / 1000 + lastSecond + 1) * 1000;
+  const qint64 leftMs = splash.DeadlineMs() - QDateTime::currentMSecsSinceEpoch();
   QTimer timer;
   timer.setSingleShot(true);
   QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  timer.start(static_cast<int>(endMs - startMs));
+  timer.start(static_cast<int>(std::max<qint64>(0, leftMs)));
   qApp->installEventFilter(&watch);
   loop.exec();
   qApp->removeEventFilter(&watch);

@@ -37,6 +37,8 @@ constexpr int kIndicatorHeight = 17;  // [pixels]
 constexpr int kIndicatorLeft = 32;    // [pixels]
 // The loop wakes at least this often to see whether the device still hands buffers back.
 constexpr int kWakeMs = 200;
+// In window mode the cursor moves on at least this often while the sound plays.
+constexpr int kCursorStepMs = 30;
 // A device that has handed nothing back for this long beyond the sound it holds is reset;
 // when even the reset brings nothing back within the same time, the run is given up.
 constexpr qint64 kStallGraceMs = 3000;
@@ -276,6 +278,8 @@ bool CWavePlayback::Fill(Buffer& buffer) {
   }
   remaining_ -= got;
   moreData_ = remaining_ > 0;
+  // The window's click markers are heard in its own file only.
+  if (windowMode_) owner_.AddMarkerClicks(buffer.data.data(), readPosition_, got, header_.bitsPerSample, header_.channels);
   ExtractChannel(buffer, got);
   buffer.length = static_cast<std::size_t>(got) * static_cast<std::size_t>(outputAlign_);
   readPosition_ += got;
@@ -298,6 +302,11 @@ void CWavePlayback::Loop() {
   QTimer wake;
   QObject::connect(&wake, &QTimer::timeout, &wake, [this] { CheckStall(); });
   wake.start(kWakeMs);
+  QTimer cursorStep;
+  if (windowMode_) {
+    QObject::connect(&cursorStep, &QTimer::timeout, &cursorStep, [this] { MoveCursorBetweenBuffers(); });
+    cursorStep.start(kCursorStepMs);
+  }
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   while (!allDone_ && dispatcher)
     dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -417,8 +426,25 @@ void CWavePlayback::SwitchAudition() {
   if (CWaveWnd* heard = owner_.audition_.windows[auditionIndex_]) heard->update();
 }
 
+void CWavePlayback::MoveCursorBetweenBuffers() {
+  if (!windowMode_ || stopping_ || allDone_ || returned_ >= queued_) return;
+  // The buffer being heard plays on from the moment the one before it came back; the cursor
+  // never passes where the next returned buffer puts it.
+  const std::int64_t rate = std::max<std::uint32_t>(header_.sampleRate, 1);
+  const std::int64_t played = static_cast<std::int64_t>(sinceReturn_.elapsed()) * rate / 1000;
+  const std::int64_t pos = std::min(heard_ + std::min<std::int64_t>(played, framesPerBuffer_ - 1), last_);
+  if (pos <= heard_) return;
+  // The toolbar's fields follow at the returned buffers; in between only the cursor line and
+  // the strip's tick move, unless the view turns to the next page.
+  FollowCursor(pos, request_.follow && !owner_.IsPosVisible(pos));
+}
+
 void CWavePlayback::FollowCursor() {
-  owner_.SetCursorPos(heard_, true, request_.follow, true);
+  FollowCursor(heard_, true);
+}
+
+void CWavePlayback::FollowCursor(std::int64_t pos, bool update) {
+  owner_.SetCursorPos(pos, update, request_.follow, true);
   if (owner_.frame_ && owner_.IsActiveWindow()) {
     if (CPositionStrip* strip = CPositionStrip::Of(*owner_.frame_)) strip->SetCursor(owner_.cursor_);
   }

@@ -103,7 +103,13 @@ class CWavePlayback {
   bool OnInput(QObject* receiver, QEvent* event);
   void Stop(bool stay);
   void SwitchAudition();
+  // Window mode: the cursor (and the position strip's) to the heard position, or to pos;
+  // update as for CSoundWnd::SetCursorPos (the toolbar's fields, and the view may follow).
   void FollowCursor();
+  void FollowCursor(std::int64_t pos, bool update);
+  // Between two returned buffers the cursor moves on with the clock, so that it moves often
+  // enough to look smooth whatever the number of buffers per second.
+  void MoveCursorBetweenBuffers();
   void ShowLed(std::int64_t from, std::int64_t to);
   void MakeIndicators();
   void ReportReadError() const;

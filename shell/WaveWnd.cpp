@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "analysis/AnalysisTools.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "shell/FrameDlg.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/MarkerDlg.h"
 #include "shell/SyncTable.h"
 #include "shell/WavePlayback.h"
 #include "storage/CompanionFile.h"
@@ -67,12 +70,18 @@ bool EndsWithNoCase(const std::string& text, const char* tail) {
 
 CWaveWnd::CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat)
     : path_(path), lastPlayCommand_(PlayGlobals().lastPlayCommand) {
+  std::fill(std::begin(clickPositions_), std::end(clickPositions_), -1);
+  std::fill(std::begin(clickAmplitudes_), std::end(clickAmplitudes_), 0);
   OpenSoundfile(rawFormat);
 }
 
 CWaveWnd::~CWaveWnd() {
-  // The close notice needs the window's kind while the window is still a wave window.
+  // The analysis tools let go of the window; then the close notice, which needs the
+  // window's kind while the window is still a wave window.
+  analysis_ui::AnalysisWindowClosing(this);
   ReportClosed();
+  // The tool dialogs outlive the window: they are left without one.
+  LeaveToolDialogs();
   if (keepFile_) {
     file_.Close();
   } else {
@@ -207,11 +216,24 @@ bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& fram
   destination_ = state.destination && !source_;
   if (IsPlayCommand(static_cast<std::uint16_t>(state.lastPlayCommand)))
     lastPlayCommand_ = static_cast<std::uint16_t>(state.lastPlayCommand);
-  // Markers outside the file as it is now are dropped.
+  // Each numbered marker comes back at its number; one outside the file as it is now
+  // becomes empty.
   markers_.clear();
-  for (std::int32_t marker : record.markers) {
-    if (marker >= 0 && marker < length_) markers_.push_back(marker);
+  for (std::int32_t marker : record.markers) markers_.push_back(marker >= 0 && marker < length_ ? marker : -1);
+  while (!markers_.empty() && markers_.back() < 0) markers_.pop_back();
+  // Click amplitudes are kept as their low 16 bits: read unsigned, so that 32,768 stays so.
+  for (std::size_t i = 0; i < CSoundWndState::kClickSlots; ++i) {
+    const std::int32_t pos = state.clickPositions[i];
+    clickPositions_[i] = pos >= 0 && pos < length_ ? pos : -1;
+    clickAmplitudes_[i] = static_cast<std::uint16_t>(state.clickAmplitudes[i]);
   }
+  highestClick_ = std::clamp<int>(state.highestClickSlot, -1, kClickSlots - 1);
+  clickCompanion_ = state.clickCompanion;
+  if (state.frameStart >= 0 && state.frameStart < state.frameEnd && state.frameEnd <= length_) {
+    frameStart_ = state.frameStart;
+    frameEnd_ = state.frameEnd;
+  }
+  frameThird_ = state.frameThird;
   shownChannel_ = stereo_ ? state.shownChannel : 0;
   if (!CreateChild(frame)) return false;
   LayoutToolBar();
@@ -269,6 +291,15 @@ bool CWaveWnd::SaveState(GroupWindowRecord& record) {
   state.stereo = stereo_;
   state.shownChannel = static_cast<std::int16_t>(shownChannel_);
   state.lastPlayCommand = static_cast<std::int16_t>(static_cast<std::uint16_t>(lastPlayCommand_));
+  state.highestClickSlot = static_cast<std::int16_t>(highestClick_);
+  state.clickCompanion = static_cast<std::int16_t>(clickCompanion_);
+  for (std::size_t i = 0; i < CSoundWndState::kClickSlots; ++i) {
+    state.clickPositions[i] = clickPositions_[i];
+    state.clickAmplitudes[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(clickAmplitudes_[i]));
+  }
+  state.frameStart = frameStart_;
+  state.frameEnd = frameEnd_;
+  state.frameThird = frameThird_;
   state.markerCount = static_cast<std::int32_t>(markers_.size());
   record.wave = true;
   record.state = state.Encode();
@@ -298,6 +329,7 @@ void CWaveWnd::SetShownChannel(int channel) {
   shownChannel_ = std::clamp(channel, 0, 2);
   UpdateTitle();
   Repaint();
+  analysis_ui::NotifySpectrumChannels(this, static_cast<unsigned>(shownChannel_));
 }
 
 int CWaveWnd::SetMultiplier(unsigned m) {
@@ -323,6 +355,7 @@ int CWaveWnd::SetMultiplier(unsigned m) {
   span_ = span;
   UpdateScrollRanges();
   Repaint();
+  if (IsActiveWindow()) analysis_ui::UpdateFindPatternView(this);
   if (notify_ && frame_) frame_->Synchronize(this, kSyncMultiplier);
   return old;
 }
@@ -441,6 +474,7 @@ void CWaveWnd::SetDisplayStart(std::int64_t value, int mode) {
   start = std::max<std::int64_t>(start, 0);
   if (isMinimized()) {
     displayStart_ = start;
+    SyncHorizontalBar();
     return;
   }
   const int columns = GetColumnCount();
@@ -448,6 +482,7 @@ void CWaveWnd::SetDisplayStart(std::int64_t value, int mode) {
   start = std::min<std::int64_t>(start, length_ - static_cast<std::int64_t>(resolution_) * (columns - 20));
   const std::int64_t before = displayStart_;
   displayStart_ = std::max<std::int64_t>(start, 0);
+  SyncHorizontalBar();
   FillCache();
   if (IsActiveWindow()) UpdatePositionStrip();
   if (notify_ && frame_ && displayStart_ != before) frame_->Synchronize(this, kSyncCursor);
@@ -506,6 +541,8 @@ void CWaveWnd::Draw(QPainter& painter, const QRect& clip) {
     DrawAxes(painter, clip, 0, plotHeight);
     const int channel = shownChannel_ == 1 ? 1 : 0;
     DrawBand(painter, channel, 0, plotHeight, false, fromColumn, toColumn);
+    DrawFrameRange(painter);
+    DrawMarkers(painter);
     return;
   }
   // Two bands: the left channel above, the right one below; the upper band carries value
@@ -526,6 +563,8 @@ void CWaveWnd::Draw(QPainter& painter, const QRect& clip) {
   painter.drawLine(0, band, width_ - 1, band);
   DrawBand(painter, 0, 0, band, true, fromColumn, toColumn);
   DrawBand(painter, 1, band, plotHeight - band, true, fromColumn, toColumn);
+  DrawFrameRange(painter);
+  DrawMarkers(painter);
 }
 
 void CWaveWnd::DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit,
@@ -602,8 +641,14 @@ void CWaveWnd::ReloadFile() {
   }
 }
 
-void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow*, ISoundWindow*) {
+void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindow*) {
   if (activate && frame_ && frame_->IsSyncItemOn(kSyncItemFull)) lastPlayCommand_ = PlayGlobals().lastPlayCommand;
+  if (activate) {
+    NotifyFrameActivate(this);
+  } else {
+    LeaveToolDialogs();
+  }
+  NotifyAnalysisTools(activate, activated);
 }
 
 void CWaveWnd::DeleteFileCmd() {
@@ -622,12 +667,13 @@ void CWaveWnd::DeleteFileCmd() {
 }
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return IsPlayCommand(id) || IsRoleCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo ||
-         CSoundWnd::HandlesCommand(id);
+  return IsPlayCommand(id) || IsRoleCommand(id) || IsEditCommand(id) || IsMarkerCommand(id) ||
+         IsAnalysisCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo || CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
-  if (OnPlayCommand(id) || OnRoleCommand(id)) return;
+  if (OnPlayCommand(id) || OnRoleCommand(id) || OnEditCommand(id) || OnMarkerCommand(id) || OnAnalysisCommand(id))
+    return;
   switch (id) {
     // The channel commands switch a channel off and on again.
     case 820:
@@ -709,8 +755,9 @@ bool CWaveWnd::AgreeToConvertRaw() {
 }
 
 bool CWaveWnd::ConvertRawToWave() {
-  // The window cannot save its file under another name yet, so the file stays RAW.
-  return !raw_;
+  // An unregistered RAW file is given a WAVE name (and header) through Save as.
+  if (!registered_) OnSaveAs();
+  return !EndsWithNoCase(path_, "RAW");
 }
 
 void CWaveWnd::SetSource(bool on) {

@@ -8,13 +8,15 @@
 //
 // The code is split by concern: WaveWnd.cpp (file, display, state), WaveWndPlay.cpp (play
 // commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp,
-// WaveWndInfo.cpp (File info), WaveWndAudition.cpp (what the dialogs ask, IAuditionHost).
+// WaveWndInfo.cpp (File info), WaveWndAnalysis.cpp (the analysis tools), WaveWndAudition.cpp
+// (what the dialogs ask, IAuditionHost).
 
 #include <QPointer>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "analysis/AnalysisWindow.h"
 #include "shell/SoundWnd.h"
 #include "storage/WaveFile.h"
 #include "ui/AuditionHost.h"
@@ -25,7 +27,7 @@ class CSoundInfo;
 class CWavePlayback;
 class QPoint;
 
-class CWaveWnd : public CSoundWnd, public IAuditionHost {
+class CWaveWnd : public CSoundWnd, public IAnalysisWindow, public IAuditionHost {
  public:
   // rawFormat: the format of a headerless file, or null for a WAV file.
   explicit CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat = nullptr);
@@ -77,8 +79,9 @@ class CWaveWnd : public CSoundWnd, public IAuditionHost {
   bool SaveState(GroupWindowRecord& record) override;
   int QueryClose() override { return 0; }
   void UpdateTitle() override;
-  // Under Full synchronisation an activated window takes the program-wide last play command.
-  void OnMDIActivate(bool activate, ISoundWindow*, ISoundWindow*) override;
+  // Under Full synchronisation an activated window takes the program-wide last play command;
+  // the analysis tools follow the active wave window.
+  void OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindow*) override;
   // Field 3: the value(s) at the cursor; the others as in every sound window.
   void UpdateToolBarField(int field) override;
   // The values at the cursor's column (left and right; mono gives one value twice); 0
@@ -180,6 +183,29 @@ class CWaveWnd : public CSoundWnd, public IAuditionHost {
   // keeps there go back into the info file.
   void OnFileInfo();
 
+  // --- Analysis tools (WaveWndAnalysis.cpp) ---
+  static constexpr unsigned kCmdSpectrum = 40042;
+  static constexpr unsigned kCmdSpectralView = 40070;
+  static constexpr unsigned kCmdFindPattern = 40071;
+  static bool IsAnalysisCommand(unsigned id);
+  bool OnAnalysisCommand(unsigned id);
+  // On activation (active) or deactivation in favour of activated: the tools' notices.
+  void NotifyAnalysisTools(bool active, ISoundWindow* activated);
+  // IAnalysisWindow: what the spectrum window, the spectral view and Find Pattern ask.
+  std::int64_t GetCursorPos() const override { return GetCursor(); }
+  void MoveCursor(std::int64_t position) override;
+  void GetMarkedBlock(std::int64_t& lo, std::int64_t& hi) const override;
+  void SelectBlock(std::int64_t first, std::int64_t last) override;
+  unsigned GetHiddenChannels() const override;
+  void SetHiddenChannels(unsigned mask) override;
+  void ToggleLeftChannel() override;
+  void ToggleRightChannel() override;
+  int GetResolution() const override { return CSoundWnd::GetResolution(); }
+  bool FullPathNames() const override;
+  void PostCommand(unsigned id) override;
+  // Resolution changes of the active window reach Find Pattern's preview.
+  int SetResolution(int r) override;
+
   // --- Playback (WaveWndPlay.cpp) ---
   // Plays frames first..last (last included; first below 0 counts as 0, last below 0 or
   // beyond the file as the last frame) through the setup's output device and returns when
@@ -213,6 +239,68 @@ class CWaveWnd : public CSoundWnd, public IAuditionHost {
   std::int64_t GetMarkerAt(int index) const override;
   // Sets entry index (extending the list with empty entries); a negative position empties it.
   void SetMarkerAt(int index, std::int64_t pos) override;
+
+  // --- Editing and the paste buffer (WaveWndEdit.cpp) ---
+  // The frame's paste buffer holds what the last Copy or Cut took (its whole file is valid).
+  static constexpr int kPasteOver = 1;
+  static constexpr int kPasteInsert = 2;
+  static constexpr int kPasteFill = 3;
+  // Cuts the selection (the arguments are not used): 0 done, 1 not done.
+  int Cut(int first = -1, int last = -1);
+  // Copies the selection into the paste buffer: 0 done (also without a selection), 1 failed.
+  int Copy();
+  // Pastes the buffer at the cursor (over, insert) or over the selection (fill): 0 done or
+  // nothing to paste, 1 failed or refused.
+  int Paste(int mode);
+  void OnSavePasteBuffer();
+  void OnCreateUndoFile();
+  void OnOpenUndoFile();
+  void OnSaveAs();
+  void OnRename();
+  // Continues on a copy of the soundfile under newName; the old file stays as it was (a
+  // file the window made itself is removed). False, with the window unchanged, when the
+  // copy could not be made.
+  bool SwitchToCopy(const std::string& newName);
+  // Gives the soundfile a new name (null: asked with the save dialog); askIfRegistered asks
+  // first for a registered file. False when nothing was renamed.
+  bool RenameFile(const char* newName, bool askIfRegistered);
+
+  // --- Markers and the frame range (WaveWndMarkers.cpp) ---
+  static constexpr int kClickSlots = 32;
+  static constexpr int kMaxMarkers = 1000;
+  // Click markers: slot index gets (position, amplitude). Numbered markers: entry index gets
+  // the position (negative: empty). A negative index does nothing.
+  void SetMarker(std::int64_t position, int amplitude, int index, bool clickMarker);
+  // The marker's position, or -1 (empty, a negative index or a number beyond the list).
+  std::int64_t GetMarker(int index, bool clickMarker) const override;
+  // A click slot's amplitude [16-bit units for 16-bit files, byte units for 8-bit files].
+  int GetClickAmplitude(int index) const;
+  void RemoveMarker(int index, bool clickMarker);
+  // Click markers: slots A to H; numbered: every one.
+  void RemoveAllMarkers(bool clickMarker);
+  int HighestClickSlot() const { return highestClick_; }
+  int ClickCompanion() const { return clickCompanion_; }
+  // Next (forward) or previous numbered marker from the cursor; beeps when there is none.
+  void GoToNextMarker(bool forward);
+  // Mixes the clicks of the click markers into n frames of raw data read from frame first
+  // (bits 8 or 16, channels 1 or 2 as stored): each sample moves by the amplitude away from
+  // the centre towards the extreme, saturated. A position shared by several slots clicks once.
+  void AddMarkerClicks(std::uint8_t* samples, std::int64_t first, std::int32_t n, int bits, int channels) const;
+  // The frame range (first and end sample; -1, -1 none).
+  std::int64_t FrameStart() const { return frameStart_; }
+  std::int64_t FrameEnd() const { return frameEnd_; }
+  void SetFrameRange(std::int64_t start, std::int64_t end);
+  // The setup's local play time [s] this window plays with.
+  float LocalPlayTime() const;
+  // The tool dialogs follow this window's cursor and activation.
+  void NotifyFrameCursor(std::int64_t pos);
+  static void NotifyFrameActivate(CWaveWnd* window);
+  // The tool dialogs working on this window are left without one (deactivation, closing).
+  void LeaveToolDialogs();
+  void OnSetRemoveFrame();
+  // Opens the markers dialog of that kind (none while one is open).
+  void OnMarkersDialog(bool clickMarkers);
+  void UpdatePositionStrip() override;
   // Empties entry index and drops the empty entries at the end of the list.
   void RemoveMarkerAt(int index) override;
   void SetMarkerCount(int count) override;
@@ -328,4 +416,25 @@ class CWaveWnd : public CSoundWnd, public IAuditionHost {
   CWavePlayback* playback_ = nullptr;  // the run under way
   const SetupSettings* settings_ = nullptr;
   std::vector<std::int32_t> markers_;  // [frames]
+  // Click markers: position (-1 empty) and amplitude of each slot.
+  std::int32_t clickPositions_[kClickSlots];
+  std::int32_t clickAmplitudes_[kClickSlots];
+  int highestClick_ = -1;
+  int clickCompanion_ = -1;
+  std::int32_t frameStart_ = -1;  // [frames]
+  std::int32_t frameEnd_ = -1;
+  std::int32_t frameThird_ = 0;
+
+  // Editing helpers (WaveWndEdit.cpp).
+  static bool IsEditCommand(unsigned id);
+  bool OnEditCommand(unsigned id);
+  // Markers (WaveWndMarkers.cpp).
+  static bool IsMarkerCommand(unsigned id);
+  bool OnMarkerCommand(unsigned id);
+  void DrawMarkers(QPainter& painter);
+  void UpdateMarkerMenu(IMenuState& menu);
+  void DrawFrameRange(QPainter& painter);
+  void RecomputeHighestClick();
+  // Replaces the soundfile by newName: switches path, open-file list and caption, opens it.
+  void TakeNewPath(const std::string& newName);
 };

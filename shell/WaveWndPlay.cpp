@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/AnalysisTools.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/PositionStrip.h"
 #include "shell/WavePlayback.h"
 #include "shell/WaveWnd.h"
+
+#include "analysis/AnalysisTools.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 
@@ -71,7 +74,10 @@ QWidget* CWaveWnd::ClientWidget() const {
 
 std::int64_t CWaveWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) {
   lastLocalStart_ = -1;
-  return CSoundWnd::SetCursorPos(pos, update, scroll, snap);
+  const std::int64_t previous = CSoundWnd::SetCursorPos(pos, update, scroll, snap);
+  NotifyFrameCursor(cursor_);
+  analysis_ui::NotifySpectrumCursor(this, GetCursor());
+  return previous;
 }
 
 void CWaveWnd::SetPlayCommand(unsigned id) {
@@ -274,4 +280,5 @@ void CWaveWnd::UpdateMenuStates(IMenuState& menu) {
 void CWaveWnd::UpdateEditMenu(IMenuState& menu) {
   CSoundWnd::UpdateEditMenu(menu);  // the items that act on the selection
   UpdateMenuStates(menu);
+  UpdateMarkerMenu(menu);
 }

@@ -18,6 +18,7 @@ constexpr unsigned kMsgOpen = 5165;
 constexpr unsigned kMsgClose = 5166;
 constexpr unsigned kMsgRead = 5167;
 constexpr unsigned kMsgWrite = 5168;
+constexpr unsigned kMsgPathReason = 5430;
 
 // Burnlet words its file messages slightly differently and always shows them.
 const char* BurnletText(unsigned id) {
@@ -48,13 +49,16 @@ CBufferedFile::~CBufferedFile() {
   }
 }
 
-void CBufferedFile::ReportError(unsigned id) const {
+void CBufferedFile::ReportError(unsigned id) const { ReportError(id, std::string()); }
+
+void CBufferedFile::ReportError(unsigned id, const std::string& reason) const {
   const char* burnlet = g_fileFlavor == FileFlavor::Burnlet ? BurnletText(id) : nullptr;
   if (!burnlet && !g_showFileErrors) return;
   const std::string& format = burnlet ? std::string(burnlet) : plat::LoadString(id);
   std::string text = format.find("%s") != std::string::npos
                          ? plat::FormatText(format.c_str(), name_.c_str())
                          : format;
+  if (!reason.empty()) text += "\n" + plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), name_.c_str(), reason.c_str());
   plat::UserServices().MessageBox(text, plat::MB_OK | plat::MB_ICONSTOP);
 }
 

@@ -71,6 +71,8 @@ class CBufferedFile {
  protected:
   // Shows a file message by string id with the file's name, when messages are shown.
   void ReportError(unsigned id) const;
+  // The same message with a second line naming the file and what is wrong with it.
+  void ReportError(unsigned id, const std::string& reason) const;
   // Creates an exclusive temporary file with the given extension; on failure shows the
   // open message and answers an empty name.
   std::string MakeTempName(const std::string& extension);

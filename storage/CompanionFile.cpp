@@ -2,9 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/FileApi.h"
 #include "storage/PathUtil.h"
 
@@ -30,14 +27,9 @@ std::string FindCompanionFile(const std::string& path) {
   const std::string_view name = std::string_view(path).substr(nameStart);
   if (name.empty()) return path;
   const std::string folder = nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
   std::string best;
-  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    const std::string entry = it->path().filename().string();
+  for (const std::string& entry : plat::FolderFileNames(folder)) {
     if (!EqualsIgnoringCase(entry, name)) continue;
-    std::error_code typeError;
-    if (it->is_directory(typeError)) continue;
     if (best.empty() || entry < best) best = entry;
   }
   return best.empty() ? path : path.substr(0, nameStart) + best;

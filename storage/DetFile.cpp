@@ -15,6 +15,19 @@ constexpr unsigned kMsgMagic = 5004;
 constexpr unsigned kMsgBadHeader = 5086;
 constexpr unsigned kMsgRead = 5167;
 constexpr unsigned kMsgWrite = 5168;
+constexpr unsigned kMsgPathReason = 5430;
+constexpr unsigned kMsgNotDetFile = 5446;
+constexpr unsigned kMsgVersion = 5447;
+constexpr unsigned kMsgSlots = 5448;
+constexpr unsigned kMsgCounts = 5449;
+constexpr unsigned kMsgPagesMissing = 5450;
+constexpr unsigned kMsgLengthPastRuns = 5451;
+constexpr unsigned kMsgPageOverlap = 5452;
+constexpr unsigned kMsgRunCount = 5453;
+constexpr unsigned kMsgRunsDisordered = 5454;
+constexpr unsigned kMsgDirectory = 5455;
+constexpr unsigned kMsgPageCut = 5456;
+constexpr unsigned kMsgNotWrittenOver = 5457;
 
 constexpr int kPagesPerGroup = DETDIRECTORY::kEntries;
 constexpr int kSlots = DETPAGE::kSlots;
@@ -39,6 +52,18 @@ std::int64_t PageOffset(std::int32_t page) {
 std::int32_t I32(std::int64_t v) {
   return static_cast<std::int32_t>(v);
 }
+
+// Whole pages a file of the given length holds.
+std::int64_t PagesHeld(std::int64_t fileLength) {
+  const std::int64_t body = fileLength - static_cast<std::int64_t>(DETHEADER::kSize);
+  if (body <= 0) return 0;
+  const std::int64_t groups = body / kGroupBytes;
+  const std::int64_t rest = body % kGroupBytes - static_cast<std::int64_t>(DETDIRECTORY::kSize);
+  return groups * kPagesPerGroup + std::clamp<std::int64_t>(rest / static_cast<std::int64_t>(DETPAGE::kSize), 0,
+                                                             kPagesPerGroup);
+}
+
+std::string Text(unsigned id) { return plat::LoadString(id); }
 
 }  // namespace
 
@@ -112,6 +137,10 @@ CDetFile::~CDetFile() = default;
 
 int CDetFile::Open(const std::string& path, unsigned style) {
   valid_ = false;
+  damaged_ = false;
+  damageWriteReported_ = false;
+  damage_.clear();
+  refusal_.clear();
   header_ = DETHEADER::Initial();
   detPosition_ = 0;
   DropCaches();
@@ -124,7 +153,9 @@ int CDetFile::Open(const std::string& path, unsigned style) {
     return 1;
   }
   if (!CheckHeader()) {
-    plat::UserServices().MessageBox(plat::LoadString(kMsgBadHeader), plat::MB_OK | plat::MB_ICONSTOP);
+    const std::string text = Text(kMsgBadHeader) + "\n" +
+                             plat::FormatText(Text(kMsgPathReason).c_str(), path.c_str(), refusal_.c_str());
+    plat::UserServices().MessageBox(text, plat::MB_OK | plat::MB_ICONSTOP);
     return 0;
   }
   return 1;
@@ -144,30 +175,54 @@ bool CDetFile::WriteHeader() {
              static_cast<std::int32_t>(sizeof bytes);
 }
 
-// The magic, version 1, 3,072 slots, sane counts, and every page the header counts
-// present in the file.
-bool CDetFile::HeaderUsable(const DETHEADER& h) {
-  if (h.magic != DETHEADER::Initial().magic || h.version != DETHEADER::kVersion || h.runSlots != kSlots) {
-    return false;
+// The magic, version 1, 3,072 slots, sane counts, every page the header counts present
+// in the file, and a length no greater than the end of the last run: the last position
+// an append writes is always stored, so a longer length can only be damage.
+std::string CDetFile::HeaderProblem(const DETHEADER& h) {
+  if (h.magic != DETHEADER::Initial().magic) return Text(kMsgNotDetFile);
+  if (h.version != DETHEADER::kVersion) return plat::FormatText(Text(kMsgVersion).c_str(), static_cast<int>(h.version));
+  if (h.runSlots != kSlots) return plat::FormatText(Text(kMsgSlots).c_str(), h.runSlots);
+  if (h.length < 0 || h.pageCount < 0 || (h.length > 0 && h.pageCount == 0)) {
+    return plat::FormatText(Text(kMsgCounts).c_str(), h.length, h.pageCount);
   }
-  if (h.length < 0 || h.pageCount < 0 || (h.length > 0 && h.pageCount == 0)) return false;
-  const std::int64_t needed = h.pageCount == 0
-                                  ? static_cast<std::int64_t>(DETHEADER::kSize)
-                                  : PageOffset(h.pageCount - 1) + static_cast<std::int64_t>(DETPAGE::kSize);
-  return CBufferedFile::GetLength() >= needed;
+  const std::int64_t held = PagesHeld(CBufferedFile::GetLength());
+  if (h.pageCount > held) {
+    return plat::FormatText(Text(kMsgPagesMissing).c_str(), h.pageCount, static_cast<long long>(held));
+  }
+  std::int64_t runsEnd = 0;
+  for (std::int32_t m = h.pageCount - 1; m >= 0; --m) {
+    std::int32_t count = 0;
+    DETRUN last;
+    if (!PeekBoundaryRun(m, false, count, last)) {
+      runsEnd = std::numeric_limits<std::int32_t>::max();  // the page itself is refused when it loads
+      break;
+    }
+    if (count > 0) {
+      runsEnd = last.End();
+      break;
+    }
+  }
+  if (h.length > runsEnd) {
+    return plat::FormatText(Text(kMsgLengthPastRuns).c_str(), h.length, static_cast<long long>(runsEnd));
+  }
+  return {};
 }
 
 int CDetFile::CheckHeader() {
   valid_ = false;
   if (!IsBound()) return 0;
+  // Pages cached before may no longer be what the file holds.
+  DropCaches();
   std::uint8_t bytes[DETHEADER::kSize];
   if (CBufferedFile::Seek(0, 0) != 0 || CBufferedFile::Read(bytes, static_cast<std::int32_t>(sizeof bytes)) !=
                                             static_cast<std::int32_t>(sizeof bytes)) {
     header_ = DETHEADER::Initial();
+    refusal_ = Text(kMsgNotDetFile);
     return 0;
   }
   const DETHEADER h = DETHEADER::Decode(bytes);
-  if (!HeaderUsable(h)) {
+  refusal_ = HeaderProblem(h);
+  if (!refusal_.empty()) {
     header_ = DETHEADER::Initial();
     return 0;
   }
@@ -188,9 +243,68 @@ void CDetFile::DropCaches() {
   findValid_ = false;
 }
 
-// A page or directory that breaks the format is a read error of the file.
-void CDetFile::ReportDamage() const {
-  ReportError(kMsgRead);
+// A page or directory that breaks the format is a read error of the file, reported once;
+// from then on the file is not written over until it is opened again.
+void CDetFile::ReportDamage(const std::string& reason) {
+  if (damaged_) return;
+  damaged_ = true;
+  damage_ = reason;
+  ReportError(kMsgRead, reason);
+}
+
+bool CDetFile::PeekBoundaryRun(std::int32_t n, bool first, std::int32_t& count, DETRUN& run) {
+  run = DETRUN{};
+  count = 0;
+  for (const CachedPage& slot : pages_) {
+    if (slot.index == n) {
+      count = static_cast<std::int32_t>(slot.page.runs.size());
+      if (count > 0) run = first ? slot.page.runs.front() : slot.page.runs.back();
+      return true;
+    }
+  }
+  std::uint8_t fields[12];
+  if (CBufferedFile::Seek(PageOffset(n), 0) < 0 || CBufferedFile::Read(fields, 12) != 12) return false;
+  count = le::GetI32(fields + 8);
+  if (count < 0 || count > kSlots) return false;
+  if (count == 0) return true;
+  std::uint8_t slot[DETRUN::kSize];
+  const std::int64_t at = PageOffset(n) + 48 + static_cast<std::int64_t>(first ? 0 : count - 1) * 6;
+  if (CBufferedFile::Seek(at, 0) < 0 || CBufferedFile::Read(slot, 6) != 6) return false;
+  run.start = le::GetI32(slot);
+  run.length = slot[4];
+  run.value = slot[5];
+  return true;
+}
+
+bool CDetFile::KeepsPageOrder(std::int32_t n, const DETPAGE& page, std::string& reason) {
+  if (page.runs.empty()) return true;
+  std::int32_t count = 0;
+  DETRUN run;
+  for (std::int32_t m = n - 1; m >= 0; --m) {
+    if (!PeekBoundaryRun(m, false, count, run)) {
+      reason = plat::FormatText(Text(kMsgRunCount).c_str(), m, count);
+      return false;
+    }
+    if (count == 0) continue;
+    if (run.End() > page.runs.front().start) {
+      reason = plat::FormatText(Text(kMsgPageOverlap).c_str(), n, m);
+      return false;
+    }
+    break;
+  }
+  for (std::int32_t m = n + 1; m < header_.pageCount; ++m) {
+    if (!PeekBoundaryRun(m, true, count, run)) {
+      reason = plat::FormatText(Text(kMsgRunCount).c_str(), m, count);
+      return false;
+    }
+    if (count == 0) continue;
+    if (page.runs.back().End() > run.start) {
+      reason = plat::FormatText(Text(kMsgPageOverlap).c_str(), m, n);
+      return false;
+    }
+    break;
+  }
+  return true;
 }
 
 std::int64_t CDetFile::GetLength() {
@@ -225,15 +339,28 @@ const DETPAGE* CDetFile::PeekPage(std::int32_t n) {
   const std::int32_t got = CBufferedFile::Read(io_.data(), size);
   if (got < 0) return nullptr;  // the base has reported it
   DETPAGE page;
-  bool sound = got == size && DETPAGE::Decode(io_.data(), page);
-  // Runs must lie inside the file, in order and without overlaps.
+  if (got != size) {
+    ReportDamage(plat::FormatText(Text(kMsgPageCut).c_str(), n));
+    return nullptr;
+  }
+  if (!DETPAGE::Decode(io_.data(), page)) {
+    ReportDamage(plat::FormatText(Text(kMsgRunCount).c_str(), n, le::GetI32(io_.data() + 8)));
+    return nullptr;
+  }
+  // Runs must lie inside the file, in order and without overlaps, also across pages.
+  bool sound = true;
   for (std::size_t i = 0; sound && i < page.runs.size(); ++i) {
     const DETRUN& run = page.runs[i];
     sound = run.start >= 0 && run.End() <= header_.length &&
             (i + 1 == page.runs.size() || run.End() <= page.runs[i + 1].start);
   }
   if (!sound) {
-    ReportDamage();
+    ReportDamage(plat::FormatText(Text(kMsgRunsDisordered).c_str(), n));
+    return nullptr;
+  }
+  std::string reason;
+  if (!inWrite_ && !KeepsPageOrder(n, page, reason)) {
+    ReportDamage(reason);
     return nullptr;
   }
   CachedPage* victim = &pages_[0];
@@ -286,7 +413,7 @@ const DETDIRECTORY* CDetFile::LoadDirectory(std::int32_t group) {
   // one page more than the header; fewer pages than the header counts is damage.
   const std::int32_t expected = std::min(kPagesPerGroup, header_.pageCount - group * kPagesPerGroup);
   if (got != size || dir.count < expected || dir.count > kPagesPerGroup) {
-    ReportDamage();
+    ReportDamage(plat::FormatText(Text(kMsgDirectory).c_str(), group, static_cast<int>(dir.count)));
     return nullptr;
   }
   directory_ = dir;
@@ -596,6 +723,13 @@ std::int32_t CDetFile::Read(void* buffer, std::int32_t count) {
 
 std::int32_t CDetFile::Write(const void* buffer, std::int32_t count) {
   if (!valid_) return -1;
+  if (damaged_) {
+    if (!damageWriteReported_) {
+      damageWriteReported_ = true;
+      ReportError(kMsgWrite, plat::FormatText(Text(kMsgNotWrittenOver).c_str(), damage_.c_str()));
+    }
+    return -1;
+  }
   if (count <= 0) return 0;
   const auto* data = static_cast<const std::uint8_t*>(buffer);
   const std::int64_t start = detPosition_;
@@ -621,6 +755,9 @@ std::int32_t CDetFile::Write(const void* buffer, std::int32_t count) {
 
 // Appends at the length: the last page takes runs up to 1,536, then new pages follow.
 bool CDetFile::WriteAppend(const std::uint8_t* data, std::int64_t from, std::int64_t count) {
+  // The last page is checked against its neighbours before anything is stored.
+  if (header_.pageCount > 0 && !PeekPage(header_.pageCount - 1)) return false;
+  WriteScope scope(*this);
   if (header_.pageCount == 0 && !AppendPage()) return false;
   std::int32_t n = header_.pageCount - 1;
   std::int64_t at = from;
@@ -656,6 +793,7 @@ bool CDetFile::WriteInPlace(const std::uint8_t* data, std::int64_t start, std::i
     std::int32_t first = 0;
     if (!PageFirst(m, first) || (m >= lo - 1 && m <= hi + 2 && !PeekPage(m))) return false;
   }
+  WriteScope scope(*this);
 
   // Left boundary: a run reaching the start from before is cut there; its part from the
   // end of the range on is kept as a run of its own (of length 0 when it ended there).

@@ -109,6 +109,12 @@ class CDetFile : public CBufferedFile {
   void Reset();
 
   const DETHEADER& GetHeader() const { return header_; }
+  // Why the last open refused the file's header; empty after a success.
+  const std::string& GetRefusal() const { return refusal_; }
+  // Set once a page or directory was refused as damaged; every write is then refused
+  // until the file is opened again. GetDamage says what was found.
+  bool IsDamaged() const { return damaged_; }
+  const std::string& GetDamage() const { return damage_; }
 
  private:
   struct EncodeResult {
@@ -122,9 +128,25 @@ class CDetFile : public CBufferedFile {
   };
 
   bool WriteHeader();
-  bool HeaderUsable(const DETHEADER& h);
+  // Empty when the header is usable, else the reason.
+  std::string HeaderProblem(const DETHEADER& h);
   void DropCaches();
-  void ReportDamage() const;
+  // Marks the file damaged and, the first time, shows the read message with the reason.
+  void ReportDamage(const std::string& reason);
+  // The run count of page n as stored, and its first (first = true) or last run; false
+  // when the count cannot be read. run.length is 0 and count 0 for an empty page.
+  bool PeekBoundaryRun(std::int32_t n, bool first, std::int32_t& count, DETRUN& run);
+  // Checks a page's runs against the runs of the nearest non-empty pages before and
+  // after it: taken in page order, all runs are sorted and do not overlap.
+  bool KeepsPageOrder(std::int32_t n, const DETPAGE& page, std::string& reason);
+  // Pages are stored one after the other during a write, so the order across pages holds
+  // again only when it ends; pages loaded meanwhile are checked on their own.
+  struct WriteScope {
+    explicit WriteScope(CDetFile& f) : file(f), was(f.inWrite_) { f.inWrite_ = true; }
+    ~WriteScope() { file.inWrite_ = was; }
+    CDetFile& file;
+    bool was;
+  };
 
   // Page and directory access; every page and directory read is validated.
   const DETPAGE* PeekPage(std::int32_t n);  // valid until the next page access
@@ -155,6 +177,11 @@ class CDetFile : public CBufferedFile {
 
   DETHEADER header_;
   bool valid_ = false;               // a detection file is open and its header was accepted
+  bool damaged_ = false;             // a page or directory was refused since the open
+  bool damageWriteReported_ = false;
+  bool inWrite_ = false;
+  std::string damage_;
+  std::string refusal_;
   std::int64_t detPosition_ = 0;     // next Read or Write [sample position]
   std::array<CachedPage, 3> pages_;  // the current page and two spares
   std::uint64_t useClock_ = 0;

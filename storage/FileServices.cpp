@@ -46,7 +46,7 @@ bool FileExists(const std::string& path) {
 int ReplaceFile(const std::string& source, const std::string& destination) {
   // rename(2) replaces the destination atomically: deleting it first would lose it
   // whenever the rename then failed.
-  return std::rename(source.c_str(), destination.c_str()) == 0 ? 0 : 1;
+  return plat::RenamePath(source, destination) ? 0 : 1;
 }
 
 int CreateUndoFile(const std::string& path, const std::string& file) {

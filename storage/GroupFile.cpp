@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ByteCodec.h"
+#include "platform/StringTable.h"
 #include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr unsigned kMsgBadGroup = 5002;
 constexpr unsigned kMsgNotGroupName = 5245;
+constexpr unsigned kMsgPathReason = 5430;
+constexpr unsigned kMsgGroupSetupDamaged = 5468;
+constexpr unsigned kMsgGroupWindowsDamaged = 5469;
 constexpr int kFirstVersionWithMarkers = 28;
 constexpr int kFirstRevisionWithMarkers = 27;
 
@@ -111,7 +115,9 @@ bool ReadWindow(ByteSource& source, bool wave, bool withMarkers, GroupWindowReco
   return true;
 }
 
-bool DecodeGroup(ByteSource& source, CGroupFile& out) {
+// reasonId, when given, is set to the text saying which part is damaged.
+bool DecodeGroup(ByteSource& source, CGroupFile& out, unsigned* reasonId = nullptr) {
+  if (reasonId) *reasonId = kMsgGroupSetupDamaged;
   // The first 1,570 bytes hold the version, which says how long the record is.
   std::uint8_t bytes[CSetupRecord::kSize] = {};
   if (!source.Take(bytes, CSetupRecord::kOldSize)) return false;
@@ -124,6 +130,7 @@ bool DecodeGroup(ByteSource& source, CGroupFile& out) {
   CGroupFile next;
   if (!next.setup.Decode(bytes, stored)) return false;
   if (next.setup.waveWindowCount < 0 || next.setup.binaryWindowCount < 0) return false;
+  if (reasonId) *reasonId = kMsgGroupWindowsDamaged;
   const bool withMarkers = version >= kFirstVersionWithMarkers;
   const int total = next.setup.waveWindowCount + next.setup.binaryWindowCount;
   // Each record takes at least kMinSize bytes: counts the file cannot hold are damage.
@@ -182,9 +189,14 @@ bool CGroupFile::Read(const std::string& path) {
   CBufferedFile file;
   if (!file.Open(path, OF_READ)) return false;
   FileSource source(file, file.GetLength());
-  const bool read = DecodeGroup(source, *this);
+  unsigned reasonId = 0;
+  const bool read = DecodeGroup(source, *this, &reasonId);
   file.Close();
-  if (!read) ShowErrorId(kMsgBadGroup);
+  if (!read) {
+    ShowError(plat::LoadString(kMsgBadGroup) + "\n" +
+              plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), path.c_str(),
+                               plat::LoadString(reasonId).c_str()));
+  }
   return read;
 }
 

@@ -14,6 +14,21 @@ void ShowWriteError(const std::string& path) {
   ShowError(plat::FormatText(plat::LoadString(5168).c_str(), path.c_str()));
 }
 
+constexpr unsigned kMsgPathReason = 5430;
+constexpr unsigned kMsgSetupVersion = 5458;
+constexpr unsigned kMsgSetupShort = 5459;
+
+// Why a setup file's bytes are not a setup record: its version, or its length.
+std::string SetupProblem(const std::uint8_t* bytes, std::size_t size) {
+  const int version = CSetupRecord::PeekVersion(bytes, size);
+  if (size >= 2 && (version < 1 || version > CSetupRecord::kVersion)) {
+    return plat::FormatText(plat::LoadString(kMsgSetupVersion).c_str(), version, CSetupRecord::kVersion);
+  }
+  const std::size_t wanted = size < 2 ? CSetupRecord::kSize : CSetupRecord::StoredSize(version);
+  return plat::FormatText(plat::LoadString(kMsgSetupShort).c_str(), static_cast<unsigned long>(size),
+                          static_cast<unsigned long>(wanted));
+}
+
 }  // namespace
 
 std::string SetupFilePath(const std::string& folder) {
@@ -64,7 +79,9 @@ bool LoadSetupFile(SetupSettings& settings, const std::string& folder) {
   }
   CSetupRecord setup;
   if (!setup.Decode(bytes, static_cast<std::size_t>(got))) {
-    ShowError(plat::LoadString(5002));
+    ShowError(plat::LoadString(5002) + "\n" +
+              plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), path.c_str(),
+                               SetupProblem(bytes, static_cast<std::size_t>(got)).c_str()));
     return false;
   }
   setup.keepWorkingNames = 1;

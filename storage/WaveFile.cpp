@@ -12,7 +12,53 @@
 namespace {
 
 constexpr unsigned kMsgBadHeader = 5086;
+constexpr unsigned kMsgPathReason = 5430;
+constexpr unsigned kMsgBits = 5431;
+constexpr unsigned kMsgNamedTag = 5432;
+constexpr unsigned kMsgTag = 5433;
+constexpr unsigned kMsgExtensibleSubFormat = 5434;
+constexpr unsigned kMsgExtensibleValidBits = 5435;
+constexpr unsigned kMsgChannels = 5436;
+constexpr unsigned kMsgBlockAlign = 5437;
+constexpr unsigned kMsgRateZero = 5438;
+constexpr unsigned kMsgRateTooHigh = 5439;
+constexpr unsigned kMsgRf64 = 5440;
+constexpr unsigned kMsgRifx = 5441;
+constexpr unsigned kMsgNotWave = 5442;
+constexpr unsigned kMsgNoFormat = 5443;
+constexpr unsigned kMsgShortFormat = 5444;
+constexpr unsigned kMsgNoData = 5445;
 constexpr std::int32_t kEnvelopeSparseFrames = 40;
+
+constexpr std::uint16_t kTagPcm = 1;
+constexpr std::uint16_t kTagExtensible = 0xFFFE;
+constexpr std::uint32_t kExtensibleFormatSize = 40;
+// The sub-format GUID of extensible PCM, as stored.
+constexpr std::uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                            0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Names of the format tags other programs write most, for the refusal's reason.
+unsigned TagNameId(std::uint16_t tag) {
+  switch (tag) {
+    case 2: return 5461;     // ADPCM
+    case 3: return 5462;     // IEEE float
+    case 6: return 5463;     // A-law
+    case 7: return 5464;     // mu-law
+    case 0x11: return 5465;  // IMA ADPCM
+    case 0x50: return 5466;  // MPEG
+    case 0x55: return 5467;  // MP3
+    default: return 0;
+  }
+}
+
+// Chunks that other programs put after the samples: information lists, tags, cue points,
+// broadcast and loop data, padding.
+bool IsMetadataTag(const std::uint8_t* p) {
+  static const char* const kTags[] = {"LIST", "id3 ", "ID3 ", "bext", "cue ", "JUNK", "junk", "PAD ",
+                                      "fact", "smpl", "inst", "acid", "iXML", "_PMX", "DISP", "cart",
+                                      "FLLR", "labl", "note", "ltxt", "plst", "umid", "axml"};
+  return std::any_of(std::begin(kTags), std::end(kTags), [p](const char* t) { return std::memcmp(p, t, 4) == 0; });
+}
 
 bool TagIs(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
@@ -69,6 +115,25 @@ bool WAVEFILEHEADER::HasUsableFormat() const {
          blockAlign == channels * bitsPerSample / 8;
 }
 
+std::string WAVEFILEHEADER::FormatProblem() const {
+  if (bitsPerSample != 8 && bitsPerSample != 16) {
+    return plat::FormatText(plat::LoadString(kMsgBits).c_str(), static_cast<int>(bitsPerSample));
+  }
+  if (channels != 1 && channels != 2) {
+    return plat::FormatText(plat::LoadString(kMsgChannels).c_str(), static_cast<int>(channels));
+  }
+  if (blockAlign != channels * bitsPerSample / 8) {
+    return plat::FormatText(plat::LoadString(kMsgBlockAlign).c_str(), static_cast<unsigned>(blockAlign),
+                            static_cast<unsigned>(channels), static_cast<unsigned>(bitsPerSample));
+  }
+  if (sampleRate == 0) return plat::LoadString(kMsgRateZero);
+  // Every later division by the rate, and every byte count of a second, stays in range.
+  if (static_cast<std::uint64_t>(sampleRate) * blockAlign > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    return plat::FormatText(plat::LoadString(kMsgRateTooHigh).c_str(), static_cast<unsigned>(sampleRate));
+  }
+  return {};
+}
+
 CWaveFile::CWaveFile() = default;
 CWaveFile::~CWaveFile() = default;
 
@@ -84,6 +149,8 @@ int CWaveFile::Open(const std::string& path, unsigned style) { return OpenWithFo
 
 int CWaveFile::OpenWithFormat(const std::string& path, unsigned style, const WAVEFILEHEADER* rawFormat) {
   trailingChunks_ = false;
+  extensible_ = false;
+  refusal_.clear();
   if (rawFormat) {
     header_ = *rawFormat;
     headerValid_ = true;
@@ -109,23 +176,95 @@ int CWaveFile::OpenWithFormat(const std::string& path, unsigned style, const WAV
     return 1;
   }
 
-  if (raw_ && !header_.HasUsableFormat()) headerValid_ = false;
+  if (raw_) {
+    refusal_ = header_.FormatProblem();
+    if (!refusal_.empty()) headerValid_ = false;
+  }
   const int valid = raw_ ? (headerValid_ ? 1 : 0) : ReadHeader();
   if (!valid) {
     if (g_showFileErrors || GetFileFlavor() == FileFlavor::Burnlet) {
-      plat::UserServices().MessageBox(plat::LoadString(kMsgBadHeader), plat::MB_OK | plat::MB_ICONSTOP);
+      // The first line as ever; the second names the file and what is wrong with it.
+      const std::string text = plat::LoadString(kMsgBadHeader) + "\n" +
+                               plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), path.c_str(),
+                                                refusal_.c_str());
+      plat::UserServices().MessageBox(text, plat::MB_OK | plat::MB_ICONSTOP);
     }
   }
   return valid;
+}
+
+int CWaveFile::Refuse(unsigned reasonId) {
+  refusal_ = plat::LoadString(reasonId);
+  return 0;
+}
+
+bool CWaveFile::ReadFormatChunk(std::uint32_t size, WAVEFILEHEADER& h) {
+  std::uint8_t fmt[kExtensibleFormatSize];
+  if (size < 16 || CBufferedFile::Read(fmt, 16) != 16) {
+    refusal_ = plat::FormatText(plat::LoadString(kMsgShortFormat).c_str(), static_cast<unsigned>(size));
+    return false;
+  }
+  h.DecodeFormat(fmt);
+  h.fmtSize = 16;
+  extensible_ = false;
+  if (h.formatTag == kTagExtensible) {
+    // Extensible PCM whose valid bits fill the container reads as plain PCM; any other
+    // sub-format (float, compressed) or a narrower sample in a wider container does not.
+    if (size < kExtensibleFormatSize || CBufferedFile::Read(fmt + 16, 24) != 24) {
+      refusal_ = plat::FormatText(plat::LoadString(kMsgShortFormat).c_str(), static_cast<unsigned>(size));
+      return false;
+    }
+    if (std::memcmp(fmt + 24, kPcmSubFormat, sizeof kPcmSubFormat) != 0) {
+      refusal_ = plat::LoadString(kMsgExtensibleSubFormat);
+      return false;
+    }
+    const std::uint16_t validBits = le::GetU16(fmt + 18);
+    if (validBits != h.bitsPerSample) {
+      refusal_ = plat::FormatText(plat::LoadString(kMsgExtensibleValidBits).c_str(), static_cast<unsigned>(validBits),
+                                  static_cast<unsigned>(h.bitsPerSample));
+      return false;
+    }
+    extensible_ = true;
+    h.formatTag = kTagPcm;
+  } else if (h.formatTag != kTagPcm) {
+    const unsigned nameId = TagNameId(h.formatTag);
+    refusal_ = nameId ? plat::FormatText(plat::LoadString(kMsgNamedTag).c_str(), static_cast<unsigned>(h.formatTag),
+                                         plat::LoadString(nameId).c_str())
+                      : plat::FormatText(plat::LoadString(kMsgTag).c_str(), static_cast<unsigned>(h.formatTag));
+    return false;
+  }
+  refusal_ = h.FormatProblem();
+  if (!refusal_.empty()) return false;
+  extensibleChannels_ = h.channels;
+  extensibleBits_ = h.bitsPerSample;
+  return true;
+}
+
+bool CWaveFile::OnlyMetadataFollows(std::int64_t from, std::int64_t length) {
+  std::int64_t pos = from;
+  while (pos + 8 <= length) {
+    std::uint8_t chunk[8];
+    if (CBufferedFile::Seek(pos, 0) < 0 || CBufferedFile::Read(chunk, 8) != 8 || !IsMetadataTag(chunk)) return false;
+    const std::uint32_t size = le::GetU32(chunk + 4);
+    const std::int64_t end = pos + 8 + size;
+    // The last chunk may lack the pad byte of an odd size.
+    if (end == length || (end + 1 == length && (size & 1u))) return true;
+    pos = end + (size & 1u);
+  }
+  return false;
 }
 
 int CWaveFile::ReadHeader() {
   if (raw_) return 1;
   headerValid_ = false;
   trailingChunks_ = false;
+  extensible_ = false;
+  refusal_.clear();
   std::uint8_t head[12];
-  if (CBufferedFile::Seek(0, 0) < 0 || CBufferedFile::Read(head, 12) != 12) return 0;
-  if (!TagIs(head, "RIFF") || !TagIs(head + 8, "WAVE")) return 0;
+  if (CBufferedFile::Seek(0, 0) < 0 || CBufferedFile::Read(head, 12) != 12) return Refuse(kMsgNotWave);
+  if (TagIs(head, "RF64") || TagIs(head, "BW64")) return Refuse(kMsgRf64);
+  if (TagIs(head, "RIFX")) return Refuse(kMsgRifx);
+  if (!TagIs(head, "RIFF") || !TagIs(head + 8, "WAVE")) return Refuse(kMsgNotWave);
   WAVEFILEHEADER h;
   h.riffSize = le::GetU32(head + 4);
 
@@ -136,14 +275,13 @@ int CWaveFile::ReadHeader() {
   std::uint32_t declaredData = 0;
   for (;;) {
     std::uint8_t chunk[8];
-    if (CBufferedFile::Seek(pos, 0) < 0 || CBufferedFile::Read(chunk, 8) != 8) return 0;
+    if (CBufferedFile::Seek(pos, 0) < 0 || CBufferedFile::Read(chunk, 8) != 8) {
+      return Refuse(haveFormat ? kMsgNoData : kMsgNoFormat);
+    }
     const std::uint32_t size = le::GetU32(chunk + 4);
     const std::int64_t body = pos + 8;
     if (!haveFormat && TagIs(chunk, "fmt ")) {
-      std::uint8_t fmt[16];
-      if (size < 16 || CBufferedFile::Read(fmt, 16) != 16) return 0;
-      h.DecodeFormat(fmt);
-      h.fmtSize = 16;
+      if (!ReadFormatChunk(size, h)) return 0;
       fmtBodyOffset_ = body;
       haveFormat = true;
     } else if (haveFormat && TagIs(chunk, "data")) {
@@ -153,7 +291,6 @@ int CWaveFile::ReadHeader() {
     }
     pos = body + size + (size & 1u);
   }
-  if (!h.HasUsableFormat()) return 0;
   header_ = h;
   header_.dataSize = declaredData;
   headerValid_ = true;
@@ -173,6 +310,12 @@ int CWaveFile::ReadHeader() {
         break;
       }
     }
+  } else if (declaredData == 0 && end < length && OnlyMetadataFollows(end, length)) {
+    // A declared size of 0 is also what a recording cut off by a crash leaves, and its
+    // first samples can look like any chunk head: only metadata that ends exactly at
+    // the end of the file makes the data empty.
+    trailingChunks_ = true;
+    dataEnd_ = end;
   }
   GetLengthFrames();
   CBufferedFile::Seek(dataOffset_, 0);
@@ -226,7 +369,12 @@ bool CWaveFile::WriteHeaderFields() {
     return CBufferedFile::Seek(0, 0) >= 0 && CBufferedFile::Write(bytes, 44) == 44;
   }
   // Another program's layout (a longer "fmt " chunk, chunks before the data): update the
-  // fields where they stand and leave every other chunk as it is.
+  // fields where they stand and leave every other chunk as it is. An extensible file keeps
+  // its own tag while its channels and bits still match its extension.
+  if (extensible_ && header_.formatTag == kTagPcm && header_.channels == extensibleChannels_ &&
+      header_.bitsPerSample == extensibleBits_) {
+    le::PutU16(bytes + 20, kTagExtensible);
+  }
   std::uint8_t u32[4];
   le::PutU32(u32, header_.riffSize);
   if (CBufferedFile::Seek(4, 0) < 0 || CBufferedFile::Write(u32, 4) != 4) return false;

@@ -35,6 +35,10 @@ struct WAVEFILEHEADER {
   void DecodeFormat(const std::uint8_t in[16]);
   // Channels 1 or 2, 8 or 16 bits, block align = channels x bits / 8.
   bool HasUsableFormat() const;
+  // Why the frame layout or the rate cannot be used (channels, bits, block align, a rate
+  // of 0 or one whose byte rate passes a signed 32-bit count); empty when they can.
+  // The format tag is not looked at.
+  std::string FormatProblem() const;
 };
 
 class CWaveFile : public CBufferedFile {
@@ -75,6 +79,9 @@ class CWaveFile : public CBufferedFile {
   std::int32_t ReadEnvelope(std::int64_t start, std::int32_t columns, std::int32_t framesPerColumn,
                             void* minOut, void* maxOut, int sparse);
 
+  // Why the last open refused the file (the header's reason), empty after a success.
+  const std::string& GetRefusal() const { return refusal_; }
+
   bool IsRaw() const { return raw_; }
   std::int64_t GetDataOffset() const { return dataOffset_; }
 
@@ -86,6 +93,13 @@ class CWaveFile : public CBufferedFile {
   bool Expanding() const;
   std::int64_t DataEnd();  // byte offset just past the sample data
   bool WriteHeaderFields();
+  // Reads the "fmt " chunk body at the current position into h; false with refusal_ set
+  // when its tag or layout is not PCM the frame operations can handle.
+  bool ReadFormatChunk(std::uint32_t size, WAVEFILEHEADER& h);
+  // A data chunk declaring 0 bytes: true when what follows it is a chain of known
+  // metadata chunks that ends exactly at the end of the file.
+  bool OnlyMetadataFollows(std::int64_t from, std::int64_t length);
+  int Refuse(unsigned reasonId);
 
   WAVEFILEHEADER header_;
   bool headerValid_ = false;
@@ -97,4 +111,10 @@ class CWaveFile : public CBufferedFile {
   // of at the end of the file.
   bool trailingChunks_ = false;
   std::int64_t dataEnd_ = 0;
+  // An extensible PCM file shows callers tag 1 (PCM); its own tag is written back while
+  // channels and bits stay as read.
+  bool extensible_ = false;
+  std::uint16_t extensibleChannels_ = 0;
+  std::uint16_t extensibleBits_ = 0;
+  std::string refusal_;
 };

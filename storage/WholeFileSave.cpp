@@ -43,7 +43,7 @@ std::string WriteNewFile(const std::string& folder, const std::string& target, c
   const std::int64_t written = plat::WriteHandle(h, bytes, static_cast<std::int64_t>(size));
   // The bytes reach the disk before the file takes the old one's name, so that a crash
   // right after the save cannot leave an empty file in the old one's place.
-  const bool synced = written == static_cast<std::int64_t>(size) && fsync(h) == 0;
+  const bool synced = written == static_cast<std::int64_t>(size) && plat::SyncHandle(h);
   const bool closed = plat::CloseHandle(h);
   if (written != static_cast<std::int64_t>(size) || !synced || !closed) {
     plat::DeletePath(path);

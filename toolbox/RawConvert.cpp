@@ -67,7 +67,7 @@ unsigned CheckRawFormat(std::int64_t rawBytes, std::int64_t rate, int channels, 
   if (rate < 1 || rate * align > 0xFFFFFFFFLL) return 5338;
   if (rawBytes % 2 != 0 && !(bits == 8 && channels == 1)) return 5131;
   if (rawBytes % 4 != 0 && bits == 16 && channels == 2) return 5132;
-  if (rawBytes > kMaxWavData) return 5399;
+  if (rawBytes > kMaxWavData) return 5402;
   return 0;
 }
 
@@ -86,7 +86,7 @@ std::int64_t RawFileBytes(const std::string& path) {
 int RawToWavCopy(const std::string& rawPath, const std::string& wavPath, int rate, int channels, int bits,
                  const plat::ProgressCallback& progress) {
   const std::int64_t length = RawFileBytes(rawPath);
-  if (length < 0 || CheckRawFormat(length - length % (channels * (bits == 8 ? 1 : 2)), rate, channels, bits) == 5399 ||
+  if (length < 0 || CheckRawFormat(length - length % (channels * (bits == 8 ? 1 : 2)), rate, channels, bits) == 5402 ||
       IsSameFile(rawPath, wavPath))
     return -1;
   const WAVEFILEHEADER h = RawHeader(rate, channels, bits, 0);
@@ -129,7 +129,7 @@ int RawToWavCopy(const std::string& rawPath, const std::string& wavPath, int rat
 
 int RawToWavInPlace(const std::string& rawPath, const std::string& wavPath, int rate, int channels, int bits) {
   const std::int64_t length = RawFileBytes(rawPath);
-  if (length <= kHeader || CheckRawFormat(length - kHeader, rate, channels, bits) == 5399) {
+  if (length <= kHeader || CheckRawFormat(length - kHeader, rate, channels, bits) == 5402) {
     ShowErrorId(kMsgWriteError);
     return -1;
   }

@@ -20,7 +20,7 @@ class CWaveFile;
 // The id of the message that refuses a RAW format for a file of rawBytes data bytes, or 0:
 // 5338 for a rate below 1 Hz or one whose bytes per second do not fit 32 bits, 5131 for
 // an odd length unless 8-bit mono, 5132 for a length not a multiple of 4 in 16-bit stereo,
-// 5399 for data too long for a WAV file.
+// 5402 for data too long for a WAV file.
 unsigned CheckRawFormat(std::int64_t rawBytes, std::int64_t rate, int channels, int bits);
 
 // Bytes of a file, -1 when it cannot be read.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,13 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
   quiet->Clear();
-  static const std::string path = fuzz::ScratchPath("det", ".det");
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  } else {
-    return 0;
-  }
+  static const std::string path = fuzz::MemoryFolder("det") + "/input.det";
+  if (!fuzz::PutInput(path, data, size)) return 0;
   CDetFile det;
   if (det.Open(path, OF_READWRITE)) {
     const std::int64_t length = det.GetLength();

@@ -1,35 +1,29 @@
 #pragma once
-// Scratch files and folders of a fuzz target: named after the target and the process, and
-// removed with everything under them when libFuzzer ends its run with exit().
+// The files of a fuzz target live in a memory folder of the file layer: the file classes
+// open, read and write them as they do disk files, with no system call, so a target runs
+// many thousands of inputs a second and leaves nothing on disk.
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <system_error>
-#include <vector>
+
+#include "platform/FileApi.h"
 
 namespace fuzz {
 
-inline std::vector<std::string>& ScratchPaths() {
-  static auto* paths = new std::vector<std::string>;  // outlives the exit handlers
-  return *paths;
+// "/sonrest-fuzz-memory/<tag>-<pid>", mounted as a memory folder; no such folder is made
+// on disk.
+inline std::string MemoryFolder(const std::string& tag) {
+  const std::string folder = "/sonrest-fuzz-memory/" + tag + "-" + std::to_string(getpid());
+  plat::MountMemoryFolder(folder);
+  return folder;
 }
 
-// "/tmp/sonrest-fuzz-<tag>-<pid><suffix>", removed at exit.
-inline std::string ScratchPath(const std::string& tag, const std::string& suffix = "") {
-  static const bool registered = [] {
-    std::atexit([] {
-      std::error_code ignored;
-      for (const std::string& path : ScratchPaths()) std::filesystem::remove_all(path, ignored);
-    });
-    return true;
-  }();
-  (void)registered;
-  std::string path = "/tmp/sonrest-fuzz-" + tag + "-" + std::to_string(getpid()) + suffix;
-  ScratchPaths().push_back(path);
-  return path;
+// The fuzzer's input as the file at path (inside a memory folder).
+inline bool PutInput(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  return plat::PutMemoryFile(path, data, size);
 }
 
 }  // namespace fuzz

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,10 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.windows.size() != group.windows.size() || again.Encode() != first) __builtin_trap();
   }
 
-  static const std::string path = fuzz::ScratchPath("group", ".sqb");
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+  static const std::string path = fuzz::MemoryFolder("group") + "/input.sqb";
+  if (fuzz::PutInput(path, data, size)) {
     CGroupFile read;
     read.Read(path);
   }

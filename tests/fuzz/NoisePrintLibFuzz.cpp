@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,16 +17,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
   quiet->Clear();
-  static const std::string folder = fuzz::ScratchPath("npl");
+  static const std::string folder = fuzz::MemoryFolder("npl");
   static const bool made = plat::EnsureDirectory(folder);
   if (!made) return 0;
   const std::string path = folder + "/sonrest.npl";
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  } else {
-    return 0;
-  }
+  if (!fuzz::PutInput(path, data, size)) return 0;
 
   NoisePrintState state;
   CNoisePrintLibrary library(state, folder);

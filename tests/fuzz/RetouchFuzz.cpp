@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,8 @@ namespace {
 constexpr int kFrames = 6000;
 
 std::string TempPath(const char* name) {
-  return fuzz::ScratchPath("retouch", name);
+  static const std::string folder = fuzz::MemoryFolder("retouch");
+  return folder + "/work" + name;
 }
 
 void MakeSource(const std::string& path, int channels) {
@@ -67,10 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= 3;
 
   if (mode & 16) {
-    if (FILE* f = std::fopen(det.c_str(), "wb")) {
-      std::fwrite(data, 1, size, f);
-      std::fclose(f);
-    }
+    fuzz::PutInput(det, data, size);
   } else {
     std::vector<std::uint8_t> flags(static_cast<std::size_t>(positions), 0);
     for (std::size_t i = 0; i < flags.size() && size > 0; ++i) flags[i] = data[i % size];

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -36,12 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::memcmp(first, second, sizeof first) != 0) __builtin_trap();
   }
 
-  static const std::string folder = fuzz::ScratchPath("setup");
+  static const std::string folder = fuzz::MemoryFolder("setup");
   static const bool made = plat::EnsureDirectory(folder);
   if (!made) return 0;
-  if (FILE* f = std::fopen(SetupFilePath(folder).c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+  if (fuzz::PutInput(SetupFilePath(folder), data, size)) {
     SetupSettings settings;
     LoadSetupFile(settings, folder);
   }

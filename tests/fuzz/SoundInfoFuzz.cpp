@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,10 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.Encode() != first) __builtin_trap();
   }
 
-  static const std::string path = fuzz::ScratchPath("info", ".INF");
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+  static const std::string path = fuzz::MemoryFolder("info") + "/INPUT.INF";
+  if (fuzz::PutInput(path, data, size)) {
     CSoundInfo loaded;
     loaded.Load(path);
   }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,16 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   again.Encode(second);
   if (std::memcmp(first, second, sizeof first) != 0) __builtin_trap();
 
-  static const std::string folder = fuzz::ScratchPath("tree");
+  static const std::string folder = fuzz::MemoryFolder("tree");
   static const bool made = plat::EnsureDirectory(folder);
   if (!made) return 0;
   const std::string sfm = folder + "/SONG__.SFM";
-  if (FILE* f = std::fopen(sfm.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  } else {
-    return 0;
-  }
+  if (!fuzz::PutInput(sfm, data, size)) return 0;
   CSoundTree tree;
   if (tree.Open(sfm) != 0) __builtin_trap();  // the same bytes passed the checks above
   std::vector<std::string> lines;

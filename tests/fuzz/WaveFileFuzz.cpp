@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,13 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static plat::RecordingUserServices* quiet = new plat::RecordingUserServices();
   quiet->Clear();
-  static const std::string path = fuzz::ScratchPath("wave", ".wav");
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  } else {
-    return 0;
-  }
+  static const std::string path = fuzz::MemoryFolder("wave") + "/input.wav";
+  if (!fuzz::PutInput(path, data, size)) return 0;
   CWaveFile wave;
   if (wave.Open(path, OF_READWRITE)) {
     const std::int64_t frames = wave.GetLengthFrames();

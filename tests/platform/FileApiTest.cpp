@@ -1,7 +1,10 @@
 #include "platform/FileApi.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "tests/support/TestFiles.h"
 
@@ -94,4 +97,113 @@ TEST(FileApi, CreationTimeIsKnownForAnOpenHandle) {
   EXPECT_GT(t, 1500000000);  // after 2017
   plat::CloseHandle(h);
   EXPECT_FALSE(plat::HandleCreationTime(plat::kNoHandle, t));
+}
+
+namespace {
+
+// One run of the file layer's operations in a folder, with every answer noted, so that a
+// memory folder can be held against a disk folder.
+std::vector<std::int64_t> Exercise(const std::string& folder) {
+  std::vector<std::int64_t> notes;
+  const auto note = [&](std::int64_t v) { notes.push_back(v); };
+  const std::string a = folder + "/a.bin";
+  const std::string b = folder + "/b.bin";
+  plat::OpenRecord rec;
+  note(plat::OpenFile(a, rec, OF_READ) == plat::kNoHandle);
+  note(plat::OpenFile(a, rec, OF_EXIST) == plat::kNoHandle);
+  plat::FileHandle h = plat::OpenFile(a, rec, OF_CREATE | OF_READWRITE);
+  note(h != plat::kNoHandle);
+  note(plat::WriteHandle(h, "0123456789", 10));
+  note(plat::SeekHandle(h, 4, 0));
+  char buf[16] = {};
+  note(plat::ReadHandle(h, buf, 3));
+  note(buf[0] * 100 + buf[2]);
+  note(plat::SeekHandle(h, -2, 2));
+  note(plat::ReadHandle(h, buf, 16));
+  note(plat::SeekHandle(h, 14, 0));  // past the end: the gap reads as zeros
+  note(plat::WriteHandle(h, "x", 1));
+  note(plat::HandleSize(h));
+  note(plat::SeekHandle(h, 11, 0));
+  note(plat::ReadHandle(h, buf, 16));
+  note(buf[0] + buf[1] + buf[2] + buf[3]);
+  note(plat::SeekHandle(h, -1, 0));
+  note(plat::SyncHandle(h));
+  note(plat::CloseHandle(h));
+  note(plat::CloseHandle(h));
+  // Read-only handles refuse writes; write-only ones refuse reads.
+  h = plat::OpenFile(a, rec, OF_READ);
+  note(plat::WriteHandle(h, "y", 1));
+  note(plat::ReadHandle(h, buf, 2));
+  plat::CloseHandle(h);
+  h = plat::OpenFile(a, rec, OF_WRITE);
+  note(plat::ReadHandle(h, buf, 2));
+  note(plat::WriteHandle(h, "AB", 2));
+  plat::CloseHandle(h);
+  // Reopen by the noted path, rename over another file, delete.
+  h = plat::OpenFile("elsewhere", rec, OF_READ | OF_REOPEN);
+  note(plat::ReadHandle(h, buf, 3));
+  note(buf[0] + buf[2]);
+  plat::CloseHandle(h);
+  plat::CloseHandle(plat::OpenFile(b, rec, OF_CREATE | OF_WRITE));
+  note(plat::RenamePath(a, b));
+  note(plat::PathExists(a));
+  h = plat::OpenFile(b, rec, OF_READ);
+  note(plat::HandleSize(h));
+  plat::CloseHandle(h);
+  note(plat::OpenFile(b, rec, OF_DELETE) != plat::kNoHandle);
+  note(plat::OpenFile(b, rec, OF_DELETE) != plat::kNoHandle);
+  note(plat::PathExists(b));
+  // Unique names never reuse one that exists.
+  unsigned counter = 5;
+  const std::string t1 = plat::CreateUniqueTempFile(folder, "t", "det", counter);
+  counter = 5;
+  const std::string t2 = plat::CreateUniqueTempFile(folder, "t", "det", counter);
+  note(t1 == folder + "/t5.det");
+  note(t2 == folder + "/t6.det");
+  note(counter);
+  note(plat::PathExists(t1) && plat::PathExists(t2));
+  note(plat::DeletePath(t1) && plat::DeletePath(t2) && !plat::DeletePath(t2));
+  return notes;
+}
+
+}  // namespace
+
+TEST(FileApi, AMemoryFolderAnswersEveryOperationAsADiskFolder) {
+  TempDir dir;
+  const std::vector<std::int64_t> disk = Exercise(dir.Path());
+  const std::string memory = dir.Path() + "/in-memory";  // not a folder on disk
+  plat::MountMemoryFolder(memory);
+  const std::vector<std::int64_t> inMemory = Exercise(memory);
+  EXPECT_EQ(inMemory, disk);
+  EXPECT_TRUE(plat::IsInMemoryFolder(memory + "/x"));
+  EXPECT_FALSE(plat::IsInMemoryFolder(dir.File("x")));
+  EXPECT_FALSE(plat::PathExists(memory));  // nothing reached the disk
+
+  ASSERT_TRUE(plat::PutMemoryFile(memory + "/given.wav", "RIFF", 4));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(plat::GetMemoryFile(memory + "/given.wav", bytes));
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'R', 'I', 'F', 'F'}));
+  EXPECT_FALSE(plat::PutMemoryFile(dir.File("disk.wav"), "RIFF", 4));
+  plat::UnmountMemoryFolder(memory);
+  EXPECT_FALSE(plat::IsInMemoryFolder(memory + "/given.wav"));
+  EXPECT_FALSE(plat::GetMemoryFile(memory + "/given.wav", bytes));
+}
+
+TEST(FileApi, FolderFileNamesListFilesNotFoldersOnDiskAndInMemory) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.WAV"), Bytes{});
+  WriteFileBytes(dir.File("b.det"), Bytes{});
+  ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0700), 0);
+  const std::string memory = dir.Path() + "/in-memory";
+  plat::MountMemoryFolder(memory);
+  plat::PutMemoryFile(memory + "/a.WAV", "", 0);
+  plat::PutMemoryFile(memory + "/b.det", "", 0);
+  plat::PutMemoryFile(memory + "/sub/c.wav", "", 0);
+  for (const std::string& folder : {dir.Path(), memory, memory + "/"}) {
+    std::vector<std::string> names = plat::FolderFileNames(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.WAV", "b.det"})) << folder;
+  }
+  EXPECT_TRUE(plat::FolderFileNames(dir.File("none")).empty());
+  plat::UnmountMemoryFolder(memory);
 }

@@ -1,6 +1,8 @@
 // Start-up of the program, the logo wait and the auto-save clock.
 
+#include <QEventLoop>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
 #include <ctime>
@@ -142,13 +144,51 @@ TEST(SplashTest, AClickEndsTheWaitAndStillReachesItsWindow) {
 
 TEST(SplashTest, TheWaitEndsOnItsOwnAndTheLogoIgnoresClicks) {
   ui_test::EnsureApp();
-  CSplashDlg splash(nullptr);
+  CSplashDlg splash(nullptr, 0);
   EXPECT_FALSE(splash.IsClosable());
   splash.OnOK();
   splash.OnCancel();
   EXPECT_TRUE(splash.isVisible());
-  EXPECT_EQ(WaitForSplash(splash, 0), SplashEnd::Time);
+  EXPECT_EQ(WaitForSplash(splash), SplashEnd::Time);
   EXPECT_FALSE(splash.isVisible());
+}
+
+// A message box that comes up while the logo shows (a file named on the command line that
+// cannot be read) is never covered by it: the logo steps aside, and the wait that follows
+// the box ends at once.
+TEST(SplashTest, AMessageBoxIsNeverCoveredByTheLogo) {
+  ui_test::EnsureApp();
+  CSplashDlg splash(nullptr);
+  QMessageBox box(QMessageBox::Critical, "Sonrest", "Couldn't read the header of the file");
+  bool logoHidden = false;
+  bool boxShown = false;
+  QTimer::singleShot(0, &box, [&] {
+    logoHidden = !splash.isVisible();
+    boxShown = box.isVisible();
+    box.accept();
+  });
+  box.exec();
+  EXPECT_TRUE(boxShown);
+  EXPECT_TRUE(logoHidden);
+  EXPECT_EQ(WaitForSplash(splash), SplashEnd::Time);
+  EXPECT_FALSE(splash.isVisible());
+}
+
+// The logo's time runs out also inside another event loop than the wait's (that of a
+// message box waiting for its answer).
+TEST(SplashTest, TheLogoEndsOnTimeInsideAnotherEventLoop) {
+  ui_test::EnsureApp();
+  CSplashDlg splash(nullptr, 0);
+  QEventLoop nested;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &nested, [&] {
+    if (!splash.isVisible()) nested.quit();
+  });
+  poll.start(10);
+  QTimer::singleShot(5000, &nested, &QEventLoop::quit);  // a bound, never reached when it works
+  nested.exec();
+  EXPECT_FALSE(splash.isVisible());
+  EXPECT_EQ(WaitForSplash(splash), SplashEnd::Time);
 }
 
 }  // namespace

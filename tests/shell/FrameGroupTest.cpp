@@ -126,7 +126,8 @@ TEST_F(FrameGroupTest, ADamagedGroupIsRefusedAndChangesNothing) {
   EXPECT_FALSE(frame->ReadGroupFile(group));
   EXPECT_EQ(frame->CollectSoundWindows().size(), 1u);
   ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_EQ(user.Messages()[0].text, plat::LoadString(5002));
+  EXPECT_EQ(user.Messages()[0].text,
+            plat::LoadString(5002) + "\n" + group + ": its settings record is damaged or of an unknown version");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -360,6 +362,37 @@ TEST_F(WavePlaybackTest, TheCursorFollowsTheSoundWithTheIndicatorsLit) {
   EXPECT_EQ(FindControl(wave, CWavePlayback::kIndicatorId), nullptr);
 }
 
+TEST_F(WavePlaybackTest, BetweenReturnedBuffersTheCursorMovesOnWithTheClock) {
+  const Bytes data = Pcm(kFrames, 1, 16);
+  CWaveWnd* wave = Open(Write("m.wav", data));
+  ASSERT_NE(wave, nullptr);
+  wave->SetCursorPos(500, true, false, false);
+  wave->SelectRange(10000, 30000);
+  wave->SetDisplayStart(10000, 0);
+  // The device's clock stands still: no buffer comes back while the test watches the cursor.
+  fake.SetAutoAdvance(false);
+  const std::int64_t firstHeard = 10000 + kBufferFrames / 2;
+  std::vector<std::int64_t> cursors;
+  QTimer watch;
+  QElapsedTimer waited;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (cursors.empty() || cursors.back() != wave->GetCursor()) cursors.push_back(wave->GetCursor());
+    // Once the cursor has passed the first buffer's middle (or after a generous wait), stop.
+    if (cursors.back() > firstHeard || waited.elapsed() > 5000) QTest::keyClick(wave, Qt::Key_Space);
+  });
+  waited.start();
+  watch.start(5);
+  frame->OnCommand(1003);
+  watch.stop();
+  ASSERT_FALSE(cursors.empty());
+  EXPECT_EQ(cursors.front(), firstHeard);
+  EXPECT_GT(cursors.back(), firstHeard);
+  // Never as far as the next returned buffer would put it.
+  EXPECT_LT(cursors.back(), firstHeard + kBufferFrames);
+  EXPECT_EQ(fake.Played().front().playedBytes, 0u);
+  EXPECT_EQ(wave->GetCursor(), 500);
+}
+
 TEST_F(WavePlaybackTest, LoopRepeatsARangePlayedToItsEndAndTheToolBarPlayButtonRestarts) {
   const Bytes data = Pcm(kFrames, 1, 16);
   CWaveWnd* wave = Open(Write("m.wav", data));
@@ -473,8 +506,9 @@ TEST_F(WavePlaybackTest, BufferSizesComeFromSixtyFourBitProductsAndAtLeastOneBuf
       {"16 a second", 16, 44100, 2, 11024},  // 11025 bytes hold 2756 whole frames
       {"no buffers a second counts as one", 0, 44100, 2, 64000},
       {"one a second, too big", 1, 44100, 2, 64000},
-      // 1.5 GHz x 2 bytes overflows 32 bits.
-      {"a rate whose bytes a second pass 32 bits", 16, 1500000000u, 1, 64000},
+      // The highest rate a soundfile may have: its bytes a second fill 31 bits (a higher one
+      // is refused when the file opens).
+      {"a rate whose bytes a second fill 31 bits", 16, 1073741823u, 1, 64000},
   };
   for (const Case& c : cases) {
     const std::int64_t frames = 200000;

@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
@@ -55,7 +58,7 @@ Bytes Samples16(const std::vector<std::int16_t>& values) {
 }
 
 // Makes wave windows whose RAW conversion can be told to succeed (the window's own
-// conversion cannot rename its file yet) and counts the conversions asked for.
+// conversion of a registered file does not rename it yet) and counts the conversions asked for.
 class TestWaveFactory : public CSoundWindowFactory {
  public:
   std::unique_ptr<ISoundWindow> NewWaveWindow(const std::string& path) override {
@@ -159,6 +162,33 @@ TEST_F(WaveWndTest, OpensThroughTheFrameAndCachesTheEnvelope) {
       EXPECT_EQ(wave->CachedMax(column, channel), maxs[static_cast<std::size_t>(column * 2 + channel)]);
     }
   }
+}
+
+// The in-window toolbar keeps the program's window colours over a plot of any colour: its
+// texts were once drawn in the plot's black on the plot's black.
+TEST_F(WaveWndTest, TheInWindowToolbarStaysReadableOverThePlotColour) {
+  CWaveWnd* wave = Open(WriteWav("t.wav", 1, std::vector<std::int16_t>(4000, 0)));
+  ASSERT_NE(wave, nullptr);
+  ASSERT_NE(wave->ToolBar(), nullptr);
+  wave->ApplyColours();
+  const QImage image = wave->ToolBar()->grab().toImage();
+  const QColor background = image.pixelColor(1, 1);
+  EXPECT_EQ(background, QApplication::palette().color(QPalette::Window));
+  EXPECT_NE(background, wave->ToolBar()->parentWidget()->palette().color(QPalette::Window));
+}
+
+// A soundfile of another format opened through the frame says what is wrong with which
+// file, and no window shows its bytes as samples.
+TEST_F(WaveWndTest, AFileThatIsNotPcmIsRefusedNamingTheFileAndItsFormat) {
+  const std::string path = dir.File("float.wav");
+  testing_support::WriteFileBytes(
+      path, testing_support::WavBuilder().RawFormat(3, 1, 44100, 4, 32).Data(testing_support::Bytes(400, 0x3F)).Build());
+  CWaveWnd* wave = Open(path);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages()[0].text, "Couldn't read the header of the file\n" + path +
+                                         ": format tag 3 (IEEE float): Sonrest reads PCM");
+  EXPECT_EQ(wave, nullptr);
+  EXPECT_EQ(user.Messages().size(), 1u);
 }
 
 TEST_F(WaveWndTest, DrawsTheWaveformWhereTheSignalIs) {
@@ -422,6 +452,183 @@ TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
   EXPECT_EQ(rb->GetResolution(), 7);
   EXPECT_EQ(rb->GetCursor(), 123);
   EXPECT_FALSE(rb->IsSelectionShown());
+}
+
+TEST_F(WaveWndTest, TheScrollBarFollowsTheViewAGroupRestoresOrCodeSets) {
+  // A minute at 44.1 kHz seen at 1/1000, its view moved well into the file, then one arrow
+  // step: the view moves on to the next step, never back towards the file's start.
+  const std::string path = WriteWav("scroll.wav", 1, std::vector<std::int16_t>(60 * 44100, 0));
+  const std::int64_t shown = 524790;  // 11.9 s, not on a scroll step
+  const auto horizontalBar = [](CWaveWnd* window) -> QScrollBar* {
+    for (QScrollBar* bar : window->findChildren<QScrollBar*>()) {
+      if (bar->orientation() == Qt::Horizontal) return bar;
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* how;
+    std::function<CWaveWnd*(CWaveWnd*)> show;  // moves the view to `shown`, answers the window
+  };
+  const Case cases[] = {
+      {"group restore",
+       [&](CWaveWnd* wave) -> CWaveWnd* {
+         wave->SetDisplayStart(shown, 0);
+         const std::string group = dir.File("scroll.sqb");
+         if (!frame->WriteGroupFile(group)) return nullptr;
+         wave->SubWindow()->close();
+         QCoreApplication::processEvents();
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         if (!frame->ReadGroupFile(group)) return nullptr;
+         return dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(path));
+       }},
+      // As the window synchronisation and the group reader set it.
+      {"display start set by code",
+       [&](CWaveWnd* wave) {
+         wave->SetDisplayStart(shown, 0);
+         return wave;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    CWaveWnd* wave = Open(path);
+    ASSERT_NE(wave, nullptr);
+    wave->SetResolution(1000);
+    CWaveWnd* view = c.show(wave);
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = horizontalBar(view);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(view->GetDisplayStart(), shown);
+    const std::int64_t unit = view->GetScrollUnit();
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), view->GetScrollMaximum());
+    EXPECT_EQ(bar->value(), shown / unit);
+
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(view->GetDisplayStart(), (shown / unit + 1) * unit);
+    EXPECT_EQ(bar->value(), shown / unit + 1);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(view->GetDisplayStart(), shown / unit * unit);
+    view->SubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Collects the areas a widget is asked to paint.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+  QRegion painted;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      painted += static_cast<QPaintEvent*>(event)->region();
+      ++paints;
+    }
+    return false;
+  }
+};
+
+TEST_F(WaveWndTest, TheCursorLineRepaintsOnlyTheColumnsItLeavesAndEnters) {
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < 200000; ++i) values.push_back(static_cast<std::int16_t>((i % 400) * 100 - 20000));
+  CWaveWnd* wave = Open(WriteWav("line.wav", 1, values));
+  ASSERT_NE(wave, nullptr);
+  frame->show();
+  wave->SetResolution(10);
+  wave->SelectRange(1500, 2500);  // the XOR selection must come out the same
+  wave->SetCursorPos(1000, true, false, true);
+  QWidget* client = wave->ToolBar()->parentWidget();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  QCoreApplication::processEvents();
+  const int lineHeight = wave->ClientHeight() - CSoundWnd::kBottomMargin - 2;
+  const auto column = [&](std::int64_t pos) { return QRegion(wave->PosToPixel(pos), 1, 1, lineHeight); };
+  const QRegion whole(0, 0, wave->ClientWidth(), wave->ClientHeight());
+  struct Case {
+    const char* how;
+    std::int64_t to;
+    bool scroll;
+    std::function<QRegion(std::int64_t from)> expected;
+  };
+  const std::int64_t far = 150000;
+  const Case cases[] = {
+      {"five columns on", 1050, false, [&](std::int64_t from) { return column(from) + column(1050); }},
+      {"into the selection", 2000, false, [&](std::int64_t from) { return column(from) + column(2000); }},
+      {"within its column", 2003, false, [](std::int64_t) { return QRegion(); }},
+      {"off the plot", far, false, [&](std::int64_t from) { return column(from); }},
+      {"still off the plot", far + 500, false, [](std::int64_t) { return QRegion(); }},
+      {"back onto it", 3000, false, [&](std::int64_t) { return column(3000); }},
+      {"far off, scrolling", far, true, [&](std::int64_t) { return whole; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::int64_t from = wave->GetCursor();
+    PaintRecorder recorder(client);
+    wave->SetCursorPos(c.to, true, c.scroll, true);
+    QCoreApplication::processEvents();
+    // A whole repaint leaves out the in-window toolbar, which paints itself.
+    EXPECT_EQ(c.scroll ? recorder.painted + wave->ToolBar()->geometry() : recorder.painted, c.expected(from));
+    if (c.expected(from).isEmpty()) {
+      EXPECT_EQ(recorder.paints, 0);
+    }
+  }
+
+  // What the screen shows after those moves is what drawing the whole window gives.
+  wave->SetResolution(10);
+  wave->SetDisplayStart(0, 0);
+  wave->SetCursorPos(1000, true, false, true);
+  QCoreApplication::processEvents();
+  for (std::int64_t pos : {1010, 1700, 1710, 2600, 2590, 900}) {
+    wave->SetCursorPos(pos, true, false, true);
+    QCoreApplication::processEvents();
+  }
+  const QPoint at = client->mapTo(frame.get(), QPoint(0, 0));
+  const QImage shown =
+      frame->screen()->grabWindow(frame->winId(), at.x(), at.y(), wave->ClientWidth(), wave->ClientHeight())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+  QImage drawn(wave->ClientWidth(), wave->ClientHeight(), QImage::Format_RGB32);
+  QPainter painter(&drawn);
+  wave->Render(painter);
+  painter.end();
+  ASSERT_EQ(shown.size(), drawn.size());
+  // The in-window toolbar and the role indicators are child widgets over the plot: compared
+  // without them.
+  QRegion children;
+  for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isVisible()) children += child->geometry();
+  }
+  int differing = 0;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      if (!children.contains(QPoint(x, y)) && shown.pixel(x, y) != drawn.pixel(x, y)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+
+  // The position strip redraws only its cursor tick's columns too, and shows what a whole
+  // redraw of it gives.
+  CPositionStrip* strip = CPositionStrip::Of(*frame);
+  ASSERT_NE(strip, nullptr);
+  QCoreApplication::processEvents();
+  PaintRecorder stripPaints(strip);
+  // As the playback moves it.
+  for (std::int64_t pos : {20000, 150000, 150500}) {
+    strip->SetCursor(pos);
+    QCoreApplication::processEvents();
+  }
+  // At most the two columns of each move.
+  int paintedColumns = 0;
+  for (const QRect& r : stripPaints.painted) paintedColumns += r.width();
+  EXPECT_GT(paintedColumns, 0);
+  EXPECT_LE(paintedColumns, 6);
+  const QPoint stripAt = strip->mapTo(frame.get(), QPoint(0, 0));
+  const QImage stripShown = frame->screen()
+                                ->grabWindow(frame->winId(), stripAt.x(), stripAt.y(), strip->width(), strip->height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(stripShown, strip->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(WaveWndTest, GroupKeepsEachWindowsInfoToolBarShownOrHidden) {

@@ -267,8 +267,9 @@ TEST_F(DetFileTest, WritesMatchTheLayoutByteForByte) {
 }
 
 TEST_F(DetFileTest, ReadsAHandMadeFileWhosePageRunsStartBeforeItsFirstPosition) {
-  // Page 1 names 100 as its first position but holds a run from 50 on.
-  WriteFileBytes(Path(), BuildFile(200, {{0, {{10, 5, 2}}}, {100, {{50, 3, 4}, {120, 2, 8}}}}));
+  // Page 1 names 100 as its first position but holds a run from 50 on; its last run, of
+  // value 0, is the file's last position, as every write leaves it.
+  WriteFileBytes(Path(), BuildFile(200, {{0, {{10, 5, 2}}}, {100, {{50, 3, 4}, {120, 2, 8}, {199, 1, 0}}}}));
   CDetFile f;
   ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
   EXPECT_EQ(f.GetLength(), 200);
@@ -421,8 +422,8 @@ TEST_F(DetFileTest, ASplitAmongTheRunsBehindTheRangeGoesOnInTheLowerHalf) {
   // half, which is where the rest of the data must go to keep the runs in order.
   std::vector<RunSpec> runs;
   for (int k = 0; k < 3000; ++k) runs.push_back({1000 + 2 * k, 1, 1});
-  WriteFileBytes(Path(), BuildFile(7000, {{0, runs}}));
-  Bytes model(7000, 0);
+  WriteFileBytes(Path(), BuildFile(6999, {{0, runs}}));
+  Bytes model(6999, 0);
   for (const RunSpec& r : runs) model[static_cast<std::size_t>(r.start)] = 1;
   CDetFile f;
   ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
@@ -440,8 +441,8 @@ TEST_F(DetFileTest, ACutRunOnAFullPageGetsRoomForItsRemainder) {
   std::vector<RunSpec> runs;
   for (int k = 0; k < 3071; ++k) runs.push_back({2 * k, 1, 1});
   runs.push_back({7000, 20, 4});
-  WriteFileBytes(Path(), BuildFile(7100, {{0, runs}}));
-  Bytes model(7100, 0);
+  WriteFileBytes(Path(), BuildFile(7020, {{0, runs}}));
+  Bytes model(7020, 0);
   for (const RunSpec& r : runs)
     std::fill_n(model.begin() + r.start, r.length, static_cast<std::uint8_t>(r.value));
   CDetFile f;
@@ -679,17 +680,27 @@ TEST_F(DetFileTest, DamagedHeadersAreRefusedAtOpen) {
   struct Case {
     const char* name;
     std::function<void(Bytes&)> damage;
+    const char* reason;
   };
   const std::vector<Case> cases = {
-      {"bad magic", [](Bytes& b) { b[3] = 'X'; }},
-      {"bad version", [](Bytes& b) { b[7] = 2; }},
-      {"bad slot count", [](Bytes& b) { Put32(b, 16, 4096); }},
-      {"page count beyond the file size", [](Bytes& b) { Put32(b, 12, 3); }},
-      {"negative page count", [](Bytes& b) { Put32(b, 12, -1); }},
-      {"negative length", [](Bytes& b) { Put32(b, 8, -5); }},
-      {"a length without pages", [](Bytes& b) { Put32(b, 12, 0); }},
-      {"cut inside the page", [](Bytes& b) { b.erase(b.end() - 100, b.end()); }},
-      {"shorter than a header", [](Bytes& b) { b.erase(b.begin() + 40, b.end()); }},
+      {"bad magic", [](Bytes& b) { b[3] = 'X'; }, "not a detection file"},
+      {"bad version", [](Bytes& b) { b[7] = 2; }, "version 2: Sonrest reads version 1"},
+      {"bad slot count", [](Bytes& b) { Put32(b, 16, 4096); }, "4096 run slots a page: Sonrest reads 3072"},
+      {"page count beyond the file size", [](Bytes& b) { Put32(b, 12, 3); },
+       "the header counts 3 pages, the file holds 1"},
+      {"negative page count", [](Bytes& b) { Put32(b, 12, -1); },
+       "a length of 300 positions and -1 pages do not fit together"},
+      {"negative length", [](Bytes& b) { Put32(b, 8, -5); },
+       "a length of -5 positions and 1 pages do not fit together"},
+      {"a length without pages", [](Bytes& b) { Put32(b, 12, 0); },
+       "a length of 300 positions and 0 pages do not fit together"},
+      {"a length past the last run", [](Bytes& b) { Put32(b, 8, 301); },
+       "a length of 301 positions, but the runs end at position 300"},
+      {"a length of 0x7FFFFFFF", [](Bytes& b) { Put32(b, 8, 0x7FFFFFFF); },
+       "a length of 2147483647 positions, but the runs end at position 300"},
+      {"cut inside the page", [](Bytes& b) { b.erase(b.end() - 100, b.end()); },
+       "the header counts 1 pages, the file holds 0"},
+      {"shorter than a header", [](Bytes& b) { b.erase(b.begin() + 40, b.end()); }, "not a detection file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -707,7 +718,7 @@ TEST_F(DetFileTest, DamagedHeadersAreRefusedAtOpen) {
     g_showFileErrors = 1;
     // The message is shown whether file messages are on or not.
     ASSERT_EQ(services_.Messages().size(), 2u);
-    EXPECT_EQ(services_.Messages()[0].text, kBadHeader);
+    EXPECT_EQ(services_.Messages()[0].text, kBadHeader + "\n" + Path() + ": " + c.reason);
     EXPECT_EQ(services_.Messages()[0].style, plat::MB_OK | plat::MB_ICONSTOP);
     EXPECT_EQ(ReadFileBytes(Path()), bytes);  // never written over
   }
@@ -721,16 +732,27 @@ TEST_F(DetFileTest, DamagedPagesAndDirectoriesAreReadErrors) {
     const char* name;
     std::function<void(Bytes&)> damage;
     std::int32_t goodPositions;  // readable before the damaged part
+    const char* reason;
   };
   const std::vector<Case> cases = {
-      {"run count over 3,072", [&](Bytes& b) { Put32(b, page1 + 8, 3073); }, 300},
-      {"negative run count", [&](Bytes& b) { Put32(b, page1 + 8, -1); }, 300},
-      {"runs out of order", [&](Bytes& b) { Put32(b, page1 + 48 + 6, 310); }, 300},
-      {"overlapping runs", [&](Bytes& b) { Put32(b, page1 + 48 + 6, 500); }, 300},
-      {"run beyond the length", [&](Bytes& b) { Put32(b, page1 + 48 + 6, 590); }, 300},
-      {"negative run start", [&](Bytes& b) { Put32(b, PageAt(0) + 48, -4); }, 0},
-      {"directory counting too few pages", [&](Bytes& b) { Put16(b, 64, 1); }, 0},
-      {"directory counting over 128 pages", [&](Bytes& b) { Put16(b, 64, 300); }, 0},
+      {"run count over 3,072", [&](Bytes& b) { Put32(b, page1 + 8, 3073); }, 300, "page 1 holds 3073 runs"},
+      {"negative run count", [&](Bytes& b) { Put32(b, page1 + 8, -1); }, 300, "page 1 holds -1 runs"},
+      {"runs out of order", [&](Bytes& b) { Put32(b, PageAt(0) + 48 + 6, 10); }, 0,
+       "page 0: runs out of order or past the length"},
+      {"overlapping runs", [&](Bytes& b) { Put32(b, PageAt(0) + 48 + 6, 200); }, 0,
+       "page 0: runs out of order or past the length"},
+      {"run beyond the length", [&](Bytes& b) { Put32(b, page1 + 48 + 6, 590); }, 300,
+       "page 1: runs out of order or past the length"},
+      {"negative run start", [&](Bytes& b) { Put32(b, PageAt(0) + 48, -4); }, 0,
+       "page 0: runs out of order or past the length"},
+      {"a run slot zeroed at a page's start", [&](Bytes& b) { std::fill_n(b.begin() + page1 + 48, 6, 0); }, 0,
+       "page 1 overlaps page 0"},
+      {"a run overlapping the previous page", [&](Bytes& b) { Put32(b, page1 + 48, 290); }, 0,
+       "page 1 overlaps page 0"},
+      {"directory counting too few pages", [&](Bytes& b) { Put16(b, 64, 1); }, 0,
+       "the directory of group 0 counts 1 pages"},
+      {"directory counting over 128 pages", [&](Bytes& b) { Put16(b, 64, 300); }, 0,
+       "the directory of group 0 counts 300 pages"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -742,15 +764,63 @@ TEST_F(DetFileTest, DamagedPagesAndDirectoriesAreReadErrors) {
     EXPECT_LE(got, c.goodPositions);
     EXPECT_GE(got, 0);
     EXPECT_EQ(f.Seek(0, 1), got);
-    ASSERT_FALSE(services_.Messages().empty());
-    EXPECT_EQ(services_.Messages()[0].text, ReadMessage(Path()));
-    // Writing into or after the damage is refused and leaves the file as it was.
-    EXPECT_EQ(f.Seek(590, 0), 590);
-    EXPECT_EQ(f.Write(buf.data(), 20), -1);
+    ASSERT_EQ(services_.Messages().size(), 1u);
+    EXPECT_EQ(services_.Messages()[0].text, ReadMessage(Path()) + "\n" + Path() + ": " + c.reason);
+    EXPECT_TRUE(f.IsDamaged());
+    EXPECT_EQ(f.GetDamage(), c.reason);
+    // Every write is refused from then on, also into a part that reads well, and leaves
+    // the file as it was; the refusal says why, once.
+    for (std::int64_t at : {590, 10, 600}) {
+      EXPECT_EQ(f.Seek(at, 0), at);
+      EXPECT_EQ(f.Write(buf.data(), 20), -1);
+    }
     EXPECT_EQ(f.GetLength(), 600);
+    ASSERT_EQ(services_.Messages().size(), 2u);
+    EXPECT_EQ(services_.Messages()[1].text, "Error occured while writing the file " + Path() + ".\n" + Path() +
+                                                ": damaged (" + c.reason +
+                                                "): not written over until it is opened again");
     f.Close();
     EXPECT_EQ(ReadFileBytes(Path()), bytes);
   }
+}
+
+// A write that comes before any read of the damaged page still checks the pages it
+// changes and their neighbours first, and stores nothing.
+TEST_F(DetFileTest, AWriteNextToAPageThatBreaksTheOrderIsRefusedBeforeAnythingIsStored) {
+  const Bytes good = BuildFile(600, {{0, {{0, 255, 2}, {255, 45, 2}}}, {300, {{300, 255, 4}, {555, 45, 4}}}});
+  const Bytes bytes = WriteDamaged(good, [](Bytes& b) { Put32(b, PageAt(1) + 48, 290); });
+  CDetFile f;
+  ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
+  Bytes data(300, 8);
+  f.Seek(0, 0);
+  EXPECT_EQ(f.Write(data.data(), 300), -1);
+  EXPECT_TRUE(f.IsDamaged());
+  f.Close();
+  EXPECT_EQ(ReadFileBytes(Path()), bytes);
+  // Opened again, the file is judged afresh: reading the sound page works.
+  CDetFile again;
+  ASSERT_EQ(again.Open(Path(), OF_READWRITE), 1);
+  EXPECT_FALSE(again.IsDamaged());
+}
+
+// Runs may begin before their page's first position as long as the order across pages
+// holds: such a file loads, reads and takes writes.
+TEST_F(DetFileTest, RunsBeforeTheirPagesFirstPositionInOrderLoadAndTakeWrites) {
+  WriteFileBytes(Path(), BuildFile(600, {{0, {{0, 255, 2}, {255, 15, 2}}}, {300, {{280, 255, 4}, {555, 45, 4}}}}));
+  Bytes model(600, 0);
+  std::fill_n(model.begin(), 270, 2);
+  std::fill_n(model.begin() + 280, 255, 4);
+  std::fill_n(model.begin() + 555, 45, 4);
+  CDetFile f;
+  ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
+  EXPECT_EQ(ReadAll(f), model);
+  ASSERT_TRUE(WriteAt(f, 260, Bytes(30, 16)));
+  std::fill_n(model.begin() + 260, 30, 16);
+  EXPECT_EQ(ReadAll(f), model);
+  EXPECT_FALSE(f.IsDamaged());
+  EXPECT_TRUE(services_.Messages().empty());
+  f.Close();
+  ExpectSoundImage(Path(), model);
 }
 
 TEST_F(DetFileTest, NoWriteGoesBeyondTheLargestStoredPosition) {

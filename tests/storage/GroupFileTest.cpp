@@ -193,6 +193,7 @@ TEST(GroupFile, DamagedGroupsAreRefusedWithAMessage) {
     const char* what;
     Bytes bytes;
   };
+  // The first four are damage in the settings record, the others in the window records.
   const Case cases[] = {
       {"setup record cut", tooShort},
       {"unknown version", with(0, {33, 0})},
@@ -221,7 +222,11 @@ TEST(GroupFile, DamagedGroupsAreRefusedWithAMessage) {
     EXPECT_EQ(group.setup.groupName, "kept");
     EXPECT_TRUE(group.windows.empty());
     ASSERT_EQ(user.Messages().size(), 1u) << c.what;
-    EXPECT_EQ(user.Messages()[0].text, "Incorrect setup/group file. Please delete it!");
+    const bool settings = &c - cases < 4;
+    EXPECT_EQ(user.Messages()[0].text, "Incorrect setup/group file. Please delete it!\n" + path + ": " +
+                                           (settings ? "its settings record is damaged or of an unknown version"
+                                                     : "its window records are damaged or cut short"))
+        << c.what;
   }
 }
 

@@ -117,14 +117,24 @@ TEST(SetupFile, ADamagedFileIsRefused) {
   TempDir dir;
   plat::RecordingUserServices user;
   const std::string path = SetupFilePath(dir.Path());
-  for (Bytes bytes : {Bytes{32, 0, 1, 0}, Bytes(3618, 0), Bytes{0xFF}, Bytes{}}) {
+  const struct {
+    Bytes bytes;
+    const char* reason;
+  } cases[] = {
+      {Bytes{32, 0, 1, 0}, "4 bytes: a setup file of its version holds 3618"},
+      {Bytes(3618, 0), "version 0: Sonrest reads setup versions 1 to 32"},
+      {Bytes{0xFF}, "1 bytes: a setup file of its version holds 3618"},
+      {Bytes{}, "0 bytes: a setup file of its version holds 3618"},
+      {Bytes{16, 0, 0, 0}, "4 bytes: a setup file of its version holds 1570"},
+  };
+  for (const auto& c : cases) {
     user.Clear();
-    WriteFileBytes(path, bytes);
+    WriteFileBytes(path, c.bytes);
     SetupSettings s;
     EXPECT_FALSE(LoadSetupFile(s, dir.Path()));
     EXPECT_EQ(s, SetupSettings{});
     ASSERT_EQ(user.Messages().size(), 1u);
-    EXPECT_EQ(user.Messages()[0].text, "Incorrect setup/group file. Please delete it!");
+    EXPECT_EQ(user.Messages()[0].text, "Incorrect setup/group file. Please delete it!\n" + path + ": " + c.reason);
   }
 }
 

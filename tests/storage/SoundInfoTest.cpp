@@ -245,8 +245,9 @@ TEST(SoundInfo, UpdateFromWaveTakesFormatLengthAndLongPlayingTimes) {
     std::int64_t frames;
     std::int32_t packed;
   };
-  // 3,725.5 s at 44.1 kHz: frames x 100 is far beyond 32 bits. Rate 0 gives no time.
-  const Case cases[] = {{44100, 164294550, 1020550}, {8000, 12, 0}, {22050, 22050 * 61, 10100}, {0, 100, 0}};
+  // 3,725.5 s at 44.1 kHz: frames x 100 is far beyond 32 bits. (A rate of 0 is refused
+  // when the soundfile opens.)
+  const Case cases[] = {{44100, 164294550, 1020550}, {8000, 12, 0}, {22050, 22050 * 61, 10100}};
   for (const Case& c : cases) {
     const std::string path = dir.File("R.WAV");
     Bytes bytes = WavBuilder().RawFormat(1, 2, c.rate, 4, 16).Data({}).Build();

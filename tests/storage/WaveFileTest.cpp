@@ -160,24 +160,36 @@ TEST_F(WaveFileTest, DamagedHeadersAreRefused) {
   struct Case {
     const char* name;
     Bytes file;
+    const char* reason;
   } cases[] = {
-      {"block align 0", WavBuilder().RawFormat(1, 1, 8000, 0, 16).Data(data).Build()},
-      {"block align not channels x bits / 8", WavBuilder().RawFormat(1, 2, 8000, 2, 16).Data(data).Build()},
-      {"fmt under 16 bytes", WavBuilder().Format(1, 16, 8000, 14).Data(data).Build()},
-      {"three channels", WavBuilder().RawFormat(1, 3, 8000, 6, 16).Data(data).Build()},
-      {"24 bits", WavBuilder().RawFormat(1, 1, 8000, 3, 24).Data(data).Build()},
-      {"no data chunk", WavBuilder().Format(1, 16, 8000).Build()},
-      {"no fmt chunk", WavBuilder().Data(data).Build()},
-      {"not RIFF", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}},
-      {"empty file", Bytes{}},
+      {"block align 0", WavBuilder().RawFormat(1, 1, 8000, 0, 16).Data(data).Build(),
+       "block align 0 does not fit 1 channels of 16 bits"},
+      {"block align not channels x bits / 8", WavBuilder().RawFormat(1, 2, 8000, 2, 16).Data(data).Build(),
+       "block align 2 does not fit 2 channels of 16 bits"},
+      {"fmt under 16 bytes", WavBuilder().Format(1, 16, 8000, 14).Data(data).Build(),
+       "format chunk of 14 bytes: too short or cut off"},
+      {"six channels", WavBuilder().RawFormat(1, 6, 8000, 12, 16).Data(data).Build(),
+       "6 channels: Sonrest reads mono and stereo"},
+      {"24 bits", WavBuilder().RawFormat(1, 1, 8000, 3, 24).Data(data).Build(),
+       "24-bit samples: Sonrest reads 8- and 16-bit PCM"},
+      {"no data chunk", WavBuilder().Format(1, 16, 8000).Build(), "no data chunk"},
+      {"no fmt chunk", WavBuilder().Data(data).Build(), "no format chunk"},
+      {"RIFX", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
+       "a big-endian RIFX file: Sonrest reads little-endian RIFF files"},
+      {"RF64", Bytes{'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E'},
+       "an RF64 file: Sonrest reads RIFF files"},
+      {"not WAVE", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, "not a RIFF WAVE file"},
+      {"empty file", Bytes{}, "not a RIFF WAVE file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     user.Clear();
     CWaveFile w;
-    EXPECT_EQ(w.Open(Write("bad.wav", c.file), OF_READ), 0);
+    const std::string path = Write("bad.wav", c.file);
+    EXPECT_EQ(w.Open(path, OF_READ), 0);
     ASSERT_EQ(user.Messages().size(), 1u);
-    EXPECT_EQ(user.Messages()[0].text, kBadHeader);
+    EXPECT_EQ(user.Messages()[0].text, std::string(kBadHeader) + "\n" + path + ": " + c.reason);
+    EXPECT_EQ(w.GetRefusal(), c.reason);
     WAVEFILEHEADER h;
     std::int16_t buf[8];
     EXPECT_EQ(w.GetHeader(&h), 0);
@@ -192,6 +204,145 @@ TEST_F(WaveFileTest, DamagedHeadersAreRefused) {
   CWaveFile quiet;
   EXPECT_EQ(quiet.Open(Write("bad.wav", Bytes{}), OF_READ), 0);
   EXPECT_TRUE(user.Messages().empty());
+}
+
+namespace {
+
+// The 40-byte "fmt " body of an extensible file: mono, 8,000 Hz, the given container and
+// valid bits, and sub-format GUID whose first byte is subFormat (1 PCM, 3 float); cut to
+// its first `keep` bytes.
+Bytes ExtensibleFormat(std::uint16_t bits, std::uint16_t validBits, std::uint8_t subFormat, std::size_t keep = 40) {
+  Bytes b(40, 0);
+  le::PutU16(b.data(), 0xFFFE);
+  le::PutU16(b.data() + 2, 1);
+  le::PutU32(b.data() + 4, 8000);
+  le::PutU32(b.data() + 8, 8000u * bits / 8);
+  le::PutU16(b.data() + 12, static_cast<std::uint16_t>(bits / 8));
+  le::PutU16(b.data() + 14, bits);
+  le::PutU16(b.data() + 16, 22);
+  le::PutU16(b.data() + 18, validBits);
+  le::PutU32(b.data() + 20, 4);  // front centre
+  const Bytes guid = {subFormat, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  std::copy(guid.begin(), guid.end(), b.begin() + 24);
+  b.resize(keep);
+  return b;
+}
+
+}  // namespace
+
+// Files of other programs: only PCM at a usable rate opens, every other format tag,
+// sub-format and rate is refused with its reason.
+TEST_F(WaveFileTest, OnlyPcmAtAUsableRateIsAccepted) {
+  const Bytes data = Samples16(Ramp(10));
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* reason;  // empty: accepted with 10 frames
+  } cases[] = {
+      {"tag 1", WavBuilder().RawFormat(1, 1, 8000, 2, 16).Data(data).Build(), ""},
+      {"tag 3, 16 bits", WavBuilder().RawFormat(3, 1, 8000, 2, 16).Data(data).Build(),
+       "format tag 3 (IEEE float): Sonrest reads PCM"},
+      {"tag 6", WavBuilder().RawFormat(6, 1, 8000, 1, 8).Data(data).Build(), "format tag 6 (A-law): Sonrest reads PCM"},
+      {"tag 7", WavBuilder().RawFormat(7, 1, 8000, 1, 8).Data(data).Build(), "format tag 7 (mu-law): Sonrest reads PCM"},
+      {"tag 0x55", WavBuilder().RawFormat(0x55, 1, 8000, 2, 16).Data(data).Build(),
+       "format tag 85 (MP3): Sonrest reads PCM"},
+      {"tag 0x1234", WavBuilder().RawFormat(0x1234, 1, 8000, 2, 16).Data(data).Build(),
+       "format tag 4660: Sonrest reads PCM"},
+      {"extensible PCM 16 of 16", WavBuilder().Chunk("fmt ", ExtensibleFormat(16, 16, 1)).Data(data).Build(), ""},
+      {"extensible PCM 12 of 16", WavBuilder().Chunk("fmt ", ExtensibleFormat(16, 12, 1)).Data(data).Build(),
+       "extensible format with 12 valid bits in 16-bit samples"},
+      {"extensible PCM 24 of 16", WavBuilder().Chunk("fmt ", ExtensibleFormat(16, 24, 1)).Data(data).Build(),
+       "extensible format with 24 valid bits in 16-bit samples"},
+      {"extensible PCM 24 of 24", WavBuilder().Chunk("fmt ", ExtensibleFormat(24, 24, 1)).Data(data).Build(),
+       "24-bit samples: Sonrest reads 8- and 16-bit PCM"},
+      {"extensible float", WavBuilder().Chunk("fmt ", ExtensibleFormat(16, 16, 3)).Data(data).Build(),
+       "extensible format whose sub-format is not PCM"},
+      {"extensible unknown GUID", WavBuilder().Chunk("fmt ", ExtensibleFormat(16, 16, 0x77)).Data(data).Build(),
+       "extensible format whose sub-format is not PCM"},
+      {"extensible chunk of 18 bytes",
+       WavBuilder().Chunk("fmt ", ExtensibleFormat(16, 16, 1, 18)).Data(data).Build(),
+       "format chunk of 18 bytes: too short or cut off"},
+      {"rate 0", WavBuilder().RawFormat(1, 1, 0, 2, 16).Data(data).Build(), "sample rate 0"},
+      {"rate 1", WavBuilder().RawFormat(1, 1, 1, 2, 16).Data(data).Build(), ""},
+      {"rate 8000", WavBuilder().RawFormat(1, 1, 8000, 2, 16).Data(data).Build(), ""},
+      {"rate 4294967295", WavBuilder().RawFormat(1, 1, 4294967295u, 2, 16).Data(data).Build(),
+       "sample rate 4294967295 Hz: too high"},
+      {"rate 2^30 in stereo", WavBuilder().RawFormat(1, 2, 1u << 30, 4, 16).Data(data).Build(),
+       "sample rate 1073741824 Hz: too high"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    user.Clear();
+    CWaveFile w;
+    const std::string path = Write("other.wav", c.file);
+    const bool accept = std::string(c.reason).empty();
+    EXPECT_EQ(w.Open(path, OF_READWRITE), accept ? 1 : 0);
+    EXPECT_EQ(w.GetRefusal(), c.reason);
+    if (accept) {
+      EXPECT_TRUE(user.Messages().empty());
+      WAVEFILEHEADER h;
+      ASSERT_EQ(w.GetHeader(&h), 1);
+      EXPECT_EQ(h.formatTag, 1);  // extensible PCM is plain PCM to every caller
+      EXPECT_EQ(w.GetLengthFrames(), 10);
+      EXPECT_EQ(ReadAll(w), Ramp(10));
+    } else {
+      ASSERT_EQ(user.Messages().size(), 1u);
+      EXPECT_EQ(user.Messages()[0].text, std::string(kBadHeader) + "\n" + path + ": " + c.reason);
+      EXPECT_EQ(w.GetLengthFrames(), 0);
+    }
+    w.Close();
+    EXPECT_EQ(ReadFileBytes(path), c.file);  // opening changes nothing
+  }
+}
+
+// Writing frames into an extensible PCM file updates its sizes and keeps its own tag.
+TEST_F(WaveFileTest, AnExtensiblePcmFileKeepsItsTagWhenWritten) {
+  const Bytes fmt = ExtensibleFormat(16, 16, 1);
+  const std::string path = Write("ext.wav", WavBuilder().Chunk("fmt ", fmt).Data(Samples16(Ramp(4))).Build());
+  CWaveFile w;
+  ASSERT_EQ(w.Open(path, OF_READWRITE), 1);
+  w.SeekFrame(0, 2);
+  const std::vector<std::int16_t> more = {7, 8};
+  ASSERT_EQ(w.WriteFrames(more.data(), 2), 2);
+  ASSERT_EQ(w.WriteHeader(), 44);
+  w.Close();
+  const Bytes bytes = ReadFileBytes(path);
+  EXPECT_EQ(Bytes(bytes.begin() + 20, bytes.begin() + 60), fmt);
+  EXPECT_EQ(le::GetU32(bytes.data() + 64), 12u);
+  CWaveFile again;
+  ASSERT_EQ(again.Open(path, OF_READ), 1);
+  EXPECT_EQ(again.GetLengthFrames(), 6);
+}
+
+// A data chunk declaring 0 bytes: empty only when known metadata that ends exactly at the
+// end of the file follows it; otherwise what follows are samples of a file never closed.
+TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyOnlyBeforeMetadataEndingTheFile) {
+  const Bytes list = {'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 0, 0, 0, 0};
+  Bytes chunkLike = {'a', 'b', 'c', 'd', 4, 0, 0, 0};  // samples that look like a chunk head
+  const Bytes tail = Samples16(Ramp(6));
+  chunkLike.insert(chunkLike.end(), tail.begin(), tail.end());
+  Bytes listThenSamples = list;
+  listThenSamples.insert(listThenSamples.end(), tail.begin(), tail.end());
+  struct Case {
+    const char* name;
+    Bytes after;
+    std::int64_t frames;
+  } cases[] = {
+      {"a LIST chunk ending at the file's end", list, 0},
+      {"samples that look like a chunk head", chunkLike, 10},
+      {"a LIST chunk followed by more bytes", listThenSamples, 16},
+      {"nothing: at the end of the file", Bytes{}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write("zero.wav", WavBuilder().Format(1, 16, 8000).Data(c.after, 0).Build());
+    CWaveFile w;
+    ASSERT_EQ(w.Open(path, OF_READ), 1);
+    EXPECT_EQ(w.GetLengthFrames(), c.frames);
+    std::int16_t buf[32];
+    w.SeekFrame(0, 0);
+    EXPECT_EQ(w.ReadFrames(buf, 32), c.frames);
+  }
 }
 
 TEST_F(WaveFileTest, EightBitSamplesAreExpandedToSixteenBits) {

@@ -131,7 +131,7 @@ TEST_F(TwoFileToolsTest, RawFormatsFollowTheLength) {
   } cases[] = {
       {1001, 1, 8, 0},    {1001, 2, 8, 5131}, {1001, 1, 16, 5131}, {1002, 2, 8, 0},
       {1002, 1, 16, 0},   {1002, 2, 16, 5132}, {1004, 2, 16, 0},
-      {0x100000000LL, 1, 8, 5399},
+      {0x100000000LL, 1, 8, 5402},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckRawFormat(c.bytes, 22050, c.channels, c.bits), c.want) << c.bytes << " " << c.channels << c.bits;
