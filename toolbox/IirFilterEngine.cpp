@@ -246,7 +246,7 @@ int RunBlockPasses(const BlockFilter& filter, bool linear, CWaveFile* source, CW
     ShowErrorId(kMsgOutputIsInput);
     return -1;
   }
-  const std::int32_t kBlockFrames = filter.blockFrames;
+  const std::int32_t blockFrames = filter.blockFrames;
 
   FileSettingsGuard guard(source, destination);
   const std::int64_t length = source->GetLengthFrames();
@@ -282,7 +282,7 @@ int RunBlockPasses(const BlockFilter& filter, bool linear, CWaveFile* source, CW
   if (source->SeekFrame(readStart, 0) < 0) return -1;
   if (forwardOutput && destination->SeekFrame(range.outputFirst, 0) < 0) return -1;
   for (std::int64_t cur = readStart; cur < filterEnd;) {
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kBlockFrames, filterEnd - cur));
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(blockFrames, filterEnd - cur));
     if (source->ReadFrames(run.in_.data(), n) != n) return -1;
     run.Filter(n);
     const auto keepFrom = static_cast<std::int32_t>(std::max(cur, first) - cur);
@@ -305,15 +305,15 @@ int RunBlockPasses(const BlockFilter& filter, bool linear, CWaveFile* source, CW
   const std::int64_t filtered = temp.GetLengthFrames();
   temp.WriteHeader();
   run.Reset();
-  std::int64_t blocks = filtered / kBlockFrames + 1;
-  auto rem = static_cast<std::int32_t>(filtered % kBlockFrames);
+  std::int64_t blocks = filtered / blockFrames + 1;
+  auto rem = static_cast<std::int32_t>(filtered % blockFrames);
   if (rem == 0) {
     --blocks;
-    rem = kBlockFrames;
+    rem = blockFrames;
   }
   for (std::int64_t i = 0; i < blocks; ++i) {
-    const std::int64_t start = (blocks - i - 1) * kBlockFrames;
-    const std::int32_t n = i == 0 ? rem : kBlockFrames;
+    const std::int64_t start = (blocks - i - 1) * blockFrames;
+    const std::int32_t n = i == 0 ? rem : blockFrames;
     if (temp.SeekFrame(start, 0) < 0 || temp.ReadFrames(run.in_.data(), n) != n) return -1;
     run.Reverse(run.in_, n);
     run.Filter(n);

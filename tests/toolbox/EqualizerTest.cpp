@@ -77,7 +77,9 @@ TEST(EqualizerBank, EachBandAndTheWholeBankFollowTheirDesigns) {
     bank.Run(unity, true, in.data(), 0, frames, out.data(), acc.data(), 0);
     const double measured = Rms(out, frames / 2, frames) / Rms(in, frames / 2, frames);
     EXPECT_NEAR(measured, bank.Magnitude(unity, f), 0.02);
-    if (f == 125.0 || f == 1000.0 || f == 4000.0) EXPECT_NEAR(measured, 1.0, 0.25);  // near 0 dB at a centre
+    if (f == 125.0 || f == 1000.0 || f == 4000.0) {
+      EXPECT_NEAR(measured, 1.0, 0.25);  // near 0 dB at a centre
+    }
   }
 }
 
