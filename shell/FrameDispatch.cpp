@@ -78,6 +78,9 @@ constexpr ToolRow kToolRows[] = {
     {40029, &FrameToolHooks::unite, 5081, kBoth | kActivateSourceAfter},
     {40032, &FrameToolHooks::wavToRaw, 5082, kActivateSource},
     {40041, &FrameToolHooks::crossfade, 5083, kBoth | kActivateSource},
+    {40085, &FrameToolHooks::mono, 0, kPick},
+    {40086, &FrameToolHooks::stereo, 0, kPick},
+    {40087, &FrameToolHooks::cdFormat, 0, kPick},
 };
 
 const ToolRow* FindToolRow(unsigned id) {
@@ -195,6 +198,15 @@ void RepeatLastFilter(CMainMDIFrame& frame, unsigned) {
   frame.OnCommand(frame.LastFilterCommand());
 }
 
+void RunRawToWav(CMainMDIFrame& frame, unsigned) {
+  const std::function<void()> hook = frame.Tools().rawToWav;
+  if (hook) hook();
+}
+
+bool HasRawToWav(const CMainMDIFrame& frame) {
+  return static_cast<bool>(frame.Tools().rawToWav);
+}
+
 bool CanRepeatLastFilter(const CMainMDIFrame& frame) {
   return frame.IsCommandEnabled(frame.LastFilterCommand());
 }
@@ -212,6 +224,7 @@ void CMainMDIFrame::AddDispatchCommands(std::vector<FrameCommand>& commands) {
   for (const ToolRow& row : kToolRows)
     commands.push_back({row.id, nullptr, kWaveWindowKind, &RunToolRow, nullptr, row.hook});
   commands.push_back({cmd::kRepeatFilter, nullptr, kWaveWindowKind, &RepeatLastFilter, &CanRepeatLastFilter});
+  commands.push_back({40033, nullptr, 0, &RunRawToWav, &HasRawToWav});
 }
 
 void CMainMDIFrame::ForwardToWaveWindow(unsigned id, bool evenIfIconic) {

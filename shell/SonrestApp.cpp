@@ -4,6 +4,7 @@
 #include <QThread>
 #include <ctime>
 
+#include "shell/ConversionTools.h"
 #include "shell/FrameServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/NoiseHooks.h"
@@ -65,6 +66,7 @@ bool CSonrestApp::InitInstance(const QStringList& arguments, bool showSplash) {
 
   frame_ = std::make_unique<CMainMDIFrame>(factory_, settingsFolder_);
   services_ = std::make_unique<CFrameServices>(*frame_);
+  InstallConversionTools(*frame_);
   frame_->Initialize();
   InstallToolboxHooks(*frame_);
   InstallNoiseHooks(*frame_);

@@ -43,6 +43,11 @@ struct FrameToolHooks {
   Hook unite;             // 40029, source and destination needed
   Hook wavToRaw;          // 40032 (the frame's conversion of the source's file)
   Hook crossfade;         // 40041, source and destination needed
+  Hook mono;              // 40085, after the pick
+  Hook stereo;            // 40086, after the pick
+  Hook cdFormat;          // 40087, after the pick
+  // RAW to WAV (40033) needs no window: the frame calls it without one.
+  std::function<void()> rawToWav;
   // Registration of the source's file in a soundtree: what Yes to "Do you want to register
   // this file?" runs before DeClick, DeNoise and DeHiss. Empty: the source window's own
   // Register command (40031) runs when the window has one.

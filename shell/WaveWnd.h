@@ -10,7 +10,8 @@
 // commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp,
 // WaveWndInfo.cpp (File info), WaveWndAnalysis.cpp (the analysis tools),
 // WaveWndAudition.cpp (what the dialogs ask, IAuditionHost), WaveWndNoise.cpp (DeNoise,
-// DeHiss and NoisePrint).
+// DeHiss and NoisePrint), WaveWndConvert.cpp, WaveWndEqualize.cpp and WaveWndRate.cpp (Toolbox
+// conversions, equalizer, rate tools).
 
 #include <QPointer>
 #include <cstdint>
@@ -140,6 +141,39 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow, public IAuditionHost 
   void DoCrossfade();
   static bool IsToolboxCommand(unsigned id);
   bool OnToolboxCommand(unsigned id);
+  // --- Conversions (WaveWndConvert.cpp) ---
+  // The bodies of Stereo (40086), Mono (40085) and CD format (40087) on the picked source:
+  // the refusal of a file that has the format already, the dialog, the run into the
+  // frame's destination name, then (only for an output this run wrote, done or stopped)
+  // the registration of a registered source's result, the result shown and made the
+  // destination. Answers the engine's result, or -2 when nothing ran.
+  int DoStereo();
+  int DoMono();
+  int DoCDFormat();
+  // --- Rate tools (WaveWndRate.cpp) ---
+  // Frames first .. last - 1 of this window's file resampled into destination (truncated;
+  // the header at rate), with the engine's progress window; with report the processing
+  // time / play time ratio is shown. Answers the run's result (kResampleDone ...).
+  int ResampleInto(std::int64_t first, std::int64_t last, CWaveFile* destination, int rate, int order, bool report);
+  // Resample (40073), Trim length (40075) into the frame's destination name, and Adjust
+  // sample rate (40074) of this window's own header. Answer the run's result, or -2 when
+  // nothing ran.
+  int DoResample();
+  int DoTrimLength();
+  int DoAdjustSampleRate();
+  // --- Equalizer (WaveWndEqualize.cpp) ---
+  // Runs the equalizer of bandCount bands (settings -15..15 each) over this window's file
+  // into outputPath, with a progress dialog; the settings become the remembered set of
+  // that count. first = -1: the whole file, or the selection written into a copy of the
+  // file (256 frames before it settle the filters); the output is then shown (reloaded or
+  // opened) when the run wrote it, done or stopped. first >= 0: frames first..last into a
+  // new file (a preview), shown nowhere. Full-scale output is warned about (5284).
+  // Answers 0 done, 1 stopped, -1 error (shown).
+  int RunEqualizer(int bandCount, const int* settings, std::int64_t first, std::int64_t last, bool linear,
+                   const std::string& outputPath);
+  // The Equalize command (40022) on the picked source: the dialog, the run into the
+  // frame's destination name, a registered source's result registered (code 4).
+  int DoEqualize();
   // --- Roles ---
   // The indicators at the client's top-left corner: a click on one toggles that role; the
   // keys S and D do the same.

@@ -36,15 +36,6 @@ bool PositiveTime(float seconds) {
   return std::isfinite(seconds) && seconds > 0.0f;
 }
 
-// One equalizer set from the record, when every gain is one a slider can show.
-void ApplyEqualizerSet(const CSetupRecord& record, std::size_t first, std::size_t count,
-                       SetupSettings& settings) {
-  const auto begin = record.equalizerGains.begin() + static_cast<std::ptrdiff_t>(first);
-  const auto end = begin + static_cast<std::ptrdiff_t>(count);
-  if (std::any_of(begin, end, [](std::int16_t v) { return v < -15 || v > 15; })) return;
-  std::copy(begin, end, settings.equalizerGains.begin() + static_cast<std::ptrdiff_t>(first));
-}
-
 }  // namespace
 
 int CSetupRecord::PeekVersion(const void* data, std::size_t size) {
@@ -155,7 +146,7 @@ void CaptureSetup(const SetupSettings& s, CSetupRecord& r) {
   r.playBuffersPerSecond = Narrow(s.playBuffersPerSecond);
   r.recordBuffersPerSecond = Narrow(s.recordBuffersPerSecond);
   r.fakeVuDisplay = Narrow(s.fakeVuDisplay);
-  for (std::size_t i = 0; i < r.equalizerGains.size(); ++i) r.equalizerGains[i] = Narrow(s.equalizerGains[i]);
+  GetEqualizerGains(s, r.equalizerGains.data());
   r.localPlayTime = s.localPlayTime;
   r.localProcessingTime = s.localProcessingTime;
   r.turboPlotting = Narrow(s.turboPlotting);
@@ -198,9 +189,7 @@ void ApplySetup(const CSetupRecord& r, SetupSettings& s) {
     if (r.playBuffersPerSecond > 0) s.playBuffersPerSecond = r.playBuffersPerSecond;
     if (r.recordBuffersPerSecond > 0) s.recordBuffersPerSecond = r.recordBuffersPerSecond;
     s.fakeVuDisplay = r.fakeVuDisplay;
-    ApplyEqualizerSet(r, 0, 10, s);
-    ApplyEqualizerSet(r, 10, 9, s);
-    ApplyEqualizerSet(r, 19, 8, s);
+    SetEqualizerGains(s, r.equalizerGains.data());
   }
   if (v >= 18 && PositiveTime(r.localPlayTime)) s.localPlayTime = r.localPlayTime;
   if (v >= 20 && PositiveTime(r.localProcessingTime)) s.localProcessingTime = r.localProcessingTime;
@@ -226,4 +215,14 @@ void ApplySetup(const CSetupRecord& r, SetupSettings& s) {
 
   const std::string folder = ExistingFolder(r.currentDirectory);
   if (!folder.empty()) s.currentDirectory = folder;
+}
+
+void GetEqualizerGains(const SetupSettings& settings, std::int16_t* out) {
+  if (!out) return;
+  for (std::size_t i = 0; i < settings.equalizerGains.size(); ++i) out[i] = Narrow(settings.equalizerGains[i]);
+}
+
+void SetEqualizerGains(SetupSettings& settings, const std::int16_t* in) {
+  if (!in) return;
+  for (std::size_t i = 0; i < settings.equalizerGains.size(); ++i) settings.equalizerGains[i] = in[i];
 }

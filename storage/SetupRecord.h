@@ -135,6 +135,12 @@ void CaptureSetup(const SetupSettings& settings, CSetupRecord& record);
 // while keep-working-names is 0; an empty group name gives "NoName.sqb" and an unnamed
 // group; a stored folder that does not exist is ignored. Values outside what the settings
 // accept (negative sizes and delays, non-positive buffer counts and times, device numbers
-// below -1, an output mode outside 0..2, an equalizer set with a gain outside -15..15)
-// leave the current value.
+// below -1, an output mode outside 0..2) leave the current value. The equalizer gains are
+// kept as stored; the equalizer holds each to -15..15 where it uses it.
 void ApplySetup(const CSetupRecord& record, SetupSettings& settings);
+
+// The live equalizer band sets of the settings as 27 int16 (the 10-band set, the 9-band
+// set, the 8-band set), and back (each value sign-extended, kept as it is). A null pointer
+// does nothing.
+void GetEqualizerGains(const SetupSettings& settings, std::int16_t* out);
+void SetEqualizerGains(SetupSettings& settings, const std::int16_t* in);

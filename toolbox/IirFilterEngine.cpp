@@ -89,35 +89,26 @@ class FileSettingsGuard {
   int sourceExpand_;
 };
 
-// One run: the records, the two block buffers and the progress count.
-class IirRun {
+// One run: the block filter, the two block buffers and the progress count.
+class BlockRun {
  public:
-  IirRun(const WAVEFILEHEADER& h, const plat::ProgressCallback& progress)
+  BlockRun(const WAVEFILEHEADER& h, const BlockFilter& filter, const plat::ProgressCallback& progress)
       : is16Bit_(h.bitsPerSample == 16),
         isMono_(h.channels == 1),
         align_(h.blockAlign),
+        filter_(filter),
         progress_(progress) {}
 
-  void Allocate(int type, const CIirFilterParams& p, double rate) {
-    if (isMono_) {
-      records_.push_back(MakeRecord(type, p, rate, 0));
-    } else {
-      records_.push_back(MakeRecord(type, p, rate, 1));
-      records_.push_back(MakeRecord(type, p, rate, 2));
-    }
-    in_.resize(static_cast<std::size_t>(kBlockFrames) * align_);
+  void Allocate() {
+    in_.resize(static_cast<std::size_t>(filter_.blockFrames) * align_);
     out_.resize(in_.size());
   }
 
   void Reset() {
-    for (auto& r : records_) std::visit([](auto& rec) { rec.Reset(); }, r);
+    if (filter_.reset) filter_.reset();
   }
 
-  void Filter(std::int32_t frames) {
-    for (auto& r : records_) {
-      std::visit([&](auto& rec) { rec.Run(is16Bit_, in_.data(), 0, frames, out_.data(), 0); }, r);
-    }
-  }
+  void Filter(std::int32_t frames) { filter_.filter(in_.data(), out_.data(), frames); }
 
   void Reverse(std::vector<std::uint8_t>& buffer, std::int32_t frames) const {
     ReverseFrames(buffer.data(), static_cast<std::uint16_t>(frames), is16Bit_, isMono_);
@@ -126,8 +117,9 @@ class IirRun {
   // Writes frames of the output block from frame `from` on; a short write is a full disk.
   bool Write(CWaveFile* file, std::int32_t from, std::int32_t frames) {
     if (frames <= 0) return true;
-    if (file->WriteFrames(out_.data() + static_cast<std::size_t>(from) * align_, frames) == frames)
-      return true;
+    const std::uint8_t* block = out_.data() + static_cast<std::size_t>(from) * align_;
+    if (filter_.beforeWrite) filter_.beforeWrite(block, frames);
+    if (file->WriteFrames(block, frames) == frames) return true;
     ShowErrorId(kMsgDiskFull);
     return false;
   }
@@ -146,8 +138,8 @@ class IirRun {
   bool is16Bit_;
   bool isMono_;
   std::size_t align_;
+  const BlockFilter& filter_;
   const plat::ProgressCallback& progress_;
-  std::vector<AnyRecord> records_;
 };
 
 }  // namespace
@@ -212,19 +204,51 @@ double IirFilterMagnitude(int type, const CIirFilterParams& params, double rate,
 int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CWaveFile* destination,
                  const IirRunRange& range, const plat::ProgressCallback& progress) {
   WAVEFILEHEADER h;
+  if (!source || !source->GetHeader(&h)) return -1;
+  if (destination && IsSameFile(source->GetFileName(), destination->GetFileName())) {
+    ShowErrorId(kMsgOutputIsInput);
+    return -1;
+  }
+  if (!CheckIirFilterParams(type, params, h.sampleRate, true)) return -1;
+  std::vector<AnyRecord> records;
+  try {
+    if (h.channels == 1) {
+      records.push_back(MakeRecord(type, params, h.sampleRate, 0));
+    } else {
+      records.push_back(MakeRecord(type, params, h.sampleRate, 1));
+      records.push_back(MakeRecord(type, params, h.sampleRate, 2));
+    }
+  } catch (const std::bad_alloc&) {
+    ShowErrorId(kMsgOutOfMemory);
+    return -1;
+  }
+  const bool is16Bit = h.bitsPerSample == 16;
+  BlockFilter filter;
+  filter.blockFrames = kBlockFrames;
+  filter.reset = [&records] {
+    for (auto& r : records) std::visit([](auto& rec) { rec.Reset(); }, r);
+  };
+  filter.filter = [&records, is16Bit](const std::uint8_t* in, std::uint8_t* out, std::int32_t frames) {
+    for (auto& r : records) std::visit([&](auto& rec) { rec.Run(is16Bit, in, 0, frames, out, 0); }, r);
+  };
+  return RunBlockPasses(filter, params.linearPhase != 0, source, destination, range, progress);
+}
+
+int RunBlockPasses(const BlockFilter& filter, bool linear, CWaveFile* source, CWaveFile* destination,
+                   const IirRunRange& range, const plat::ProgressCallback& progress) {
+  WAVEFILEHEADER h;
   // Both files must be open with a valid header (a failed open has already been shown).
   if (!source || !destination || !source->IsBound() || !destination->IsBound() || !source->GetHeader(&h) ||
-      !destination->GetHeader(nullptr)) {
+      !destination->GetHeader(nullptr) || !filter.filter || filter.blockFrames <= 0) {
     return -1;
   }
   if (IsSameFile(source->GetFileName(), destination->GetFileName())) {
     ShowErrorId(kMsgOutputIsInput);
     return -1;
   }
-  if (!CheckIirFilterParams(type, params, h.sampleRate, true)) return -1;
+  const std::int32_t blockFrames = filter.blockFrames;
 
   FileSettingsGuard guard(source, destination);
-  const bool linear = params.linearPhase != 0;
   const std::int64_t length = source->GetLengthFrames();
   const std::int64_t first = std::clamp<std::int64_t>(range.first, 0, length);
   const std::int64_t end = std::clamp<std::int64_t>(range.end, first, length);
@@ -232,9 +256,9 @@ int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CW
   const std::int64_t readStart = std::max<std::int64_t>(0, first - std::max<std::int64_t>(0, range.warmUp));
   const std::int64_t filterEnd = linear ? std::min(length, end + std::max<std::int64_t>(0, range.tail)) : end;
 
-  IirRun run(h, progress);
+  BlockRun run(h, filter, progress);
   try {
-    run.Allocate(type, params, h.sampleRate);
+    run.Allocate();
   } catch (const std::bad_alloc&) {
     ShowErrorId(kMsgOutOfMemory);
     return -1;
@@ -258,7 +282,7 @@ int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CW
   if (source->SeekFrame(readStart, 0) < 0) return -1;
   if (forwardOutput && destination->SeekFrame(range.outputFirst, 0) < 0) return -1;
   for (std::int64_t cur = readStart; cur < filterEnd;) {
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kBlockFrames, filterEnd - cur));
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(blockFrames, filterEnd - cur));
     if (source->ReadFrames(run.in_.data(), n) != n) return -1;
     run.Filter(n);
     const auto keepFrom = static_cast<std::int32_t>(std::max(cur, first) - cur);
@@ -281,15 +305,15 @@ int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CW
   const std::int64_t filtered = temp.GetLengthFrames();
   temp.WriteHeader();
   run.Reset();
-  std::int64_t blocks = filtered / kBlockFrames + 1;
-  auto rem = static_cast<std::int32_t>(filtered % kBlockFrames);
+  std::int64_t blocks = filtered / blockFrames + 1;
+  auto rem = static_cast<std::int32_t>(filtered % blockFrames);
   if (rem == 0) {
     --blocks;
-    rem = kBlockFrames;
+    rem = blockFrames;
   }
   for (std::int64_t i = 0; i < blocks; ++i) {
-    const std::int64_t start = (blocks - i - 1) * kBlockFrames;
-    const std::int32_t n = i == 0 ? rem : kBlockFrames;
+    const std::int64_t start = (blocks - i - 1) * blockFrames;
+    const std::int32_t n = i == 0 ? rem : blockFrames;
     if (temp.SeekFrame(start, 0) < 0 || temp.ReadFrames(run.in_.data(), n) != n) return -1;
     run.Reverse(run.in_, n);
     run.Filter(n);

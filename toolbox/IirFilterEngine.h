@@ -10,6 +10,7 @@
 // their own messages and answer 0 done, 1 stopped, -1 after an error.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/Progress.h"
 #include "storage/WaveFile.h"
@@ -79,6 +80,26 @@ struct IirRunRange {
 // the fraction done after each block; non-zero stops the run.
 int RunIirFilter(int type, const CIirFilterParams& params, CWaveFile* source, CWaveFile* destination,
                  const IirRunRange& range, const plat::ProgressCallback& progress);
+
+// What the block loop runs over the data: any per-block filter (the IIR records, the
+// equalizer's banks). Blocks hold the frames as stored (8-bit bytes, 16-bit samples),
+// interleaved.
+struct BlockFilter {
+  std::int32_t blockFrames = 8192;
+  // Clears the filters' state before each pass.
+  std::function<void()> reset;
+  // Filters `frames` frames of in into out.
+  std::function<void(const std::uint8_t* in, std::uint8_t* out, std::int32_t frames)> filter;
+  // Sees each stretch of frames just before it is written (to the output or the temporary
+  // file); may be empty.
+  std::function<void(const std::uint8_t* block, std::int32_t frames)> beforeWrite;
+};
+
+// RunIirFilter's block loop for any block filter: one forward pass, with linear phase a
+// forward pass into a temporary file and a backward pass from it. Same conditions,
+// settings and answers as RunIirFilter.
+int RunBlockPasses(const BlockFilter& filter, bool linearPhase, CWaveFile* source, CWaveFile* destination,
+                   const IirRunRange& range, const plat::ProgressCallback& progress);
 
 // Filters the whole source into the destination (positioned at frame 0, header set by the
 // caller). Answers 0 done, 1 stopped by the callback (which may be empty), -1 after an

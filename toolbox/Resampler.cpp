@@ -6,6 +6,7 @@
 #include "platform/UserServices.h"
 #include "storage/CompanionFile.h"
 #include "storage/MessageBoxes.h"
+#include "toolbox/ChannelConvert.h"
 
 namespace {
 
@@ -72,6 +73,21 @@ CResampler::Kernel CResampler::ChooseKernel() const {
   return Kernel::Cubic;
 }
 
+CResampler::Kernel CResampler::ChooseKernelByFrames(std::int64_t d, std::int64_t n) {
+  if (n <= 0) return Kernel::Cubic;
+  if (n == 2 * d) return Kernel::Double;
+  if (n == 4 * d) return Kernel::Quadruple;
+  if (d == n * (d / n)) return Kernel::Decimate;
+  return Kernel::Cubic;
+}
+
+int CResampler::RunCDFormat(const plat::ProgressCallback& progress) {
+  byFrameCount_ = true;
+  const int result = Run(progress);
+  byFrameCount_ = false;
+  return result;
+}
+
 void CResampler::LowPass(const std::int16_t* in, int count, std::int16_t* out, int* outCount, bool final) {
   if (kernels_.size() == 2) {
     CResampleKernel::LowPassCascadeStereo(*kernels_[0], *kernels_[1], in, count, out, outCount, final);
@@ -115,7 +131,7 @@ int CResampler::Run(const plat::ProgressCallback& progress) {
   const bool filter = order_ > 0 && !nearOne && n > 100;
   const bool preFilter = filter && rho < 1.0;
   const bool postFilter = filter && rho > 1.0;
-  const Kernel kernel = ChooseKernel();
+  const Kernel kernel = byFrameCount_ ? ChooseKernelByFrames(frames, n) : ChooseKernel();
   const int overlap = filter ? kernels_[0]->LowPassOverlap() : 0;  // frames a filter call may add
 
   std::unique_ptr<plat::IProgress> window;
@@ -205,6 +221,13 @@ int CResampler::Run(const plat::ProgressCallback& progress) {
       LowPass(output_.data(), produced, work_.data(), &count, final);
       block = work_.data();
     }
+    if (count > 0 && spread_ && ch == 1) {
+      // Every frame written becomes a stereo frame; the buffer grows to the largest block
+      // (a post-filtered block carries the frames the filter withheld before).
+      if (stereo_.size() < static_cast<std::size_t>(count) * 2) stereo_.resize(static_cast<std::size_t>(count) * 2);
+      SpreadToStereo(block, count, phase_, stereo_.data());
+      block = stereo_.data();
+    }
     if (count > 0 && destination_->WriteFrames(block, count) != count) {
       result = kResampleWriteError;
       break;
@@ -219,8 +242,8 @@ int CResampler::Run(const plat::ProgressCallback& progress) {
   return result;
 }
 
-int ResampleFile(CWaveFile* source, CWaveFile* destination, int newRate, int order,
-                 const plat::ProgressCallback& progress) {
+int ResampleRange(CWaveFile* source, CWaveFile* destination, std::int64_t first, std::int64_t last, int newRate,
+                  int order, bool noOptimization, const plat::ProgressCallback& progress) {
   WAVEFILEHEADER h;
   if (!source || !source->GetHeader(&h)) return kResampleReadError;
   if (!destination) return kResampleWriteError;
@@ -231,14 +254,22 @@ int ResampleFile(CWaveFile* source, CWaveFile* destination, int newRate, int ord
   if (newRate <= 0) return kResampleWriteError;
   h.sampleRate = static_cast<std::uint32_t>(newRate);
   h.bytesPerSecond = h.sampleRate * h.blockAlign;
+  h.dataSize = 0;
   if (!destination->Recreate() || !destination->IsBound()) return kResampleWriteError;
   destination->SetHeader(h);
   if (destination->WriteHeader() < 0) return kResampleWriteError;
 
   CResampler resampler(source, destination, newRate, order);
-  resampler.SetRange(0, source->GetLengthFrames());
+  resampler.SetRange(first, last);
+  resampler.SetNoOptimization(noOptimization);
   const int result = resampler.Run(progress);
   destination->GetLengthFrames();
   destination->WriteHeader();
   return result;
+}
+
+int ResampleFile(CWaveFile* source, CWaveFile* destination, int newRate, int order,
+                 const plat::ProgressCallback& progress) {
+  if (!source) return kResampleReadError;
+  return ResampleRange(source, destination, 0, source->GetLengthFrames(), newRate, order, false, progress);
 }

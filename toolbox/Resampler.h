@@ -42,17 +42,28 @@ class CResampler {
   }
   // Forces cubic interpolation for every ratio.
   void SetNoOptimization(bool on) { noOptimization_ = on; }
+  // A mono source is written as stereo frames (the destination's header must say so), one
+  // channel inverted by phase (kPhaseNone, kPhaseLeft, kPhaseRight of ChannelConvert.h).
+  void SetStereoSpread(int phase) {
+    spread_ = true;
+    phase_ = phase;
+  }
 
   // Converts the range, appending frames at the destination's current position. Progress
   // goes to the callback (fraction done; non-zero stops) or, without one, to a progress
   // dialog of its own. Answers kResampleDone, kResampleStopped, kResampleReadError or
   // kResampleWriteError; the frames written so far stay in the destination.
   int Run(const plat::ProgressCallback& progress);
+  // Run as the CD format conversion wants it: the kernel is chosen from the frame counts
+  // (D source frames give n = D x ratio: doubling when n = 2D, quadrupling when n = 4D,
+  // decimation when n divides D, else cubic; cubic when n is 0).
+  int RunCDFormat(const plat::ProgressCallback& progress);
 
  private:
   enum class Kernel { Cubic, Double, Quadruple, Decimate };
 
   Kernel ChooseKernel() const;
+  static Kernel ChooseKernelByFrames(std::int64_t d, std::int64_t n);
   void Interpolate(Kernel kernel, int filled, int* consumed, int* produced);
   // The low-pass of every channel, both at once for a stereo source.
   void LowPass(const std::int16_t* in, int count, std::int16_t* out, int* outCount, bool final);
@@ -66,6 +77,10 @@ class CResampler {
   int destinationRate_;     // [Hz]
   int order_;               // 8, 6, 4 or 0
   bool noOptimization_ = false;
+  bool byFrameCount_ = false;
+  bool spread_ = false;
+  int phase_ = 0;
+  std::vector<std::int16_t> stereo_;  // a spread block, sized to the largest block written
   bool sourceValid_ = false;
   int channels_ = 1;
   std::vector<std::int16_t> input_;   // interleaved, kCapacity + kGuard frames
@@ -73,6 +88,13 @@ class CResampler {
   std::vector<std::int16_t>
       work_;  // the same: source frames before a pre-filter, filtered frames after a post-filter
 };
+
+// Source frames first .. last - 1 into destination, which is truncated and gets the
+// source's header at newRate (bytes per second following), rewritten with the final sizes
+// afterwards. A destination that is the source file itself is refused with a message.
+// Answers the run's result (kResampleDone ... kResampleWriteError).
+int ResampleRange(CWaveFile* source, CWaveFile* destination, std::int64_t first, std::int64_t last, int newRate,
+                  int order, bool noOptimization, const plat::ProgressCallback& progress);
 
 // Whole-file conversion for the Filter Builder: the destination is truncated and gets the
 // source's header at newRate, then every frame is converted and the header rewritten.

@@ -12,6 +12,30 @@
 #include "ui/FileDialog.h"
 #include "ui/OverViewLite.h"
 
+void AddAuditionControls(DialogTemplate& t, int top) {
+  const int w = t.size.width();
+  auto& c = t.controls;
+  c.push_back({ControlKind::Label, kNoControlId, "Source file:", QRect(12, top, 80, 18)});
+  c.push_back({ControlKind::Label, static_cast<int>(CAuditionDlg::kSourceNameId), "", QRect(96, top, w - 108, 18)});
+  c.push_back({ControlKind::Label, kNoControlId, "Output file:", QRect(12, top + 24, 80, 18)});
+  c.push_back({ControlKind::Label, static_cast<int>(CAuditionDlg::kOutputNameId), "", QRect(96, top + 24, w - 190, 18)});
+  c.push_back({ControlKind::SkinButton, static_cast<int>(CAuditionDlg::kChangeId), "#@C&hange",
+               QRect(w - 86, top + 20, 74, 24)});
+  c.push_back({ControlKind::Custom, static_cast<int>(CAuditionDlg::kOverviewId), "", QRect(12, top + 52, w - 24, 14),
+               0, "OverViewLite"});
+  c.push_back({ControlKind::Label, kNoControlId, "&Local processing time (in seconds):", QRect(12, top + 76, 230, 20)});
+  c.push_back({ControlKind::Edit, static_cast<int>(CAuditionDlg::kLocalTimeId), "", QRect(246, top + 74, 60, 22)});
+  const int y = top + 108;
+  const int bw = (w - 24 - 3 * 8) / 4;
+  c.push_back({ControlKind::SkinButton, static_cast<int>(CAuditionDlg::kPlaySourceId), "#@Play &source",
+               QRect(12, y, bw, 26)});
+  c.push_back({ControlKind::SkinButton, static_cast<int>(CAuditionDlg::kPlayResultId), "#@Play &result",
+               QRect(12 + (bw + 8), y, bw, 26)});
+  c.push_back({ControlKind::SkinButton, IDOK, "#@&Process", QRect(12 + 2 * (bw + 8), y, bw, 26), kCtlDefault});
+  c.push_back({ControlKind::SkinButton, IDCANCEL, "#@Cancel", QRect(12 + 3 * (bw + 8), y, bw, 26)});
+  t.size.setHeight(y + 38);
+}
+
 CAuditionDlg::CAuditionDlg(unsigned templateId, IAuditionHost* source)
     : CSkinDialog(templateId, nullptr, false), source_(source) {
   if (source_) {

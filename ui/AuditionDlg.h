@@ -28,6 +28,11 @@
 class CProcessRecord;
 class IAuditionHost;
 
+// Adds the base's controls to a template of width t.size.width(), from y = top down
+// (labels and 1177, 1178 with Change 1167, the overview 1112, the local time 1068, Play
+// source 1181, Play result 1180, Process 1 and Cancel 2), and sets the template's height.
+void AddAuditionControls(DialogTemplate& t, int top);
+
 class CAuditionDlg : public CSkinDialog {
   Q_OBJECT
  public:

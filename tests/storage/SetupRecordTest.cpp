@@ -283,7 +283,6 @@ TEST(SetupRecord, ValuesTheSettingsCannotTakeAreNotApplied) {
          r.oldWaveInDevice = -7;
        }},
       {"output mode 3", [](CSetupRecord& r) { r.declickOutputMode = 3; }},
-      {"equalizer gain 16", [](CSetupRecord& r) { r.equalizerGains[12] = 16; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,7 +296,8 @@ TEST(SetupRecord, ValuesTheSettingsCannotTakeAreNotApplied) {
     EXPECT_EQ(s, expected);
   }
 
-  // A bad gain keeps only its own set.
+  // Gains are kept as stored, outside -15..15 too (the equalizer clamps where it uses
+  // them); no set is dropped for one value.
   CSetupRecord record;
   CaptureSetup(SetupSettings{}, record);
   record.equalizerGains[0] = 3;
@@ -306,8 +306,14 @@ TEST(SetupRecord, ValuesTheSettingsCannotTakeAreNotApplied) {
   SetupSettings s;
   ApplySetup(record, s);
   EXPECT_EQ(s.equalizerGains[0], 3);
-  EXPECT_EQ(s.equalizerGains[12], 0);
+  EXPECT_EQ(s.equalizerGains[12], -16);
   EXPECT_EQ(s.equalizerGains[20], 4);
+  std::int16_t gains[27];
+  GetEqualizerGains(s, gains);
+  EXPECT_EQ(gains[12], -16);
+  gains[26] = -1;
+  SetEqualizerGains(s, gains);
+  EXPECT_EQ(s.equalizerGains[26], -1);
 }
 
 TEST(SetupRecord, TextsAreBoundToTheirFields) {

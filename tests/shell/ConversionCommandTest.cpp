@@ -1,0 +1,360 @@
+// Stereo, Mono and CD format from the frame's commands on generated soundfiles: the
+// commands are enabled, their dialogs run (answered by the test), the result is written,
+// opened and made the destination; refusals and Cancel write nothing.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cmath>
+#include <QComboBox>
+#include <QRadioButton>
+#include <filesystem>
+#include <memory>
+
+#include "platform/UserServices.h"
+#include "shell/ConversionTools.h"
+#include "shell/MainMDIFrame.h"
+#include "shell/SoundWindowFactory.h"
+#include "shell/WaveWnd.h"
+#include "tests/shell/FakeSoundWindow.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+#include "toolbox/ConvertSettings.h"
+#include "toolbox/EqualizerDlg.h"
+#include "toolbox/EqualizerPresets.h"
+#include "ui/SliderBar.h"
+#include "ui/AuditionDlg.h"
+#include "ui/OverViewLite.h"
+#include "ui/SkinDialog.h"
+
+namespace {
+
+using shell_test::OpenWaveWindow;
+using shell_test::AnswerFileDialog;
+using shell_test::WhenModalShows;
+
+class ConversionCommandTest : public ::testing::Test {
+ protected:
+  ConversionCommandTest() {
+    ui_test::EnsureApp();
+    RegisterOverViewLiteClass();
+    frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+    frame->Initialize();
+    InstallConversionTools(*frame);
+  }
+  ~ConversionCommandTest() override {
+    frame.reset();
+    RememberedStereoSettings() = CStereoRecord{};
+  }
+
+  std::string Write(const std::string& name, int channels, int rate, const std::vector<std::int16_t>& v) {
+    const std::string path = dir.File(name);
+    testing_support::WriteFileBytes(
+        path, testing_support::WavBuilder()
+                  .Format(channels, 16, static_cast<std::uint32_t>(rate))
+                  .Data(testing_support::Samples16(v))
+                  .Build());
+    return path;
+  }
+
+  // Answers the next audition dialog: act on it, then press the button.
+  static void Answer(unsigned button, std::function<void(CSkinDialog&)> act = {}) {
+    WhenModalShows([button, act](QWidget* modal) {
+      auto* dialog = qobject_cast<CAuditionDlg*>(modal);
+      if (!dialog) return false;
+      if (act) act(*dialog);
+      dialog->OnCommand(button);
+      return true;
+    });
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  CSoundWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+TEST_F(ConversionCommandTest, StereoFromTheMenuWritesOpensAndMakesTheDestination) {
+  const std::string src = Write("mono.wav", 1, 22050, {100, -32768, 300, 400});
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  frame->RefreshCommandStates();
+  EXPECT_TRUE(frame->IsCommandEnabled(40086));
+  EXPECT_TRUE(frame->IsCommandEnabled(40085));
+  EXPECT_TRUE(frame->IsCommandEnabled(40087));
+  Answer(IDOK, [](CSkinDialog& d) { qobject_cast<QRadioButton*>(d.GetDlgItem(1287))->setChecked(true); });
+  frame->OnCommand(40086);
+  const std::string out = frame->m_strProcDestName;
+  ASSERT_FALSE(out.empty());
+  WAVEFILEHEADER h;
+  CWaveFile result;
+  ASSERT_TRUE(result.Open(out, OF_READ));
+  ASSERT_TRUE(result.GetHeader(&h));
+  EXPECT_EQ(h.channels, 2);
+  std::vector<std::int16_t> v(8);
+  ASSERT_EQ(result.ReadFrames(v.data(), 4), 4);
+  EXPECT_EQ(v, (std::vector<std::int16_t>{100, -100, -32768, 32767, 300, -300, 400, -400}));
+  ISoundWindow* shown = frame->FindWindowByPath(out);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(frame->GetDestinationWindow(), shown);
+  EXPECT_EQ(RememberedStereoSettings().PhaseInversion(), 2);
+}
+
+TEST_F(ConversionCommandTest, RefusalsAndCancelWriteNothing) {
+  const std::string cd = Write("cd.wav", 2, 44100, {1, 2, 3, 4});
+  CWaveWnd* wave = OpenWaveWindow(*frame, cd);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  frame->OnCommand(40087);
+  frame->OnCommand(40086);
+  ASSERT_EQ(user.Messages().size(), 2u);
+  EXPECT_EQ(user.Messages()[0].text, "This soundfile already is in CD format.");
+  EXPECT_EQ(user.Messages()[1].text, "This soundfile already is a stereo soundfile.");
+  Answer(IDCANCEL);
+  frame->OnCommand(40085);
+  EXPECT_FALSE(std::filesystem::exists(frame->m_strProcDestName));
+}
+
+TEST_F(ConversionCommandTest, CdFormatAndMonoOfAStereoFile) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < 4800; ++i) v.insert(v.end(), {static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i)});
+  const std::string src = Write("st48.wav", 2, 48000, v);
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  Answer(IDOK, [](CSkinDialog& d) {
+    EXPECT_FALSE(d.GetDlgItem(1297)->isEnabled());  // phases are for mono sources
+    EXPECT_TRUE(d.GetDlgItem(1296)->isEnabled());
+  });
+  frame->OnCommand(40087);
+  WAVEFILEHEADER h;
+  CWaveFile result;
+  ASSERT_TRUE(result.Open(frame->m_strProcDestName, OF_READ));
+  ASSERT_TRUE(result.GetHeader(&h));
+  EXPECT_EQ(h.sampleRate, 44100u);
+  EXPECT_NEAR(static_cast<double>(result.GetLengthFrames()), 4410, 2);
+  result.Close();
+
+  frame->SetSource(wave);
+  Answer(IDOK);
+  frame->OnCommand(40085);
+  CWaveFile mono;
+  ASSERT_TRUE(mono.Open(frame->m_strProcDestName, OF_READ));
+  ASSERT_TRUE(mono.GetHeader(&h));
+  EXPECT_EQ(h.channels, 1);
+  EXPECT_EQ(mono.GetLengthFrames(), 4800);
+}
+
+// Answers the next two-file dialog with button.
+void AnswerPlain(unsigned button) {
+  WhenModalShows([button](QWidget* modal) {
+    auto* dialog = qobject_cast<CSkinDialog*>(modal);
+    if (!dialog || qobject_cast<CAuditionDlg*>(modal)) return false;
+    dialog->OnCommand(button);
+    return true;
+  });
+}
+
+TEST_F(ConversionCommandTest, SplitThenUniteThenMixFromTheFrame) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < 3000; ++i) v.insert(v.end(), {static_cast<std::int16_t>(i), static_cast<std::int16_t>(7 - i)});
+  const std::string src = Write("st.wav", 2, 22050, v);
+  QDir::setCurrent(QString::fromStdString(dir.Path()));
+  RememberedTwoFileSettings() = TwoFileToolSettings{};
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  EXPECT_TRUE(frame->IsCommandEnabled(40028));
+  AnswerPlain(IDCANCEL);
+  frame->OnCommand(40028);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("LEFT.WAV")));
+  AnswerPlain(IDOK);
+  frame->OnCommand(40028);
+  auto* left = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(dir.File("LEFT.WAV")));
+  auto* right = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(dir.File("RIGHT.WAV")));
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+
+  frame->SetSource(left);
+  frame->SetDestination(right);
+  AnswerPlain(IDOK);
+  frame->OnCommand(40029);
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("STEREO.WAV")), testing_support::ReadFileBytes(src));
+
+  // Mix of left with right at 50 %: (i + 7 - i) / 2 = 3 everywhere.
+  AnswerPlain(IDOK);
+  frame->OnCommand(40025);
+  CWaveFile mixed;
+  ASSERT_TRUE(mixed.Open(dir.File("RESULT.WAV"), OF_READ));
+  std::vector<std::int16_t> m(3000);
+  ASSERT_EQ(mixed.ReadFrames(m.data(), 3000), 3000);
+  EXPECT_TRUE(std::all_of(m.begin(), m.end(), [](std::int16_t x) { return x == 3; }));
+  EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+}
+
+TEST_F(ConversionCommandTest, RawToWavAndBackFromTheFrameInBothModes) {
+  EXPECT_TRUE(frame->IsCommandEnabled(40033));  // no window needed
+  const testing_support::Bytes raw = testing_support::Pattern(1004);
+  for (int fast : {0, 1}) {
+    SCOPED_TRACE(fast);
+    frame->Settings().fastFormatConversion = fast;
+    const std::string name = fast ? "take_fast" : "take";
+    testing_support::WriteFileBytes(dir.File(name + ".raw"), raw);
+    AnswerFileDialog(dir.Path(), name + ".raw");
+    AnswerPlain(IDOK);  // 22050 Hz, mono, 16 bits: the remembered defaults
+    frame->OnCommand(40033);
+    const std::string wav = dir.File(name + ".WAV");
+    auto* window = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(wav));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(std::filesystem::exists(dir.File(name + ".raw")), fast == 0);
+    const testing_support::Bytes bytes = testing_support::ReadFileBytes(wav);
+    ASSERT_EQ(bytes.size(), fast ? 1004u : 1048u);
+    EXPECT_TRUE(std::equal(bytes.begin() + 44, bytes.end(), raw.begin() + (fast ? 44 : 0)));
+
+    // Back: a copy, or in place (the window on the file closes).
+    frame->SetSource(window);
+    AnswerPlain(IDOK);
+    frame->OnCommand(40032);
+    const testing_support::Bytes back = testing_support::ReadFileBytes(dir.File(name + ".RAW"));
+    ASSERT_EQ(back.size(), fast ? 1004u : 1004u);
+    if (fast) {
+      EXPECT_FALSE(std::filesystem::exists(wav));
+      EXPECT_TRUE(std::all_of(back.begin(), back.begin() + 44, [](std::uint8_t b) { return b == 0; }));
+    } else {
+      EXPECT_EQ(back, raw);
+    }
+  }
+  EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+}
+
+TEST_F(ConversionCommandTest, EqualizeFromTheFrameWarnsOfClippingAndRemembersTheSettings) {
+  RegisterSliderBarClasses();
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < 6000; ++i) v.push_back(i % 50 < 25 ? 32767 : -32768);  // full scale
+  const std::string src = Write("loud.wav", 1, 22050, v);
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  frame->RefreshCommandStates();
+  EXPECT_TRUE(frame->IsCommandEnabled(40022));
+  EXPECT_TRUE(frame->IsCommandEnabled(40069));  // repeats Equalize until a filter ran
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CEqualizerDlg*>(modal);
+    if (!dialog) return false;
+    EXPECT_EQ(dialog->BandCount(), 9);
+    dialog->OnSliderMoved(3, 101 + 2);  // band 2 at -3 dB
+    EXPECT_EQ(dialog->GetItemText(1003), "-3");
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+  frame->OnCommand(40022);
+  const std::string out = frame->m_strProcDestName;
+  CWaveFile result;
+  ASSERT_TRUE(result.Open(out, OF_READ));
+  EXPECT_EQ(result.GetLengthFrames(), 6000);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages().back().text.rfind("Warning!", 0), 0u);
+  EXPECT_EQ(frame->Settings().equalizerGains[10 + 2], 3);  // the 9-band set
+  EXPECT_NE(frame->FindWindowByPath(out), nullptr);
+  frame->Settings().equalizerGains = {};
+}
+
+TEST_F(ConversionCommandTest, EqualizerPresetsAddApplyAndKeepADamagedFile) {
+  RegisterSliderBarClasses();
+  ProgramEqualizerPresets() = EqualizerPresetStore{};
+  CEqualizerDlg::PresetsFolder() = dir.Path();
+  const std::string path = GetEqualizerPresetsPath(dir.Path());
+  testing_support::WriteFileBytes(path, {40, 0});  // a count of 40: damaged
+  int settings[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  int linear = 0;
+  std::string output = dir.File("out.wav");
+  CEqualizerDlg eq(nullptr, settings, &linear, &output, dir.File("in.wav"), 10, false, {});
+  {
+    CEqPresetsDlg presets(eq);
+    presets.OnInitDialog();
+    ASSERT_EQ(user.Messages().size(), 1u);  // the damaged file is reported
+    presets.OnCommand(IDOK);  // nothing changed: the file stays
+    EXPECT_EQ(testing_support::ReadFileBytes(path), (testing_support::Bytes{40, 0}));
+  }
+  CEqPresetsDlg presets(eq);
+  presets.OnInitDialog();
+  presets.askName = [](std::string& name) {
+    name = "Bright";
+    return true;
+  };
+  presets.OnAdd();
+  std::fill(std::begin(settings), std::end(settings), 0);
+  auto* combo = qobject_cast<QComboBox*>(presets.GetDlgItem(1089));
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->currentIndex(), 1);  // the new preset is selected
+  combo->setCurrentIndex(0);
+  combo->setCurrentIndex(1);  // applies the preset
+  EXPECT_EQ(settings[9], 10);
+  EXPECT_EQ(eq.GetItemText(1010), "-10");
+  presets.OnCommand(IDOK);
+  EXPECT_EQ(testing_support::ReadFileBytes(path).size(), 1682u + 128u);
+  ProgramEqualizerPresets() = EqualizerPresetStore{};
+}
+
+TEST_F(ConversionCommandTest, ResampleTrimAndAdjustFromTheFrame) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < 22050; ++i) v.push_back(static_cast<std::int16_t>(8000 * std::sin(i * 0.05)));
+  const std::string src = Write("voice.wav", 1, 22050, v);
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  for (unsigned id : {40073u, 40074u, 40075u}) EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
+
+  Answer(IDOK);  // 44100 Hz, very good
+  frame->OnCommand(40073);
+  {
+    CWaveFile out;
+    ASSERT_TRUE(out.Open(frame->m_strProcDestName, OF_READ));
+    WAVEFILEHEADER h;
+    out.GetHeader(&h);
+    EXPECT_EQ(h.sampleRate, 44100u);
+    EXPECT_EQ(h.bytesPerSecond, 88200u);
+    EXPECT_NEAR(static_cast<double>(out.GetLengthFrames()), 44100, 4);
+  }
+  ASSERT_FALSE(user.Messages().empty());  // the time ratio
+  EXPECT_EQ(user.Messages().back().text.rfind("Processing time/play time ratio:", 0), 0u);
+
+  frame->SetSource(wave);
+  Answer(IDOK, [](CSkinDialog& d) { d.SetItemText(1058, std::to_string(44 + 22050)); });  // 50 %
+  frame->OnCommand(40075);
+  {
+    CWaveFile out;
+    ASSERT_TRUE(out.Open(frame->m_strProcDestName, OF_READ));
+    WAVEFILEHEADER h;
+    out.GetHeader(&h);
+    EXPECT_EQ(h.sampleRate, 22050u);
+    EXPECT_NEAR(static_cast<double>(out.GetLengthFrames()), 11025, 4);
+  }
+
+  // A length under two frames is refused and the dialog stays open (then Cancel).
+  frame->SetSource(wave);
+  user.Clear();
+  bool stayed = false;
+  Answer(IDCANCEL, [&stayed](CSkinDialog& d) {
+    d.SetItemText(1058, "45");
+    d.OnCommand(IDOK);
+    stayed = d.isVisible();
+  });
+  frame->OnCommand(40075);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(user.Messages().size(), 1u);
+
+  Answer(IDOK);  // Adjust: 44100 Hz, the header only
+  frame->SetSource(wave);
+  frame->OnCommand(40074);
+  WAVEFILEHEADER h;
+  CWaveFile again;
+  ASSERT_TRUE(again.Open(src, OF_READ));
+  again.GetHeader(&h);
+  EXPECT_EQ(h.sampleRate, 44100u);
+  EXPECT_EQ(again.GetLengthFrames(), 22050);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// CTrimLengthDlg (template 11059): Trim Length's dialog on the audition base: the new
+// length in bytes (1058) or as a percentage of the file (1059), kept in step, Reset (1169)
+// back to the file's length, and the quality (1107). The new rate is
+// rate x (new bytes - data offset) / (file bytes - data offset), in 64 bits; a length
+// giving less than 1 Hz or fewer than two frames is refused. The preview resamples the
+// local block to that rate and gives it the source's rate back. Modal.
+
+#include <cstdint>
+
+#include "storage/ToolRecords.h"
+#include "ui/AuditionDlg.h"
+
+class CTrimLengthDlg : public CAuditionDlg {
+  Q_OBJECT
+ public:
+  static constexpr unsigned kTemplateId = 11059;
+  // fileBytes, dataOffset, frameSize: the source file's size, where its data start and
+  // its bytes per frame.
+  CTrimLengthDlg(IAuditionHost* source, std::int64_t fileBytes, std::int64_t dataOffset, int frameSize);
+  bool OnInitDialog() override;
+  bool DoDataExchange(bool save) override;
+  CProcessRecord* GetParams() override { return &params_; }
+  CProcessRecord* GetWorkParams() override { return &work_; }
+  CProcessRecord* GetSavedSettings() override;
+  void LoadParams(const CProcessRecord& record) override;
+  void StoreParams(CProcessRecord& record) const override;
+  bool ProcessBlock(std::int64_t first, std::int64_t last) override;
+  void OnCommand(unsigned id) override;
+  // The rate a length of newBytes gives (0 when below 1 Hz or under two frames).
+  int RateFor(std::int64_t newBytes) const;
+
+ private:
+  void FromBytes();
+  void FromPercent();
+  CResampleRecord params_;
+  CResampleRecord work_;
+  std::int64_t fileBytes_;
+  std::int64_t dataOffset_;
+  int frameSize_;
+  std::int64_t bytes_;
+  int order_ = 8;
+  int rate_ = 0;
+  bool coupling_ = false;
+};
