@@ -8,7 +8,7 @@
 //
 // The code is split by concern: WaveWnd.cpp (file, display, state), WaveWndPlay.cpp (play
 // commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp,
-// WaveWndInfo.cpp (File info).
+// WaveWndInfo.cpp (File info), WaveWndAudition.cpp (what the dialogs ask, IAuditionHost).
 
 #include <QPointer>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "shell/SoundWnd.h"
 #include "storage/WaveFile.h"
+#include "ui/AuditionHost.h"
 #include "ui/BitmapCheckBox.h"
 
 struct CIirFilterParams;
@@ -24,7 +25,7 @@ class CSoundInfo;
 class CWavePlayback;
 class QPoint;
 
-class CWaveWnd : public CSoundWnd {
+class CWaveWnd : public CSoundWnd, public IAuditionHost {
  public:
   // rawFormat: the format of a headerless file, or null for a WAV file.
   explicit CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat = nullptr);
@@ -182,6 +183,24 @@ class CWaveWnd : public CSoundWnd {
   // Empties entry index and drops the empty entries at the end of the list.
   void RemoveMarkerAt(int index) override;
   void SetMarkerCount(int count) override;
+  // --- What the audition and restoration dialogs ask of the window (WaveWndAudition.cpp) ---
+  std::int64_t GetCursor() const override { return CSoundWnd::GetCursor(); }
+  std::int64_t GetSelection(std::int64_t& lo, std::int64_t& hi) const override {
+    return CSoundWnd::GetSelection(lo, hi);
+  }
+  void MoveCursorTo(std::int64_t frame) override;
+  void PlaySourceRange(std::int64_t first, std::int64_t last, QWidget* notify) override;
+  // Other-file mode: the file with this window's channel choice.
+  void PlayOtherFile(const std::string& path, std::int64_t first, std::int64_t last, QWidget* notify) override;
+  // Without a frame: 1 s, the setup's default names, no checks (0) and no posts.
+  float GetLocalProcessingTime() const override;
+  void SetLocalProcessingTime(float seconds) override;
+  std::string GetWorkingWaveName() const override;
+  std::string GetWorkingDetName() const override;
+  int CheckSourceDestination(const std::string& source, const std::string& destination, bool showMessage,
+                             int ignoreMask) const override;
+  int CheckOverwrite(const std::string& path, bool ask) const override;
+  void PostFrameCommand(unsigned id) override;
   // Forgets the last local-play start, then moves the cursor.
   std::int64_t SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) override;
 
