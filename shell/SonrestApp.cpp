@@ -6,6 +6,7 @@
 
 #include "shell/FrameServices.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/RestoreHooks.h"
 #include "shell/SplashDlg.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
@@ -64,6 +65,7 @@ bool CSonrestApp::InitInstance(const QStringList& arguments, bool showSplash) {
   frame_ = std::make_unique<CMainMDIFrame>(factory_, settingsFolder_);
   services_ = std::make_unique<CFrameServices>(*frame_);
   frame_->Initialize();
+  InstallRestoreHooks(*frame_);
 
   std::unique_ptr<CSplashDlg> splash;
   if (showSplash) splash = std::make_unique<CSplashDlg>(frame_.get());

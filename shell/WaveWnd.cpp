@@ -71,6 +71,8 @@ CWaveWnd::CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat)
 }
 
 CWaveWnd::~CWaveWnd() {
+  // The compare panel's alternatives are this window's temporary files.
+  CloseComparePanel();
   // The close notice needs the window's kind while the window is still a wave window.
   ReportClosed();
   if (keepFile_) {
