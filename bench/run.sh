@@ -5,14 +5,15 @@
 # a naive FFT and FFTW, the detection file against plain write() and read() loops, and the
 # wave window's redraw of a one-hour file against reading its envelope alone, and playback's
 # buffer fill and user-interface thread time (both offscreen), page scroll and zoom in one
-# of four synchronised wave windows against the same with synchronisation off, and Burnlet's
-# opening of a playlist of 10,000 soundfiles against plain POSIX reads and soxi.
+# of four synchronised wave windows against the same with synchronisation off, the binary
+# window's redraw, scrolling and Find bits on a one-hour detection file against plain reads,
+# and Burnlet's opening of a playlist of 10,000 soundfiles against plain POSIX reads and soxi.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh sox ffmpeg hyperfine libfftw3-dev
 build=${BUILD_DIR:-build}  # another build directory of the same tree, when given
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target bench_wavefile bench_audio bench_fft bench_detfile bench_wavewnd bench_playback bench_sync bench_cdextract bench_playlist
+cmake --build "$build" --target bench_wavefile bench_audio bench_fft bench_detfile bench_wavewnd bench_playback bench_sync bench_cdextract bench_playlist bench_binarywnd
 work=${BENCH_DIR:-$build/bench-data}
 mkdir -p "$work"
 input=$work/44100-2-16-600s.wav
@@ -51,6 +52,9 @@ QT_QPA_PLATFORM=offscreen "$build/bench/bench_playback"
 echo
 echo "Synchronisation: page scroll and zoom in one of four one-hour windows, Full against None:"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_sync" "$work"
+echo
+echo "Binary window on a one-hour stereo detection file: redraw and scroll against reading the columns alone:"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_binarywnd" "$work"
 echo
 echo "CD audio extraction through the emulated bus against a plain copy of the same bytes:"
 "$build/bench/bench_cdextract" "$work"

@@ -140,7 +140,7 @@ const std::vector<CommandInfo> kCommands = {
     {506, nullptr},
     {507, nullptr},
     {508, nullptr},
-    {810, nullptr},  // visible bits of a binary window
+    {810, "&Visible bits..."},
     {820, nullptr},  // left channel
     {821, nullptr},  // right channel
     {903, nullptr},  // help topics
@@ -288,7 +288,8 @@ std::vector<MenuLayout> MakeLayouts() {
                       ToolboxPopup(), RestorePopup(), OptionsPopup(), WindowPopup(), HelpPopup()}});
   const MenuItem floating = Pop("", {C(1111), C(1112), C(1113), C(1114), Sep(), C(1205)});
   layouts.push_back({kMenuFloatingWave, {floating}});
-  layouts.push_back({kMenuFloatingBinary, {floating}});
+  layouts.push_back(
+      {kMenuFloatingBinary, {Pop("", {C(1111), C(1112), C(1113), C(1114), Sep(), C(1205), Sep(), C(810)})}});
   return layouts;
 }
 

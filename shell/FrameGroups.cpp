@@ -6,10 +6,12 @@
 
 #include <QMdiSubWindow>
 
+#include "analysis/FindPatternManager.h"
 #include "platform/SettingsDir.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/ColorSettingsDlg.h"
+#include "shell/FindBitsDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "storage/GroupFile.h"
 #include "storage/MessageBoxes.h"
@@ -63,13 +65,17 @@ bool CMainMDIFrame::WriteGroupFile(const std::string& path) {
       if (window->SaveState(record)) group.windows.push_back(std::move(record));
     }
   }
+  settings_.findPatternSettings = CaptureFindPatternSetup(GetFindPatternState());
   CaptureSetup(settings_, group.setup);
   return group.Write(path);
 }
 
 void CMainMDIFrame::ApplySetupRecord(const CSetupRecord& record) {
   const int fullPathNames = settings_.fullPathNames;
+  // Find Pattern's choices live with the tool; a record too old to hold them keeps them.
+  settings_.findPatternSettings = CaptureFindPatternSetup(GetFindPatternState());
   ApplySetup(record, settings_);
+  ApplyFindPatternSetup(settings_.findPatternSettings, GetFindPatternState());
   if (!settings_.currentDirectory.empty() && chdir(settings_.currentDirectory.c_str()) != 0) {
     settings_.currentDirectory.clear();
   }
@@ -128,6 +134,7 @@ void CMainMDIFrame::OnGroupNew() {
   for (ISoundWindow* window : CollectSoundWindows()) {
     if (window->QueryClose() != 0) return;
   }
+  CFindBitsDlg::CloseInstance();
   const int automaticStrip = settings_.automaticStrip;
   const std::uint16_t syncSet = settings_.syncSet;
   settings_.automaticStrip = 0;
@@ -158,6 +165,7 @@ void CMainMDIFrame::OnGroupOpen() {
   for (ISoundWindow* window : windows) {
     if (window->GetKind() == kWaveWindowKind && window->QueryClose() != 0) return;
   }
+  CFindBitsDlg::CloseInstance();
   const bool redraw = redrawLocked_;
   LockRedraw(true);
   const int automaticStrip = settings_.automaticStrip;

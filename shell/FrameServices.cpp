@@ -1,9 +1,19 @@
 #include "shell/FrameServices.h"
 
 #include <QMdiSubWindow>
+#include <cstdio>
 
+#include "platform/StringTable.h"
+#include "shell/BinaryWnd.h"
 #include "shell/OpenFileList.h"
 #include "shell/WaveWnd.h"
+#include "ui/DeleteFileDlg.h"
+
+namespace {
+
+constexpr unsigned kDeleteQuestionId = 5032;  // "Are you sure you want to delete the file \n%s?"
+
+}  // namespace
 
 CFrameServices::CFrameServices(CMainMDIFrame& frame) : frame_(frame) {
   SetFileDialogHost(this);
@@ -16,6 +26,13 @@ CFrameServices::~CFrameServices() {
 }
 
 void CFrameServices::DeleteSoundfile(const std::string& path, bool validHeader) {
+  if (!validHeader && !CBinaryWnd::IsDetectionFile(path)) {
+    // No window can show it (a WAV name over data of no known kind): it is asked about and
+    // deleted as any other file, instead of failing to open with nothing deleted.
+    const std::string question = plat::FormatText(plat::LoadString(kDeleteQuestionId).c_str(), path.c_str());
+    if (AskDeleteFile(&frame_, question)) std::remove(path.c_str());
+    return;
+  }
   ISoundWindow* window = frame_.OpenSoundWindow(path, !validHeader);
   if (!window) return;
   window->DeleteFileCmd();

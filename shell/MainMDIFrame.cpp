@@ -16,12 +16,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "analysis/FindPatternManager.h"
 #include "platform/StringTable.h"
 #include "shell/AcceleratorGuard.h"
 #include "shell/ColorSettingsDlg.h"
 #include "shell/CommandTable.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
+#include "shell/SyncTable.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
@@ -83,6 +85,7 @@ void CMainMDIFrame::Initialize() {
   if (LoadSetupFile(settings_, settingsFolder_) && !settings_.currentDirectory.empty()) {
     if (chdir(settings_.currentDirectory.c_str()) != 0) settings_.currentDirectory.clear();
   }
+  ApplyFindPatternSetup(settings_.findPatternSettings, GetFindPatternState());
   ApplyColors(*this, CaptureColors(*this));
   UpdateTitle();
   if (settings_.autosave) {
@@ -211,8 +214,20 @@ void CMainMDIFrame::ShowWindowOnToolBar(ISoundWindow* window) {
     view.shownChannel = window->GetShownChannel();
     view.resolution = window->GetResolution();
     view.multiplier = window->GetMultiplier();
+    if (ISoundWindow* wave = MultiplierTarget(window); wave && wave != window) {
+      view.multiplierFollows = true;
+      view.multiplier = wave->GetMultiplier();
+    }
   }
   toolBar_->UpdateFromWindow(view, (settings_.syncSet & kSyncOn) != 0);
+}
+
+ISoundWindow* CMainMDIFrame::MultiplierTarget(ISoundWindow* active) const {
+  if (!active || !IsLive(active)) return nullptr;
+  if (active->GetKind() == kWaveWindowKind) return active;
+  // From a binary window the multiplier follows the last wave window opened.
+  const bool follows = IsSyncItemOn(kSyncMultiplier) || IsSyncItemOn(kSyncItemFull);
+  return follows && IsLive(lastWaveWindow_) ? lastWaveWindow_ : nullptr;
 }
 
 void CMainMDIFrame::OnToolBarButton(int id) {
@@ -239,8 +254,8 @@ void CMainMDIFrame::OnToolBarValue(bool resolution, int value) {
   }
   if (resolution) {
     active->SetResolution(value);
-  } else if (active->GetKind() == kWaveWindowKind) {
-    active->SetMultiplier(static_cast<unsigned>(value));
+  } else if (ISoundWindow* target = MultiplierTarget(active)) {
+    target->SetMultiplier(static_cast<unsigned>(value));
   }
   ShowWindowOnToolBar(active);
   if (QMdiSubWindow* sub = active->SubWindow()) sub->setFocus();

@@ -370,6 +370,8 @@ class CMainMDIFrame : public QMainWindow {
   // The toolbar's own buttons (synchronisation, channels) and its fields.
   void OnToolBarButton(int id);
   void OnToolBarValue(bool resolution, int value);
+  // The wave window whose multiplier the toolbar shows and changes for the active window.
+  ISoundWindow* MultiplierTarget(ISoundWindow* active) const;
   void FillWindowList(QMenu* popup);
   void OnMenuAboutToShow(QMenu* popup);
   void ShowMenuFor(ISoundWindow* window);

@@ -22,6 +22,8 @@
 #include <utility>
 
 #include <QLabel>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/CommandTable.h"
@@ -197,9 +199,14 @@ bool CSoundWnd::CopyOriginal(CBufferedFile& destination, std::int64_t first, std
 
 bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   const std::string path = GetPathName();
-  const std::string temp = path + "~";
+  // A name of its own beside the file: a file the user keeps there is never truncated.
+  const std::string temp = ReserveFileBeside(path);
+  if (temp.empty()) return false;
   std::unique_ptr<CBufferedFile> out = NewFileObject();
-  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) return false;
+  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) {
+    std::remove(temp.c_str());
+    return false;
+  }
   std::int64_t at = 0;
   bool ok = true;
   for (const Piece& piece : pieces) {
@@ -219,6 +226,30 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   ReopenFile();
   ReloadFile();
   return ok;
+}
+
+std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "~sonrestXXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return std::string();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
+  ::close(fd);
+  return name;
+}
+
+void CSoundWnd::UseSideStrip(QWidget* widget) {
+  if (!vScroll_ || !client_) return;
+  vScroll_->hide();
+  QWidget* body = client_->parentWidget();
+  auto* column = body ? qobject_cast<QVBoxLayout*>(body->layout()) : nullptr;
+  auto* row = column && column->count() > 0 ? qobject_cast<QHBoxLayout*>(column->itemAt(0)->layout()) : nullptr;
+  if (row) row->addWidget(widget);
+}
+
+QWidget* CSoundWnd::PlotWidget() const {
+  return client_;
 }
 
 bool CSoundWnd::UndoLastEdit() {

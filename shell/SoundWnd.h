@@ -121,9 +121,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // A key on the window (Qt key code and modifiers); false when the window has no use for it.
   virtual bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers);
   // The mouse on the client [client pixels].
-  void OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers);
-  void OnMouseMove(int x, int y);
-  void OnLButtonUp(int x, int y);
+  virtual void OnLButtonDown(int x, int y, Qt::KeyboardModifiers modifiers);
+  virtual void OnMouseMove(int x, int y);
+  virtual void OnLButtonUp(int x, int y);
   // While a drag selection holds the mouse outside the plot, a timer repeats the last mouse
   // move every kAutoScrollMs, so the selection grows and the view scrolls on.
   static constexpr int kAutoScrollMs = 200;
@@ -265,6 +265,25 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
 
   void DrawSelection(QPainter& painter);
   void DrawPositionLine(QPainter& painter);
+  // Writes the file anew from pieces (source file, first position, count) through a file
+  // beside it that then replaces it; the file stays as it was when a copy fails.
+  struct Piece {
+    CBufferedFile* source;
+    std::int64_t first;
+    std::int64_t count;
+  };
+  bool RebuildFile(const std::vector<Piece>& pieces);
+  // The strip right of the plot shows widget in place of the vertical scroll bar.
+  void UseSideStrip(QWidget* widget);
+
+ public:
+  // The client widget (the plot), or null before the MDI child exists.
+  QWidget* PlotWidget() const;
+  // A new, empty file beside path under a name no other file has (created exclusively,
+  // with path's permissions when it exists); empty when none could be made.
+  static std::string ReserveFileBeside(const std::string& path);
+
+ protected:
 
  private:
   class Client;
@@ -275,14 +294,6 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // that their keys work (or not) without a menu being opened first.
   void SelectionShownChanged();
   void PlaceToolBar();
-  // Writes the file anew from pieces (source file, first position, count) through a file
-  // beside it that then replaces it; the file stays as it was when a copy fails.
-  struct Piece {
-    CBufferedFile* source;
-    std::int64_t first;
-    std::int64_t count;
-  };
-  bool RebuildFile(const std::vector<Piece>& pieces);
   std::unique_ptr<CBufferedFile> undo_;
   std::int64_t undoFirst_ = 0x7FFFFFFF;  // the saved stretch [positions], both ends included
   std::int64_t undoLast_ = -1;

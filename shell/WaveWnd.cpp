@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "analysis/AnalysisTools.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
@@ -73,7 +74,9 @@ CWaveWnd::CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat)
 CWaveWnd::~CWaveWnd() {
   // The compare panel's alternatives are this window's temporary files.
   CloseComparePanel();
-  // The close notice needs the window's kind while the window is still a wave window.
+  // The analysis tools let go of the window; then the close notice, which needs the
+  // window's kind while the window is still a wave window.
+  analysis_ui::AnalysisWindowClosing(this);
   ReportClosed();
   if (keepFile_) {
     file_.Close();
@@ -300,6 +303,7 @@ void CWaveWnd::SetShownChannel(int channel) {
   shownChannel_ = std::clamp(channel, 0, 2);
   UpdateTitle();
   Repaint();
+  analysis_ui::NotifySpectrumChannels(this, static_cast<unsigned>(shownChannel_));
 }
 
 int CWaveWnd::SetMultiplier(unsigned m) {
@@ -325,6 +329,7 @@ int CWaveWnd::SetMultiplier(unsigned m) {
   span_ = span;
   UpdateScrollRanges();
   Repaint();
+  if (IsActiveWindow()) analysis_ui::UpdateFindPatternView(this);
   if (notify_ && frame_) frame_->Synchronize(this, kSyncMultiplier);
   return old;
 }
@@ -606,8 +611,9 @@ void CWaveWnd::ReloadFile() {
   }
 }
 
-void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow*, ISoundWindow*) {
+void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindow*) {
   if (activate && frame_ && frame_->IsSyncItemOn(kSyncItemFull)) lastPlayCommand_ = PlayGlobals().lastPlayCommand;
+  NotifyAnalysisTools(activate, activated);
 }
 
 void CWaveWnd::DeleteFileCmd() {
@@ -626,12 +632,12 @@ void CWaveWnd::DeleteFileCmd() {
 }
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return IsPlayCommand(id) || IsRoleCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo ||
-         CSoundWnd::HandlesCommand(id);
+  return IsPlayCommand(id) || IsRoleCommand(id) || IsAnalysisCommand(id) || id == 820 || id == 821 ||
+         id == kCmdFileInfo || CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
-  if (OnPlayCommand(id) || OnRoleCommand(id)) return;
+  if (OnPlayCommand(id) || OnRoleCommand(id) || OnAnalysisCommand(id)) return;
   switch (id) {
     // The channel commands switch a channel off and on again.
     case 820:

@@ -8,8 +8,9 @@
 //
 // The code is split by concern: WaveWnd.cpp (file, display, state), WaveWndPlay.cpp (play
 // commands and PlayRange; one run of playback is a CWavePlayback), WaveWndFilter.cpp,
-// WaveWndInfo.cpp (File info), WaveWndAudition.cpp (what the dialogs ask, IAuditionHost),
-// WaveWndRestore.cpp (DeClick, Test DeClick, ReTouch and the compare panel).
+// WaveWndInfo.cpp (File info), WaveWndAnalysis.cpp (the analysis tools), WaveWndAudition.cpp
+// (what the dialogs ask, IAuditionHost), WaveWndRestore.cpp (DeClick, Test DeClick, ReTouch
+// and the compare panel).
 
 #include <QPointer>
 #include <array>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/AnalysisWindow.h"
 #include "shell/SoundWnd.h"
 #include "storage/WaveFile.h"
 #include "restore/ProgressWindow.h"
@@ -34,7 +36,7 @@ class CSoundInfo;
 class CWavePlayback;
 class QPoint;
 
-class CWaveWnd : public CSoundWnd, public IRestoreHost {
+class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
  public:
   // rawFormat: the format of a headerless file, or null for a WAV file.
   explicit CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat = nullptr);
@@ -86,8 +88,9 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost {
   bool SaveState(GroupWindowRecord& record) override;
   int QueryClose() override { return 0; }
   void UpdateTitle() override;
-  // Under Full synchronisation an activated window takes the program-wide last play command.
-  void OnMDIActivate(bool activate, ISoundWindow*, ISoundWindow*) override;
+  // Under Full synchronisation an activated window takes the program-wide last play command;
+  // the analysis tools follow the active wave window.
+  void OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindow*) override;
   // Field 3: the value(s) at the cursor; the others as in every sound window.
   void UpdateToolBarField(int field) override;
   // The values at the cursor's column (left and right; mono gives one value twice); 0
@@ -155,6 +158,29 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost {
   // File info: the info record of a file that has one, in its dialog; the notes the user
   // keeps there go back into the info file.
   void OnFileInfo();
+
+  // --- Analysis tools (WaveWndAnalysis.cpp) ---
+  static constexpr unsigned kCmdSpectrum = 40042;
+  static constexpr unsigned kCmdSpectralView = 40070;
+  static constexpr unsigned kCmdFindPattern = 40071;
+  static bool IsAnalysisCommand(unsigned id);
+  bool OnAnalysisCommand(unsigned id);
+  // On activation (active) or deactivation in favour of activated: the tools' notices.
+  void NotifyAnalysisTools(bool active, ISoundWindow* activated);
+  // IAnalysisWindow: what the spectrum window, the spectral view and Find Pattern ask.
+  std::int64_t GetCursorPos() const override { return GetCursor(); }
+  void MoveCursor(std::int64_t position) override;
+  void GetMarkedBlock(std::int64_t& lo, std::int64_t& hi) const override;
+  void SelectBlock(std::int64_t first, std::int64_t last) override;
+  unsigned GetHiddenChannels() const override;
+  void SetHiddenChannels(unsigned mask) override;
+  void ToggleLeftChannel() override;
+  void ToggleRightChannel() override;
+  int GetResolution() const override { return CSoundWnd::GetResolution(); }
+  bool FullPathNames() const override;
+  void PostCommand(unsigned id) override;
+  // Resolution changes of the active window reach Find Pattern's preview.
+  int SetResolution(int r) override;
 
   // --- Playback (WaveWndPlay.cpp) ---
   // Plays frames first..last (last included; first below 0 counts as 0, last below 0 or

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/AnalysisTools.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/PositionStrip.h"
 #include "shell/WavePlayback.h"
 #include "shell/WaveWnd.h"
+
+#include "analysis/AnalysisTools.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 
@@ -71,7 +74,9 @@ QWidget* CWaveWnd::ClientWidget() const {
 
 std::int64_t CWaveWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) {
   lastLocalStart_ = -1;
-  return CSoundWnd::SetCursorPos(pos, update, scroll, snap);
+  const std::int64_t previous = CSoundWnd::SetCursorPos(pos, update, scroll, snap);
+  analysis_ui::NotifySpectrumCursor(this, GetCursor());
+  return previous;
 }
 
 void CWaveWnd::SetPlayCommand(unsigned id) {

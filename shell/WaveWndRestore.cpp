@@ -20,6 +20,7 @@
 #include "restore/DetFileScan.h"
 #include "restore/RestoreCompareDlg.h"
 #include "restore/RunQuestionDlg.h"
+#include "shell/BinaryWnd.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/WaveWnd.h"
 #include "storage/DerivedFiles.h"
@@ -102,13 +103,17 @@ class SaverProgress : public plat::IProgress {
 };
 
 // The detection window as a binary window (null for any other window).
-ISoundWindow* BinaryOf(ISoundWindow* window) {
-  return window && window->GetKind() == kBinaryWindowKind ? window : nullptr;
+CBinaryWnd* BinaryOf(ISoundWindow* window) {
+  return dynamic_cast<CBinaryWnd*>(window);
 }
 
-void SetPaintingAllowedOf(ISoundWindow*, bool) {}
+void SetPaintingAllowedOf(CBinaryWnd* window, bool allowed) {
+  window->SetPaintingAllowed(allowed);
+}
 
-void SetVisibleBitsOf(ISoundWindow*, std::uint16_t) {}
+void SetVisibleBitsOf(ISoundWindow* window, std::uint16_t mask) {
+  if (CBinaryWnd* binary = BinaryOf(window)) binary->SetVisibleBits(mask);
+}
 
 }  // namespace
 

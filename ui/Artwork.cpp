@@ -183,6 +183,47 @@ QImage InfoPicture() {
   return image;
 }
 
+// An arrow of the Find bits window: a black triangle pointing left or right with a short
+// shaft, on the face.
+QImage ArrowPicture(bool right) {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(kFace);
+  for (int i = 0; i <= 6; ++i) {
+    const int x = right ? 9 + i : 6 - i;  // the column, from the base of the head to its tip
+    for (int y = 1 + i; y <= 14 - i; ++y) image.setPixel(x, y, kBlack);
+  }
+  for (int x = right ? 2 : 7; x <= (right ? 8 : 13); ++x)
+    for (int y = 6; y <= 9; ++y) image.setPixel(x, y, kBlack);
+  return image;
+}
+
+// The close button: a black cross two pixels thick, on the face.
+QImage ClosePicture() {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(kFace);
+  for (int i = 3; i <= 12; ++i) {
+    for (int d = 0; d <= 1; ++d) {
+      image.setPixel(i + d - (i == 12 ? d : 0), i, kBlack);
+      image.setPixel(15 - i - d + (i == 12 ? d : 0), i, kBlack);
+    }
+  }
+  return image;
+}
+
+// The icon of a binary window: rows of white bars over base lines on black, a yellow mark.
+QImage BinaryWindowIcon() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(kBlack);
+  const int rows[] = {12, 21, 30};
+  const int bars[3][6] = {{3, 4, 9, 17, 18, 26}, {6, 12, 13, 14, 22, 27}, {3, 8, 15, 20, 24, 25}};
+  for (int r = 0; r < 3; ++r) {
+    for (int x = 1; x < 31; ++x) image.setPixel(x, rows[r], kLight);
+    for (int x : bars[r])
+      for (int y = rows[r] - 7; y < rows[r]; ++y) image.setPixel(x, y, r == 1 && x == 13 ? 0xFFFFFF00 : kLight);
+  }
+  return image;
+}
+
 }  // namespace
 
 std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
@@ -200,6 +241,10 @@ std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
   }
   art.emplace_back(QStringLiteral("BMP_PLAY"), PlayPicture);
   art.emplace_back(QStringLiteral("BMP_INFO"), InfoPicture);
+  art.emplace_back(QStringLiteral("BMP_ARROWLEFT"), [] { return ArrowPicture(false); });
+  art.emplace_back(QStringLiteral("BMP_ARROWRIGHT"), [] { return ArrowPicture(true); });
+  art.emplace_back(QStringLiteral("BMP_CLOSE"), ClosePicture);
+  art.emplace_back(QStringLiteral("ICON_BINWAVE"), BinaryWindowIcon);
   for (auto& entry : ControlArtwork()) art.push_back(std::move(entry));
   for (auto& entry : MeterArtwork()) art.push_back(std::move(entry));
   return art;

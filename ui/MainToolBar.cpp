@@ -240,9 +240,10 @@ void CMainToolBar::UpdateFromWindow(const WindowView& view, bool syncOn) {
       if (QWidget* control = FindControl(this, id)) control->setEnabled(on);
   };
   Field(kResolutionField)->setText(view.present ? QString::number(view.resolution) : QString());
-  Field(kMultiplierField)->setText(view.present && view.wave ? QString::number(view.multiplier) : QString());
+  const bool multiplier = view.present && (view.wave || view.multiplierFollows);
+  Field(kMultiplierField)->setText(multiplier ? QString::number(view.multiplier) : QString());
   enable({kResolutionField, kResolutionSpin}, view.present);
-  enable({kMultiplierField, kMultiplierSpin}, view.present && view.wave);
+  enable({kMultiplierField, kMultiplierSpin}, multiplier);
   // The button of the channel that is switched off shows its alternate picture.
   const bool channels = view.present && view.stereo;
   SetButtonAlternate(kLeftChannel, channels && view.shownChannel == 1);
@@ -264,7 +265,7 @@ void CMainToolBar::HoldSynchroButton(bool hold) {
 void CMainToolBar::OnSpin(int spinId, int code) {
   if (!view_.present) return;
   const bool resolution = spinId == kResolutionSpin;
-  if (!resolution && !view_.wave) return;
+  if (!resolution && !view_.wave && !view_.multiplierFollows) return;
   const int value = resolution ? view_.resolution : view_.multiplier;
   const int next = code == SB_LINEUP ? value * 2 : code == SB_LINEDOWN ? value / 2 : value;
   if (resolution) {

@@ -61,6 +61,9 @@ class CMainToolBar : public QWidget {
     int shownChannel = 0;  // 0 both, 1 the right channel only, 2 the left channel only
     int resolution = 1;    // [positions/column]
     int multiplier = 1;
+    // A binary window is active and the fields show another window's multiplier (the last
+    // wave window opened) while multiplier synchronisation is on.
+    bool multiplierFollows = false;
   };
 
   explicit CMainToolBar(QWidget* parent = nullptr);

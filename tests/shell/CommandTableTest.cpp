@@ -56,7 +56,8 @@ TEST(CommandTableTest, EveryFrameCommandAndEveryMenuItemHasARow) {
 
 TEST(CommandTableTest, MenusHoldEveryCommandThatHasAText) {
   std::set<unsigned> shown;
-  for (const char* name : {kMenuInit, kMenuWave, kMenuBinary, kMenuBinarySync, kMenuFloatingWave}) {
+  for (const char* name :
+       {kMenuInit, kMenuWave, kMenuBinary, kMenuBinarySync, kMenuFloatingWave, kMenuFloatingBinary}) {
     const std::set<unsigned> ids = MenuIds(name);
     shown.insert(ids.begin(), ids.end());
   }

@@ -16,17 +16,22 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/AboutPictureDlg.h"
 #include "shell/AboutTextDlg.h"
 #include "shell/AuthorsDlg.h"
+#include "shell/BinaryWnd.h"
 #include "shell/ColorSettingsDlg.h"
+#include "shell/FindBitsDlg.h"
 #include "shell/HardwareDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/SetupDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncDlg.h"
+#include "shell/VisibleBitsDlg.h"
 #include "shell/WaveWnd.h"
+#include "storage/DetFile.h"
 #include "tests/support/TestFiles.h"
 #include "ui/HelpWindow.h"
 #include "ui/PresetNameDlg.h"
@@ -167,6 +172,58 @@ int main(int argc, char** argv) {
     frame->ShowHelpTopic(topic);
     if (CHelpWindow* help = CHelpWindow::Current())
       ok = Save(help, folder, (std::string("help_") + topic).c_str()) && ok;
+  }
+
+  // The detection file beside the soundfile: clicks of both channels with marked blocks,
+  // shown under the wave window in a binary window with four rows, bits 1 and 2 active.
+  const std::string detPath = dir.File("tones.det");
+  {
+    std::vector<std::uint8_t> flags(static_cast<std::size_t>(length), 0);
+    for (std::int64_t p = 300; p < length; p += 2311) flags[static_cast<std::size_t>(p)] |= 2;
+    for (std::int64_t p = 1100; p < length; p += 3907) flags[static_cast<std::size_t>(p)] |= 8;
+    for (std::int64_t p = kRate; p < kRate + 4000; ++p) flags[static_cast<std::size_t>(p)] |= 4;
+    for (std::int64_t p = kRate * 4; p < kRate * 4 + 9000; ++p) flags[static_cast<std::size_t>(p)] |= 16;
+    CDetFile det;
+    det.Open(detPath, OF_CREATE | OF_READWRITE);
+    det.Write(flags.data(), static_cast<std::int32_t>(flags.size()));
+    det.Close();
+  }
+  wave->ClearSelection();
+  auto* binary = dynamic_cast<CBinaryWnd*>(frame->OpenSoundWindow(detPath, true));
+  if (!binary) {
+    std::fprintf(stderr, "could not open %s\n", detPath.c_str());
+    return 1;
+  }
+  const QSize area = frame->MdiArea()->viewport()->size();
+  wave->setGeometry(QRect(0, 0, area.width(), area.height() / 2));
+  binary->setGeometry(QRect(0, area.height() / 2, area.width(), area.height() - area.height() / 2));
+  QCoreApplication::processEvents();
+  binary->SetActiveBit(1, true);
+  binary->SetActiveBit(2, true);
+  binary->SetResolution(static_cast<int>(length / binary->GetColumnCount() + 1));
+  binary->SetDisplayStart(0, 0);
+  binary->SelectRange(kRate * 2, kRate * 3);
+  binary->SetCursorPos(kRate + 1000, true, false, false);
+  ok = Save(frame.get(), folder, "binary_window") && ok;
+  binary->SetResolution(4);
+  binary->SetDisplayStart(kRate * 4 - 300, 0);
+  binary->ClearSelection();
+  binary->SetCursorPos(kRate * 4 + 100, true, false, false);
+  binary->OnCommand(CBinaryWnd::kCmdSetBitsMode);
+  ok = Save(binary, folder, "binary_window_zoomed_paint_mode") && ok;
+  binary->OnCommand(CBinaryWnd::kCmdNormalMode);
+
+  CFindBitsDlg* find = CFindBitsDlg::Open(binary);
+  ok = find && Save(find, folder, "find_bits_dialog") && ok;
+  if (find) find->SetTarget(nullptr);
+  ok = find && Save(find, folder, "find_bits_dialog_no_target") && ok;
+  CFindBitsDlg::CloseInstance();
+  {
+    std::uint16_t mask = 0x1E;
+    CVisibleBitsDlg dialog(mask, frame.get());
+    dialog.OnInitDialog();
+    dialog.show();
+    ok = Save(&dialog, folder, "visible_bits_dialog") && ok;
   }
 
   for (const auto& message : user.Messages()) std::fprintf(stderr, "message: %s\n", message.text.c_str());

@@ -16,6 +16,7 @@
 #include "platform/UserServices.h"
 #include "restore/DeClickDlg.h"
 #include "restore/RestoreCompareDlg.h"
+#include "shell/BinaryWnd.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/RestoreHooks.h"
 #include "shell/SoundWindowFactory.h"
@@ -143,7 +144,11 @@ TEST_F(WaveWndRestoreTest, DeClickAllOpensResultAndDetectionAndRegisters) {
   EXPECT_EQ(info.producingCode, 21);
   // The clicks were found and repaired.
   EXPECT_NE(testing_support::ReadFileBytes(result), testing_support::ReadFileBytes(source));
-  EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+  // The engine's report is the one message; the stereo detection window shows both channels' bits.
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(user.Messages()[0].text.find("interventions"), std::string::npos);
+  ASSERT_NE(dynamic_cast<CBinaryWnd*>(det), nullptr);
+  EXPECT_EQ(dynamic_cast<CBinaryWnd*>(det)->GetVisibleMask(), 30);
   // No scratch file is left beside the result.
   EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
   EXPECT_FALSE(FileExists(dir.File("~sonrest.res.det")));

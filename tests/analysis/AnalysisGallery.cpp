@@ -1,0 +1,119 @@
+// analysis_gallery <folder>: renders the analysis tool windows (spectrum window in both
+// forms, spectral view, spectrum settings, Find Pattern in both forms, the pattern name and
+// channel questions) on a generated stereo soundfile to PNG files, for a look by eye.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/FindPatternDlg.h"
+#include "analysis/PatternChannelDlg.h"
+#include "analysis/PatternNameDlg.h"
+#include "analysis/SpectralViewDlg.h"
+#include "analysis/SpectrumDlg.h"
+#include "analysis/SpectrumPlotWnd.h"
+#include "analysis/SpectrumSettingsDlg.h"
+#include "platform/UserServices.h"
+#include "tests/analysis/FakeAnalysisWindow.h"
+#include "ui/MiniWave.h"
+
+namespace {
+
+QString g_folder;
+bool g_ok = true;
+
+void Save(QWidget* widget, const char* name) {
+  const QString path = g_folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+  if (!widget->grab().save(path)) {
+    std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    g_ok = false;
+  }
+}
+
+std::vector<std::int16_t> Music(int frames, int rate) {
+  std::vector<std::int16_t> x(static_cast<std::size_t>(frames) * 2);
+  for (int i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double sweep = 300 + 2000 * t;
+    const double left = 6000 * std::sin(2 * M_PI * 440 * t) + 2500 * std::sin(2 * M_PI * 1320 * t) +
+                        1200 * std::sin(2 * M_PI * sweep * t) + static_cast<double>((i * 7919LL) % 401) - 200;
+    const double right = 5000 * std::sin(2 * M_PI * 660 * t) + 2000 * std::sin(2 * M_PI * 3000 * t) + static_cast<double>((i * 104729LL) % 801) - 400;
+    x[2 * static_cast<std::size_t>(i)] = static_cast<std::int16_t>(left);
+    x[2 * static_cast<std::size_t>(i) + 1] = static_cast<std::int16_t>(right);
+  }
+  return x;
+}
+
+void Click(CSkinDialog& dialog, unsigned id) {
+  if (auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))) button->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: analysis_gallery <folder>\n");
+    return 2;
+  }
+  g_folder = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(g_folder);
+  plat::RecordingUserServices services;
+  testing_support::TempDir settings;
+  GetSpectralViewSettings().settingsFilePending = 0;
+  FakeAnalysisWindow window(Music(44100 * 3, 44100), 2, 44100);
+  window.cursor = 44100;
+
+  {
+    CSpectrumDlg full(&window, nullptr, true);
+    SpectrumMarkerColumn() = 120;
+    full.Plot()->UpdateFrequency();
+    full.Plot()->Redraw();
+    Save(&full, "spectrum_full");
+    Click(full, 1077);  // linear
+    Click(full, 1082);  // AR off
+
+    Save(&full, "spectrum_full_linear_fft");
+    CSpectrumDlg compact(&window, nullptr, false);
+    Save(&compact, "spectrum_compact");
+  }
+  {
+    SpectrumMarkerColumn() = 256;
+    CSpectralViewDlg view(&window, nullptr, settings.Path());
+    view.OnInitDialog();
+    Save(&view, "spectral_view");
+    Click(view, 1138);  // time cross-section
+    Click(view, 1144);  // AR
+    Save(&view, "spectral_view_ar_section");
+    SpectrumFileValues values;
+    CSpectrumSettingsDlg settingsDlg(values, nullptr, settings.Path());
+    settingsDlg.OnInitDialog();
+    Save(&settingsDlg, "spectrum_settings");
+  }
+  {
+    CFindPatternBaseDlg empty(false, &window, nullptr, settings.Path());
+    Save(&empty, "find_pattern_first");
+    window.SelectBlock(44100, 44400);
+    empty.askChannel = [] { return IDYES; };
+    empty.OnCommand(CFindPatternBaseDlg::kGet);
+    empty.RefreshPreview(1, 1);
+    Save(&empty, "find_pattern_full");
+    CFindPatternBaseDlg compact(true, &window, nullptr, settings.Path());
+    Save(&compact, "find_pattern_compact");
+    CPatternNameDlg add(false, "", nullptr);
+    add.OnInitDialog();
+    Save(&add, "pattern_add");
+    CPatternNameDlg rename(true, "Click", nullptr);
+    rename.OnInitDialog();
+    Save(&rename, "pattern_rename");
+    CPatternChannelDlg channel(nullptr);
+    Save(&channel, "pattern_channel");
+  }
+  if (!services.Messages().empty()) {
+    for (const auto& m : services.Messages()) std::fprintf(stderr, "message: %s\n", m.text.c_str());
+    g_ok = false;
+  }
+  return g_ok ? 0 : 1;
+}
