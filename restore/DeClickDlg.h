@@ -88,6 +88,7 @@ class CDeClickDlg : public CSkinDialog {
   void OnComboChange(int row);
 
   bool IsReTouch() const { return retouch_; }
+  bool IsChecked(unsigned id) const;
   bool IsTest() const { return test_; }
   int PreviewRuns() const { return previewRuns_; }
 
@@ -104,7 +105,6 @@ class CDeClickDlg : public CSkinDialog {
   void Init();
   void ConnectControls();
   void ApplyCheckRule(int row);
-  bool IsChecked(unsigned id) const;
   void SetChecked(unsigned id, bool on);
   void CheckRadio(unsigned firstId, unsigned lastId, unsigned id);
   void Enable(unsigned id, bool on);

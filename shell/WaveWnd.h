@@ -265,6 +265,7 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // A button of the panel (WM_USER+3), delivered queued.
   void OnCompareCommand(unsigned id);
   CRestoreCompareDlg* ComparePanel() const { return comparePanel_; }
+  int AlternativeCount() const { return altCount_; }
   bool IsReEditing() const { return reEdit_; }
   int GetDeClickRange() const { return deClickRange_; }
   // The program-wide ReTouch range choice (0 All .. 3 Auto).

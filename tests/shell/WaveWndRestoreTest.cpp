@@ -13,6 +13,7 @@
 
 #include "FakeSoundWindow.h"
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "restore/DeClickDlg.h"
 #include "restore/RestoreCompareDlg.h"
@@ -213,6 +214,87 @@ TEST_F(WaveWndRestoreTest, FailedRunKeepsTheOldResultAndRegistersNothing) {
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
   EXPECT_EQ(InfoOf(result).producingCode, 0);
   EXPECT_EQ(frame->FindWindowByPath(ReplaceFileNameExt(result, "DET")), nullptr);
+}
+
+// After a DeClick of the whole file: bits 2 and 4 (marked block, both channels) set on a
+// stretch of the detection window, the same stretch selected in the source window.
+class ReTouchTest : public WaveWndRestoreTest {
+ protected:
+  void SetUp() override {
+    source = RegisteredSource();
+    wave = shell_test::OpenWaveWindow(*frame, source);
+    ASSERT_NE(wave, nullptr);
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
+    Run(40048);
+    result = Node(dir, 1);
+    resultWnd = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(result));
+    detWnd = dynamic_cast<CBinaryWnd*>(frame->FindWindowByPath(ReplaceFileNameExt(result, "DET")));
+    ASSERT_NE(resultWnd, nullptr);
+    ASSERT_NE(detWnd, nullptr);
+    for (int bit : detWnd->GetVisibleList()) detWnd->SetActiveBit(bit, bit == 2 || bit == 4);
+    ASSERT_TRUE(detWnd->ModifyBits(1, kFirst, kFirst + 40));
+    wave->SelectRange(kFirst - 10, kFirst + 50);
+    frame->ActivateWindow(wave);
+    before = testing_support::ReadFileBytes(result);
+    user.Clear();
+  }
+  // The result's frames first..first+count as bytes.
+  static std::vector<std::uint8_t> Frames(const std::vector<std::uint8_t>& file, std::int64_t first, std::int64_t count) {
+    const auto at = file.begin() + 44 + first * 4;
+    return {at, at + count * 4};
+  }
+  static constexpr std::int64_t kFirst = 30000;
+  std::string source, result;
+  CWaveWnd* wave = nullptr;
+  CWaveWnd* resultWnd = nullptr;
+  CBinaryWnd* detWnd = nullptr;
+  std::vector<std::uint8_t> before;
+};
+
+TEST_F(ReTouchTest, BothGivesFourAlternativesAndAcceptKeepsAfterLeft) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});  // alarms trimmed, if the scan says so
+  AnswerDeClick([](CDeClickDlg& d) {
+    EXPECT_TRUE(d.IsReTouch());
+    EXPECT_TRUE(d.IsChecked(CDeClickDlg::kRangeBlockId));
+    EXPECT_TRUE(d.IsChecked(CDeClickDlg::kBoth));
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(resultWnd->AlternativeCount(), 4);
+  EXPECT_FALSE(detWnd->IsPaintingAllowed());
+  const auto shown = testing_support::ReadFileBytes(result);
+  EXPECT_NE(Frames(shown, kFirst, 40), Frames(before, kFirst, 40));  // after-left is shown
+  // Another ReTouch is refused while the panel is open.
+  Run(40049);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages().back().text, plat::LoadString(5186));
+
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kAccept);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_TRUE(detWnd->IsPaintingAllowed());
+  EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+  const CSoundInfo info = InfoOf(result);
+  EXPECT_NE(std::find(info.localOperations.begin(), info.localOperations.end(), 14), info.localOperations.end());
+}
+
+TEST_F(ReTouchTest, RejectRestoresTheRange) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kLeft);
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(resultWnd->AlternativeCount(), 3);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
 }
 
 }  // namespace
