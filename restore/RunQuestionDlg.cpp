@@ -1,5 +1,7 @@
 #include "restore/RunQuestionDlg.h"
 
+#include <QLabel>
+
 #include "restore/ClickRunPlan.h"
 
 namespace {
@@ -8,19 +10,21 @@ constexpr int kBodyId = 100;
 
 // The four questions share one layout; the ones without Process leave its place empty.
 DialogTemplate QuestionTemplate(unsigned id, const char* what, bool process) {
-  DialogTemplate t{id, "RUBO -- Run", QSize(460, 150), {}, false};
-  t.controls.push_back({ControlKind::Label, kNoControlId, what, QRect(14, 12, 432, 18), 0});
-  t.controls.push_back({ControlKind::Label, kBodyId, "", QRect(14, 36, 432, 54), 0});
-  int x = process ? 14 : 124;
-  if (process)
-    t.controls.push_back({ControlKind::SkinButton, kAnswerProcess, "#@&Process", QRect(x, 106, 100, 28), kCtlDefault});
-  if (process) x += 110;
+  DialogTemplate t{id, "RUBO -- Run", QSize(620, 160), {}, false};
+  t.controls.push_back({ControlKind::Label, kNoControlId, what, QRect(14, 12, 592, 18), 0});
+  t.controls.push_back({ControlKind::Label, kBodyId, "", QRect(14, 36, 592, 56), 0});
+  constexpr int kWidth = 140, kStep = 150;
+  int x = process ? 14 : 14 + kStep / 2;
+  if (process) {
+    t.controls.push_back({ControlKind::SkinButton, kAnswerProcess, "#@&Process", QRect(x, 112, kWidth, 28), kCtlDefault});
+    x += kStep;
+  }
+  t.controls.push_back({ControlKind::SkinButton, kAnswerOverwrite, "#@&Overwrite the file", QRect(x, 112, kWidth, 28),
+                        process ? 0u : kCtlDefault});
   t.controls.push_back(
-      {ControlKind::SkinButton, kAnswerOverwrite, "#@&Overwrite the file", QRect(x, 106, 100, 28), process ? 0u : kCtlDefault});
-  t.controls.push_back(
-      {ControlKind::SkinButton, kAnswerCopyMissing, "#@Copy the &missing part", QRect(x + 110, 106, 100, 28), 0});
+      {ControlKind::SkinButton, kAnswerCopyMissing, "#@Copy the &missing part", QRect(x + kStep, 112, kWidth, 28), 0});
   t.controls.push_back({ControlKind::SkinButton, kAnswerCancel, process ? "#@&Cancel" : "#@Cancel",
-                        QRect(x + 220, 106, 100, 28), 0});
+                        QRect(x + 2 * kStep, 112, kWidth, 28), 0});
   return t;
 }
 
@@ -38,6 +42,7 @@ const DialogTemplateRegistration kDet(
 CRunQuestionDlg::CRunQuestionDlg(unsigned templateId, const std::string& body, QWidget* parent)
     : CSkinDialog(templateId, parent, true), body_(body) {
   SetItemText(kBodyId, body_);
+  if (auto* label = qobject_cast<QLabel*>(GetDlgItem(kBodyId))) label->setWordWrap(true);
 }
 
 int CRunQuestionDlg::Ask(unsigned templateId, const std::string& body, QWidget* parent) {
