@@ -637,6 +637,7 @@ bool CWaveWnd::HandlesCommand(unsigned id) const {
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
+  if (EditBlockedByComparePanel(id)) return;
   if (OnPlayCommand(id) || OnRoleCommand(id) || OnAnalysisCommand(id)) return;
   switch (id) {
     // The channel commands switch a channel off and on again.

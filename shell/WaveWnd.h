@@ -264,6 +264,10 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   void CloseComparePanel();
   // A button of the panel (WM_USER+3), delivered queued.
   void OnCompareCommand(unsigned id);
+  // While the compare panel is open the edits that would replace the undo copy Reject
+  // restores are greyed and refused (with a beep).
+  bool EditBlockedByComparePanel(unsigned id);
+  void GreyEditsUnderComparePanel(IMenuState& menu) const;
   CRestoreCompareDlg* ComparePanel() const { return comparePanel_; }
   int AlternativeCount() const { return altCount_; }
   bool IsReEditing() const { return reEdit_; }

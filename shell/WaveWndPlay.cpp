@@ -279,4 +279,5 @@ void CWaveWnd::UpdateMenuStates(IMenuState& menu) {
 void CWaveWnd::UpdateEditMenu(IMenuState& menu) {
   CSoundWnd::UpdateEditMenu(menu);  // the items that act on the selection
   UpdateMenuStates(menu);
+  GreyEditsUnderComparePanel(menu);
 }

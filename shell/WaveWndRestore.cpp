@@ -626,6 +626,9 @@ void CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCop
       disabled, threeChoice);
   QWidget* main = frame_ ? static_cast<QWidget*>(frame_) : nullptr;
   comparePanel_->Create(main, main);
+  // The detection window going away ends the comparison as well.
+  if (auto* det = frame_ ? dynamic_cast<CSoundWnd*>(frame_->FindWorkingDetWindow()) : nullptr)
+    connect(det, &QObject::destroyed, this, [self] { if (self) self->CloseComparePanel(); });
   if (auto* bin = BinaryOf(frame_ ? frame_->FindWorkingDetWindow() : nullptr)) SetPaintingAllowedOf(bin, false);
   update();
 }
@@ -711,6 +714,26 @@ void CWaveWnd::OnCompareCommand(unsigned id) {
       return;
     default: return;
   }
+}
+
+namespace {
+
+// Undo last edit, Cut and the three pastes.
+constexpr unsigned kEditsUnderPanel[] = {CSoundWnd::kCmdUndo, CSoundWnd::kCmdCut, 205, 206, 207};
+
+}  // namespace
+
+bool CWaveWnd::EditBlockedByComparePanel(unsigned id) {
+  if (!comparePanel_ || std::find(std::begin(kEditsUnderPanel), std::end(kEditsUnderPanel), id) ==
+                            std::end(kEditsUnderPanel))
+    return false;
+  plat::UserServices().Beep(0xFFFFFFFF);
+  return true;
+}
+
+void CWaveWnd::GreyEditsUnderComparePanel(IMenuState& menu) const {
+  if (!comparePanel_) return;
+  for (unsigned id : kEditsUnderPanel) menu.EnableItem(id, false);
 }
 
 void CWaveWnd::MarkRetouched() {

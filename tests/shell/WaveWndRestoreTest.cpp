@@ -197,23 +197,26 @@ TEST_F(WaveWndRestoreTest, TestCycleReturnsToDeClickWithoutQuestionAndLeavesNoFi
 
 TEST_F(WaveWndRestoreTest, FailedRunKeepsTheOldResultAndRegistersNothing) {
   const std::string source = RegisteredSource();
-  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
-  ASSERT_NE(wave, nullptr);
-  const std::string result = Node(dir, 1);
-  // An earlier result, and a folder where the run must write its new result (CI runs as
-  // root, so the failure cannot come from permissions).
-  testing_support::WriteFileBytes(result, testing_support::WavBuilder().Format(2, 16, kRate).Data({}).Build());
-  const auto before = testing_support::ReadFileBytes(result);
-  std::filesystem::create_directory(dir.File("~sonrest.res.wav"));
-  user.ScriptAnswers({plat::IDYES});  // overwrite the earlier result
-  AnswerDeClick([](CDeClickDlg& d) {
-    d.OnCommand(CDeClickDlg::kRangeAllId);
-    d.OnCommand(IDOK);
-  });
+  ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
+  for (int run = 0; run < 2; ++run)
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
   Run(40048);
+  const std::string result = Node(dir, 1);
+  const auto before = testing_support::ReadFileBytes(result);
+  const auto infoBefore = InfoOf(result).Encode();
+  ASSERT_FALSE(before.empty());
+  // The second run cannot write its new result: a folder has the name (CI runs as root, so
+  // the failure cannot come from permissions).
+  std::filesystem::create_directory(dir.File("~sonrest.res.wav"));
+  user.Clear();
+  Run(40048);
+  EXPECT_FALSE(user.Messages().empty());  // the engine's message
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
-  EXPECT_EQ(InfoOf(result).producingCode, 0);
-  EXPECT_EQ(frame->FindWindowByPath(ReplaceFileNameExt(result, "DET")), nullptr);
+  EXPECT_EQ(InfoOf(result).Encode(), infoBefore);
+  EXPECT_TRUE(FileExists(ReplaceFileNameExt(result, "DET")));
 }
 
 // After a DeClick of the whole file: bits 2 and 4 (marked block, both channels) set on a
@@ -273,6 +276,10 @@ TEST_F(ReTouchTest, BothGivesFourAlternativesAndAcceptKeepsAfterLeft) {
   ASSERT_FALSE(user.Messages().empty());
   EXPECT_EQ(user.Messages().back().text, plat::LoadString(5186));
 
+  // Edits that would replace the undo copy are refused while the panel is open.
+  resultWnd->OnCommand(CSoundWnd::kCmdUndo);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+
   resultWnd->OnCompareCommand(CRestoreCompareDlg::kAccept);
   QCoreApplication::processEvents();
   EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
@@ -295,6 +302,20 @@ TEST_F(ReTouchTest, RejectRestoresTheRange) {
   QCoreApplication::processEvents();
   EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
+TEST_F(ReTouchTest, ClosingTheDetectionWindowEndsTheComparison) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) { d.OnCommand(IDOK); });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  detWnd->close();
+  ui_test::RunUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return resultWnd->ComparePanel() == nullptr;
+  });
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(resultWnd->AlternativeCount(), 0);
 }
 
 }  // namespace
