@@ -554,10 +554,12 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   frame_->LockRedraw(true);
   resultWnd = dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(result));
   if (code == kClickDone) {
-    if (resultWnd)
-      resultWnd->ReloadFile();
-    else
+    // A range run left the result file alone (the compare panel shows its alternatives in
+    // it next); a whole run replaced it.
+    if (!resultWnd)
       resultWnd = dynamic_cast<CWaveWnd*>(frame_->OpenSoundWindow(result, false));
+    else if (whole)
+      resultWnd->ReloadFile();
   }
   if (resultWnd) resultWnd->reEdit_ = false;
   if (ISoundWindow* shown = frame_->FindWorkingDetWindow())
@@ -639,7 +641,9 @@ void CWaveWnd::AuditionSwitch(int index) {
   // length - 1 frames, as the alternatives are one frame longer than what they replace.
   if (CopyWaveRange(alternatives_[slot].get(), &file_, 0, compareLength_ - 1, compareFirst_) != 0) return;
   ExtendBlock(compareFirst_, compareFirst_ + compareLength_);
-  ReloadFile();
+  // The file keeps its length: the envelope is read again and the view stays where it is.
+  cacheResolution_ = -1;
+  Repaint();
 }
 
 void CWaveWnd::CloseComparePanel() {
