@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh sox ffmpeg hyperfine libfftw3-dev
 build=${BUILD_DIR:-build}  # another build directory of the same tree, when given
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target bench_wavefile bench_audio bench_fft bench_detfile bench_wavewnd bench_playback bench_sync bench_cdextract bench_playlist bench_binarywnd
+cmake --build "$build" --target bench_wavefile bench_audio bench_fft bench_detfile bench_wavewnd bench_playback bench_sync bench_cdextract bench_playlist bench_binarywnd bench_edit
 work=${BENCH_DIR:-$build/bench-data}
 mkdir -p "$work"
 input=$work/44100-2-16-600s.wav
@@ -61,3 +61,6 @@ echo "CD audio extraction through the emulated bus against a plain copy of the s
 echo
 echo "Burnlet: a playlist of 10,000 soundfiles, opened, checked and shown:"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_playlist" 10000 5
+echo
+echo "Editing: Cut and Undo of one second of a one-hour stereo file against cp of it; Paste over:"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_edit" "$work"

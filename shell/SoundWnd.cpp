@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -27,6 +28,7 @@
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/CommandTable.h"
+#include "shell/GoToDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
@@ -142,6 +144,7 @@ bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
   const std::int64_t savedLast = std::min<std::int64_t>(last, GetLength() - 1);
   const bool reusable = kind == kEditOverwrite && lastEditKind_ == kEditOverwrite && undo_ &&
                         undoFirst_ <= savedFirst && undoLast_ >= savedLast;
+  if (!reusable) lengthBeforeEdit_ = GetLength();
   lastEditKind_ = -1;
   if (kind != kEditInsert && !reusable && !SaveUndoRange(first, last)) return false;
   lastEditKind_ = kind;
@@ -209,14 +212,23 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   }
   std::int64_t at = 0;
   bool ok = true;
+  // A soundfile rebuilt from nothing still carries the window's format.
+  auto* wave = dynamic_cast<CWaveFile*>(GetFile());
+  auto* waveOut = dynamic_cast<CWaveFile*>(out.get());
+  if (wave && waveOut) ok = CopyWaveRange(wave, waveOut, 0, 0, 0) == 0;
+  // The window's file keeps its handle for the whole copy instead of reopening it for every
+  // step of it.
+  const int betweenAccesses = GetFile()->SetCloseBetweenAccesses(0);
   for (const Piece& piece : pieces) {
+    if (!ok) break;
     if (piece.count <= 0) continue;
     ok = CopyFileRangeWithFormat(piece.source, out.get(), piece.first, piece.count, at) == 0;
-    if (!ok) break;
     at += piece.count;
   }
+  GetFile()->SetCloseBetweenAccesses(betweenAccesses);
   if (!ok) {
     out->CloseAndDelete();
+    std::remove(temp.c_str());
     return false;
   }
   out->Close();
@@ -265,6 +277,8 @@ bool CSoundWnd::UndoLastEdit() {
   const std::int64_t length = GetLength();
   if (kind == kEditOverwrite) {
     ok = RestoreUndoRange(-1, -1, true);
+    // An overwrite that ran past the end lengthened the file: the added tail goes again.
+    if (ok && GetLength() > lengthBeforeEdit_) ok = RebuildFile({{GetFile(), 0, lengthBeforeEdit_}});
   } else if (kind == kEditCut) {
     // The file without the stretch gets it back between its head and its tail.
     ok = undoFirst_ == std::max<std::int64_t>(first, 0) &&
@@ -283,6 +297,13 @@ bool CSoundWnd::UndoLastEdit() {
   lastEditKind_ = -1;
   Repaint();
   return true;
+}
+
+void CSoundWnd::GoToDialog() {
+  CGoToDlg dialog(*this, this);
+  dialog.SetMode(frame_ && frame_->Settings().timeScaleSeconds != 0 ? 1 : 0);
+  if (dialog.DoModal() != 1) return;
+  SetCursorPos(dialog.Position(GetLength(), GetSampleRate()), true, true, true);
 }
 
 std::string CSoundWnd::FormatPositionText(std::int64_t pos, int rate, int mode) {
@@ -511,6 +532,12 @@ void CSoundWnd::LayoutToolBar() {
   const DialogTemplate* t = FindDialogTemplate(GetToolBarTemplate());
   if (!t) return;
   toolBar_ = new QWidget(client_);
+  // The toolbar keeps the program's own window colours: it sits on the client, whose
+  // background is the user's colour for the plot and would otherwise hide its text.
+  QPalette toolBarPalette = QApplication::palette();
+  toolBarPalette.setColor(QPalette::Window, toolBarPalette.color(QPalette::Window));
+  toolBarPalette.setColor(QPalette::WindowText, toolBarPalette.color(QPalette::WindowText));
+  toolBar_->setPalette(toolBarPalette);
   toolBar_->setAutoFillBackground(true);
   for (const DialogControl& control : t->controls) {
     auto* label = new QLabel(QString::fromUtf8(control.text), toolBar_);
@@ -565,6 +592,7 @@ bool CSoundWnd::HandlesCommand(unsigned id) const {
     case kCmdResolution1000:
     case kCmdBlockBegin:
     case kCmdBlockEnd:
+    case kCmdGoTo:
       return true;
     default:
       return false;
@@ -605,6 +633,9 @@ void CSoundWnd::OnCommand(unsigned id) {
       break;
     case kCmdBlockEnd:
       SetBlockEdge(1);
+      break;
+    case kCmdGoTo:
+      GoToDialog();
       break;
     default:
       break;

@@ -168,6 +168,12 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   static constexpr unsigned kCmdResolution1000 = 1114;
   static constexpr unsigned kCmdBlockBegin = 40060;
   static constexpr unsigned kCmdBlockEnd = 40061;
+  static constexpr unsigned kCmdGoTo = 40059;
+  // G: asks for a new cursor position (a sample number or a time, a percentage of the
+  // length, a marker) and moves the cursor there.
+  virtual void GoToDialog();
+  // A marker's position, or -1; windows without markers have none.
+  virtual std::int64_t GetMarker(int /*index*/, bool /*clickMarker*/) const { return -1; }
   // The edit items that act on the selection: greyed while there is none.
   static constexpr unsigned kCmdCut = 202;
   static constexpr unsigned kCmdCopy = 203;
@@ -295,6 +301,7 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void SelectionShownChanged();
   void PlaceToolBar();
   std::unique_ptr<CBufferedFile> undo_;
+  std::int64_t lengthBeforeEdit_ = 0;  // the file's length before the recorded edit [positions]
   std::int64_t undoFirst_ = 0x7FFFFFFF;  // the saved stretch [positions], both ends included
   std::int64_t undoLast_ = -1;
   int lastEditKind_ = -1;  // none

@@ -278,6 +278,8 @@ bool CWavePlayback::Fill(Buffer& buffer) {
   }
   remaining_ -= got;
   moreData_ = remaining_ > 0;
+  // The window's click markers are heard in its own file only.
+  if (windowMode_) owner_.AddMarkerClicks(buffer.data.data(), readPosition_, got, header_.bitsPerSample, header_.channels);
   ExtractChannel(buffer, got);
   buffer.length = static_cast<std::size_t>(got) * static_cast<std::size_t>(outputAlign_);
   readPosition_ += got;

@@ -10,7 +10,9 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "shell/FrameDlg.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/MarkerDlg.h"
 #include "shell/SyncTable.h"
 #include "shell/WavePlayback.h"
 #include "storage/CompanionFile.h"
@@ -68,6 +70,8 @@ bool EndsWithNoCase(const std::string& text, const char* tail) {
 
 CWaveWnd::CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat)
     : path_(path), lastPlayCommand_(PlayGlobals().lastPlayCommand) {
+  std::fill(std::begin(clickPositions_), std::end(clickPositions_), -1);
+  std::fill(std::begin(clickAmplitudes_), std::end(clickAmplitudes_), 0);
   OpenSoundfile(rawFormat);
 }
 
@@ -78,6 +82,8 @@ CWaveWnd::~CWaveWnd() {
   // window's kind while the window is still a wave window.
   analysis_ui::AnalysisWindowClosing(this);
   ReportClosed();
+  // The tool dialogs outlive the window: they are left without one.
+  LeaveToolDialogs();
   if (keepFile_) {
     file_.Close();
   } else {
@@ -212,11 +218,24 @@ bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& fram
   destination_ = state.destination && !source_;
   if (IsPlayCommand(static_cast<std::uint16_t>(state.lastPlayCommand)))
     lastPlayCommand_ = static_cast<std::uint16_t>(state.lastPlayCommand);
-  // Markers outside the file as it is now are dropped.
+  // Each numbered marker comes back at its number; one outside the file as it is now
+  // becomes empty.
   markers_.clear();
-  for (std::int32_t marker : record.markers) {
-    if (marker >= 0 && marker < length_) markers_.push_back(marker);
+  for (std::int32_t marker : record.markers) markers_.push_back(marker >= 0 && marker < length_ ? marker : -1);
+  while (!markers_.empty() && markers_.back() < 0) markers_.pop_back();
+  // Click amplitudes are kept as their low 16 bits: read unsigned, so that 32,768 stays so.
+  for (std::size_t i = 0; i < CSoundWndState::kClickSlots; ++i) {
+    const std::int32_t pos = state.clickPositions[i];
+    clickPositions_[i] = pos >= 0 && pos < length_ ? pos : -1;
+    clickAmplitudes_[i] = static_cast<std::uint16_t>(state.clickAmplitudes[i]);
   }
+  highestClick_ = std::clamp<int>(state.highestClickSlot, -1, kClickSlots - 1);
+  clickCompanion_ = state.clickCompanion;
+  if (state.frameStart >= 0 && state.frameStart < state.frameEnd && state.frameEnd <= length_) {
+    frameStart_ = state.frameStart;
+    frameEnd_ = state.frameEnd;
+  }
+  frameThird_ = state.frameThird;
   shownChannel_ = stereo_ ? state.shownChannel : 0;
   if (!CreateChild(frame)) return false;
   LayoutToolBar();
@@ -274,6 +293,15 @@ bool CWaveWnd::SaveState(GroupWindowRecord& record) {
   state.stereo = stereo_;
   state.shownChannel = static_cast<std::int16_t>(shownChannel_);
   state.lastPlayCommand = static_cast<std::int16_t>(static_cast<std::uint16_t>(lastPlayCommand_));
+  state.highestClickSlot = static_cast<std::int16_t>(highestClick_);
+  state.clickCompanion = static_cast<std::int16_t>(clickCompanion_);
+  for (std::size_t i = 0; i < CSoundWndState::kClickSlots; ++i) {
+    state.clickPositions[i] = clickPositions_[i];
+    state.clickAmplitudes[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(clickAmplitudes_[i]));
+  }
+  state.frameStart = frameStart_;
+  state.frameEnd = frameEnd_;
+  state.frameThird = frameThird_;
   state.markerCount = static_cast<std::int32_t>(markers_.size());
   record.wave = true;
   record.state = state.Encode();
@@ -515,6 +543,8 @@ void CWaveWnd::Draw(QPainter& painter, const QRect& clip) {
     DrawAxes(painter, clip, 0, plotHeight);
     const int channel = shownChannel_ == 1 ? 1 : 0;
     DrawBand(painter, channel, 0, plotHeight, false, fromColumn, toColumn);
+    DrawFrameRange(painter);
+    DrawMarkers(painter);
     return;
   }
   // Two bands: the left channel above, the right one below; the upper band carries value
@@ -535,6 +565,8 @@ void CWaveWnd::Draw(QPainter& painter, const QRect& clip) {
   painter.drawLine(0, band, width_ - 1, band);
   DrawBand(painter, 0, 0, band, true, fromColumn, toColumn);
   DrawBand(painter, 1, band, plotHeight - band, true, fromColumn, toColumn);
+  DrawFrameRange(painter);
+  DrawMarkers(painter);
 }
 
 void CWaveWnd::DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit,
@@ -613,6 +645,11 @@ void CWaveWnd::ReloadFile() {
 
 void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindow*) {
   if (activate && frame_ && frame_->IsSyncItemOn(kSyncItemFull)) lastPlayCommand_ = PlayGlobals().lastPlayCommand;
+  if (activate) {
+    NotifyFrameActivate(this);
+  } else {
+    LeaveToolDialogs();
+  }
   NotifyAnalysisTools(activate, activated);
 }
 
@@ -632,13 +669,14 @@ void CWaveWnd::DeleteFileCmd() {
 }
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
-  return IsPlayCommand(id) || IsRoleCommand(id) || IsAnalysisCommand(id) || id == 820 || id == 821 ||
-         id == kCmdFileInfo || CSoundWnd::HandlesCommand(id);
+  return IsPlayCommand(id) || IsRoleCommand(id) || IsEditCommand(id) || IsMarkerCommand(id) ||
+         IsAnalysisCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo || CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
   if (EditBlockedByComparePanel(id)) return;
-  if (OnPlayCommand(id) || OnRoleCommand(id) || OnAnalysisCommand(id)) return;
+  if (OnPlayCommand(id) || OnRoleCommand(id) || OnEditCommand(id) || OnMarkerCommand(id) || OnAnalysisCommand(id))
+    return;
   switch (id) {
     // The channel commands switch a channel off and on again.
     case 820:
@@ -720,8 +758,9 @@ bool CWaveWnd::AgreeToConvertRaw() {
 }
 
 bool CWaveWnd::ConvertRawToWave() {
-  // The window cannot save its file under another name yet, so the file stays RAW.
-  return !raw_;
+  // An unregistered RAW file is given a WAVE name (and header) through Save as.
+  if (!registered_) OnSaveAs();
+  return !EndsWithNoCase(path_, "RAW");
 }
 
 void CWaveWnd::SetSource(bool on) {

@@ -215,6 +215,68 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   std::int64_t GetMarkerAt(int index) const override;
   // Sets entry index (extending the list with empty entries); a negative position empties it.
   void SetMarkerAt(int index, std::int64_t pos) override;
+
+  // --- Editing and the paste buffer (WaveWndEdit.cpp) ---
+  // The frame's paste buffer holds what the last Copy or Cut took (its whole file is valid).
+  static constexpr int kPasteOver = 1;
+  static constexpr int kPasteInsert = 2;
+  static constexpr int kPasteFill = 3;
+  // Cuts the selection (the arguments are not used): 0 done, 1 not done.
+  int Cut(int first = -1, int last = -1);
+  // Copies the selection into the paste buffer: 0 done (also without a selection), 1 failed.
+  int Copy();
+  // Pastes the buffer at the cursor (over, insert) or over the selection (fill): 0 done or
+  // nothing to paste, 1 failed or refused.
+  int Paste(int mode);
+  void OnSavePasteBuffer();
+  void OnCreateUndoFile();
+  void OnOpenUndoFile();
+  void OnSaveAs();
+  void OnRename();
+  // Continues on a copy of the soundfile under newName; the old file stays as it was (a
+  // file the window made itself is removed). False, with the window unchanged, when the
+  // copy could not be made.
+  bool SwitchToCopy(const std::string& newName);
+  // Gives the soundfile a new name (null: asked with the save dialog); askIfRegistered asks
+  // first for a registered file. False when nothing was renamed.
+  bool RenameFile(const char* newName, bool askIfRegistered);
+
+  // --- Markers and the frame range (WaveWndMarkers.cpp) ---
+  static constexpr int kClickSlots = 32;
+  static constexpr int kMaxMarkers = 1000;
+  // Click markers: slot index gets (position, amplitude). Numbered markers: entry index gets
+  // the position (negative: empty). A negative index does nothing.
+  void SetMarker(std::int64_t position, int amplitude, int index, bool clickMarker);
+  // The marker's position, or -1 (empty, a negative index or a number beyond the list).
+  std::int64_t GetMarker(int index, bool clickMarker) const override;
+  // A click slot's amplitude [16-bit units for 16-bit files, byte units for 8-bit files].
+  int GetClickAmplitude(int index) const;
+  void RemoveMarker(int index, bool clickMarker);
+  // Click markers: slots A to H; numbered: every one.
+  void RemoveAllMarkers(bool clickMarker);
+  int HighestClickSlot() const { return highestClick_; }
+  int ClickCompanion() const { return clickCompanion_; }
+  // Next (forward) or previous numbered marker from the cursor; beeps when there is none.
+  void GoToNextMarker(bool forward);
+  // Mixes the clicks of the click markers into n frames of raw data read from frame first
+  // (bits 8 or 16, channels 1 or 2 as stored): each sample moves by the amplitude away from
+  // the centre towards the extreme, saturated. A position shared by several slots clicks once.
+  void AddMarkerClicks(std::uint8_t* samples, std::int64_t first, std::int32_t n, int bits, int channels) const;
+  // The frame range (first and end sample; -1, -1 none).
+  std::int64_t FrameStart() const { return frameStart_; }
+  std::int64_t FrameEnd() const { return frameEnd_; }
+  void SetFrameRange(std::int64_t start, std::int64_t end);
+  // The setup's local play time [s] this window plays with.
+  float LocalPlayTime() const;
+  // The tool dialogs follow this window's cursor and activation.
+  void NotifyFrameCursor(std::int64_t pos);
+  static void NotifyFrameActivate(CWaveWnd* window);
+  // The tool dialogs working on this window are left without one (deactivation, closing).
+  void LeaveToolDialogs();
+  void OnSetRemoveFrame();
+  // Opens the markers dialog of that kind (none while one is open).
+  void OnMarkersDialog(bool clickMarkers);
+  void UpdatePositionStrip() override;
   // Empties entry index and drops the empty entries at the end of the list.
   void RemoveMarkerAt(int index) override;
   void SetMarkerCount(int count) override;
@@ -389,4 +451,25 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   std::int64_t compareLength_ = 0;
   std::string compareSource_;
   bool reEdit_ = false;  // ReEdit left the shown alternative: the next ReTouch starts from the undo copy
+  // Click markers: position (-1 empty) and amplitude of each slot.
+  std::int32_t clickPositions_[kClickSlots];
+  std::int32_t clickAmplitudes_[kClickSlots];
+  int highestClick_ = -1;
+  int clickCompanion_ = -1;
+  std::int32_t frameStart_ = -1;  // [frames]
+  std::int32_t frameEnd_ = -1;
+  std::int32_t frameThird_ = 0;
+
+  // Editing helpers (WaveWndEdit.cpp).
+  static bool IsEditCommand(unsigned id);
+  bool OnEditCommand(unsigned id);
+  // Markers (WaveWndMarkers.cpp).
+  static bool IsMarkerCommand(unsigned id);
+  bool OnMarkerCommand(unsigned id);
+  void DrawMarkers(QPainter& painter);
+  void UpdateMarkerMenu(IMenuState& menu);
+  void DrawFrameRange(QPainter& painter);
+  void RecomputeHighestClick();
+  // Replaces the soundfile by newName: switches path, open-file list and caption, opens it.
+  void TakeNewPath(const std::string& newName);
 };

@@ -75,6 +75,7 @@ QWidget* CWaveWnd::ClientWidget() const {
 std::int64_t CWaveWnd::SetCursorPos(std::int64_t pos, bool update, bool scroll, bool snap) {
   lastLocalStart_ = -1;
   const std::int64_t previous = CSoundWnd::SetCursorPos(pos, update, scroll, snap);
+  NotifyFrameCursor(cursor_);
   analysis_ui::NotifySpectrumCursor(this, GetCursor());
   return previous;
 }
@@ -279,5 +280,6 @@ void CWaveWnd::UpdateMenuStates(IMenuState& menu) {
 void CWaveWnd::UpdateEditMenu(IMenuState& menu) {
   CSoundWnd::UpdateEditMenu(menu);  // the items that act on the selection
   UpdateMenuStates(menu);
+  UpdateMarkerMenu(menu);
   GreyEditsUnderComparePanel(menu);
 }

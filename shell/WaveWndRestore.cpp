@@ -722,8 +722,8 @@ void CWaveWnd::OnCompareCommand(unsigned id) {
 
 namespace {
 
-// Undo last edit, Cut and the three pastes.
-constexpr unsigned kEditsUnderPanel[] = {CSoundWnd::kCmdUndo, CSoundWnd::kCmdCut, 205, 206, 207};
+// Undo last edit, Cut, the three pastes and Open undo file.
+constexpr unsigned kEditsUnderPanel[] = {CSoundWnd::kCmdUndo, CSoundWnd::kCmdCut, 205, 206, 207, 106};
 
 }  // namespace
 

@@ -183,6 +183,60 @@ QImage InfoPicture() {
   return image;
 }
 
+// The Set/Remove Frame dialog's pictures, 16 x 16 on the face. An arrow pointing left or
+// right moves a frame; a play triangle plays one frame; two bars above each other with a
+// triangle play both frames; a hatched overlap with a triangle plays their common part.
+QImage FrameArrowPicture(bool left) {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(kFace);
+  for (int i = 0; i <= 5; ++i) {
+    const int x = left ? 4 + i : 11 - i;
+    for (int y = 7 - i; y <= 8 + i; ++y) image.setPixel(x, y, kBlack);
+  }
+  for (int y = 6; y <= 9; ++y)
+    for (int x = left ? 10 : 2; x <= (left ? 13 : 5); ++x) image.setPixel(x, y, kBlack);
+  return image;
+}
+
+// A small play triangle at column x0 (5 columns wide, rows 4..11).
+void PlayTriangle(QImage& image, int x0, QRgb colour) {
+  for (int i = 0; i <= 4; ++i)
+    for (int y = 4 + i; y <= 11 - i; ++y) image.setPixel(x0 + i, y, colour);
+}
+
+QImage FramePlayPicture() {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(kFace);
+  for (int x = 1; x <= 7; ++x)
+    for (int y = 6; y <= 9; ++y) image.setPixel(x, y, 0xFF0000FF);
+  PlayTriangle(image, 10, kBlack);
+  return image;
+}
+
+QImage FramePlayBothPicture() {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(kFace);
+  for (int x = 1; x <= 6; ++x) {
+    for (int y = 3; y <= 5; ++y) image.setPixel(x, y, 0xFF0000FF);
+    for (int y = 10; y <= 12; ++y) image.setPixel(x + 2, y, 0xFF0000FF);
+  }
+  PlayTriangle(image, 11, kBlack);
+  return image;
+}
+
+QImage FramePlayCommonPicture() {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(kFace);
+  for (int y = 3; y <= 12; ++y) {
+    image.setPixel(1, y, 0xFF008080);
+    image.setPixel(8, y, 0xFF008080);
+    for (int x = 2; x <= 7; ++x)
+      if ((x + y) % 3 == 0) image.setPixel(x, y, 0xFF008080);
+  }
+  PlayTriangle(image, 11, kBlack);
+  return image;
+}
+
 // An arrow of the Find bits window: a black triangle pointing left or right with a short
 // shaft, on the face.
 QImage ArrowPicture(bool right) {
@@ -241,6 +295,11 @@ std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
   }
   art.emplace_back(QStringLiteral("BMP_PLAY"), PlayPicture);
   art.emplace_back(QStringLiteral("BMP_INFO"), InfoPicture);
+  art.emplace_back(QStringLiteral("BMP_FRAMEARROWLEFT"), [] { return FrameArrowPicture(true); });
+  art.emplace_back(QStringLiteral("BMP_FRAMEARROWRIGHT"), [] { return FrameArrowPicture(false); });
+  art.emplace_back(QStringLiteral("BMP_FRAMEPLAY"), FramePlayPicture);
+  art.emplace_back(QStringLiteral("BMP_FRAMEPLAYBOTH"), FramePlayBothPicture);
+  art.emplace_back(QStringLiteral("BMP_FRAMEPLAYCOMMON"), FramePlayCommonPicture);
   art.emplace_back(QStringLiteral("BMP_ARROWLEFT"), [] { return ArrowPicture(false); });
   art.emplace_back(QStringLiteral("BMP_ARROWRIGHT"), [] { return ArrowPicture(true); });
   art.emplace_back(QStringLiteral("BMP_CLOSE"), ClosePicture);

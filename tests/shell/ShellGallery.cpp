@@ -1,8 +1,8 @@
 // shell_gallery <folder>: renders the main frame with a wave window on a generated stereo
 // soundfile to PNG files in the folder, so that the window can be looked at without a
-// display: the whole file in one view, and a zoomed-in view with a selection; and the
-// Synchronization dialog, the settings dialogs, the colour settings, the about boxes, the help
-// window and the hint line.
+// display: the whole file in one view, a zoomed-in view with a selection, and markers with
+// the frame range; and the Synchronization, Go to, markers and Set/Remove Frame dialogs, the
+// settings dialogs, the colour settings, the about boxes, the help window and the hint line.
 
 #include <QApplication>
 #include <QDir>
@@ -24,8 +24,11 @@
 #include "shell/BinaryWnd.h"
 #include "shell/ColorSettingsDlg.h"
 #include "shell/FindBitsDlg.h"
+#include "shell/FrameDlg.h"
+#include "shell/GoToDlg.h"
 #include "shell/HardwareDlg.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/MarkerDlg.h"
 #include "shell/SetupDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncDlg.h"
@@ -174,6 +177,43 @@ int main(int argc, char** argv) {
       ok = Save(help, folder, (std::string("help_") + topic).c_str()) && ok;
   }
 
+  // Markers on the whole file: two numbered markers, two click markers and the frame range.
+  wave->SetResolution(static_cast<int>(length / wave->GetColumnCount() + 1));
+  wave->SetDisplayStart(0, 0);
+  wave->ClearSelection();
+  wave->SetMarker(kRate * 3 / 4, 0, 0, false);
+  wave->SetMarker(kRate * 9 / 2, 0, 1, false);
+  wave->SetMarker(kRate * 3, 4096, 0, true);
+  wave->SetMarker(kRate * 5, 4096, 1, true);
+  wave->SetFrameRange(kRate * 2, kRate * 5 / 2);
+  wave->SetCursorPos(kRate * 9 / 4, true, false, false);
+  ok = Save(frame.get(), folder, "wave_markers_and_frame") && ok;
+  // The Go to dialog.
+  {
+    CGoToDlg dialog(*wave, frame.get());
+    dialog.OnInitDialog();
+    dialog.SetItemText(CGoToDlg::kEditId, "1:02.5");
+    dialog.show();
+    ok = Save(&dialog, folder, "goto_dialog") && ok;
+  }
+  // The markers dialogs, one after the other (only one exists at a time).
+  for (const auto& [click, name] : {std::pair{false, "markers_dialog"}, std::pair{true, "click_markers_dialog"}}) {
+    CMarkerDlg::Open(*wave, click, frame.get());
+    if (CMarkerDlg* dialog = CMarkerDlg::Instance()) {
+      ok = Save(dialog, folder, name) && ok;
+      dialog->OnOK();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  // The Set/Remove Frame dialog on the window, and without one ("File too short.").
+  CFrameDlg::Open(*wave, frame.get());
+  if (CFrameDlg* dialog = CFrameDlg::Instance()) {
+    ok = Save(dialog, folder, "frame_dialog") && ok;
+    dialog->SetWindow(nullptr, false);
+    ok = Save(dialog, folder, "frame_dialog_no_window") && ok;
+    dialog->OnCancel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   // The detection file beside the soundfile: clicks of both channels with marked blocks,
   // shown under the wave window in a binary window with four rows, bits 1 and 2 active.
   const std::string detPath = dir.File("tones.det");

@@ -58,7 +58,7 @@ Bytes Samples16(const std::vector<std::int16_t>& values) {
 }
 
 // Makes wave windows whose RAW conversion can be told to succeed (the window's own
-// conversion cannot rename its file yet) and counts the conversions asked for.
+// conversion of a registered file does not rename it yet) and counts the conversions asked for.
 class TestWaveFactory : public CSoundWindowFactory {
  public:
   std::unique_ptr<ISoundWindow> NewWaveWindow(const std::string& path) override {
@@ -162,6 +162,19 @@ TEST_F(WaveWndTest, OpensThroughTheFrameAndCachesTheEnvelope) {
       EXPECT_EQ(wave->CachedMax(column, channel), maxs[static_cast<std::size_t>(column * 2 + channel)]);
     }
   }
+}
+
+// The in-window toolbar keeps the program's window colours over a plot of any colour: its
+// texts were once drawn in the plot's black on the plot's black.
+TEST_F(WaveWndTest, TheInWindowToolbarStaysReadableOverThePlotColour) {
+  CWaveWnd* wave = Open(WriteWav("t.wav", 1, std::vector<std::int16_t>(4000, 0)));
+  ASSERT_NE(wave, nullptr);
+  ASSERT_NE(wave->ToolBar(), nullptr);
+  wave->ApplyColours();
+  const QImage image = wave->ToolBar()->grab().toImage();
+  const QColor background = image.pixelColor(1, 1);
+  EXPECT_EQ(background, QApplication::palette().color(QPalette::Window));
+  EXPECT_NE(background, wave->ToolBar()->parentWidget()->palette().color(QPalette::Window));
 }
 
 // A soundfile of another format opened through the frame says what is wrong with which
