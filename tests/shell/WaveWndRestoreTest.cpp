@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FakeSoundWindow.h"
+#include "platform/FakeAudioSystem.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
@@ -29,6 +30,7 @@
 #include "storage/SoundTree.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/QtEventPoster.h"
 
 namespace {
 
@@ -63,6 +65,8 @@ class WaveWndRestoreTest : public ::testing::Test {
  protected:
   WaveWndRestoreTest() {
     ui_test::EnsureApp();
+    audio.SetAutoAdvance(true);
+    plat::InstallAudioSystem(&audio);
     frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
     frame->Initialize();
     InstallRestoreHooks(*frame);
@@ -73,6 +77,7 @@ class WaveWndRestoreTest : public ::testing::Test {
     CWaveWnd::s_runQuestion = nullptr;
     frame.reset();
     QCoreApplication::processEvents();
+    plat::InstallAudioSystem(nullptr);
   }
 
   std::string WriteSource(const std::string& path) {
@@ -116,6 +121,8 @@ class WaveWndRestoreTest : public ::testing::Test {
 
   testing_support::TempDir dir;
   plat::RecordingUserServices user;
+  CQtEventPoster poster;
+  plat::FakeAudioSystem audio{poster};
   CSoundWindowFactory factory;
   std::unique_ptr<CMainMDIFrame> frame;
 };
@@ -189,6 +196,7 @@ TEST_F(WaveWndRestoreTest, TestCycleReturnsToDeClickWithoutQuestionAndLeavesNoFi
   // One question: the first DeClick's; the posted commands skipped it.
   ASSERT_EQ(user.Messages().size(), 1u);
   EXPECT_EQ(frame->Settings().localProcessingTime, 0.5f);
+  EXPECT_FALSE(audio.Played().empty());  // the preview was heard
   EXPECT_EQ(g_testReturnCommand, -1);
   // Nothing was written: no result, no detection file, no preview left in the temp folder.
   EXPECT_FALSE(FileExists(frame->WorkingWaveName()));
