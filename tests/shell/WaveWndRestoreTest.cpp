@@ -227,6 +227,36 @@ TEST_F(WaveWndRestoreTest, FailedRunKeepsTheOldResultAndRegistersNothing) {
   EXPECT_TRUE(FileExists(ReplaceFileNameExt(result, "DET")));
 }
 
+TEST_F(WaveWndRestoreTest, BlockRunReconcilesAShorterResultWithOneAnswer) {
+  const std::string source = WriteSource(dir.File("take.wav"));
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  // An earlier, shorter result and detection file under the name the run will use.
+  const std::string result = dir.File("RESULT.WAV");
+  const std::vector<std::int16_t> all = ClickedStereo();
+  const std::vector<std::int16_t> shortData(all.begin(), all.begin() + 2 * 20000);
+  testing_support::WriteFileBytes(
+      result, testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(shortData)).Build());
+  ASSERT_EQ(WriteDetFileZeros(ReplaceFileNameExt(result, "DET"), 15000, -1), 15000);
+  std::vector<unsigned> asked;
+  CWaveWnd::s_runQuestion = [&](unsigned dialog, const std::string&) {
+    asked.push_back(dialog);
+    return 7;  // copy the missing part
+  };
+  wave->SelectRange(5000, 9000);
+  user.ScriptAnswers({plat::IDNO, plat::IDYES});  // not registered; overwrite the result
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeBlockId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  EXPECT_EQ(asked, std::vector<unsigned>{11011});  // one question for both files
+  EXPECT_EQ(GetWaveFileFrames(result), kFrames);
+  EXPECT_EQ(GetDetFileLength(ReplaceFileNameExt(result, "DET")), kFrames);
+  EXPECT_EQ(wave->GetDeClickRange(), 2);
+  EXPECT_NE(frame->FindWindowByPath(result), nullptr);
+}
+
 // After a DeClick of the whole file: bits 2 and 4 (marked block, both channels) set on a
 // stretch of the detection window, the same stretch selected in the source window.
 class ReTouchTest : public WaveWndRestoreTest {
