@@ -24,6 +24,7 @@
 #include "toolbox/IirFilter.h"
 #include "toolbox/IirFilterEngine.h"
 #include "toolbox/Resampler.h"
+#include "toolbox/SimpleEdits.h"
 
 namespace {
 
@@ -93,6 +94,29 @@ void ReportRatio(const char* what, double seconds, CWaveFile& source) {
 
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
+  // The in-place edits on a file (a fresh copy; the caller makes it): maximize <file>,
+  // scale <file> <factor>, reverse <file>; each over the whole file.
+  if ((cmd == "maximize" && argc == 3) || (cmd == "scale" && argc == 4) || (cmd == "reverse" && argc == 3)) {
+    CWaveFile file;
+    if (!file.Open(argv[2], OF_READWRITE)) return 1;
+    const std::int64_t last = file.GetLengthFrames() - 1;
+    WAVEFILEHEADER h;
+    file.GetHeader(&h);
+    int result;
+    if (cmd == "reverse") {
+      result = ReverseSampleRange(0, last, &file, nullptr);
+    } else {
+      float factor = cmd == "scale" ? static_cast<float>(std::atof(argv[3])) : 1.0f;
+      if (cmd == "maximize") {
+        const int peak = FindPeak(0, last, &file, nullptr);
+        if (peak <= 0 || peak > 32766) return 0;  // nothing to do
+        factor = MaximizeFactor(peak, h.bitsPerSample == 8);
+      }
+      result = ScaleSamples(0, last, &file, factor, nullptr);
+    }
+    file.Close();
+    return result == 0 ? 0 : 1;
+  }
   if (cmd == "lowpass" && argc == 5) {
     CWaveFile source, destination;
     if (OpenPair(argv[2], argv[3], &source, &destination)) return 1;

@@ -5,6 +5,8 @@
 #   as its biquad effect, so the two outputs can be nulled against each other;
 # - resampling 44.1 kHz to 22.05 kHz and to 48 kHz (ours: order-8 zero-phase low-pass and
 #   the kernels; also without the low-pass) against sox rate -v and rate -q.
+# - the in-place edits Maximize, Scale by 0.5 and Reverse on a 10-minute stereo input (ours
+#   on a fresh copy of it) against sox gain -n, vol 0.5 and reverse.
 # Prints processing time / play time ratios, the null test, aliasing and passband droop
 # on tones, how far a steady tone strays from a sine (block seams show up there), and the
 # alignment of each result with its source (a tone's phase, in output frames).
@@ -112,3 +114,27 @@ for rate in 22050 14700 11025 48000; do
 done
 $tb resample "$work/44100-2-16-20s-sine1000.wav" "$work/a-ours0.wav" 22050 0 2>/dev/null
 printf "  %-26s %10s\n" "44.1 kHz -> 22050, no filter" "$($tb offset "$work/44100-2-16-20s-sine1000.wav" "$work/a-ours0.wav" 1000)"
+
+echo
+edit_seconds=${BENCH_EDIT_SECONDS:-600}
+edit_in=$work/44100-2-16-${edit_seconds}s-pink.wav
+[ -f "$edit_in" ] || sox -n -r 44100 -c 2 -b 16 "$edit_in" synth "$edit_seconds" pinknoise pinknoise vol 0.3
+cat "$edit_in" >/dev/null
+echo "In-place edits on $edit_seconds s of 44.1 kHz stereo pink noise (CPU time, 5 runs; ours edits"
+echo "a fresh copy in place, sox writes a new file):"
+copy="cp $edit_in $work/edit-copy.wav"
+hyperfine -N --warmup 1 --runs 5 --export-json "$work/edits.json" \
+  --prepare "$copy" --prepare true --prepare "$copy" --prepare true --prepare "$copy" --prepare true \
+  "$tb maximize $work/edit-copy.wav" "$sx $edit_in $work/edit-sox.wav gain -n" \
+  "$tb scale $work/edit-copy.wav 0.5" "$sx $edit_in $work/edit-sox.wav vol 0.5" \
+  "$tb reverse $work/edit-copy.wav" "$sx $edit_in $work/edit-sox.wav reverse" >/dev/null
+python3 - "$work/edits.json" "$edit_seconds" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["results"]
+play = float(sys.argv[2])
+names = ["Maximize, ours", "sox gain -n", "Scale 0.5, ours", "sox vol 0.5", "Reverse, ours", "sox reverse"]
+cpu = [r["user"] + r["system"] for r in runs]
+for i, (name, r) in enumerate(zip(names, runs)):
+    extra = f"   {cpu[i] / cpu[i + 1]:5.2f} x sox" if i % 2 == 0 else ""
+    print(f"  {name:18s} cpu {cpu[i]:7.3f} s  time/play {cpu[i] / play:.5f}  (wall min {r['min']:6.3f} s){extra}")
+PY

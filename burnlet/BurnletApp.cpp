@@ -6,6 +6,7 @@
 #include "burnlet/MainFrame.h"
 #include "burnlet/BurnletViewDraw.h"
 #include "platform/AudioSystem.h"
+#include "platform/EmulatedScsiBus.h"
 #include "platform/EventPoster.h"
 #include "platform/StringTable.h"
 #include "storage/BufferedFile.h"
@@ -30,6 +31,8 @@ CBurnletApp::~CBurnletApp() {
   frame_.reset();
   if (audio_ && &plat::AudioSystem() == audio_.get()) plat::InstallAudioSystem(nullptr);
   audio_.reset();
+  if (scsiBus_ && &plat::ScsiTransport() == scsiBus_.get()) plat::InstallScsiTransport(nullptr);
+  scsiBus_.reset();
   poster_.reset();
   plat::InstallUserServices(nullptr);
 }
@@ -41,6 +44,9 @@ bool CBurnletApp::InitInstance() {
     audio_ = plat::CreateAudioSystem(plat::AudioBackendFromEnvironment(), *poster_);
     plat::InstallAudioSystem(audio_.get());
   }
+  // The CD commands talk to the emulated bus when asked for, else to the drives through SG_IO.
+  scsiBus_ = plat::EmulatedBusFromEnvironment();
+  if (scsiBus_) plat::InstallScsiTransport(scsiBus_.get());
   frame_ = std::make_unique<CMainFrame>(settingsFolder_);
   if (!frame_->Create()) {
     ShowErrorId(IDS_FAILED_EMPTY_DOCUMENT);

@@ -1,8 +1,9 @@
 #pragma once
 // CBurnletApp: Burnlet's application object, made by main after the QApplication. Start-up,
 // in this order: the bold font of the drawn buttons, Burnlet's texts, file behaviour and
-// pictures, the sound devices, the recent files, then File New, which makes the frame, the view
-// and an empty, untitled playlist ("NewList"). The command line is never read. User-interface
+// pictures, the sound devices, the SCSI bus (emulated with SONREST_SCSI=emulated, else SG_IO),
+// the recent files, then File New, which makes the frame, the view and an empty, untitled
+// playlist ("NewList"). The command line is never read. User-interface
 // thread only.
 
 #include <memory>
@@ -12,6 +13,7 @@
 
 class CMainFrame;
 namespace plat {
+class EmulatedScsiBus;
 class IAudioSystem;
 class IEventPoster;
 }  // namespace plat
@@ -32,6 +34,7 @@ class CBurnletApp {
   CQtUserServices userServices_;
   std::unique_ptr<plat::IEventPoster> poster_;
   std::unique_ptr<plat::IAudioSystem> audio_;
+  std::unique_ptr<plat::EmulatedScsiBus> scsiBus_;  // SONREST_SCSI=emulated; else SG_IO
   std::unique_ptr<CMainFrame> frame_;
 };
 

@@ -13,6 +13,8 @@
 #include "burnlet/BurnletHelpWnd.h"
 #include "burnlet/BurnletView.h"
 #include "burnlet/BurnletViewDraw.h"
+#include "burnlet/ReadTrackDlg.h"
+#include "burnlet/WriteCdCommand.h"
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
 #include "ui/Cp1252.h"
@@ -199,13 +201,6 @@ void CMainFrame::UpdateCommandStates() {
 }
 
 bool CMainFrame::IsCommandEnabled(unsigned id) const {
-  switch (id) {
-    case ID_WRITE_CD:
-    case ID_READ_TRACK:
-      return false;
-    default:
-      break;
-  }
   if (id > ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + CRecentFileList::kSize)
     return id - ID_FILE_MRU_FILE1 < recent_.Paths().size();
   if (id == ID_FILE_MRU_FILE1) return !recent_.Paths().empty();
@@ -256,6 +251,7 @@ void CMainFrame::OnCommand(unsigned id) {
     case ID_APP_ABOUT: OnAppAbout(); break;
     case ID_PLAY_MODES: OnPlayModes(); break;
     case ID_READ_TRACK: OnReadTrack(); break;
+    case ID_WRITE_CD: OnWriteCd(); break;
     default: break;
   }
 }
@@ -336,4 +332,6 @@ void CMainFrame::OnPlayModes() {
   legend.DoModal();
 }
 
-void CMainFrame::OnReadTrack() {}
+void CMainFrame::OnReadTrack() { RunReadTrackCommand(this); }
+
+void CMainFrame::OnWriteCd() { RunWriteCdCommand(this, doc_); }

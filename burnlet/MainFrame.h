@@ -85,9 +85,10 @@ class CMainFrame : public QMainWindow {
   void OnHelpContents();
   void OnAppAbout();
   void OnPlayModes();
-  // Read track: the command of the CD reading dialog, disabled until that dialog exists.
-  // Wire it here: enable ID_READ_TRACK in IsCommandEnabled and run the dialog.
+  // List > Read track: the Read track command on the installed SCSI bus.
   void OnReadTrack();
+  // List > Write to CD: the playlist as an audio disc on a recorder of the installed bus.
+  void OnWriteCd();
 
  private:
   void BuildMenus();

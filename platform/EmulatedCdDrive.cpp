@@ -70,6 +70,10 @@ void EmulatedDisc::Sector(int lba, std::uint8_t* out) const {
     std::memset(out, 0, kRaw);
     return;
   }
+  if (recorded) {
+    recorded(lba, out);
+    return;
+  }
   if (!tracks[t].data) {
     if (sector)
       sector(lba, out);

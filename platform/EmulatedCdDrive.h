@@ -35,6 +35,7 @@ struct EmulatedDisc {
   int leadOut = 0;                    // LBA
   std::string mcn;                    // 13 digits, or empty
   EmulatedSectorFn sector;            // audio and raw data content; null: EmulatedNoiseSector
+  EmulatedSectorFn recorded;          // when set, every sector in the tracks as recorded (a burned disc)
 
   // Audio tracks of the given lengths [sectors] from LBA 0 with the given content.
   static EmulatedDisc Audio(const std::vector<int>& lengths, EmulatedSectorFn sector = nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/EmulatedCdDrive.h"
+#include "platform/EmulatedCdRecorder.h"
 
 namespace plat {
 
@@ -44,7 +45,7 @@ std::unique_ptr<EmulatedScsiBus> EmulatedBusFromEnvironment() {
   recorder.product = "CDD2000";
   EmulatedDisc disc = EmulatedDisc::Audio({75 * 20, 75 * 35}, EmulatedToneSectors(441.0));
   disc.mcn = "0000000000000";
-  bus->Add(ScsiAddress{0, 2, 0}, std::make_unique<EmulatedCdDrive>(recorder, disc));
+  bus->Add(ScsiAddress{0, 2, 0}, std::make_unique<EmulatedCdRecorder>(recorder, EmulatedRecorderFamily::kSession, disc));
   EmulatedDriveConfig reader;
   reader.family = EmulatedFamily::kXm;
   reader.product = "CD-ROM XM-3401TA";

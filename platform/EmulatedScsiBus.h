@@ -60,9 +60,9 @@ class EmulatedScsiBus : public IScsiTransport {
   std::string diagnostic_;
 };
 
-// With SONREST_SCSI=emulated: a bus with one emulated recorder-class drive (generic CD
-// reader behaviour, product id "CDD2000") holding a two-track audio disc, for trying the
-// program without hardware; otherwise null.
+// With SONREST_SCSI=emulated: a bus with one emulated session recorder (product id "CDD2000",
+// EmulatedCdRecorder.h) holding a two-track audio disc and a reader, for trying the program
+// without hardware (Read track reads the disc, Write to CD burns over it); otherwise null.
 std::unique_ptr<EmulatedScsiBus> EmulatedBusFromEnvironment();
 
 }  // namespace plat

@@ -191,12 +191,24 @@ const SgIoTransport::Node* SgIoTransport::Find(const ScsiAddress& a) const {
 }
 
 int SgIoTransport::Descriptor(const Node& node, bool readWrite) {
+  // Once a node is open for writing, every command to it goes through that descriptor.
+  if (auto it = readWrite_.find(node.path); it != readWrite_.end()) return it->second;
   auto& cache = readWrite ? readWrite_ : readOnly_;
   if (auto it = cache.find(node.path); it != cache.end()) return it->second;
-  const int fd = ::open(node.path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (readWrite) {
+    // Writing takes the node exclusively, so no other program's commands come between a
+    // recorder's writes; our own read-only descriptor would stand in the way and goes first.
+    if (auto it = readOnly_.find(node.path); it != readOnly_.end()) {
+      ::close(it->second);
+      readOnly_.erase(it);
+    }
+  }
+  const int fd = ::open(node.path.c_str(), (readWrite ? O_RDWR | O_EXCL : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    if (err == EACCES || err == EPERM) {
+    if (err == EBUSY) {
+      diagnostic_ = node.path + " is in use by another program; close it and try again.";
+    } else if (err == EACCES || err == EPERM) {
       diagnostic_ = "No permission to open " + node.path + (readWrite ? " for reading and writing" : "") +
                     ". Add your user to the group that owns the node (usually \"cdrom\"; log in again "
                     "afterwards), and make sure that group has " +

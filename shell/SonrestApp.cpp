@@ -8,6 +8,7 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/RestoreHooks.h"
 #include "shell/SplashDlg.h"
+#include "shell/ToolboxHooks.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "ui/BitmapBox.h"
@@ -66,6 +67,7 @@ bool CSonrestApp::InitInstance(const QStringList& arguments, bool showSplash) {
   services_ = std::make_unique<CFrameServices>(*frame_);
   frame_->Initialize();
   InstallRestoreHooks(*frame_);
+  InstallToolboxHooks(*frame_);
 
   std::unique_ptr<CSplashDlg> splash;
   if (showSplash) splash = std::make_unique<CSplashDlg>(frame_.get());

@@ -670,12 +670,14 @@ void CWaveWnd::DeleteFileCmd() {
 
 bool CWaveWnd::HandlesCommand(unsigned id) const {
   return IsPlayCommand(id) || IsRoleCommand(id) || IsEditCommand(id) || IsMarkerCommand(id) ||
-         IsAnalysisCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo || CSoundWnd::HandlesCommand(id);
+         IsAnalysisCommand(id) || IsToolboxCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo ||
+         CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
   if (EditBlockedByComparePanel(id)) return;
-  if (OnPlayCommand(id) || OnRoleCommand(id) || OnEditCommand(id) || OnMarkerCommand(id) || OnAnalysisCommand(id))
+  if (OnPlayCommand(id) || OnRoleCommand(id) || OnEditCommand(id) || OnMarkerCommand(id) || OnAnalysisCommand(id) ||
+      OnToolboxCommand(id))
     return;
   switch (id) {
     // The channel commands switch a channel off and on again.

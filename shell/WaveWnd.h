@@ -124,6 +124,28 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // fewer than two frames creates nothing. Answers the engine's 0 done, 1 stopped, -1 error.
   int ApplyIirFilter(int type, const CIirFilterParams* params, std::int64_t first, std::int64_t last,
                      const char* outputPath);
+  // --- Toolbox commands (WaveWndToolbox.cpp) ---
+  // The five filter commands on this window as the source, after the frame picked the
+  // destination name: the tool's dialog, the run, the registration of the result.
+  void DoLowPass();
+  void DoHighPass();
+  void DoBandPass();
+  void DoNotch();
+  void DoBandStop();
+  // The in-place edits of the selection (or, after a question, the whole file). Each goes
+  // ahead only over a saved undo copy of its range, never on a file open only for reading.
+  void OnMute();
+  void OnReverse();
+  void OnScale();
+  void OnMaximize();
+  void OnFadeIn();
+  void OnFadeOut();
+  // The two-file tools with the frame's destination window, and Duplicate.
+  void DoCompare();
+  void OnDuplicate();
+  void DoCrossfade();
+  static bool IsToolboxCommand(unsigned id);
+  bool OnToolboxCommand(unsigned id);
   // --- Roles ---
   // The indicators at the client's top-left corner: a click on one toggles that role; the
   // keys S and D do the same.
@@ -349,6 +371,15 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
 
  private:
   friend class CWavePlayback;
+  // Toolbox helpers (WaveWndToolbox.cpp).
+  void DoIirFilterCommand(int type);
+  void DoFade(int direction);
+  // The range of an in-place edit: the selection, or the whole file after Yes to question.
+  bool EditRange(std::int64_t& first, std::int64_t& last, unsigned question);
+  // Refuses (with its message) a file this program cannot write.
+  bool RefuseReadOnly();
+  // A fresh undo copy of first..last; false when it could not be saved.
+  bool SaveEditUndo(std::int64_t first, std::int64_t last);
   // The play commands; false for any other id.
   bool OnPlayCommand(unsigned id);
   static bool IsPlayCommand(unsigned id);

@@ -1,5 +1,8 @@
 #include "toolbox/OutputNameDlgHelpers.h"
 
+#include <QLabel>
+#include <limits>
+
 #include "platform/StringTable.h"
 #include "toolbox/FileNames.h"
 #include "ui/Cp1252.h"
@@ -39,4 +42,31 @@ bool ChooseOutputFile(QWidget* dialog, int controlId, const char* title, std::st
   *name = chosen;
   SetLabel(dialog, controlId, OutputLabelText(chosen, destinationLabel));
   return true;
+}
+
+void LinkLabelsToFields(QWidget* dialog) {
+  if (!dialog) return;
+  const QList<QLabel*> labels = dialog->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  const QList<QWidget*> widgets = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QLabel* label : labels) {
+    if (!label->text().contains(QLatin1Char('&'))) continue;
+    const QRect r = label->geometry();
+    QWidget* best = nullptr;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (QWidget* w : widgets) {
+      if (w == label || qobject_cast<QLabel*>(w) || !(w->focusPolicy() & Qt::TabFocus)) continue;
+      const QRect g = w->geometry();
+      int distance = std::numeric_limits<int>::max();
+      if (std::abs(g.center().y() - r.center().y()) <= 8 && g.left() >= r.right() - 4) {
+        distance = g.left() - r.right();
+      } else if (std::abs(g.left() - r.left()) <= 8 && g.top() >= r.bottom() - 4) {
+        distance = g.top() - r.bottom();
+      }
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = w;
+      }
+    }
+    if (best) label->setBuddy(best);
+  }
 }

@@ -28,3 +28,8 @@ std::string OutputLabelText(const std::string& path, bool destinationLabel);
 // (OutputLabelText) and the answer is true; on Cancel both are left as they were.
 bool ChooseOutputFile(QWidget* dialog, int controlId, const char* title, std::string* name, bool allFiles,
                       bool destinationLabel);
+
+// Gives every label of dialog whose text marks a mnemonic ('&') the field beside it (the
+// nearest control starting on its row to the right, else just below it) as its buddy, so
+// that Alt and the letter go to that field and the '&' shows as an underline.
+void LinkLabelsToFields(QWidget* dialog);

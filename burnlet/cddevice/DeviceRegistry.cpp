@@ -5,11 +5,18 @@
 #include "burnlet/cddevice/CdErrors.h"
 #include "burnlet/cddevice/CduReader.h"
 #include "burnlet/cddevice/CrReader.h"
+#include "burnlet/cddevice/CueSheetRecorder.h"
 #include "burnlet/cddevice/DiscTransporter.h"
 #include "burnlet/cddevice/DriveReader.h"
 #include "burnlet/cddevice/DrmReader.h"
+#include "burnlet/cddevice/FormatDiscRecorder.h"
 #include "burnlet/cddevice/GenericCdDrive.h"
 #include "burnlet/cddevice/PxReader.h"
+#include "burnlet/cddevice/SubcodeRecorder.h"
+#include "burnlet/cddevice/WriteDaoRecorder.h"
+#include "burnlet/cddevice/WriteSessionRecorder.h"
+#include "burnlet/cddevice/WriteStartRecorder.h"
+#include "burnlet/cddevice/WriteTocRecorder.h"
 #include "burnlet/cddevice/XmReader.h"
 
 const MODELENTRY g_recorderModels[] = {
@@ -89,10 +96,13 @@ CScsiDevice* Create(const DEVICEDESC* desc) {
 DeviceCreator g_creators[kClassCodeCount] = {
     nullptr,                  // 0: made directly
     Create<CGenericCdDrive>,  // 1
-    nullptr, nullptr, nullptr, nullptr,  // 2-5: recorders
-    nullptr,                             // 6: made directly
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // 7-16
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,           // 17-25
+    Create<CXRW2001Drive>, Create<CXRW2010Drive>, Create<CR2626Drive>, Create<CKHSWDrive>,  // 2-5
+    nullptr,                                                                                 // 6: made directly
+    Create<CCW7501Drive>, Create<CCDD521Drive>, Create<CCDD522Drive>, Create<CCDD2000Drive>,  // 7-10
+    Create<CCDD2600Drive>, Create<CCDD3600Drive>, Create<CDWS114XDrive>, Create<CRO1060CDrive>,  // 11-14
+    Create<CRO1420CDrive>, Create<CMP6200SDrive>, Create<CCDW900EDrive>, Create<CCDU920SDrive>,  // 15-18
+    Create<CCDU924SDrive>, Create<CCDU926SDrive>, Create<CCDR50SDrive>, Create<CCDR100Drive>,    // 19-22
+    Create<CCDR102Drive>, Create<CCDR200Drive>, Create<CCDR400Drive>,                            // 23-25
     Create<CCR503Drive>, Create<CCR505Drive>, Create<CCR506Drive>,
     Create<CDRIVE500Drive>, Create<CDRIVE222Drive>, Create<CDRIVE502Drive>, Create<CDRIVE462Drive>,
     Create<CDRIVE463Drive>,

@@ -30,12 +30,11 @@ extern const MODELENTRY g_changerModels[];
 
 // Makes the device object of one class code from the scan's descriptor.
 using DeviceCreator = CScsiDevice* (*)(const DEVICEDESC* desc);
-// The creation function of a class code (null where the class is not built: the recorders
-// 2-5 and 7-25 come with the recorder families). A recognised id whose class has no creation
-// function is treated as an unknown id.
+// The creation function of a class code (null for 0 and 6, which the scan makes itself, and
+// for any code a test has cleared). A recognised id whose class has no creation function is
+// treated as an unknown id.
 DeviceCreator GetDeviceCreator(std::uint8_t classCode);
-// Replaces a creation function (the recorder families plug in here; tests too); answers the
-// previous one.
+// Replaces a creation function (tests do); answers the previous one.
 DeviceCreator SetDeviceCreator(std::uint8_t classCode, DeviceCreator creator);
 // The class name of a code ("CXM3401Drive"), or "" above 50.
 const char* DeviceClassName(std::uint8_t classCode);

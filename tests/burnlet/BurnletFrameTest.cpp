@@ -15,12 +15,17 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolBar>
 
 #include "burnlet/BurnletApp.h"
 #include "burnlet/BurnletHelpWnd.h"
 #include "burnlet/BurnletView.h"
 #include "burnlet/MainFrame.h"
+#include "burnlet/ReadTrackDlg.h"
+#include "burnlet/cddevice/DeviceRegistry.h"
+#include "platform/EmulatedCdRecorder.h"
+#include "platform/EmulatedScsiBus.h"
 #include "platform/EventPoster.h"
 #include "platform/FakeAudioSystem.h"
 #include "platform/StringTable.h"
@@ -78,7 +83,7 @@ TEST_F(BurnletFrameTest, MenuKeysPromptsAndCommandStates) {
   };
   for (const Case& c : {Case{ID_FILE_NEW, "Ctrl+N", true}, Case{ID_FILE_OPEN, "Ctrl+O", true},
                         Case{ID_FILE_SAVE, "Ctrl+S", true}, Case{ID_FILE_SAVE_AS, "", true},
-                        Case{ID_WRITE_CD, "", false}, Case{ID_READ_TRACK, "", false},
+                        Case{ID_WRITE_CD, "", true}, Case{ID_READ_TRACK, "", true},
                         Case{ID_FILE_MRU_FILE1, "", false}, Case{ID_APP_EXIT, "", true},
                         Case{ID_VIEW_TOOLBAR, "", true}, Case{ID_VIEW_STATUS_BAR, "", true},
                         Case{ID_HELP_CONTENTS, "F1", true}, Case{ID_APP_ABOUT, "", true}}) {
@@ -152,8 +157,7 @@ TEST_F(BurnletFrameTest, NewSaveAsOpenAndRecentFilesThroughTheDispatch) {
   EXPECT_EQ(frame.Document().GetCount(), 0);
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_NE(ui.Messages()[0].text.find("Cannot find file song.wav"), std::string::npos);
-  // The CD commands do nothing while disabled.
-  frame.OnCommand(ID_READ_TRACK);
+  // Write to CD with an empty playlist does nothing.
   frame.OnCommand(ID_WRITE_CD);
   EXPECT_EQ(ui.Messages().size(), 1u);
 }
@@ -178,6 +182,43 @@ TEST_F(BurnletFrameTest, HelpAboutAndThePlayModeLegend) {
     frame.OnCommand(id);
     EXPECT_FALSE(shown.isEmpty()) << id;
   }
+}
+
+TEST_F(BurnletFrameTest, ReadTrackThroughTheDispatchFindsTheSessionRecorder) {
+  SelectBurnletEnvironment();
+  plat::RecordingUserServices ui;
+  plat::EmulatedScsiBus bus(1);
+  plat::EmulatedDisc disc = plat::EmulatedDisc::Audio({90, 60});
+  bus.Add(plat::ScsiAddress{0, 3, 0}, plat::MakeEmulatedRecorder("CDD2000", plat::EmulatedRecorderFamily::kSession, disc));
+  plat::InstallScsiTransport(&bus);
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  ReadTrackPrefix() = dir.File("take");
+  bool listed = false;
+  auto* timer = new QTimer(&frame);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CReadTrackDlg*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      auto* list = qobject_cast<QTreeWidget*>(dlg->GetDlgItem(CReadTrackDlg::kListId));
+      listed = list->topLevelItemCount() == 2;
+      list->topLevelItem(1)->setSelected(true);
+      dlg->OnOK();
+    }
+  });
+  timer->start();
+  frame.OnCommand(ID_READ_TRACK);
+  plat::InstallScsiTransport(nullptr);
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(ui.Messages().empty()) << (ui.Messages().empty() ? "" : ui.Messages()[0].text);
+  // The session recorder's big-endian audio arrives as the disc holds it.
+  const auto bytes = testing_support::ReadFileBytes(dir.File("take02.wav"));
+  ASSERT_EQ(bytes.size(), 44u + 60u * 2352u);
+  std::vector<std::uint8_t> sector(2352);
+  disc.Sector(90 + 59, sector.data());
+  EXPECT_TRUE(std::equal(sector.begin(), sector.end(), bytes.end() - 2352));
+  EXPECT_EQ(RegisteredDeviceCount(), 0);
+  ReadTrackPrefix().clear();
 }
 
 }  // namespace

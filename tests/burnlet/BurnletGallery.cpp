@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -15,11 +16,14 @@
 #include "burnlet/BurnletApp.h"
 #include "burnlet/BurnletHelpWnd.h"
 #include "burnlet/BurnletView.h"
+#include "burnlet/CheckCdFormatDlg.h"
 #include "burnlet/MainFrame.h"
 #include "burnlet/NewFileNameDlg.h"
 #include "burnlet/PlayFileDlg.h"
 #include "burnlet/PlaylistInfoDlg.h"
 #include "burnlet/PlaylistPlayerDlg.h"
+#include "burnlet/WriteCdDlg.h"
+#include "burnlet/cddevice/WriteSessionRecorder.h"
 #include "platform/EventPoster.h"
 #include "platform/FakeAudioSystem.h"
 #include "platform/UserServices.h"
@@ -123,6 +127,26 @@ int main(int argc, char* argv[]) {
   play.Create(nullptr);
   play.SetPercent(40, false);
   ok &= Save(&play, folder, "playfile_246");
+
+  // Write to CD: the two dialogs with a recorder object and a playlist's figures.
+  DEVICEDESC desc;
+  std::memset(desc.identification, ' ', sizeof desc.identification);
+  std::memcpy(desc.identification, "EMULATEDCDD2000", 15);
+  CCDD2000Drive recorder(desc);
+  CWriteCdDlg writeCd(nullptr);
+  writeCd.SetRecorders({&recorder});
+  writeCd.SetSummary(14, 298765);
+  writeCd.OnInitDialog();
+  ok &= Save(&writeCd, folder, "writecd_124");
+  CCheckCdFormatDlg checkFormat(nullptr);
+  checkFormat.SetFiles({"Soundfile 2 - Opening (/home/music/opening.wav) is not in CD format (44kHz stereo, 16 bits per "
+                        "sample).",
+                        "Soundfile 5 - Interlude (/home/music/interlude.wav) is not in CD format (44kHz stereo, 16 bits "
+                        "per sample)."},
+                       87, "/home/music/converted");
+  checkFormat.freeBytes = [](const std::string&) { return std::int64_t(2500) * 1048576; };
+  checkFormat.OnInitDialog();
+  ok &= Save(&checkFormat, folder, "checkcdformat_125");
 
   for (const auto& m : ui.Messages()) std::fprintf(stderr, "message: %s\n", m.text.c_str());
   plat::InstallAudioSystem(nullptr);

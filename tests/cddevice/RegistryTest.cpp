@@ -2,6 +2,7 @@
 #include <typeinfo>
 
 #include "CdTestSupport.h"
+#include "burnlet/cddevice/CdRecorder.h"
 #include "burnlet/cddevice/DiscTransporter.h"
 #include "burnlet/cddevice/GenericCdDrive.h"
 #include "burnlet/cddevice/XmReader.h"
@@ -35,8 +36,14 @@ TEST_F(RegistryTest, TablesHoldTheirRowsAndEveryReaderRowMakesItsClass) {
     EXPECT_EQ(std::string(typeid(*d).name()).find(DeviceClassName(row->classCode)) != std::string::npos, true)
         << row->productId << " " << DeviceClassName(row->classCode);
   }
-  for (const MODELENTRY* row = g_recorderModels; row->productId[0]; ++row)
-    EXPECT_STRNE(DeviceClassName(row->classCode), "") << row->productId;
+  for (const MODELENTRY* row = g_recorderModels; row->productId[0]; ++row) {
+    ASSERT_NE(GetDeviceCreator(row->classCode), nullptr) << row->productId;
+    desc.classCode = row->classCode;
+    std::unique_ptr<CScsiDevice> d(GetDeviceCreator(row->classCode)(&desc));
+    EXPECT_NE(dynamic_cast<CCdRecorder*>(d.get()), nullptr) << row->productId;
+    EXPECT_EQ(std::string(typeid(*d).name()).find(DeviceClassName(row->classCode)) != std::string::npos, true)
+        << row->productId << " " << DeviceClassName(row->classCode);
+  }
 }
 
 struct RecognitionCase {
@@ -58,9 +65,9 @@ TEST_F(RegistryTest, RecognitionByTypeAndExactId) {
       {8, "DISC TRANSPORTER", EmulatedFamily::kChanger, 8, 6},
       {8, "OTHER CHANGER", EmulatedFamily::kChanger, -1, 0},
       {1, "A TAPE", EmulatedFamily::kDisk, -1, 0},
-      // Recorder ids whose classes are not built yet count as unknown.
-      {5, "CDD2000", EmulatedFamily::kGeneric, 5, 1},
-      {31, "CDD2000", EmulatedFamily::kGeneric, -1, 0},
+      // Recorders by their exact ids, whatever type they report; another case is unknown.
+      {5, "CDD2000", EmulatedFamily::kGeneric, 4, 10},
+      {31, "CDD2000", EmulatedFamily::kGeneric, 4, 10},
       {5, "cdd2000", EmulatedFamily::kGeneric, 5, 1},
   };
   for (const RecognitionCase& c : cases) {

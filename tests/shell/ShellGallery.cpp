@@ -2,8 +2,10 @@
 // soundfile to PNG files in the folder, so that the window can be looked at without a
 // display: the whole file in one view, a zoomed-in view with a selection, and markers with
 // the frame range; and the Synchronization, Go to, markers and Set/Remove Frame dialogs, the
-// settings dialogs, the colour settings, the about boxes, the help window and the hint line.
+// settings dialogs, the colour settings, the about boxes, the help window, the hint line and
+// the Toolbox dialogs.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
@@ -33,8 +35,17 @@
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncDlg.h"
 #include "shell/VisibleBitsDlg.h"
+#include "shell/WaveToolContext.h"
 #include "shell/WaveWnd.h"
 #include "storage/DetFile.h"
+#include "toolbox/BandPassDlg.h"
+#include "toolbox/BandStopDlg.h"
+#include "toolbox/CrossfadeDlg.h"
+#include "toolbox/FadeDlg.h"
+#include "toolbox/HighPassDlg.h"
+#include "toolbox/LowPassDlg.h"
+#include "toolbox/NotchDlg.h"
+#include "toolbox/ScaleDlg.h"
 #include "tests/support/TestFiles.h"
 #include "ui/HelpWindow.h"
 #include "ui/PresetNameDlg.h"
@@ -214,6 +225,58 @@ int main(int argc, char** argv) {
     dialog->OnCancel();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // The Toolbox dialogs on the wave window's soundfile.
+  {
+    CWaveToolContext context(*wave, frame.get());
+    const CIirFilterDlg::Source source{wave->GetPathName(), kRate, wave->GetCursor(), wave->GetLength(), false};
+    std::string output = "/music/RESULT.WAV";
+    CIirFilterParams one = RememberedIirParams(kIirLowPass);
+    CIirFilterParams band = RememberedIirParams(kIirBandPass);
+    CIirFilterParams notch = RememberedIirParams(kIirNotch);
+    CIirFilterParams stop = RememberedIirParams(kIirBandStop);
+    CLowPassDlg low(context, source, &one, &output, frame.get());
+    CHighPassDlg high(context, source, &one, &output, frame.get());
+    CBandPassDlg bandPass(context, source, &band, &output, frame.get());
+    CNotchDlg notchDlg(context, source, &notch, &output, frame.get());
+    CBandStopDlg bandStop(context, source, &stop, &output, frame.get());
+    const std::pair<CIirFilterDlg*, const char*> filters[] = {{&low, "toolbox_lowpass"},
+                                                              {&high, "toolbox_highpass"},
+                                                              {&bandPass, "toolbox_bandpass"},
+                                                              {&notchDlg, "toolbox_notch"},
+                                                              {&bandStop, "toolbox_bandstop"}};
+    for (const auto& [dialog, name] : filters) {
+      dialog->OnInitDialog();
+      dialog->show();
+      ok = Save(dialog, folder, name) && ok;
+    }
+    float factor = 1.0f;
+    CScaleDlg scale(&factor, false, [] { return 16384; }, frame.get());
+    scale.OnInitDialog();
+    scale.show();
+    scale.OnFindGain();
+    ok = Save(&scale, folder, "toolbox_scale") && ok;
+    for (int direction : {kFadeIn, kFadeOut}) {
+      CFadeDlg fade(context, {wave->GetFile(), wave->GetPathName(), nullptr}, direction, frame.get());
+      fade.OnInitDialog();
+      if (direction == kFadeOut) {
+        qobject_cast<QAbstractButton*>(fade.GetDlgItem(CFadeDlg::kLog))->click();
+        fade.SetItemText(CFadeDlg::kLevel, "-30");
+        fade.OnLevelChange();
+      }
+      fade.show();
+      ok = Save(&fade, folder, direction == kFadeIn ? "toolbox_fade_in" : "toolbox_fade_out") && ok;
+    }
+    for (bool linear : {true, false}) {
+      CCrossfadeDlg crossfade(context, {wave->GetFile(), wave->GetPathName(), 1000},
+                              {wave->GetFile(), "/music/second take.wav", 1000}, frame.get());
+      crossfade.OnInitDialog();
+      if (!linear) qobject_cast<QAbstractButton*>(crossfade.GetDlgItem(CCrossfadeDlg::kLog))->click();
+      crossfade.show();
+      ok = Save(&crossfade, folder, linear ? "toolbox_crossfade_linear" : "toolbox_crossfade_log") && ok;
+      crossfade.OnCancel();
+    }
+  }
+
   // The detection file beside the soundfile: clicks of both channels with marked blocks,
   // shown under the wave window in a binary window with four rows, bits 1 and 2 active.
   const std::string detPath = dir.File("tones.det");

@@ -1,0 +1,10 @@
+#pragma once
+// The one place Write to CD converts a soundfile into CD format (16 bits, 44,100 Hz, stereo)
+// in a chosen folder. It is to call the Toolbox's CD format conversion (ConvertToCDFormat);
+// until that conversion is in the tree it converts nothing and says so. Qt-free.
+
+#include <string>
+
+// Converts source into a new file in folder (ending with '/'). Answers true with the new
+// file's path in output; false after an error message.
+bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& folder, std::string* output);

@@ -1,0 +1,252 @@
+// Write to CD: the speed lines and estimates of "Write to CD", Convert enabling in "Check CD
+// Format", and the whole command through the frame's dispatch on the emulated bus (a disc
+// burned and read back, Simulate, the playlist checks, no recorder, a failing write).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <cstring>
+#include <QListWidget>
+
+#include "burnlet/BurnletApp.h"
+#include "burnlet/CheckCdFormatDlg.h"
+#include "burnlet/MainFrame.h"
+#include "burnlet/WriteCdCommand.h"
+#include "burnlet/WriteCdDlg.h"
+#include "burnlet/cddevice/DeviceRegistry.h"
+#include "burnlet/cddevice/FormatDiscRecorder.h"
+#include "burnlet/cddevice/WriteSessionRecorder.h"
+#include "platform/EmulatedCdRecorder.h"
+#include "platform/EmulatedScsiBus.h"
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "storage/BufferedFile.h"
+#include "tests/burnlet/BurnletTestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace {
+
+using burnlet_test::Bytes;
+
+DEVICEDESC Desc(const char* product) {
+  DEVICEDESC d;
+  std::memset(d.identification, ' ', sizeof d.identification);
+  std::memcpy(d.identification, "EMULATED", 8);
+  std::memcpy(d.identification + 8, product, std::strlen(product));
+  return d;
+}
+
+class WriteCdDlgTest : public testing::Test, public ui_test::AppFirst {};
+
+TEST_F(WriteCdDlgTest, SpeedLinesAndEstimatesFollowTheRecorder) {
+  // CDD2000: codes 0..1; RO1060C: 1..1.
+  auto cdd2000 = std::make_unique<CCDD2000Drive>(Desc("CDD2000"));
+  auto ro1060 = std::make_unique<CRO1060CDrive>(Desc("RO1060C"));
+  CWriteCdDlg dlg(nullptr);
+  dlg.SetRecorders({cdd2000.get(), ro1060.get()});
+  dlg.SetSummary(12, 333000);
+  dlg.OnInitDialog();
+  auto* speed = qobject_cast<QComboBox*>(dlg.GetDlgItem(CWriteCdDlg::kSpeedId));
+  ASSERT_EQ(speed->count(), 2);
+  EXPECT_EQ(speed->itemText(0), "1X  150KB/sec");
+  EXPECT_EQ(speed->itemText(1), "2X  300KB/sec");
+  EXPECT_EQ(speed->currentIndex(), 1);
+  EXPECT_EQ(dlg.ChosenRecorder(), cdd2000.get());
+  EXPECT_EQ(dlg.GetItemText(CWriteCdDlg::kPlayingTimeId), "74:02:00");
+  EXPECT_EQ(dlg.GetItemText(CWriteCdDlg::kRecordingTimeId), "40 minutes");
+  EXPECT_EQ(dlg.GetItemText(CWriteCdDlg::kTracksId), "12");
+  EXPECT_EQ(dlg.GetItemText(CWriteCdDlg::kBlocksId), "333000");
+  speed->setCurrentIndex(0);
+  dlg.OnSelchangeSpeed();
+  EXPECT_EQ(dlg.GetItemText(CWriteCdDlg::kRecordingTimeId), "79 minutes");
+  EXPECT_EQ(dlg.SpeedCode(), 0);
+  // A recorder with one code offers that line alone.
+  auto* device = qobject_cast<QComboBox*>(dlg.GetDlgItem(CWriteCdDlg::kDeviceId));
+  device->setCurrentIndex(1);
+  dlg.OnSelchangeDevice();
+  ASSERT_EQ(speed->count(), 1);
+  EXPECT_EQ(speed->itemText(0), "2X  300KB/sec");
+  EXPECT_EQ(dlg.SpeedCode(), 1);
+}
+
+TEST_F(WriteCdDlgTest, CodesInBetweenAreNotOffered) {
+  // The format-disc recorder has codes 0..3: lines for 1X and 6X only.
+  auto khsw = std::make_unique<CKHSWDrive>(Desc("KHSW/OB-01"));
+  CWriteCdDlg dlg(nullptr);
+  dlg.SetRecorders({khsw.get()});
+  dlg.OnInitDialog();
+  auto* speed = qobject_cast<QComboBox*>(dlg.GetDlgItem(CWriteCdDlg::kSpeedId));
+  ASSERT_EQ(speed->count(), 2);
+  EXPECT_EQ(speed->itemText(1), "6X  900KB/sec");
+  EXPECT_EQ(dlg.SpeedCode(), 3);
+}
+
+TEST_F(WriteCdDlgTest, ConvertFollowsTheSpaceOfTheChosenDirectory) {
+  CCheckCdFormatDlg dlg(nullptr);
+  dlg.SetFiles({"Soundfile 1 - a (a.wav) is not in CD format"}, 600, "/music");
+  std::int64_t free = 500ll * 1048576;
+  dlg.freeBytes = [&](const std::string&) { return free; };
+  dlg.OnInitDialog();
+  EXPECT_EQ(dlg.GetItemText(CCheckCdFormatDlg::kNeededId), "600 MB");
+  EXPECT_EQ(dlg.GetItemText(CCheckCdFormatDlg::kAvailableId), "501 MB");
+  EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled());
+  dlg.chooseFolder = [](std::string* folder) {
+    *folder = "/big";
+    return true;
+  };
+  free = 700ll * 1048576;
+  dlg.OnChange();
+  EXPECT_EQ(dlg.TempDirectory(), "/big/");
+  EXPECT_EQ(dlg.GetItemText(CCheckCdFormatDlg::kDirectoryId), "/big/");
+  EXPECT_EQ(dlg.GetItemText(CCheckCdFormatDlg::kAvailableId), "701 MB");
+  EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
+  // A cancelled chooser changes nothing.
+  dlg.chooseFolder = [](std::string*) { return false; };
+  free = 1;
+  dlg.OnChange();
+  EXPECT_EQ(dlg.TempDirectory(), "/big/");
+  EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
+  EXPECT_EQ(qobject_cast<QListWidget*>(dlg.GetDlgItem(CCheckCdFormatDlg::kListId))->count(), 1);
+}
+
+// ---- the command through the frame -----------------------------------------------------------
+
+class WriteCdCommandTest : public testing::Test, public ui_test::AppFirst {
+ protected:
+  void SetUp() override {
+    SelectBurnletEnvironment();
+    plat::InstallScsiTransport(&bus);
+    SetSleepFunction([this](int ms) { sleeps.push_back(ms); });
+    WriteCdCommandHooks().runWriteCd = [this](CWriteCdDlg& dlg) {
+      dlg.OnInitDialog();
+      offered = dlg.SpeedFactors();
+      if (simulate) qobject_cast<QAbstractButton*>(dlg.GetDlgItem(CWriteCdDlg::kSimulateId))->setChecked(true);
+      dlg.OnOK();
+      return IDOK;
+    };
+    WriteCdCommandHooks().runCheckFormat = [this](CCheckCdFormatDlg& dlg) {
+      dlg.OnInitDialog();
+      checkShown = true;
+      return IDCANCEL;
+    };
+  }
+  void TearDown() override {
+    WriteCdCommandHooks() = {};
+    SetSleepFunction(nullptr);
+    plat::InstallScsiTransport(nullptr);
+    plat::SelectProgramStrings(0);
+    SetFileFlavor(FileFlavor::Sonrest);
+  }
+  plat::EmulatedCdRecorder& AddRecorder() {
+    return bus.Add(plat::ScsiAddress{0, 1, 0},
+                   plat::MakeEmulatedRecorder("CDD2000", plat::EmulatedRecorderFamily::kSession));
+  }
+  plat::EmulatedScsiBus bus{1};
+  testing_support::TempDir dir;
+  testing_support::TempDir settings;
+  plat::RecordingUserServices ui;
+  std::vector<int> sleeps;
+  std::vector<std::uint16_t> offered;
+  bool simulate = false;
+  bool checkShown = false;
+};
+
+TEST_F(WriteCdCommandTest, BurnsThePlaylistWithGapsAndReadsBackAsItWas) {
+  auto& emu = AddRecorder();
+  const std::string a = burnlet_test::WriteWav(dir, "a.wav", 2, 16, 44100, 44100 * 4 + 10);
+  const std::string b = burnlet_test::WriteWav(dir, "b.wav", 2, 16, 44100, 44100 * 5);
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnFileNew();
+  frame.Document().AddFile(a, "a");
+  frame.Document().AddFile(b, "b");
+  ASSERT_EQ(frame.Document().GetCount(), 2);
+  frame.Document().GetEntry(0).gap = 1.0;  // one second before track 2
+  EXPECT_TRUE(frame.Action(ID_WRITE_CD)->isEnabled());
+  frame.OnCommand(ID_WRITE_CD);
+  ASSERT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
+  EXPECT_EQ(offered, (std::vector<std::uint16_t>{1, 2}));
+  const plat::EmulatedBurn& burn = emu.Burn();
+  ASSERT_TRUE(burn.finished);
+  EXPECT_TRUE(burn.closed);
+  ASSERT_EQ(burn.tracks.size(), 2u);
+  const int len1 = (44100 * 4 + 10) * 4 / 2352 + 1;
+  EXPECT_EQ(burn.tracks[0].start, 0);
+  EXPECT_EQ(burn.tracks[1].start, len1 + 75);
+  EXPECT_EQ(burn.leadOut, len1 + 75 + 44100 * 5 * 4 / 2352);
+  // Audio byte for byte, the pre-gaps silent.
+  const Bytes pcmA = burnlet_test::MakePcm(44100 * 4 + 10, 2, 16);
+  Bytes track1;
+  for (int lba = 0; lba < len1; ++lba) track1.insert(track1.end(), burn.sectors.at(lba).begin(), burn.sectors.at(lba).end());
+  EXPECT_TRUE(std::equal(pcmA.begin(), pcmA.end(), track1.begin()));
+  EXPECT_TRUE(std::all_of(track1.begin() + static_cast<long>(pcmA.size()), track1.end(), [](std::uint8_t v) { return v == 0; }));
+  EXPECT_EQ(burn.sectors.at(len1 + 10), std::vector<std::uint8_t>(2352, 0));
+  EXPECT_EQ(burn.sectors.at(-150), std::vector<std::uint8_t>(2352, 0));
+  EXPECT_EQ(RegisteredDeviceCount(), 0);
+  EXPECT_FALSE(ui.Progresses().empty());
+}
+
+TEST_F(WriteCdCommandTest, SimulateKeepsNothing) {
+  auto& emu = AddRecorder();
+  const std::string a = burnlet_test::WriteWav(dir, "a.wav", 2, 16, 44100, 44100 * 4);
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnFileNew();
+  frame.Document().AddFile(a, "a");
+  simulate = true;
+  frame.OnCommand(ID_WRITE_CD);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_TRUE(emu.TestWrite());
+  EXPECT_FALSE(emu.Burn().finished);
+  EXPECT_TRUE(emu.Burn().sectors.empty());
+}
+
+TEST_F(WriteCdCommandTest, PlaylistChecksComeFirst) {
+  AddRecorder();
+  const std::string shortOne = burnlet_test::WriteWav(dir, "short.wav", 2, 16, 44100, 44100 * 3);
+  const std::string mono = burnlet_test::WriteWav(dir, "mono.wav", 1, 16, 22050, 22050 * 6);
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnFileNew();
+  frame.Document().AddFile(shortOne, "short");
+  frame.OnCommand(ID_WRITE_CD);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "Playing time of soundfile 1 - short (" + shortOne +
+                                       ") is shorter than 4 seconds. CD track must be at least 4 seconds long.");
+  // A file in another format goes to "Check CD Format"; cancelling writes nothing.
+  frame.Document().RemoveAll();
+  frame.Document().AddFile(mono, "mono");
+  frame.OnCommand(ID_WRITE_CD);
+  EXPECT_TRUE(checkShown);
+  EXPECT_EQ(ui.Messages().size(), 1u);
+  // More than 99 tracks.
+  for (int i = 0; i < 99; ++i) frame.Document().AppendEntry(frame.Document().GetEntry(0));
+  frame.OnCommand(ID_WRITE_CD);
+  ASSERT_EQ(ui.Messages().size(), 2u);
+  EXPECT_EQ(ui.Messages()[1].text, "The maximum number of tracks on a CD can be 99.");
+}
+
+TEST_F(WriteCdCommandTest, NoRecorderAndAFailingWriteAreShown) {
+  const std::string a = burnlet_test::WriteWav(dir, "a.wav", 2, 16, 44100, 44100 * 4);
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnFileNew();
+  frame.Document().AddFile(a, "a");
+  frame.OnCommand(ID_WRITE_CD);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].text.find("Unable to find a known CD-Recorder"), std::string::npos);
+  auto& emu = AddRecorder();
+  emu.WriteFaults().underrunAfterWrites = 2;
+  frame.OnCommand(ID_WRITE_CD);
+  ASSERT_EQ(ui.Messages().size(), 2u);
+  EXPECT_NE(ui.Messages()[1].text.find("'WRITE' command failed on device 0:1:0"), std::string::npos);
+  EXPECT_EQ(sleeps, std::vector<int>(5, 100));
+  EXPECT_EQ(RegisteredDeviceCount(), 0);
+}
+
+}  // namespace
