@@ -181,6 +181,14 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // keeps there go back into the info file.
   void OnFileInfo();
 
+  // --- Recording (WaveWndRecord.cpp) ---
+  // The Record dialog on this window's soundfile (newRecording: a new or overwritten file);
+  // afterwards the window shows what was recorded, becomes the source and the first other
+  // wave window follows it.
+  void RunRecordDialog(bool newRecording);
+  // The name of the input device of the last recording in this run (for File info).
+  static std::string& LastRecordDeviceName();
+
   // --- Analysis tools (WaveWndAnalysis.cpp) ---
   static constexpr unsigned kCmdSpectrum = 40042;
   static constexpr unsigned kCmdSpectralView = 40070;
