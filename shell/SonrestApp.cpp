@@ -8,6 +8,7 @@
 #include "shell/FrameServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/NoiseHooks.h"
+#include "shell/RestoreHooks.h"
 #include "shell/SplashDlg.h"
 #include "shell/ToolboxHooks.h"
 #include "storage/FileServices.h"
@@ -68,6 +69,7 @@ bool CSonrestApp::InitInstance(const QStringList& arguments, bool showSplash) {
   services_ = std::make_unique<CFrameServices>(*frame_);
   InstallConversionTools(*frame_);
   frame_->Initialize();
+  InstallRestoreHooks(*frame_);
   InstallToolboxHooks(*frame_);
   InstallNoiseHooks(*frame_);
 

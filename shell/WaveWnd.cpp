@@ -76,6 +76,8 @@ CWaveWnd::CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat)
 }
 
 CWaveWnd::~CWaveWnd() {
+  // The compare panel's alternatives are this window's temporary files.
+  CloseComparePanel();
   // The analysis tools let go of the window; then the close notice, which needs the
   // window's kind while the window is still a wave window.
   analysis_ui::AnalysisWindowClosing(this);
@@ -710,6 +712,7 @@ bool CWaveWnd::HandlesCommand(unsigned id) const {
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
+  if (EditBlockedByComparePanel(id)) return;
   if (OnPlayCommand(id) || OnRoleCommand(id) || OnEditCommand(id) || OnMarkerCommand(id) || OnAnalysisCommand(id) ||
       OnToolboxCommand(id))
     return;

@@ -11,10 +11,13 @@
 // WaveWndInfo.cpp (File info), WaveWndAnalysis.cpp (the analysis tools),
 // WaveWndAudition.cpp (what the dialogs ask, IAuditionHost), WaveWndNoise.cpp (DeNoise,
 // DeHiss and NoisePrint), WaveWndConvert.cpp, WaveWndEqualize.cpp and WaveWndRate.cpp (Toolbox
-// conversions, equalizer, rate tools).
+// conversions, equalizer, rate tools), WaveWndRestore.cpp (DeClick, Test DeClick, ReTouch and
+// the compare panel).
 
 #include <QPointer>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,14 +27,20 @@
 #include "shell/WaveSummaryBuilder.h"
 #include "storage/WaveFile.h"
 #include "ui/AuditionHost.h"
+#include "restore/ProgressWindow.h"
+#include "restore/RestoreHost.h"
 #include "ui/BitmapCheckBox.h"
 
+struct CClickParams;
+struct CClickRunStats;
 struct CIirFilterParams;
+class CRestoreCompareDlg;
+class CRestoreEngine;
 class CSoundInfo;
 class CWavePlayback;
 class QPoint;
 
-class CWaveWnd : public CSoundWnd, public IAnalysisWindow, public IAuditionHost {
+class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
  public:
   // rawFormat: the format of a headerless file, or null for a WAV file.
   explicit CWaveWnd(const std::string& path, const WAVEFILEHEADER* rawFormat = nullptr);
@@ -373,6 +382,43 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow, public IAuditionHost 
   // The dialog of one of the four forms and, after Process, the run; after Test the test form
   // is posted to the frame.
   void RunNoiseDialog(bool deHiss, bool testRun);
+  // --- DeClick, Test DeClick and ReTouch (WaveWndRestore.cpp) ---
+  // The commands 40048, 40051 and 40049 on the source window, after the frame picked the
+  // working names. Every caller passes -1, -1 to the runs: the range comes from the dialogs.
+  void OnDeClick();
+  void OnDeClickTest();
+  void OnReTouch();
+  void RunDeClick(std::int64_t first, std::int64_t last);
+  void RunReTouch(std::int64_t first, std::int64_t last);
+  // IRestoreHost
+  bool ShowsFullPathNames() const override;
+  void SetWorkingNames(const std::string& path) override;
+  void SetSelectionRange(std::int64_t lo, std::int64_t hi) override;
+  int RunDeClickPreview(std::int64_t first, std::int64_t last, const std::string& result,
+                        const std::string& detection) override;
+  // The compare panel on this (result) window: the alternatives (source copy, before, and
+  // the after files that exist; the window owns and deletes them), the range's first frame.
+  void ShowComparePanel(std::int64_t first, const std::string& sourceCopy, const std::string& before,
+                        const std::string& afterLeft, const std::string& afterRight, bool threeChoice,
+                        const std::string& sourcePath);
+  // Copies alternative index (2 before, 3 after-left or the only after, 4 after-right) into
+  // the range of the window's file.
+  void AuditionSwitch(int index);
+  void CloseComparePanel();
+  // A button of the panel (WM_USER+3), delivered queued.
+  void OnCompareCommand(unsigned id);
+  // While the compare panel is open the edits that would replace the undo copy Reject
+  // restores are greyed and refused (with a beep).
+  bool EditBlockedByComparePanel(unsigned id);
+  void GreyEditsUnderComparePanel(IMenuState& menu) const;
+  CRestoreCompareDlg* ComparePanel() const { return comparePanel_; }
+  int AlternativeCount() const { return altCount_; }
+  bool IsReEditing() const { return reEdit_; }
+  int GetDeClickRange() const { return deClickRange_; }
+  // The program-wide ReTouch range choice (0 All .. 3 Auto).
+  static int& ReTouchRangeChoice();
+  // Answers the reconciliation questions in place of the dialog (tests); empty: the dialog.
+  static std::function<int(unsigned dialog, const std::string& body)> s_runQuestion;
 
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;
@@ -480,6 +526,27 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow, public IAuditionHost 
   CWavePlayback* playback_ = nullptr;  // the run under way
   const SetupSettings* settings_ = nullptr;
   std::vector<std::int32_t> markers_;  // [frames]
+
+  // DeClick and ReTouch (WaveWndRestore.cpp).
+  bool CheckRestorable();
+  ProgressWindowFactory RestoreProgressFactory();
+  std::unique_ptr<CRestoreEngine> MakeClickEngine(bool declick);
+  int AskRunQuestion(unsigned dialog, const std::string& body);
+  std::string ReconcileBody(const std::string& file, std::int64_t have) const;
+  void RunDeClickFiles(CClickParams params, std::int64_t first, std::int64_t last);
+  void ReopenDeClickResults(const CClickParams& params, const CClickRunStats& stats, bool range);
+  void MarkRetouched();
+  int runMode_ = 1;       // 1 DeClick, 0x11 the test run
+  int deClickRange_ = 0;  // 0 All, 1 Window, 2 Block
+  CClickParams* activeParams_ = nullptr;  // the dialog's record while it runs
+  // The compare state: the panel, the alternatives, the range [frames].
+  CRestoreCompareDlg* comparePanel_ = nullptr;
+  std::array<std::unique_ptr<CWaveFile>, 4> alternatives_;
+  int altCount_ = 0;
+  std::int64_t compareFirst_ = 0;
+  std::int64_t compareLength_ = 0;
+  std::string compareSource_;
+  bool reEdit_ = false;  // ReEdit left the shown alternative: the next ReTouch starts from the undo copy
   // Click markers: position (-1 empty) and amplitude of each slot.
   std::int32_t clickPositions_[kClickSlots];
   std::int32_t clickAmplitudes_[kClickSlots];

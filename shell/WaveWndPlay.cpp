@@ -281,4 +281,5 @@ void CWaveWnd::UpdateEditMenu(IMenuState& menu) {
   CSoundWnd::UpdateEditMenu(menu);  // the items that act on the selection
   UpdateMenuStates(menu);
   UpdateMarkerMenu(menu);
+  GreyEditsUnderComparePanel(menu);
 }

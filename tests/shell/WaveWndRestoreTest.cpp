@@ -1,0 +1,359 @@
+// DeClick, Test DeClick and ReTouch as a user reaches them: through the frame's dispatch on
+// real, generated soundfiles with clicks, the dialogs answered as the user would, fake audio
+// and recorded message boxes.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "FakeSoundWindow.h"
+#include "platform/FakeAudioSystem.h"
+#include "platform/FileApi.h"
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "restore/DeClickDlg.h"
+#include "restore/RestoreCompareDlg.h"
+#include "shell/BinaryWnd.h"
+#include "shell/MainMDIFrame.h"
+#include "shell/RestoreHooks.h"
+#include "shell/SoundWindowFactory.h"
+#include "shell/WaveWnd.h"
+#include "storage/DetFile.h"
+#include "storage/FileServices.h"
+#include "storage/PathUtil.h"
+#include "storage/SoundInfo.h"
+#include "storage/SoundTree.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/QtEventPoster.h"
+
+namespace {
+
+using shell_test::WhenModalShows;
+
+constexpr int kRate = 44100;
+constexpr int kFrames = kRate * 3 / 2;  // 1.5 s
+
+// A stereo mixture of tones with a click every 0.2 s (opposite signs on the channels).
+std::vector<std::int16_t> ClickedStereo() {
+  std::vector<std::int16_t> v;
+  v.reserve(2 * kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    double x = 3000.0 * std::sin(6.283185307 * 220.0 * t) + 1500.0 * std::sin(6.283185307 * 1230.0 * t);
+    double y = x * 0.8;
+    if (i % (kRate / 5) < 3 && i > 4000) {
+      x += 14000.0;
+      y -= 14000.0;
+    }
+    v.push_back(static_cast<std::int16_t>(x));
+    v.push_back(static_cast<std::int16_t>(y));
+  }
+  return v;
+}
+
+std::string Node(const testing_support::TempDir& dir, int node) {
+  return dir.File("TAKEAA0" + std::to_string(node) + ".WAV");
+}
+
+class WaveWndRestoreTest : public ::testing::Test {
+ protected:
+  WaveWndRestoreTest() {
+    ui_test::EnsureApp();
+    audio.SetAutoAdvance(true);
+    plat::InstallAudioSystem(&audio);
+    frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+    frame->Initialize();
+    InstallRestoreHooks(*frame);
+    frame->Settings().screenSaver = 0;
+    g_testReturnCommand = -1;
+  }
+  ~WaveWndRestoreTest() override {
+    CWaveWnd::s_runQuestion = nullptr;
+    frame.reset();
+    QCoreApplication::processEvents();
+    plat::InstallAudioSystem(nullptr);
+  }
+
+  std::string WriteSource(const std::string& path) {
+    testing_support::WriteFileBytes(
+        path,
+        testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(ClickedStereo())).Build());
+    return path;
+  }
+  // The source as node 0 of a soundtree.
+  std::string RegisteredSource() {
+    const std::string path = WriteSource(Node(dir, 0));
+    CSoundTree tree;
+    EXPECT_EQ(tree.Open(path), 0);
+    CSoundInfo info;
+    info.rootFlag = 1;
+    std::string inf;
+    EXPECT_TRUE(GetInfoFileName(path, inf));
+    EXPECT_TRUE(info.Save(inf));
+    return path;
+  }
+  // Runs the frame command while the dialogs are answered; waits until no modal is left.
+  void Run(unsigned id) {
+    frame->OnCommand(id);
+    ui_test::RunUntil([] { return QApplication::activeModalWidget() == nullptr; });
+    QCoreApplication::processEvents();
+  }
+  static void AnswerDeClick(std::function<void(CDeClickDlg&)> act) {
+    WhenModalShows([act](QWidget* modal) {
+      auto* d = qobject_cast<CDeClickDlg*>(modal);
+      if (!d) return false;
+      act(*d);
+      return true;
+    });
+  }
+  static CSoundInfo InfoOf(const std::string& path) {
+    CSoundInfo info;
+    std::string inf;
+    if (GetInfoFileName(path, inf)) info.Load(inf);
+    return info;
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  CQtEventPoster poster;
+  plat::FakeAudioSystem audio{poster};
+  CSoundWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+TEST_F(WaveWndRestoreTest, DeClickAllOpensResultAndDetectionAndRegisters) {
+  const std::string source = RegisteredSource();
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_TRUE(wave->IsSource());
+  ASSERT_TRUE(frame->IsCommandEnabled(40048));
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+
+  const std::string result = Node(dir, 1);
+  ISoundWindow* shown = frame->FindWindowByPath(result);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetKind(), kWaveWindowKind);
+  ISoundWindow* det = frame->FindWindowByPath(ReplaceFileNameExt(result, "DET"));
+  ASSERT_NE(det, nullptr);
+  EXPECT_EQ(det->GetKind(), kBinaryWindowKind);
+  EXPECT_EQ(GetWaveFileFrames(result), kFrames);
+  EXPECT_EQ(GetDetFileLength(ReplaceFileNameExt(result, "DET")), kFrames);
+  const CSoundInfo info = InfoOf(result);
+  EXPECT_EQ(info.producingCode, 21);
+  // The clicks were found and repaired.
+  EXPECT_NE(testing_support::ReadFileBytes(result), testing_support::ReadFileBytes(source));
+  // The engine's report is the one message; the stereo detection window shows both channels' bits.
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(user.Messages()[0].text.find("interventions"), std::string::npos);
+  ASSERT_NE(dynamic_cast<CBinaryWnd*>(det), nullptr);
+  EXPECT_EQ(dynamic_cast<CBinaryWnd*>(det)->GetVisibleMask(), 30);
+  // No scratch file is left beside the result.
+  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
+  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.det")));
+}
+
+TEST_F(WaveWndRestoreTest, TestCycleReturnsToDeClickWithoutQuestionAndLeavesNoFile) {
+  const std::string source = WriteSource(dir.File("take.wav"));
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  wave->SetCursorPos(kFrames / 2, false, false, false);
+  user.ScriptAnswers({plat::IDNO});  // "Do you want to register this file?" for the first 40048
+  std::string previewName;
+  int forms = 0;
+  AnswerDeClick([&](CDeClickDlg& d) {
+    ++forms;
+    EXPECT_FALSE(d.IsTest());
+    d.OnCommand(CDeClickDlg::kTestButton);
+  });
+  AnswerDeClick([&](CDeClickDlg& d) {
+    ++forms;
+    EXPECT_TRUE(d.IsTest());
+    d.SetItemFloat(CDeClickDlg::kLocalTime, 0.5f);
+    d.OnCommand(CDeClickDlg::kPlayResult);
+    d.OnCommand(CDeClickDlg::kPlayResult);  // nothing changed: the second only plays
+    EXPECT_EQ(d.PreviewRuns(), 1);
+    d.OnCommand(IDOK);  // Close: back to the DeClick form
+  });
+  AnswerDeClick([&](CDeClickDlg& d) {
+    ++forms;
+    EXPECT_FALSE(d.IsTest());
+    d.OnCommand(IDCANCEL);
+  });
+  Run(40048);
+  ui_test::RunUntil([&] { return forms == 3 && QApplication::activeModalWidget() == nullptr; });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(forms, 3);
+  // One question: the first DeClick's; the posted commands skipped it.
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(frame->Settings().localProcessingTime, 0.5f);
+  EXPECT_FALSE(audio.Played().empty());  // the preview was heard
+  EXPECT_EQ(g_testReturnCommand, -1);
+  // Nothing was written: no result, no detection file, no preview left in the temp folder.
+  EXPECT_FALSE(FileExists(frame->WorkingWaveName()));
+  EXPECT_EQ(frame->FindWindowByPath(frame->WorkingWaveName()), nullptr);
+}
+
+TEST_F(WaveWndRestoreTest, FailedRunKeepsTheOldResultAndRegistersNothing) {
+  const std::string source = RegisteredSource();
+  ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
+  for (int run = 0; run < 2; ++run)
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
+  Run(40048);
+  const std::string result = Node(dir, 1);
+  const auto before = testing_support::ReadFileBytes(result);
+  const auto infoBefore = InfoOf(result).Encode();
+  ASSERT_FALSE(before.empty());
+  // The second run cannot write its new result: a folder has the name (CI runs as root, so
+  // the failure cannot come from permissions).
+  std::filesystem::create_directory(dir.File("~sonrest.res.wav"));
+  user.Clear();
+  Run(40048);
+  EXPECT_FALSE(user.Messages().empty());  // the engine's message
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+  EXPECT_EQ(InfoOf(result).Encode(), infoBefore);
+  EXPECT_TRUE(FileExists(ReplaceFileNameExt(result, "DET")));
+}
+
+TEST_F(WaveWndRestoreTest, BlockRunReconcilesAShorterResultWithOneAnswer) {
+  const std::string source = WriteSource(dir.File("take.wav"));
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  // An earlier, shorter result and detection file under the name the run will use.
+  const std::string result = dir.File("RESULT.WAV");
+  const std::vector<std::int16_t> all = ClickedStereo();
+  const std::vector<std::int16_t> shortData(all.begin(), all.begin() + 2 * 20000);
+  testing_support::WriteFileBytes(
+      result, testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(shortData)).Build());
+  ASSERT_EQ(WriteDetFileZeros(ReplaceFileNameExt(result, "DET"), 15000, -1), 15000);
+  std::vector<unsigned> asked;
+  CWaveWnd::s_runQuestion = [&](unsigned dialog, const std::string&) {
+    asked.push_back(dialog);
+    return 7;  // copy the missing part
+  };
+  wave->SelectRange(5000, 9000);
+  user.ScriptAnswers({plat::IDNO, plat::IDYES});  // not registered; overwrite the result
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeBlockId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  EXPECT_EQ(asked, std::vector<unsigned>{11011});  // one question for both files
+  EXPECT_EQ(GetWaveFileFrames(result), kFrames);
+  EXPECT_EQ(GetDetFileLength(ReplaceFileNameExt(result, "DET")), kFrames);
+  EXPECT_EQ(wave->GetDeClickRange(), 2);
+  EXPECT_NE(frame->FindWindowByPath(result), nullptr);
+}
+
+// After a DeClick of the whole file: bits 2 and 4 (marked block, both channels) set on a
+// stretch of the detection window, the same stretch selected in the source window.
+class ReTouchTest : public WaveWndRestoreTest {
+ protected:
+  void SetUp() override {
+    source = RegisteredSource();
+    wave = shell_test::OpenWaveWindow(*frame, source);
+    ASSERT_NE(wave, nullptr);
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
+    Run(40048);
+    result = Node(dir, 1);
+    resultWnd = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(result));
+    detWnd = dynamic_cast<CBinaryWnd*>(frame->FindWindowByPath(ReplaceFileNameExt(result, "DET")));
+    ASSERT_NE(resultWnd, nullptr);
+    ASSERT_NE(detWnd, nullptr);
+    for (int bit : detWnd->GetVisibleList()) detWnd->SetActiveBit(bit, bit == 2 || bit == 4);
+    ASSERT_TRUE(detWnd->ModifyBits(1, kFirst, kFirst + 40));
+    wave->SelectRange(kFirst - 10, kFirst + 50);
+    frame->ActivateWindow(wave);
+    before = testing_support::ReadFileBytes(result);
+    user.Clear();
+  }
+  // The result's frames first..first+count as bytes.
+  static std::vector<std::uint8_t> Frames(const std::vector<std::uint8_t>& file, std::int64_t first, std::int64_t count) {
+    const auto at = file.begin() + 44 + first * 4;
+    return {at, at + count * 4};
+  }
+  static constexpr std::int64_t kFirst = 30000;
+  std::string source, result;
+  CWaveWnd* wave = nullptr;
+  CWaveWnd* resultWnd = nullptr;
+  CBinaryWnd* detWnd = nullptr;
+  std::vector<std::uint8_t> before;
+};
+
+TEST_F(ReTouchTest, BothGivesFourAlternativesAndAcceptKeepsAfterLeft) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});  // alarms trimmed, if the scan says so
+  AnswerDeClick([](CDeClickDlg& d) {
+    EXPECT_TRUE(d.IsReTouch());
+    EXPECT_TRUE(d.IsChecked(CDeClickDlg::kRangeBlockId));
+    EXPECT_TRUE(d.IsChecked(CDeClickDlg::kBoth));
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(resultWnd->AlternativeCount(), 4);
+  EXPECT_FALSE(detWnd->IsPaintingAllowed());
+  const auto shown = testing_support::ReadFileBytes(result);
+  EXPECT_NE(Frames(shown, kFirst, 40), Frames(before, kFirst, 40));  // after-left is shown
+  // Another ReTouch is refused while the panel is open.
+  Run(40049);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages().back().text, plat::LoadString(5186));
+
+  // Edits that would replace the undo copy are refused while the panel is open.
+  resultWnd->OnCommand(CSoundWnd::kCmdUndo);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kAccept);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_TRUE(detWnd->IsPaintingAllowed());
+  EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+  const CSoundInfo info = InfoOf(result);
+  EXPECT_NE(std::find(info.localOperations.begin(), info.localOperations.end(), 14), info.localOperations.end());
+}
+
+TEST_F(ReTouchTest, RejectRestoresTheRange) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kLeft);
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(resultWnd->AlternativeCount(), 3);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
+TEST_F(ReTouchTest, ClosingTheDetectionWindowEndsTheComparison) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) { d.OnCommand(IDOK); });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  detWnd->close();
+  ui_test::RunUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return resultWnd->ComparePanel() == nullptr;
+  });
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(resultWnd->AlternativeCount(), 0);
+}
+
+}  // namespace
