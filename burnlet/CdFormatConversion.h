@@ -1,7 +1,6 @@
 #pragma once
 // The one place Write to CD converts a soundfile into CD format (16 bits, 44,100 Hz, stereo)
-// in a chosen folder. It is to call the Toolbox's CD format conversion (ConvertToCDFormat);
-// until that conversion is in the tree it converts nothing and says so. Qt-free.
+// in a chosen folder, through the Toolbox's CD format conversion (ConvertToCDFormat).
 
 #include <string>
 

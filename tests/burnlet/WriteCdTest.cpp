@@ -26,7 +26,11 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "storage/BufferedFile.h"
+#include "burnlet/CdFormatConversion.h"
+#include "storage/WaveFile.h"
 #include "tests/burnlet/BurnletTestFiles.h"
+#include "toolbox/CdFormat.h"
+#include <filesystem>
 #include "tests/ui/UiTestSupport.h"
 
 namespace {
@@ -250,3 +254,30 @@ TEST_F(WriteCdCommandTest, NoRecorderAndAFailingWriteAreShown) {
 }
 
 }  // namespace
+
+// Convert in the check dialog makes a CD-format copy in the chosen folder: a 22,050 Hz mono
+// file comes out at 44,100 Hz, 16-bit stereo, twice as long; a file that cannot be read
+// leaves nothing behind.
+TEST(CdFormatConversion, ConvertsIntoTheChosenFolder) {
+  ui_test::EnsureApp();
+  plat::RecordingUserServices user;
+  testing_support::TempDir dir;
+  std::vector<std::int16_t> values(22050);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int16_t>((i % 100) * 100);
+  const std::string source = dir.File("take.wav");
+  testing_support::WriteFileBytes(
+      source, testing_support::WavBuilder().Format(1, 16, 22050).Data(testing_support::Samples16(values)).Build());
+  const std::string folder = dir.File("cd") + "/";
+  std::filesystem::create_directory(folder);
+  std::string output;
+  ASSERT_TRUE(ConvertSoundfileToCdFormat(source, folder, &output));
+  EXPECT_EQ(output, folder + "take.wav");
+  CWaveFile converted;
+  ASSERT_TRUE(converted.Open(output, OF_READ));
+  EXPECT_TRUE(IsCdFormat(converted));
+  EXPECT_NEAR(static_cast<double>(converted.GetLengthFrames()), 44100.0, 2.0);
+
+  std::string none;
+  EXPECT_FALSE(ConvertSoundfileToCdFormat(dir.File("missing.wav"), folder, &none));
+  EXPECT_FALSE(std::filesystem::exists(folder + "missing.wav"));
+}
