@@ -51,9 +51,9 @@ DialogTemplate ViewTemplate() {
   add(ControlKind::SkinButton, 1025, "$BMP_3DSP_RIGHT", QRect(604, 192, 30, 24));
   add(ControlKind::SkinButton, 1124, "$BMP_3DSP_DOWN", QRect(570, 218, 30, 24));
   add(ControlKind::GroupBox, kNoControlId, "Cross-section", QRect(500, 252, 170, 46));
-  add(ControlKind::RadioButton, 1137, "N&one", QRect(508, 272, 56, 18));
-  add(ControlKind::RadioButton, 1138, "&Time", QRect(564, 272, 52, 18));
-  add(ControlKind::RadioButton, 1139, "F&req.", QRect(616, 272, 52, 18));
+  add(ControlKind::RadioButton, 1137, "N&one", QRect(506, 272, 52, 18));
+  add(ControlKind::RadioButton, 1138, "&Time", QRect(558, 272, 52, 18));
+  add(ControlKind::RadioButton, 1139, "F&req.", QRect(610, 272, 58, 18));
   add(ControlKind::GroupBox, kNoControlId, "Frequency", QRect(500, 302, 170, 64));
   add(ControlKind::Label, kFrequencyText, "11025", QRect(508, 344, 64, 18), kCtlRight);
   add(ControlKind::Label, kNoControlId, "Hz", QRect(576, 344, 24, 18));
