@@ -25,6 +25,7 @@
 #include "shell/AuthorsDlg.h"
 #include "shell/BinaryWnd.h"
 #include "shell/ColorSettingsDlg.h"
+#include "shell/FileInfoDlg.h"
 #include "shell/FindBitsDlg.h"
 #include "shell/FrameDlg.h"
 #include "shell/GoToDlg.h"
@@ -172,6 +173,19 @@ int main(int argc, char** argv) {
     ok = Save(&picture, folder, "about_picture_dialog") && ok;
     CAboutTextDlg text(frame.get());
     ok = Save(&text, folder, "about_text_dialog") && ok;
+  }
+  // The File info dialog with the Register button (a wave window's) and without (Info).
+  for (bool offer : {true, false}) {
+    WAVEFILEHEADER header;
+    header.channels = 2;
+    header.sampleRate = 44100;
+    header.blockAlign = 4;
+    header.bytesPerSecond = 176400;
+    header.dataSize = 3221225472u;
+    header.riffSize = header.dataSize + 36;
+    CFileInfoDlg info(frame.get(), header, "/home/user/recordings/2024 sessions/KLAVIE00.WAV", offer);
+    info.OnInitDialog();
+    ok = Save(&info, folder, offer ? "file_info_register" : "file_info") && ok;
   }
   // Blue background and green grid through the colour settings, with the hint line of Strip.
   ColorSet colours = kDefaultColorSet;
