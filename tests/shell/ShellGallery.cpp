@@ -35,6 +35,7 @@
 #include "shell/SetupDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncDlg.h"
+#include "shell/TreeNameDlg.h"
 #include "shell/VisibleBitsDlg.h"
 #include "shell/WaveToolContext.h"
 #include "shell/WaveWnd.h"
@@ -186,6 +187,15 @@ int main(int argc, char** argv) {
     CFileInfoDlg info(frame.get(), header, "/home/user/recordings/2024 sessions/KLAVIE00.WAV", offer);
     info.OnInitDialog();
     ok = Save(&info, folder, offer ? "file_info_register" : "file_info") && ok;
+  }
+  // Registration: the tree name dialog and the Copy or Rename question.
+  {
+    CTreeNameDlg name("KLAVIE", frame.get());
+    name.OnInitDialog();
+    ok = Save(&name, folder, "tree_name_dialog") && ok;
+    CSkinDialog copyOrRename(272, frame.get(), true);
+    copyOrRename.OnInitDialog();
+    ok = Save(&copyOrRename, folder, "register_copy_or_rename") && ok;
   }
   // Blue background and green grid through the colour settings, with the hint line of Strip.
   ColorSet colours = kDefaultColorSet;
