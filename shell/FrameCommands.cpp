@@ -83,6 +83,7 @@ const std::vector<CMainMDIFrame::FrameCommand>& CMainMDIFrame::FrameCommands() {
       {cmd::kFileNew, &CMainMDIFrame::OnNew, kWaveWindowKind},
       {cmd::kFileOpen, &CMainMDIFrame::OnOpen, kWaveWindowKind},
       {cmd::kFileExit, &CMainMDIFrame::OnExit, 0},
+      {cmd::kRecord, &CMainMDIFrame::OnRecord, kWaveWindowKind},
       {cmd::kGroupNew, &CMainMDIFrame::OnGroupNew, 0},
       {cmd::kGroupOpen, &CMainMDIFrame::OnGroupOpen, 0},
       {cmd::kGroupSave, &CMainMDIFrame::OnGroupSave, 0},

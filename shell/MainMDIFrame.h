@@ -285,6 +285,9 @@ class CMainMDIFrame : public QMainWindow {
   void OnNew();
   void OnOpen();
   void OnExit();
+  // Record (1004, FrameRecord.cpp): a name for the recording, Overwrite or Modify for a file
+  // that holds sound, the file in a wave window and the Record dialog on it.
+  void OnRecord();
   // Files dropped on the frame: the first kMaxOpenFiles, WAV files in wave windows, every
   // other file in a binary window.
   void OnDropFiles(const std::vector<std::string>& paths);

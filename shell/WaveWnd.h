@@ -188,6 +188,13 @@ class CWaveWnd : public CSoundWnd, public IAnalysisWindow {
   bool NameTemporaryFile();
   // The info record in its dialog; OK writes the notes back into the info file.
   void EditInfoRecord();
+  // --- Recording (WaveWndRecord.cpp) ---
+  // The Record dialog on this window's soundfile (newRecording: a new or overwritten file);
+  // afterwards the window shows what was recorded, becomes the source and the first other
+  // wave window follows it.
+  void RunRecordDialog(bool newRecording);
+  // The name of the input device of the last recording in this run (for File info).
+  static std::string& LastRecordDeviceName();
 
   // --- Analysis tools (WaveWndAnalysis.cpp) ---
   static constexpr unsigned kCmdSpectrum = 40042;

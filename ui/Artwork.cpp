@@ -1,6 +1,8 @@
 #include "ui/Artwork.h"
 
+#include <QPainter>
 #include <QPolygonF>
+#include <QTransform>
 #include <cmath>
 #include <initializer_list>
 
@@ -278,6 +280,74 @@ QImage BinaryWindowIcon() {
   return image;
 }
 
+// The recording meter beyond the nine lamps: level 10 (above -6 dB) lights the top lamp
+// white-hot; level 11 (above -3 dB or clipping) also rings the whole column in red.
+QImage LoudMeter(bool overload) {
+  QImage image = MeterColumnPicture(9);
+  QPainter p(&image);
+  p.fillRect(QRect(6, 3, image.width() - 12, 8), QColor(255, 235, 220));
+  if (overload) {
+    p.setPen(QPen(QColor(255, 40, 30), 2));
+    p.drawRect(QRectF(1, 1, image.width() - 2, image.height() - 2));
+  }
+  return image;
+}
+
+// The tape buttons of the recording dialog: 24 x 16 pictures on the face, antialiased.
+template <typename Paint>
+QImage TapePicture(Paint paint) {
+  QImage image(24, 16, QImage::Format_ARGB32);
+  image.fill(kFace);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(kBlack));
+  paint(p);
+  return image;
+}
+
+QImage TapeWind(bool forward) {
+  return TapePicture([forward](QPainter& p) {
+    if (!forward) p.setTransform(QTransform(-1, 0, 0, 1, 24, 0));
+    p.drawPolygon(QPolygonF({{4, 3}, {12, 8}, {4, 13}}));
+    p.drawPolygon(QPolygonF({{12, 3}, {20, 8}, {12, 13}}));
+  });
+}
+
+// Record: a red disc; its second picture (armed) glows brighter with a light rim.
+QImage TapeRecord(bool armed) {
+  return TapePicture([armed](QPainter& p) {
+    if (armed) {
+      p.setBrush(QColor(255, 120, 100));
+      p.drawEllipse(QRectF(5.5, 1.5, 13, 13));
+    }
+    p.setBrush(armed ? QColor(255, 20, 10) : QColor(170, 0, 0));
+    p.drawEllipse(QRectF(7, 3, 10, 10));
+  });
+}
+
+std::vector<std::pair<QString, BitmapPainter>> TapeArtwork() {
+  std::vector<std::pair<QString, BitmapPainter>> art;
+  art.emplace_back(QStringLiteral("BMP_TAPE2REW"), [] { return TapeWind(false); });
+  art.emplace_back(QStringLiteral("BMP_TAPE2FORW"), [] { return TapeWind(true); });
+  art.emplace_back(QStringLiteral("BMP_TAPE2STOP"),
+                   [] { return TapePicture([](QPainter& p) { p.drawRect(QRectF(7, 3, 10, 10)); }); });
+  art.emplace_back(QStringLiteral("BMP_TAPE2PLAY"), [] {
+    return TapePicture([](QPainter& p) { p.drawPolygon(QPolygonF({{8, 2.5}, {17, 8}, {8, 13.5}})); });
+  });
+  art.emplace_back(QStringLiteral("BMP_TAPE2PAUSE"), [] {
+    return TapePicture([](QPainter& p) {
+      p.drawRect(QRectF(7, 3, 3.5, 10));
+      p.drawRect(QRectF(13.5, 3, 3.5, 10));
+    });
+  });
+  art.emplace_back(QStringLiteral("BMP_TAPE2RECORD"), [] { return TapeRecord(false); });
+  art.emplace_back(QStringLiteral("BMP_TAPE2RECORDA"), [] { return TapeRecord(true); });
+  art.emplace_back(BitmapNumberName(kMeterLevel10Bitmap), [] { return LoudMeter(false); });
+  art.emplace_back(BitmapNumberName(kMeterLevel11Bitmap), [] { return LoudMeter(true); });
+  return art;
+}
+
 }  // namespace
 
 std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
@@ -306,5 +376,6 @@ std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
   art.emplace_back(QStringLiteral("ICON_BINWAVE"), BinaryWindowIcon);
   for (auto& entry : ControlArtwork()) art.push_back(std::move(entry));
   for (auto& entry : MeterArtwork()) art.push_back(std::move(entry));
+  for (auto& entry : TapeArtwork()) art.push_back(std::move(entry));
   return art;
 }

@@ -45,6 +45,10 @@ QImage Lamp(bool on) {
 
 }  // namespace
 
+QImage MeterColumnPicture(int level) {
+  return Meter(level);
+}
+
 std::vector<std::pair<QString, BitmapPainter>> MeterArtwork() {
   std::vector<std::pair<QString, BitmapPainter>> art;
   for (int level = 0; level < 10; ++level) {

@@ -14,3 +14,6 @@ inline constexpr unsigned kClipOffBitmap = 192;
 inline constexpr unsigned kClipOnBitmap = 193;
 
 std::vector<std::pair<QString, BitmapPainter>> MeterArtwork();
+
+// The meter column with lamps 0..level-1 lit (level 0..9), for pictures drawn on top of it.
+QImage MeterColumnPicture(int level);

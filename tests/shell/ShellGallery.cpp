@@ -30,6 +30,7 @@
 #include "shell/FrameDlg.h"
 #include "shell/GoToDlg.h"
 #include "shell/HardwareDlg.h"
+#include "shell/RecordDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/MarkerDlg.h"
 #include "shell/SetupDlg.h"
@@ -196,6 +197,32 @@ int main(int argc, char** argv) {
     CSkinDialog copyOrRename(272, frame.get(), true);
     copyOrRename.OnInitDialog();
     ok = Save(&copyOrRename, folder, "register_copy_or_rename") && ok;
+  // The Record dialog: a new mono recording at rest, a stereo one with loud levels and a clip,
+  // a modification of the stereo file (format greyed) at an Other rate, and the alternate
+  // Record picture of a recording under way.
+  {
+    SetupSettings values;
+    {
+      LastRecordFormat() = {};
+      CRecordDlg record(dir.File("new.wav"), nullptr, true, true, values, frame.get());
+      record.OnInitDialog();
+      ok = Save(&record, folder, "record_dialog_new_mono") && ok;
+    }
+    {
+      LastRecordFormat() = {false, 44100, 22050, 16};
+      CRecordDlg record(dir.File("loud.wav"), nullptr, true, false, values, frame.get());
+      record.OnInitDialog();
+      record.ShowLevels(10, 11, false, true);
+      record.SetButtonAlternate(CRecordDlg::kRecord, true);
+      ok = Save(&record, folder, "record_dialog_stereo_levels") && ok;
+    }
+    {
+      CRecordDlg record(path, nullptr, false, true, values, frame.get());
+      record.OnInitDialog();
+      record.ShowLevels(6, 4, false, false);
+      ok = Save(&record, folder, "record_dialog_modify") && ok;
+    }
+    LastRecordFormat() = {};
   }
   // Blue background and green grid through the colour settings, with the hint line of Strip.
   ColorSet colours = kDefaultColorSet;

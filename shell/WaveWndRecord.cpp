@@ -1,0 +1,39 @@
+// The wave window's side of recording: the Record dialog on its soundfile, and what the
+// window and its neighbours show afterwards.
+
+#include "platform/AudioSystem.h"
+#include "shell/MainMDIFrame.h"
+#include "shell/RecordDlg.h"
+#include "shell/WaveWnd.h"
+#include "storage/MessageBoxes.h"
+
+std::string& CWaveWnd::LastRecordDeviceName() {
+  static std::string name;
+  return name;
+}
+
+void CWaveWnd::RunRecordDialog(bool newRecording) {
+  const SetupSettings& settings = PlaySettings();
+  SetSynchronising(false);
+  {
+    QWidget* owner = frame_ ? static_cast<QWidget*>(frame_) : static_cast<QWidget*>(this);
+    CRecordDlg dialog(path_, this, newRecording, settings.fullPathNames != 0, settings, owner);
+    if (dialog.FileOpened()) dialog.DoModal();
+  }
+  PumpMessages();
+  modified_ = true;
+  ReloadFile();
+  UpdateToolBarField(2);  // the length field, once the window knows the new length
+  if (frame_) frame_->SetSource(this);
+  LastRecordDeviceName() = plat::AudioSystem().DeviceName(plat::WaveDirection::kInput, settings.waveInDevice);
+  if (frame_ && frame_->WaveWindowCount() > 1) {
+    for (ISoundWindow* other : frame_->CollectSoundWindows()) {
+      if (other != this && other->GetKind() == kWaveWindowKind) {
+        frame_->Synchronize(other, kSyncAll);
+        break;
+      }
+    }
+  }
+  PumpMessages();
+  SetSynchronising(true);
+}
