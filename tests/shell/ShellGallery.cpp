@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
     CSkinDialog copyOrRename(272, frame.get(), true);
     copyOrRename.OnInitDialog();
     ok = Save(&copyOrRename, folder, "register_copy_or_rename") && ok;
+  }
   // The Record dialog: a new mono recording at rest, a stereo one with loud levels and a clip,
   // a modification of the stereo file (format greyed) at an Other rate, and the alternate
   // Record picture of a recording under way.
