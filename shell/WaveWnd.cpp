@@ -708,7 +708,7 @@ void CWaveWnd::DeleteFileCmd() {
 bool CWaveWnd::HandlesCommand(unsigned id) const {
   return IsPlayCommand(id) || IsRoleCommand(id) || IsEditCommand(id) || IsMarkerCommand(id) ||
          IsAnalysisCommand(id) || IsToolboxCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo ||
-         CSoundWnd::HandlesCommand(id);
+         id == kCmdRegister || CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
@@ -730,6 +730,9 @@ void CWaveWnd::OnCommand(unsigned id) {
     }
     case kCmdFileInfo:
       OnFileInfo();
+      break;
+    case kCmdRegister:
+      RegisterCommand(false);
       break;
     default:
       CSoundWnd::OnCommand(id);  // the commands every sound window has

@@ -1,0 +1,222 @@
+// Soundtree registration from the wave window on real files through the frame's dispatch:
+// the tree file names, the tree name dialog, Register (40031) with Rename and with Copy,
+// an existing tree, a rename or copy that fails, and File info (130) with Register.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "shell/FileInfoDlg.h"
+#include "shell/MainMDIFrame.h"
+#include "shell/SoundWindowFactory.h"
+#include "shell/TreeNameDlg.h"
+#include "shell/WaveWnd.h"
+#include "storage/FileServices.h"
+#include "storage/SoundInfo.h"
+#include "storage/SoundTree.h"
+#include "tests/shell/FakeSoundWindow.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace {
+
+constexpr unsigned kRegister = 40031, kFileInfo = 130;
+constexpr int kRename = 1, kCopy = 2;
+
+// Presses button id on the next modal skin dialog (of the given type when one is named).
+template <typename Dialog = CSkinDialog>
+void Press(unsigned id) {
+  shell_test::WhenModalShows([id](QWidget* modal) {
+    auto* dialog = dynamic_cast<Dialog*>(modal);
+    if (!dialog) return false;
+    dialog->OnCommand(id);
+    return true;
+  });
+}
+
+class RegisterTest : public ::testing::Test {
+ protected:
+  RegisterTest() {
+    ui_test::EnsureApp();
+    frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+    frame->Initialize();
+    frame->resize(1000, 600);
+  }
+  ~RegisterTest() override { frame.reset(); }
+
+  std::string Write(const std::string& name, int frames = 100) {
+    const std::string path = dir.File(name);
+    testing_support::WriteFileBytes(
+        path, testing_support::WavBuilder().Format(1, 16, 22050).Data(testing_support::Bytes(frames * 2, 1)).Build());
+    return path;
+  }
+  CWaveWnd* Open(const std::string& path) {
+    CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, path);
+    if (wave) frame->ActivateWindow(wave);
+    return wave;
+  }
+  std::vector<unsigned> MessageIds() const {
+    std::vector<unsigned> ids;
+    for (const auto& m : user.Messages())
+      for (unsigned id : {5027u, 5153u, 5155u, 5275u, 5335u})
+        if (m.text.rfind(plat::LoadString(id).substr(0, 20), 0) == 0) ids.push_back(id);
+    return ids;
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  CSoundWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+TEST_F(RegisterTest, RootNamesKeepTheTreeStemAndNameTheTreesRoot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"KLAVIERSONATE.WAV", "KLAVIE00.WAV"},
+      {"AB.WAV", "AB____00.WAV"},
+      {"A.B.WAV", "A_____00.WAV"},
+      {"take.wav", "take__00.WAV"},
+  };
+  for (const auto& [file, root] : cases) {
+    SCOPED_TRACE(file);
+    CWaveWnd* wave = Open(Write(file));
+    ASSERT_NE(wave, nullptr);
+    const std::string name = wave->MakeTreeFileName(true);
+    EXPECT_EQ(name, dir.File(root));
+    // The root's name gives the same tree as the file it came from.
+    EXPECT_EQ(GetSoundTreeFileName(name), GetSoundTreeFileName(dir.File(file)));
+    wave->SubWindow()->close();
+  }
+}
+
+TEST_F(RegisterTest, TreeNameDialogRefusesNamesThatLeaveTheTree) {
+  const std::pair<const char*, unsigned> cases[] = {
+      {"RESULT", 5335}, {"result", 0},   {"SEVENCH", 5153}, {"", 0},        {"a/b", 5335},
+      {"a\\b", 5335},   {"a.b", 5335},   {"a\tb", 5335},    {"\xC4pfel", 0}, {"\xC4\xC4\xC4\xC4\xC4\xC4\xC4", 5153},
+  };
+  for (const auto& [name, refusal] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CTreeNameDlg::CheckName(name), refusal);
+  }
+}
+
+TEST_F(RegisterTest, RegisterWithRenameMakesTheFileTheRootOfANewTree) {
+  const std::string path = Write("KLAVIERSONATE.WAV");
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  user.ScriptAnswers({plat::IDNO});  // keep the proposed name
+  Press(kRename);
+  Press(plat::IDCANCEL);  // the info record's dialog
+  frame->OnCommand(kRegister);
+  const std::string root = dir.File("KLAVIE00.WAV");
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_TRUE(FileExists(root));
+  EXPECT_TRUE(FileExists(dir.File("KLAVIE.SFM")));
+  CSoundInfo info;
+  ASSERT_TRUE(info.Load(dir.File("KLAVIE00.INF")));
+  EXPECT_EQ(info.rootFlag, 1);
+  EXPECT_EQ(wave->GetPathName(), root);
+  EXPECT_TRUE(wave->IsRegistered());
+  EXPECT_EQ(MessageIds(), std::vector<unsigned>({5155}));
+}
+
+TEST_F(RegisterTest, RegisterWithCopyAndAChosenNameKeepsTheOriginal) {
+  const std::string path = Write("take.wav");
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  user.ScriptAnswers({plat::IDYES});  // change the name
+  shell_test::WhenModalShows([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CTreeNameDlg*>(modal);
+    if (!dialog) return false;
+    dialog->SetItemText(CTreeNameDlg::kEditId, "RESULT");
+    dialog->OnCommand(plat::IDOK);  // refused, stays open
+    dialog->SetItemText(CTreeNameDlg::kEditId, "song");
+    dialog->OnCommand(plat::IDOK);
+    return true;
+  });
+  Press(kCopy);
+  Press(plat::IDCANCEL);
+  frame->OnCommand(kRegister);
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_FALSE(HasInfoFile(path));
+  EXPECT_TRUE(FileExists(dir.File("song__00.WAV")));
+  EXPECT_TRUE(HasInfoFile(dir.File("song__00.WAV")));
+  EXPECT_TRUE(FileExists(GetSoundTreePath(dir.File("song__00.WAV"))));
+  EXPECT_EQ(wave->GetPathName(), dir.File("song__00.WAV"));
+  EXPECT_TRUE(wave->IsRegistered());
+  EXPECT_EQ(MessageIds(), std::vector<unsigned>({5155, 5335}));
+}
+
+TEST_F(RegisterTest, ExistingTreeOrFailedCopyLeavesTheFileUnregistered) {
+  // A tree of that name already exists: refused before anything changes.
+  {
+    const std::string path = Write("KLAVIERSONATE.WAV");
+    testing_support::WriteFileBytes(dir.File("KLAVIE.SFM"), testing_support::Bytes(10, 0));
+    CWaveWnd* wave = Open(path);
+    ASSERT_NE(wave, nullptr);
+    user.ScriptAnswers({plat::IDNO});
+    EXPECT_FALSE(wave->RegisterFile(false));
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_FALSE(FileExists(dir.File("KLAVIE00.WAV")));
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>({5155, 5275}));
+    EXPECT_FALSE(wave->IsRegistered());
+    wave->SubWindow()->close();
+  }
+  // A folder in the way of the copy: no root info appears beside the unregistered file.
+  {
+    user.Clear();
+    const std::string path = Write("AB.WAV");
+    std::filesystem::create_directory(dir.File("AB____00.WAV"));
+    CWaveWnd* wave = Open(path);
+    ASSERT_NE(wave, nullptr);
+    user.ScriptAnswers({plat::IDNO});
+    Press(kCopy);
+    EXPECT_FALSE(wave->RegisterFile(false));
+    EXPECT_EQ(wave->GetPathName(), path);
+    EXPECT_FALSE(HasInfoFile(path));
+    EXPECT_FALSE(FileExists(dir.File("AB____.SFM")));
+    EXPECT_FALSE(wave->IsRegistered());
+    wave->SubWindow()->close();
+  }
+  // Copy over an existing file of the root's name asks first; No keeps that file.
+  {
+    user.Clear();
+    const std::string path = Write("CD.WAV");
+    const std::string other = Write("CD____00.WAV", 7);
+    const auto before = testing_support::ReadFileBytes(other);
+    CWaveWnd* wave = Open(path);
+    ASSERT_NE(wave, nullptr);
+    user.ScriptAnswers({plat::IDNO, plat::IDNO});
+    Press(kCopy);
+    EXPECT_FALSE(wave->RegisterFile(false));
+    EXPECT_EQ(testing_support::ReadFileBytes(other), before);
+    EXPECT_FALSE(HasInfoFile(other));
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>({5155, 5027}));
+  }
+}
+
+TEST_F(RegisterTest, FileInfoOffersRegisterForAnUnregisteredFile) {
+  const std::string path = Write("AB.WAV");
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  // Close: nothing changes.
+  Press<CFileInfoDlg>(plat::IDOK);
+  frame->OnCommand(kFileInfo);
+  EXPECT_FALSE(wave->IsRegistered());
+  EXPECT_TRUE(FileExists(path));
+  // Register: the file becomes a root, then its record is shown.
+  user.ScriptAnswers({plat::IDNO});
+  Press<CFileInfoDlg>(CFileInfoDlg::kRegisterId);
+  Press(kRename);
+  Press(plat::IDCANCEL);
+  frame->OnCommand(kFileInfo);
+  EXPECT_TRUE(wave->IsRegistered());
+  EXPECT_EQ(wave->GetPathName(), dir.File("AB____00.WAV"));
+  EXPECT_TRUE(HasInfoFile(dir.File("AB____00.WAV")));
+}
+
+}  // namespace
