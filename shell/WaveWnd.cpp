@@ -799,12 +799,6 @@ bool CWaveWnd::AgreeToConvertRaw() {
   return AskYesNoId(kConvertRawQuestionId) == plat::IDYES && ConvertRawToWave();
 }
 
-bool CWaveWnd::ConvertRawToWave() {
-  // An unregistered RAW file is given a WAVE name (and header) through Save as.
-  if (!registered_) OnSaveAs();
-  return !EndsWithNoCase(path_, "RAW");
-}
-
 void CWaveWnd::SetSource(bool on) {
   if ((on && destination_) || (on && raw_ && !AgreeToConvertRaw())) {
     ShowRoles();

@@ -24,6 +24,7 @@ constexpr unsigned kRegisterQuestionId = 5154;  // "Do you want to register this
 constexpr unsigned kChangeNameId = 5155;        // "The new file name will be %s. Do you want to change it?"
 constexpr unsigned kTreeExistsId = 5275;        // "The soundtree with this name already exists. ..."
 constexpr unsigned kOverwriteId = 5027;         // "The file already exists. Overwrite?"
+constexpr unsigned kNoFreeNodeId = 5590;        // "The soundtree of %s has no free node left. ..."
 constexpr unsigned kRegisterHelpId = 20121;     // help topics while the questions are shown
 constexpr unsigned kNamingHelpId = 20117;
 constexpr unsigned kCopyOrRenameTemplateId = 272;
@@ -74,6 +75,8 @@ std::string CWaveWnd::MakeTreeFileName(bool root) const {
   const std::string folder = path_.substr(0, start);
   const std::string stem = SoundTreeStem(std::string_view(path_).substr(start));
   if (root) return folder + stem + "00.WAV";
+  // Opening a tree creates it: a file whose tree is gone gets no node of a new one.
+  if (!FileExists(GetSoundTreePath(path_))) return {};
   CSoundTree tree;
   if (tree.Open(path_) != 0) return {};
   const int node = tree.FindFreeNode();
@@ -150,4 +153,35 @@ void CWaveWnd::RegisterCommand(bool ask) {
   if (!NameTemporaryFile()) return;
   if (!HasInfoFile(path_) && !RegisterFile(ask)) return;
   EditInfoRecord();
+}
+
+bool CWaveWnd::ConvertRawToWave() {
+  // An unregistered RAW file is given a WAVE name (and header) through Save as.
+  if (!registered_) {
+    OnSaveAs();
+    return !raw_;
+  }
+  // A registered one continues as a copy on the next free node of its soundtree, with its
+  // info record beside it.
+  CSoundInfo info;
+  if (!ReadInfoFile(info)) return false;
+  const std::string name = MakeTreeFileName(false);
+  if (name.empty()) {
+    ShowError(plat::FormatText(plat::LoadString(kNoFreeNodeId).c_str(), path_.c_str()));
+    return false;
+  }
+  // A file of that name outside the tree is not replaced unasked.
+  if (FileExists(name) && AskYesNoId(kOverwriteId) != plat::IDYES) return false;
+  if (!SwitchToCopy(name) || raw_) return false;
+  info.path = path_;
+  WriteInfoFile(info);
+  ReadInfoFlags();
+  // The tree takes the new node in, so that no later result is given the same name.
+  CSoundTree tree;
+  if (tree.Open(path_) == 0) {
+    tree.Verify();
+    tree.Close();
+  }
+  UpdateTitle();
+  return true;
 }

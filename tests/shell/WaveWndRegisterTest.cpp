@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <filesystem>
 #include <memory>
@@ -151,51 +152,59 @@ TEST_F(RegisterTest, RegisterWithCopyAndAChosenNameKeepsTheOriginal) {
   EXPECT_EQ(MessageIds(), std::vector<unsigned>({5155, 5335}));
 }
 
-TEST_F(RegisterTest, ExistingTreeOrFailedCopyLeavesTheFileUnregistered) {
-  // A tree of that name already exists: refused before anything changes.
-  {
-    const std::string path = Write("KLAVIERSONATE.WAV");
-    testing_support::WriteFileBytes(dir.File("KLAVIE.SFM"), testing_support::Bytes(10, 0));
-    CWaveWnd* wave = Open(path);
-    ASSERT_NE(wave, nullptr);
-    user.ScriptAnswers({plat::IDNO});
-    EXPECT_FALSE(wave->RegisterFile(false));
-    EXPECT_TRUE(FileExists(path));
-    EXPECT_FALSE(FileExists(dir.File("KLAVIE00.WAV")));
-    EXPECT_EQ(MessageIds(), std::vector<unsigned>({5155, 5275}));
-    EXPECT_FALSE(wave->IsRegistered());
-    wave->SubWindow()->close();
-  }
-  // A folder in the way of the copy: no root info appears beside the unregistered file.
-  {
+TEST_F(RegisterTest, RegistrationThatCannotCompleteLeavesEveryFileAsItWas) {
+  enum Way { kNone, kRenameIt, kCopyIt };
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* root;
+    const char* inTheWay;  // "tree": the root's SFM exists; "file": a file of the root's name;
+                           // "folder": a folder of the root's name
+    Way way;
+    int answers[2];  // 0: none
+    std::vector<unsigned> messages;
+  };
+  const Case cases[] = {
+      {"a tree of that name exists", "KLAVIERSONATE.WAV", "KLAVIE00.WAV", "tree", kNone, {plat::IDNO, 0},
+       {5155, 5275}},
+      {"Copy over an existing file, No", "CD.WAV", "CD____00.WAV", "file", kCopyIt, {plat::IDNO, plat::IDNO},
+       {5155, 5027}},
+      {"Rename over an existing file, No", "EF.WAV", "EF____00.WAV", "file", kRenameIt, {plat::IDNO, plat::IDNO},
+       {5155, 5027}},
+      // A folder is no file to ask about, and no file can take its place.
+      {"Copy onto a folder", "GH.WAV", "GH____00.WAV", "folder", kCopyIt, {plat::IDNO, 0}, {5155}},
+      {"Rename onto a folder", "IJ.WAV", "IJ____00.WAV", "folder", kRenameIt, {plat::IDNO, 0}, {5155}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     user.Clear();
-    const std::string path = Write("AB.WAV");
-    std::filesystem::create_directory(dir.File("AB____00.WAV"));
+    const std::string path = Write(c.file);
+    const auto bytes = testing_support::ReadFileBytes(path);
+    const std::string root = dir.File(c.root);
+    const std::string sfm = dir.File(GetSoundTreeFileName(root));
+    const std::string inTheWay = c.inTheWay;
+    if (inTheWay == "tree") testing_support::WriteFileBytes(sfm, testing_support::Bytes(10, 0));
+    if (inTheWay == "file") Write(c.root, 7);
+    if (inTheWay == "folder") std::filesystem::create_directory(root);
+    const auto rootBytes = inTheWay == "file" ? testing_support::ReadFileBytes(root) : testing_support::Bytes{};
     CWaveWnd* wave = Open(path);
     ASSERT_NE(wave, nullptr);
-    user.ScriptAnswers({plat::IDNO});
-    Press(kCopy);
-    EXPECT_FALSE(wave->RegisterFile(false));
+    for (int answer : c.answers)
+      if (answer) user.ScriptAnswers({answer});
+    if (c.way != kNone) Press(c.way == kRenameIt ? kRename : kCopy);
+    frame->OnCommand(kRegister);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(wave->GetPathName(), path);
-    EXPECT_FALSE(HasInfoFile(path));
-    EXPECT_FALSE(FileExists(dir.File("AB____.SFM")));
     EXPECT_FALSE(wave->IsRegistered());
+    EXPECT_EQ(testing_support::ReadFileBytes(path), bytes);
+    EXPECT_FALSE(HasInfoFile(path));
+    EXPECT_FALSE(HasInfoFile(root));
+    EXPECT_EQ(FileExists(sfm), inTheWay == "tree");
+    if (inTheWay == "file") EXPECT_EQ(testing_support::ReadFileBytes(root), rootBytes);
+    if (inTheWay == "folder") EXPECT_TRUE(std::filesystem::is_directory(root));
+    EXPECT_EQ(MessageIds(), c.messages);
     wave->SubWindow()->close();
-  }
-  // Copy over an existing file of the root's name asks first; No keeps that file.
-  {
-    user.Clear();
-    const std::string path = Write("CD.WAV");
-    const std::string other = Write("CD____00.WAV", 7);
-    const auto before = testing_support::ReadFileBytes(other);
-    CWaveWnd* wave = Open(path);
-    ASSERT_NE(wave, nullptr);
-    user.ScriptAnswers({plat::IDNO, plat::IDNO});
-    Press(kCopy);
-    EXPECT_FALSE(wave->RegisterFile(false));
-    EXPECT_EQ(testing_support::ReadFileBytes(other), before);
-    EXPECT_FALSE(HasInfoFile(other));
-    EXPECT_EQ(MessageIds(), std::vector<unsigned>({5155, 5027}));
+    QCoreApplication::processEvents();
   }
 }
 

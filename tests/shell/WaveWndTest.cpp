@@ -60,8 +60,8 @@ Bytes Samples16(const std::vector<std::int16_t>& values) {
   return out;
 }
 
-// Makes wave windows whose RAW conversion can be told to succeed (the window's own
-// conversion of a registered file does not rename it yet) and counts the conversions asked for.
+// Makes wave windows whose RAW conversion is told to succeed or fail (the conversion itself
+// is tested in WaveWndRegisterTest) and counts the conversions asked for.
 class TestWaveFactory : public CSoundWindowFactory {
  public:
   std::unique_ptr<ISoundWindow> NewWaveWindow(const std::string& path) override {
@@ -78,7 +78,7 @@ class TestWaveFactory : public CSoundWindowFactory {
    protected:
     bool ConvertRawToWave() override {
       ++factory_.conversions;
-      return factory_.conversionSucceeds || CWaveWnd::ConvertRawToWave();
+      return factory_.conversionSucceeds;
     }
 
    private:
