@@ -228,4 +228,110 @@ TEST_F(RegisterTest, FileInfoOffersRegisterForAnUnregisteredFile) {
   EXPECT_TRUE(HasInfoFile(dir.File("AB____00.WAV")));
 }
 
+// A RAW file that takes a role is converted: an unregistered one through Save as, a
+// registered one onto the next free node of its soundtree.
+TEST_F(RegisterTest, RawFileBecomesAWaveFileWhenItTakesARole) {
+  struct Case {
+    const char* what;
+    int lastUsed;           // nodes 1 .. lastUsed of SONG__ are used; -1: no tree, no info
+    bool strayNextNode;     // a file of the next node's name lies beside the tree
+    const char* converted;  // the window's file afterwards; "" when it stays RAW
+    unsigned message;       // besides the conversion question; 0 for none
+  };
+  const Case cases[] = {
+      {"registered, next node 2", 1, false, "SONG__02.WAV", 0},
+      {"registered, next node 4", 3, false, "SONG__04.WAV", 0},
+      {"registered, a stray file of the node's name is kept", 1, true, "", 5027},
+      {"registered, full tree", 99, false, "", 5590},
+      {"not registered, Save as", -1, false, "plain.wav", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir folder;
+    const auto file = [&](const std::string& name) { return folder.Path() + "/" + name; };
+    const auto wave = [&](const std::string& name, int frames) {
+      testing_support::WriteFileBytes(file(name), testing_support::WavBuilder()
+                                                      .Format(1, 16, 22050)
+                                                      .Data(testing_support::Bytes(frames * 2, 3))
+                                                      .Build());
+    };
+    std::string raw = file("plain.raw");
+    if (c.lastUsed >= 0) {
+      wave("SONG__00.WAV", 50);
+      CSoundTree tree;
+      ASSERT_EQ(tree.Open(file("SONG__00.WAV")), 0);
+      for (int n = 1; n <= c.lastUsed; ++n) {
+        wave(plat::FormatText("SONG__%02d.WAV", n), 10);
+        ASSERT_TRUE(tree.SetParent(n, n == 1 ? 0 : 1));
+      }
+      tree.Close();
+      // The RAW file of node 1 (with its info record) is what the user opens.
+      raw = file("SONG__01.RAW");
+      CSoundInfo info;
+      info.sourceFile = file("SONG__00.WAV");
+      info.comments = "kept";
+      ASSERT_TRUE(info.Save(file("SONG__01.INF")));
+    }
+    wave(raw.substr(raw.rfind('/') + 1), 100);
+    const auto rawBytes = testing_support::ReadFileBytes(raw);
+    const std::string stray = file(plat::FormatText("SONG__%02d.WAV", c.lastUsed + 1));
+    if (c.strayNextNode) wave(stray.substr(stray.rfind('/') + 1), 5);
+    const auto strayBytes = c.strayNextNode ? testing_support::ReadFileBytes(stray) : testing_support::Bytes{};
+
+    user.Clear();
+    // Yes to the conversion question as the first window takes the source role; No to
+    // replacing a stray file.
+    user.ScriptAnswers({plat::IDYES});
+    if (c.strayNextNode) user.ScriptAnswers({plat::IDNO});
+    if (c.lastUsed < 0) shell_test::AnswerFileDialog(folder.Path(), "plain.wav");
+    CWaveWnd* window = Open(raw);
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> texts;
+    for (const auto& m : user.Messages()) texts.push_back(m.text);
+    std::vector<std::string> expected = {plat::LoadString(5158)};
+    if (c.message == 5027) expected.push_back(plat::LoadString(5027));
+    if (c.message == 5590)
+      expected.push_back(plat::FormatText(plat::LoadString(5590).c_str(), raw.c_str()));
+    EXPECT_EQ(texts, expected);
+    // The RAW file itself is never changed.
+    EXPECT_EQ(testing_support::ReadFileBytes(raw), rawBytes);
+    if (c.strayNextNode) EXPECT_EQ(testing_support::ReadFileBytes(stray), strayBytes);
+    const std::string converted = *c.converted ? file(c.converted) : std::string();
+    if (converted.empty()) {
+      EXPECT_EQ(window->GetPathName(), raw);
+      EXPECT_TRUE(window->IsRawFile());
+      EXPECT_FALSE(window->IsSource());
+    } else {
+      EXPECT_EQ(window->GetPathName(), converted);
+      EXPECT_FALSE(window->IsRawFile());
+      EXPECT_TRUE(window->IsSource());
+      const auto bytes = testing_support::ReadFileBytes(converted);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+      EXPECT_EQ(window->GetLength(), 100);
+    }
+    if (c.lastUsed >= 0) {
+      CSoundTree tree;
+      ASSERT_EQ(tree.Open(file("SONG__00.WAV")), 0);
+      if (!converted.empty()) {
+        // The new node carries the RAW file's record under its own name and hangs where
+        // that record says it came from.
+        const int node = GetNodeNumber(converted);
+        EXPECT_TRUE(tree.IsUsed(node));
+        EXPECT_EQ(tree.Record().nodes[node].parent, 0);
+        CSoundInfo info;
+        std::string inf;
+        ASSERT_TRUE(HasInfoFile(converted, &inf));
+        ASSERT_TRUE(info.Load(inf));
+        EXPECT_EQ(info.path, converted);
+        EXPECT_EQ(info.comments, "kept");
+        EXPECT_TRUE(window->IsRegistered());
+      } else if (c.lastUsed < 99) {
+        EXPECT_FALSE(tree.IsUsed(c.lastUsed + 1));
+      }
+    }
+    window->SubWindow()->close();
+    QCoreApplication::processEvents();
+  }
+}
+
 }  // namespace
