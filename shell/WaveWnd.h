@@ -238,8 +238,8 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   void EditInfoRecord();
   // --- Recording (WaveWndRecord.cpp) ---
   // The Record dialog on this window's soundfile (newRecording: a new or overwritten file);
-  // afterwards the window shows what was recorded, becomes the source and the first other
-  // wave window follows it.
+  // afterwards the window shows what was recorded, becomes the source, offers to register
+  // the file (Register with its question) and the first other wave window follows it.
   void RunRecordDialog(bool newRecording);
   // The name of the input device of the last recording in this run (for File info).
   static std::string& LastRecordDeviceName();
