@@ -1,6 +1,7 @@
 #include "shell/TreeNameDlg.h"
 
 #include "storage/MessageBoxes.h"
+#include "ui/DialogTemplate.h"
 
 namespace {
 
@@ -20,15 +21,30 @@ DialogTemplate TreeNameTemplate() {
 
 const DialogTemplateRegistration kTemplate(TreeNameTemplate());
 
+// The name as the file system stores it (UTF-8, like every path of the program), not in
+// the dialogs' 8-bit character set.
+std::string EditText(const QWidget* edit) {
+  return ControlText(edit).toUtf8().toStdString();
+}
+
 }  // namespace
 
 CTreeNameDlg::CTreeNameDlg(const std::string& name, QWidget* parent)
     : CSkinDialog(kTemplateId, parent, true), name_(name) {
-  SetItemText(kEditId, name_);
+  // A proposal cut inside a character loses that character's leading bytes.
+  std::size_t end = name_.size();
+  std::size_t start = end;
+  while (start > 0 && (static_cast<unsigned char>(name_[start - 1]) & 0xC0) == 0x80) --start;
+  if (start > 0 && static_cast<unsigned char>(name_[start - 1]) >= 0xC0) {
+    const auto lead = static_cast<unsigned char>(name_[start - 1]);
+    const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (end - (start - 1) < need) end = start - 1;
+  }
+  SetControlText(GetDlgItem(kEditId), QString::fromUtf8(name_.data(), static_cast<qsizetype>(end)));
 }
 
 unsigned CTreeNameDlg::CheckName(const std::string& name) {
-  // Lengths count stored (8-bit) characters: the name becomes part of a file name.
+  // Lengths count stored bytes: the name becomes the first six bytes of a file name.
   if (name.size() > kMaxLength) return kTooLongId;
   // "RESULT" is the name of the program's own result files.
   if (name == "RESULT") return kNotAllowedId;
@@ -40,7 +56,7 @@ unsigned CTreeNameDlg::CheckName(const std::string& name) {
 }
 
 void CTreeNameDlg::OnOK() {
-  const std::string text = GetItemText(kEditId);
+  const std::string text = EditText(GetDlgItem(kEditId));
   if (const unsigned refusal = CheckName(text)) {
     ShowErrorId(refusal);
     return;

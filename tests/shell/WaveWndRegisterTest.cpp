@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -95,14 +96,43 @@ TEST_F(RegisterTest, RootNamesKeepTheTreeStemAndNameTheTreesRoot) {
 }
 
 TEST_F(RegisterTest, TreeNameDialogRefusesNamesThatLeaveTheTree) {
+  // Typed into the dialog's edit (UTF-8 here); 0: OK accepts the name as the file system
+  // stores it.
   const std::pair<const char*, unsigned> cases[] = {
-      {"RESULT", 5335}, {"result", 0},   {"SEVENCH", 5153}, {"", 0},        {"a/b", 5335},
-      {"a\\b", 5335},   {"a.b", 5335},   {"a\tb", 5335},    {"\xC4pfel", 0}, {"\xC4\xC4\xC4\xC4\xC4\xC4\xC4", 5153},
+      {"RESULT", 5335},
+      {"result", 0},
+      {"SEVENCH", 5153},
+      {"", 0},
+      {"a/b", 5335},
+      {"a\\b", 5335},
+      {"a.b", 5335},
+      {"a\tb", 5335},
+      {"\x7F", 5335},
+      {"\xC3\x84pfel", 0},      // six bytes
+      {"\xC3\x84pfels", 5153},  // six characters, seven bytes
   };
-  for (const auto& [name, refusal] : cases) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(CTreeNameDlg::CheckName(name), refusal);
+  for (const auto& [typed, refusal] : cases) {
+    SCOPED_TRACE(typed);
+    user.Clear();
+    CTreeNameDlg dialog("AB____", frame.get());
+    auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CTreeNameDlg::kEditId));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("AB____"));
+    edit->setText(QString::fromUtf8(typed));
+    dialog.OnCommand(plat::IDOK);
+    if (refusal) {
+      ASSERT_EQ(user.Messages().size(), 1u);
+      EXPECT_EQ(user.Messages()[0].text, plat::LoadString(refusal));
+      EXPECT_EQ(dialog.Name(), "AB____");
+    } else {
+      EXPECT_TRUE(user.Messages().empty());
+      EXPECT_EQ(dialog.Name(), typed);
+    }
   }
+  // A proposal cut inside a character shows the whole characters before it.
+  CTreeNameDlg cut("KLAV\xC3\x84\xC3", frame.get());
+  EXPECT_EQ(qobject_cast<QLineEdit*>(cut.GetDlgItem(CTreeNameDlg::kEditId))->text(),
+            QString::fromUtf8("KLAV\xC3\x84"));
 }
 
 TEST_F(RegisterTest, RegisterWithRenameMakesTheFileTheRootOfANewTree) {
