@@ -7,13 +7,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "shell/CommandIds.h"
 #include "shell/FileInfoDlg.h"
+#include "shell/FrameServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/TreeNameDlg.h"
@@ -24,6 +27,7 @@
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/FileDialog.h"
 
 namespace {
 
@@ -362,6 +366,38 @@ TEST_F(RegisterTest, RawFileBecomesAWaveFileWhenItTakesARole) {
     window->SubWindow()->close();
     QCoreApplication::processEvents();
   }
+}
+
+TEST_F(RegisterTest, OpenDialogsInfoShowsTheSelectedSoundfilesHeader) {
+  CFrameServices services(*frame);
+  const std::string path = Write("take.wav", 22050);
+  std::string shown;
+  bool registerOffered = true;
+  shell_test::WhenModalShows([&](QWidget* modal) {
+    auto* files = qobject_cast<CFileDialog*>(modal);
+    auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name) return false;
+    files->setDirectory(QString::fromStdString(dir.Path()));
+    name->setText(QStringLiteral("take.wav"));
+    shell_test::WhenNestedModalShows([&](QWidget* nested) {
+      auto* info = dynamic_cast<CFileInfoDlg*>(nested);
+      if (!info) return false;
+      shown = info->GetItemText(1038) + "|" + info->GetItemText(1001) + "|" + info->GetItemText(1005);
+      registerOffered = info->GetDlgItem(CFileInfoDlg::kRegisterId)->isVisible();
+      info->OnCommand(plat::IDOK);
+      return true;
+    });
+    files->ExtraButton(kFileInfoButtonId)->click();
+    // The file dialog is still up after Info: Cancel it.
+    EXPECT_EQ(QApplication::activeModalWidget(), files);
+    QMetaObject::invokeMethod(files, "reject");
+    return true;
+  });
+  frame->OnCommand(cmd::kFileOpen);
+  EXPECT_EQ(shown, path + "|22050 Hz| 1 sec");
+  EXPECT_FALSE(registerOffered);
+  EXPECT_TRUE(frame->CollectSoundWindows().empty());
+  EXPECT_FALSE(HasInfoFile(path));
 }
 
 }  // namespace
