@@ -9,11 +9,11 @@ namespace {
 constexpr unsigned kHelpId = 20116;  // help topic while the Register button is offered
 
 DialogTemplate FileInfoTemplate() {
-  DialogTemplate t{CFileInfoDlg::kTemplateId, "File info", QSize(460, 260), {}, false};
+  DialogTemplate t{CFileInfoDlg::kTemplateId, "File info", QSize(520, 260), {}, false};
   int y = 10;
   const auto row = [&](const char* label, int field) {
     t.controls.push_back({ControlKind::Label, kNoControlId, label, QRect(10, y + 3, 150, 18), 0});
-    t.controls.push_back({ControlKind::Edit, field, "", QRect(165, y, 285, 22), kCtlReadOnly | kCtlNoTabStop});
+    t.controls.push_back({ControlKind::Edit, field, "", QRect(165, y, 345, 22), kCtlReadOnly | kCtlNoTabStop});
     y += 28;
   };
   row("File name:", 1038);
@@ -23,9 +23,9 @@ DialogTemplate FileInfoTemplate() {
   row("Sampling resolution:", 1003);
   row("File length:", 1004);
   row("Playing time:", 1005);
-  t.controls.push_back({ControlKind::SkinButton, IDOK, "#@&Close", QRect(140, y + 8, 80, 26), kCtlDefault});
+  t.controls.push_back({ControlKind::SkinButton, IDOK, "#@&Close", QRect(170, y + 8, 80, 26), kCtlDefault});
   t.controls.push_back({ControlKind::SkinButton, static_cast<int>(CFileInfoDlg::kRegisterId), "#@&Register",
-                        QRect(240, y + 8, 80, 26), kCtlHidden});
+                        QRect(270, y + 8, 80, 26), kCtlHidden});
   return t;
 }
 
@@ -53,9 +53,11 @@ bool CFileInfoDlg::OnInitDialog() {
 std::string CFileInfoDlg::PlayingTimeText(std::uint32_t dataBytes, std::uint32_t bytesPerSecond) {
   // A header with a zero byte rate gives no time rather than a division by zero.
   const double t = bytesPerSecond == 0 ? 0.0 : static_cast<double>(dataBytes) / bytesPerSecond;
-  long h = static_cast<long>(std::trunc(t / 3600));
-  long m = static_cast<long>(std::trunc((t - 3600.0 * h) / 60));
-  long s = static_cast<long>(std::trunc(t - 3600.0 * h - 60.0 * m));
+  const double hours = std::trunc(t / 3600);
+  const double minutes = std::trunc((t - 3600 * hours) / 60);
+  const long h = static_cast<long>(hours);
+  const long m = static_cast<long>(minutes);
+  long s = static_cast<long>(std::trunc(t - 3600 * hours - 60 * minutes));
   if (h == 0 && m == 0 && s == 0 && t > 0) s = 1;
   if (h > 0) return plat::FormatText("%2ld hrs  %2ld min  %2ld sec", h, m, s);
   if (m == 0) return plat::FormatText("%2ld sec", s);
