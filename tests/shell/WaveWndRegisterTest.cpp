@@ -93,8 +93,18 @@ TEST_F(RegisterTest, RootNamesKeepTheTreeStemAndNameTheTreesRoot) {
     ASSERT_NE(wave, nullptr);
     const std::string name = wave->MakeTreeFileName(true);
     EXPECT_EQ(name, dir.File(root));
-    // The root's name gives the same tree as the file it came from.
+    // Without a tree there is no next node to name.
+    EXPECT_EQ(wave->MakeTreeFileName(false), "");
+    // The root's name gives the same tree as the file it came from, whose node 0 it is;
+    // the next-node name is that tree's first free node.
     EXPECT_EQ(GetSoundTreeFileName(name), GetSoundTreeFileName(dir.File(file)));
+    CSoundTree tree;
+    ASSERT_EQ(tree.Open(name), 0);
+    EXPECT_EQ(tree.GetNodeFileName(0), name);
+    const std::string next = wave->MakeTreeFileName(false);
+    EXPECT_EQ(next, tree.GetNodeFileName(1));
+    EXPECT_EQ(GetNodeNumber(next), 1);
+    tree.Close();
     wave->SubWindow()->close();
   }
 }
@@ -234,8 +244,12 @@ TEST_F(RegisterTest, RegistrationThatCannotCompleteLeavesEveryFileAsItWas) {
     EXPECT_FALSE(HasInfoFile(path));
     EXPECT_FALSE(HasInfoFile(root));
     EXPECT_EQ(FileExists(sfm), inTheWay == "tree");
-    if (inTheWay == "file") EXPECT_EQ(testing_support::ReadFileBytes(root), rootBytes);
-    if (inTheWay == "folder") EXPECT_TRUE(std::filesystem::is_directory(root));
+    if (inTheWay == "file") {
+      EXPECT_EQ(testing_support::ReadFileBytes(root), rootBytes);
+    }
+    if (inTheWay == "folder") {
+      EXPECT_TRUE(std::filesystem::is_directory(root));
+    }
     EXPECT_EQ(MessageIds(), c.messages);
     wave->SubWindow()->close();
     QCoreApplication::processEvents();
@@ -329,7 +343,9 @@ TEST_F(RegisterTest, RawFileBecomesAWaveFileWhenItTakesARole) {
     EXPECT_EQ(texts, expected);
     // The RAW file itself is never changed.
     EXPECT_EQ(testing_support::ReadFileBytes(raw), rawBytes);
-    if (c.strayNextNode) EXPECT_EQ(testing_support::ReadFileBytes(stray), strayBytes);
+    if (c.strayNextNode) {
+      EXPECT_EQ(testing_support::ReadFileBytes(stray), strayBytes);
+    }
     const std::string converted = *c.converted ? file(c.converted) : std::string();
     if (converted.empty()) {
       EXPECT_EQ(window->GetPathName(), raw);
