@@ -167,6 +167,10 @@ TEST_F(RegisterTest, RegisterWithRenameMakesTheFileTheRootOfANewTree) {
   EXPECT_EQ(wave->GetPathName(), root);
   EXPECT_TRUE(wave->IsRegistered());
   EXPECT_EQ(MessageIds(), std::vector<unsigned>({5155}));
+  // The proposal names the whole new path and defaults to No.
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, plat::FormatText(plat::LoadString(5155).c_str(), root.c_str()));
+  EXPECT_EQ(user.Messages()[0].style, plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2);
 }
 
 TEST_F(RegisterTest, RegisterWithCopyAndAChosenNameKeepsTheOriginal) {
