@@ -1,8 +1,6 @@
 // The wave window's soundtree registration: the names of tree files beside the window's
-// file, the Register command and the registration that File info offers.
-
-#include <QLabel>
-#include <filesystem>
+// file, the Register command and the registration that File info offers, and the RAW
+// file's conversion to WAVE.
 
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
@@ -10,6 +8,7 @@
 #include "shell/SoundInfoDlg.h"
 #include "shell/TreeNameDlg.h"
 #include "shell/WaveWnd.h"
+#include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
@@ -54,19 +53,6 @@ class HelpContextScope {
     g_helpContextId = static_cast<int>(id);
   }
 };
-
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-// The same file: the same name and, where both exist, the same file on disk.
-bool IsSameFile(const std::string& a, const std::string& b) {
-  if (!SameNameNoCase(a, b)) return false;
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
 
 }  // namespace
 
@@ -116,13 +102,13 @@ bool CWaveWnd::RegisterFile(bool ask) {
     CSkinDialog copyOrRename(kCopyOrRenameTemplateId, this, true);
     if (copyOrRename.DoModal() == kRenameAnswer) {
       RenameFile(name.c_str(), true);
-    } else if (!SameNameNoCase(name, path_)) {
+    } else if (!EqualsIgnoringCase(name, path_)) {
       // A copy never replaces another file unasked.
       if (!FileExists(name) || AskYesNoId(kOverwriteId) == plat::IDYES) SwitchToCopy(name);
     }
   }
   // A refused or failed rename or copy leaves the file unregistered, with nothing written.
-  if (!IsSameFile(path_, name)) {
+  if (!EqualsIgnoringCase(path_, name) || !IsSameFile(path_, name)) {
     if (frame_) frame_->RefreshOpenList(false);
     return false;
   }
