@@ -18,6 +18,7 @@
 #include "shell/FileInfoDlg.h"
 #include "shell/FrameServices.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/SoundInfoDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/TreeNameDlg.h"
 #include "shell/WaveWnd.h"
@@ -418,6 +419,50 @@ TEST_F(RegisterTest, OpenDialogsInfoShowsTheSelectedSoundfilesHeader) {
   EXPECT_FALSE(registerOffered);
   EXPECT_TRUE(frame->CollectSoundWindows().empty());
   EXPECT_FALSE(HasInfoFile(path));
+}
+
+// Message boxes with the help topic that was current when each was shown.
+class HelpRecordingServices : public plat::RecordingUserServices {
+ public:
+  int MessageBox(const std::string& text, unsigned style) override {
+    helpIds.push_back(g_helpContextKind == 1 ? g_helpContextId : 0);
+    return RecordingUserServices::MessageBox(text, style);
+  }
+  std::vector<int> helpIds;
+};
+
+TEST_F(RegisterTest, RegisterWithItsQuestionAsAfterARecording) {
+  HelpRecordingServices help;  // replaces the fixture's services for this test
+  // No: nothing changes and nothing more is asked.
+  const std::string path = Write("AB.WAV");
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  help.ScriptAnswers({plat::IDNO});
+  wave->RegisterCommand(true);
+  ASSERT_EQ(help.Messages().size(), 1u);
+  EXPECT_EQ(help.Messages()[0].text, plat::LoadString(5154));
+  EXPECT_FALSE(wave->IsRegistered());
+  EXPECT_FALSE(FileExists(dir.File("AB____.SFM")));
+  // Yes: the naming questions follow under their own help topic.
+  help.Clear();
+  help.helpIds.clear();
+  help.ScriptAnswers({plat::IDYES, plat::IDNO});
+  int copyOrRenameHelp = -1;
+  shell_test::WhenModalShows([&](QWidget* modal) {
+    auto* question = dynamic_cast<CSkinDialog*>(modal);
+    if (!question || question->windowTitle() != QStringLiteral("Register file")) return false;
+    copyOrRenameHelp = g_helpContextId;
+    question->OnCommand(kRename);
+    return true;
+  });
+  Press<CSoundInfoDlg>(plat::IDCANCEL);
+  wave->RegisterCommand(true);
+  ASSERT_EQ(help.Messages().size(), 2u);
+  EXPECT_EQ(help.Messages()[0].text, plat::LoadString(5154));
+  EXPECT_EQ(help.helpIds, (std::vector<int>{20121, 20117}));
+  EXPECT_EQ(copyOrRenameHelp, 20117);
+  EXPECT_TRUE(wave->IsRegistered());
+  EXPECT_EQ(wave->GetPathName(), dir.File("AB____00.WAV"));
 }
 
 }  // namespace
