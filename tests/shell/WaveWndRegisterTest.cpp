@@ -465,4 +465,51 @@ TEST_F(RegisterTest, RegisterWithItsQuestionAsAfterARecording) {
   EXPECT_EQ(wave->GetPathName(), dir.File("AB____00.WAV"));
 }
 
+// A file the program made and never saved ("wave..." in the working folder) is named first.
+TEST_F(RegisterTest, FileInfoOnATemporaryFileOffersToNameItFirst) {
+  struct WorkingFolder {
+    QString before = QDir::currentPath();
+    ~WorkingFolder() { QDir::setCurrent(before); }
+  } restore;
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.Path())));
+  struct Case {
+    const char* what;
+    int answer;
+    const char* named;  // the name typed into Save as; "" cancels it
+    bool infoShown;
+  };
+  const Case cases[] = {
+      {"No", plat::IDNO, "", false},
+      {"Yes, Save as cancelled", plat::IDYES, "", false},
+      {"Yes, named", plat::IDYES, "named.wav", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    user.Clear();
+    CWaveWnd temporary("wavetmp.wav");
+    user.ScriptAnswers({c.answer});
+    if (c.answer == plat::IDYES) shell_test::AnswerFileDialog(dir.Path(), c.named, *c.named != 0);
+    std::string shownFor;
+    if (c.infoShown) {
+      shell_test::WhenModalShows([&](QWidget* modal) {
+        auto* info = dynamic_cast<CFileInfoDlg*>(modal);
+        if (!info) return false;
+        shownFor = info->GetItemText(1038);
+        info->OnCommand(plat::IDOK);
+        return true;
+      });
+    }
+    temporary.OnCommand(kFileInfo);
+    ASSERT_FALSE(user.Messages().empty());
+    EXPECT_EQ(user.Messages()[0].text, plat::LoadString(5152));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    if (c.infoShown) {
+      EXPECT_EQ(shownFor, dir.File(c.named));
+      EXPECT_EQ(temporary.GetPathName(), dir.File(c.named));
+    } else {
+      EXPECT_EQ(temporary.GetPathName(), "wavetmp.wav");
+    }
+  }
+}
+
 }  // namespace
