@@ -13,7 +13,8 @@ DialogTemplate FileInfoTemplate() {
   int y = 10;
   const auto row = [&](const char* label, int field) {
     t.controls.push_back({ControlKind::Label, kNoControlId, label, QRect(10, y + 3, 150, 18), 0});
-    t.controls.push_back({ControlKind::Edit, field, "", QRect(165, y, 345, 22), kCtlReadOnly | kCtlNoTabStop});
+    t.controls.push_back(
+        {ControlKind::Edit, field, "", QRect(165, y, 345, 22), kCtlReadOnly | kCtlNoTabStop});
     y += 28;
   };
   row("File name:", 1038);
@@ -70,11 +71,13 @@ void CFileInfoDlg::Fill() {
   // Sizes are unsigned 32-bit fields: a file of 2 GiB or more still shows its real size.
   const bool noData = header_.dataSize == 0;
   const std::string voidText = plat::LoadString(5139);
-  SetItemText(1001, noData ? voidText
-                           : plat::FormatText(plat::LoadString(5142).c_str(), static_cast<long>(header_.sampleRate)));
+  SetItemText(
+      1001, noData ? voidText
+                   : plat::FormatText(plat::LoadString(5142).c_str(), static_cast<long>(header_.sampleRate)));
   SetItemText(1002, noData ? voidText : plat::LoadString(header_.channels == 1 ? 5144 : 5143));
   SetItemText(1003, noData ? voidText
-                           : plat::FormatText(plat::LoadString(5145).c_str(), static_cast<int>(header_.bitsPerSample)));
+                           : plat::FormatText(plat::LoadString(5145).c_str(),
+                                              static_cast<int>(header_.bitsPerSample)));
   SetItemText(1004, plat::FormatText(plat::LoadString(5140).c_str(), static_cast<long>(header_.riffSize)));
   SetItemText(1005, PlayingTimeText(header_.dataSize, header_.bytesPerSecond));
 }

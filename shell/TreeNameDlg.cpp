@@ -5,15 +5,16 @@
 
 namespace {
 
-constexpr unsigned kTooLongId = 5153;    // "The file name must not be longer than 6 characters."
+constexpr unsigned kTooLongId = 5153;     // "The file name must not be longer than 6 characters."
 constexpr unsigned kNotAllowedId = 5335;  // "You are not allowed to use this name. Please change it."
 constexpr std::size_t kMaxLength = 6;
 
 DialogTemplate TreeNameTemplate() {
   DialogTemplate t{CTreeNameDlg::kTemplateId, "RUBO", QSize(330, 110), {}, false};
-  t.controls.push_back({ControlKind::Label, kNoControlId, "&Enter new filename (not longer than 6 characters)",
-                        QRect(10, 10, 310, 18), 0});
-  t.controls.push_back({ControlKind::Edit, static_cast<int>(CTreeNameDlg::kEditId), "", QRect(10, 34, 120, 22), 0});
+  t.controls.push_back({ControlKind::Label, kNoControlId,
+                        "&Enter new filename (not longer than 6 characters)", QRect(10, 10, 310, 18), 0});
+  t.controls.push_back(
+      {ControlKind::Edit, static_cast<int>(CTreeNameDlg::kEditId), "", QRect(10, 34, 120, 22), 0});
   t.controls.push_back({ControlKind::SkinButton, IDOK, "#@&OK", QRect(70, 72, 80, 26), kCtlDefault});
   t.controls.push_back({ControlKind::SkinButton, IDCANCEL, "#@&Cancel", QRect(180, 72, 80, 26), 0});
   return t;

@@ -31,10 +31,12 @@ constexpr int kRenameAnswer = 1;  // "Rename"; "Copy" and Esc answer 2
 
 DialogTemplate CopyOrRenameTemplate() {
   DialogTemplate t{kCopyOrRenameTemplateId, "Register file", QSize(360, 110), {}, false};
+  t.controls.push_back({ControlKind::Label, kNoControlId, "Do you want to copy this file into a new one",
+                        QRect(10, 10, 340, 18), 0});
   t.controls.push_back(
-      {ControlKind::Label, kNoControlId, "Do you want to copy this file into a new one", QRect(10, 10, 340, 18), 0});
-  t.controls.push_back({ControlKind::Label, kNoControlId, "or do you want to rename it?", QRect(10, 30, 340, 18), 0});
-  t.controls.push_back({ControlKind::SkinButton, kRenameAnswer, "#@&Rename", QRect(85, 70, 80, 26), kCtlDefault});
+      {ControlKind::Label, kNoControlId, "or do you want to rename it?", QRect(10, 30, 340, 18), 0});
+  t.controls.push_back(
+      {ControlKind::SkinButton, kRenameAnswer, "#@&Rename", QRect(85, 70, 80, 26), kCtlDefault});
   t.controls.push_back({ControlKind::SkinButton, plat::IDCANCEL, "#@&Copy", QRect(195, 70, 80, 26), 0});
   return t;
 }
