@@ -732,7 +732,7 @@ void CWaveWnd::OnCommand(unsigned id) {
       OnFileInfo();
       break;
     case kCmdRegister:
-      RegisterCommand(false);
+      OnRegister();
       break;
     default:
       CSoundWnd::OnCommand(id);  // the commands every sound window has

@@ -222,9 +222,11 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // --- Soundtree registration (WaveWndRegister.cpp) ---
   static constexpr unsigned kCmdRegister = 40031;
   // The file name of a soundtree file beside this window's file: root: the tree's stem and
-  // "00.WAV"; otherwise the stem and the tree's first free node. Empty when the tree has no
-  // free node or cannot be opened.
+  // "00.WAV"; otherwise the stem and the tree's first free node. Empty when the tree file
+  // is missing, cannot be opened or has no free node.
   std::string MakeTreeFileName(bool root) const;
+  // Register (40031): RegisterCommand without the question.
+  void OnRegister();
   // Makes the window's file the root of a new soundtree (ask: asks first whether to). True
   // only when the window's file now has the root's name and the tree exists.
   bool RegisterFile(bool ask);
@@ -236,6 +238,7 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   bool NameTemporaryFile();
   // The info record in its dialog; OK writes the notes back into the info file.
   void EditInfoRecord();
+
   // --- Recording (WaveWndRecord.cpp) ---
   // The Record dialog on this window's soundfile (newRecording: a new or overwritten file);
   // afterwards the window shows what was recorded, becomes the source, offers to register

@@ -137,6 +137,10 @@ bool CWaveWnd::NameTemporaryFile() {
   return keepFile_;
 }
 
+void CWaveWnd::OnRegister() {
+  RegisterCommand(false);
+}
+
 void CWaveWnd::RegisterCommand(bool ask) {
   if (!NameTemporaryFile()) return;
   if (!HasInfoFile(path_) && !RegisterFile(ask)) return;
