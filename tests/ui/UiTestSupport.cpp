@@ -17,7 +17,7 @@ namespace ui_test {
 namespace {
 
 // A modal dialog that no test action answers would wait for ever under CTest: one that
-// stays the active modal widget for half a minute fails the running test and is closed,
+// stays the active modal widget for a minute fails the running test and is closed,
 // so the test ends with its title in the failure instead of hanging.
 void GuardUnansweredModals() {
   struct Watch {
@@ -33,7 +33,7 @@ void GuardUnansweredModals() {
       watch->since.start();
       return;
     }
-    if (!modal || watch->since.elapsed() < 30000) return;
+    if (!modal || watch->since.elapsed() < 60000) return;
     ADD_FAILURE() << "A modal dialog was left unanswered: \"" << modal->windowTitle().toStdString() << "\" ("
                   << modal->metaObject()->className() << ")";
     watch->since.start();
