@@ -32,7 +32,7 @@ constexpr unsigned kRootNotEmptyId = 5005;    // "Cannot delete the root soundfi
 constexpr unsigned kDeleteQuestionId = 5032;  // "Are you sure you want to delete the file \n%s?"
 constexpr unsigned kFileDeletedId = 5094;     // "The file has been deleted."
 constexpr unsigned kDeleteFailedId = 5580;    // "Couldn't delete the file %s."
-constexpr int kFontPixels = 12;
+constexpr int kFontPixels = 13;
 
 const QColor kInk(0, 0, 0);
 const QColor kFace(192, 192, 192);

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace {
 
@@ -29,13 +30,14 @@ void DrawMark(QPainter& p, const QRectF& pair, const QColor& colour) {
   p.restore();
 }
 
-// The open-file sign: a small window with a dark title bar.
+// The open-file sign: a small window (a blue title bar over a white body) filling the cell.
 void DrawOpenFile(QPainter& p, const QRect& cell, const QColor& ink) {
-  const int side = std::min(cell.width(), cell.height()) - 2;
-  const QRect box(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
+  const int width = std::max(cell.width() - 1, 5);
+  const int height = std::max(cell.height() - 5, 6);
+  const QRect box(cell.left(), cell.top() + (cell.height() - height) / 2, width, height);
   p.save();
   p.fillRect(box, QColor(255, 255, 255));
-  p.fillRect(QRect(box.left(), box.top(), box.width(), std::max(2, side / 4)), QColor(0, 0, 128));
+  p.fillRect(QRect(box.left(), box.top(), box.width(), std::max(3, height / 3)), QColor(20, 60, 170));
   p.setPen(ink);
   p.drawRect(box.adjusted(0, 0, -1, -1));
   p.restore();
