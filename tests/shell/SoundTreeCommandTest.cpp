@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -34,6 +36,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DeleteFileDlg.h"
 #include "ui/FileDialog.h"
+#include "ui/SkinDialog.h"
 
 namespace {
 
@@ -170,7 +173,22 @@ class SoundTreeCommandTest : public ::testing::Test {
   // Runs F9 with the Open dialog answered by name (empty: no Open dialog is expected) and the
   // Soundtree dialog handed to act.
   void RunSoundTreeCommand(const std::string& name, const std::function<void(CSoundTreeDlg&)>& act) {
-    if (!name.empty()) AnswerFileDialog(dir.Path(), name);
+    if (!name.empty()) {
+      // The Open dialog of soundtree files, without Delete, under its help context.
+      WhenModalShows([this, name](QWidget* modal) {
+        auto* dialog = qobject_cast<CFileDialog*>(modal);
+        auto* field = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!field) return false;
+        fileDialogTitle = dialog->windowTitle().toStdString();
+        fileDialogFilter = dialog->selectedNameFilter().toStdString();
+        fileDialogDelete = dialog->ExtraButton(kFileDeleteButtonId) && dialog->ExtraButton(kFileDeleteButtonId)->isVisible();
+        fileDialogHelp = g_helpContextId;
+        dialog->setDirectory(QString::fromStdString(dir.Path()));
+        field->setText(QString::fromStdString(name));
+        QMetaObject::invokeMethod(dialog, "accept");
+        return true;
+      });
+    }
     bool shown = false;
     WhenModalShows([&shown, act](QWidget* modal) {
       auto* dialog = qobject_cast<CSoundTreeDlg*>(modal);
@@ -200,6 +218,11 @@ class SoundTreeCommandTest : public ::testing::Test {
     WhenNestedModalShows(answer);
     dialog.OnCommand(button);
   }
+
+  std::string fileDialogTitle;
+  std::string fileDialogFilter;
+  bool fileDialogDelete = true;
+  int fileDialogHelp = 0;
 
   testing_support::TempDir dir;
   plat::RecordingUserServices user;
@@ -243,17 +266,23 @@ TEST_F(SoundTreeCommandTest, TheRootIsAskedAboutFirstAndNoKeepsEverything) {
 }
 
 TEST_F(SoundTreeCommandTest, AStrayInfoFileMakesNoSoundtree) {
-  const std::string path = dir.File("take.wav");
-  soundtree_test::MakeWave(path);
-  CSoundInfo info;
-  info.UpdateFromWave(path);
-  ASSERT_TRUE(info.Save(dir.File("take.INF")));
-  ASSERT_NE(Open(path), nullptr);
-  AcceptDeleteQuestion();
-  frame->OnCommand(140);
-  shell_test::FrameFixture::Pump();
-  EXPECT_FALSE(Exists(path));
-  EXPECT_TRUE(SfmFiles().empty());
+  // An info file beside a file of no tree, and beside one named like a node of a tree whose
+  // tree file is not there.
+  for (const char* name : {"take.wav", "DRUMS_03.WAV"}) {
+    const std::string path = dir.File(name);
+    soundtree_test::MakeWave(path);
+    CSoundInfo info;
+    info.UpdateFromWave(path);
+    std::string infoPath;
+    ASSERT_TRUE(GetInfoFileName(path, infoPath));
+    ASSERT_TRUE(info.Save(infoPath));
+    ASSERT_NE(Open(path), nullptr) << name;
+    AcceptDeleteQuestion();
+    frame->OnCommand(140);
+    shell_test::FrameFixture::Pump();
+    EXPECT_FALSE(Exists(path)) << name;
+    EXPECT_TRUE(SfmFiles().empty()) << name;
+  }
 }
 
 TEST_F(SoundTreeCommandTest, AFailedDeleteIsReportedAndChangesNothingElse) {
@@ -334,6 +363,10 @@ TEST_F(SoundTreeCommandTest, F9ShowsTheTreeAndEveryButtonWorksOnTheSelectedLine)
     ASSERT_FALSE(Texts().empty());
     EXPECT_EQ(Texts().back(), plat::LoadString(5005));
   });
+  EXPECT_EQ(fileDialogTitle, "Open soundtree");
+  EXPECT_EQ(fileDialogFilter, kSoundTreeFilter.description);
+  EXPECT_FALSE(fileDialogDelete);
+  EXPECT_EQ(fileDialogHelp, 20115);
   EXPECT_EQ(infoShown, 1);
   EXPECT_FALSE(frame->ReopensSoundTree());  // Close does not ask to reopen
   EXPECT_TRUE(Exists(Node(0)) && Exists(Sfm()));
