@@ -324,13 +324,20 @@ TEST_F(SoundTreeCommandTest, F9ShowsTheTreeAndEveryButtonWorksOnTheSelectedLine)
     std::size_t played = 0;
     for (const auto& buffer : fake.Played()) played += buffer.data.size();
     EXPECT_EQ(played, 8u);  // four 16-bit frames
-    // Info shows the node's record.
-    PressWithNested(dialog, CSoundTreeDlg::kInfoId, [&](QWidget* modal) {
-      if (!dynamic_cast<CSoundInfoDlg*>(modal)) return false;
-      ++infoShown;
-      QMetaObject::invokeMethod(modal, "reject");
-      return true;
-    });
+    // Info shows the node's record; the notes changed there are kept on OK only.
+    for (const bool ok : {true, false}) {
+      PressWithNested(dialog, CSoundTreeDlg::kInfoId, [&, ok](QWidget* modal) {
+        auto* info = dynamic_cast<CSoundInfoDlg*>(modal);
+        if (!info) return false;
+        ++infoShown;
+        info->SetItemText(107, ok ? "kept note" : "dropped note");
+        info->OnCommand(ok ? CSoundInfoDlg::kOkId : IDCANCEL);
+        return true;
+      });
+    }
+    CSoundInfo saved;
+    ASSERT_TRUE(saved.Load(Inf(3)));
+    EXPECT_EQ(saved.comments, "kept note");
     // Delete: the file dialog's question, then the question of the file; the node goes.
     user.ScriptAnswers({plat::IDYES});
     PressWithNested(dialog, CSoundTreeDlg::kDeleteId, [](QWidget* modal) {
@@ -367,7 +374,7 @@ TEST_F(SoundTreeCommandTest, F9ShowsTheTreeAndEveryButtonWorksOnTheSelectedLine)
   EXPECT_EQ(fileDialogFilter, kSoundTreeFilter.description);
   EXPECT_FALSE(fileDialogDelete);
   EXPECT_EQ(fileDialogHelp, 20115);
-  EXPECT_EQ(infoShown, 1);
+  EXPECT_EQ(infoShown, 2);
   EXPECT_FALSE(frame->ReopensSoundTree());  // Close does not ask to reopen
   EXPECT_TRUE(Exists(Node(0)) && Exists(Sfm()));
   EXPECT_TRUE(guard->stray.empty());
