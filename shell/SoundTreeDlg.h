@@ -50,6 +50,7 @@ class CSoundTreeDlg : public CSkinDialog {
   // the open-file sign in front where a window shows the node's file).
   const std::vector<int>& NodeOfLine() const { return nodeOfLine_; }
   std::string LineText(int line) const;
+  const std::string& SfmPath() const { return sfmPath_; }
 
  protected:
   // The title bar's close: the frame shows this tree again at the next 40011 without asking.
