@@ -135,7 +135,6 @@ bool CSoundTreeDlg::OnInitDialog() {
     list->setUniformItemSizes(false);
   }
   FillList();
-  if (QListWidget* list = List(); list && list->count() > 0) list->setCurrentRow(0);
   // The dialog keeps the size it was made with.
   setFixedSize(size());
   return true;

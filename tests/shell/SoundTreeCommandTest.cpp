@@ -308,6 +308,11 @@ TEST_F(SoundTreeCommandTest, F9ShowsTheTreeAndEveryButtonWorksOnTheSelectedLine)
   RunSoundTreeCommand("SONG__.SFM", [&](CSoundTreeDlg& dialog) {
     ASSERT_EQ(dialog.NodeOfLine(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_NE(dialog.LineText(2).find("SONG__02"), std::string::npos);
+    // Without a selected line the buttons do nothing.
+    for (unsigned button : {CSoundTreeDlg::kMarkId, CSoundTreeDlg::kDeleteId, CSoundTreeDlg::kOpenId})
+      dialog.OnCommand(button);
+    EXPECT_EQ(NodeMark(Node(0), 0), 0);
+    EXPECT_TRUE(frame->CollectSoundWindows().empty());
     // Mark cycles the node's mark and the line shows it.
     Select(dialog, 1);
     dialog.OnCommand(CSoundTreeDlg::kMarkId);
