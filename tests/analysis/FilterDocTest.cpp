@@ -360,3 +360,15 @@ TEST(FilterBuilderDoc, ManyJoinedBranchesLoadLayOutAndRunTheirChecksQuickly) {
   EXPECT_EQ(doc.GetRowCount(), 2 + 40 * 4 + 1);
   EXPECT_TRUE(doc.GetFilter(-1)->CanRun());
 }
+
+TEST(FilterBuilderDoc, TheFuzzSeedsAreSoundDocuments) {
+  plat::RecordingUserServices ui;
+  for (const char* name : {"new.fbd", "branch.fbd"}) {
+    CFilterBuilderDoc doc;
+    std::string reason;
+    EXPECT_EQ(doc.LoadFile(std::string(SONREST_SOURCE_DIR) + "/tests/fuzz/seeds/filterdoc/" + name, &reason),
+              FilterDocLoad::Loaded)
+        << name << ": " << reason;
+  }
+  EXPECT_TRUE(ui.Messages().empty());
+}
