@@ -17,7 +17,10 @@
 #include "analysis/FilterResample.h"
 #include "platform/UserServices.h"
 #include "restore/ClickFileRun.h"
+#include "restore/NoiseEngine.h"
 #include "restore/NoisePrintState.h"
+#include "restore/NoiseRunParams.h"
+#include "restore/NoiseSettings.h"
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
 #include "storage/FilterRecords.h"
@@ -174,6 +177,44 @@ TEST(FilterRun, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
   EXPECT_EQ(std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin(), static_cast<long>(got.size()));
   EXPECT_TRUE(ui.Messages().empty());
   EXPECT_EQ(temp.Entries(), 0u);  // every intermediate file is gone
+}
+
+TEST(FilterRun, LowPassDeHissEqualsTheEnginesOnTheWholeFile) {
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 30000);
+  CFilter f;
+  const auto s = Chain(f, {"CFilterLowPass", "CFilterDeHiss"});
+  Step<CFilterIirItem>(f, s[0]).Set({9000, 0, 0, 1});
+  Step<CFilterNoiseItem>(f, s[1]).Set({6.0f, 3, 1, 2, 2, 3});
+  EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("dst.wav"), nullptr), kFilterStepDone);
+
+  ASSERT_EQ(LowPassFile(dir.File("src.wav"), dir.File("1.wav"), {9000.0f, 0.0f, 0, 1}), 0);
+  CWaveFile lowPassed;
+  ASSERT_TRUE(lowPassed.Open(dir.File("1.wav"), OF_READ));
+  CNoiseSettings settings;
+  settings.value = 6.0f;
+  settings.smoothingIndex = 1;
+  settings.carvingIndex = 2;
+  settings.frameSizeIndex = 2;
+  settings.overlayIndex = 3;
+  CNoiseRunParams params;
+  FillNoiseRunParams(params, settings, true);
+  params.sourceFile = &lowPassed;
+  params.progressCallback = kNoStop;
+  params.resultName = dir.File("2.wav");
+  params.first = 0;
+  params.last = 29999;
+  {
+    CNoiseEngine engine(&params);
+    ASSERT_TRUE(engine.IsOk());
+    ASSERT_EQ(engine.Run(nullptr), 1);
+  }
+  EXPECT_EQ(click_test::ReadWave(dir.File("dst.wav")).frames, 30000);
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("2.wav")));
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(temp.Entries(), 0u);
 }
 
 TEST(FilterRun, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
