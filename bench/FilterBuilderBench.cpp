@@ -1,5 +1,6 @@
 // Filter Builder bench: a user filter run against the sum of its engines run alone on the
-// same intermediates, in one process, single-threaded, alternating, best of several rounds.
+// same intermediates, in one process, single-threaded, alternating, best of several rounds,
+// in processor time.
 //
 //   bench_filterbuilder make <out.wav> <seconds>   44.1 kHz stereo music with hiss and clicks
 //   bench_filterbuilder chain <in> <dir> [rounds]  LowPass (linear phase) -> DeClick -> DeHiss
@@ -9,7 +10,7 @@
 //                                                  Resample 22.05 kHz, for bench/filterbuilder.sh
 //                                                  to set beside sox
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,8 +37,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Processor time of the process (user + system): single-threaded work measured this way is
+// disturbed least by other work on a shared machine.
 double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 int Make(const std::string& path, double seconds) {
@@ -101,6 +106,16 @@ void BuildChain(CFilter& f) {
 
 const plat::ProgressCallback kGo = [](double) { return 0; };
 
+// Notes when each step starts, so the run's time can be split by step.
+class TimingHost : public CSilentFilterRunHost {
+ public:
+  int ShowRunningItem(const CFilterItem&, int) override {
+    starts.push_back(Now());
+    return 0;
+  }
+  std::vector<double> starts;
+};
+
 struct EngineTimes {
   double lowPass = 0, deClick = 0, deHiss = 0, resample = 0;
   double Sum() const { return lowPass + deClick + deHiss + resample; }
@@ -154,14 +169,19 @@ double PlaySeconds(const std::string& path) {
 int Chain(const std::string& in, const std::string& dir, int rounds) {
   CFilter f;
   BuildChain(f);
-  CSilentFilterRunHost host;
   double bestRun = 1e30;
+  std::vector<double> bestSteps(4, 1e30);
   EngineTimes best;
   best.lowPass = best.deClick = best.deHiss = best.resample = 1e30;
   for (int r = 0; r < rounds; ++r) {
+    TimingHost host;
     const double t0 = Now();
     if (f.Run(in, dir + "/run.wav", &host) != kFilterStepDone) return 1;
-    bestRun = std::min(bestRun, Now() - t0);
+    const double t1 = Now();
+    bestRun = std::min(bestRun, t1 - t0);
+    host.starts.push_back(t1);
+    for (std::size_t k = 0; k < 4 && k + 1 < host.starts.size(); ++k)
+      bestSteps[k] = std::min(bestSteps[k], host.starts[k + 1] - host.starts[k]);
     EngineTimes e;
     if (!RunEngines(in, dir, &e)) return 1;
     best.lowPass = std::min(best.lowPass, e.lowPass);
@@ -170,11 +190,12 @@ int Chain(const std::string& in, const std::string& dir, int rounds) {
     best.resample = std::min(best.resample, e.resample);
   }
   const double play = PlaySeconds(in);
-  std::printf("play time %.1f s, best of %d rounds\n", play, rounds);
-  std::printf("  LowPass (linear phase) alone  %7.3f s\n", best.lowPass);
-  std::printf("  DeClick alone                 %7.3f s\n", best.deClick);
-  std::printf("  DeHiss alone                  %7.3f s\n", best.deHiss);
-  std::printf("  Resample -> 48 kHz alone      %7.3f s\n", best.resample);
+  std::printf("play time %.1f s, processor time, best of %d rounds\n", play, rounds);
+  std::printf("                                  alone    in the run\n");
+  std::printf("  LowPass (linear phase)        %7.3f s  %7.3f s\n", best.lowPass, bestSteps[0]);
+  std::printf("  DeClick                       %7.3f s  %7.3f s\n", best.deClick, bestSteps[1]);
+  std::printf("  DeHiss                        %7.3f s  %7.3f s\n", best.deHiss, bestSteps[2]);
+  std::printf("  Resample -> 48 kHz            %7.3f s  %7.3f s (and the run's end)\n", best.resample, bestSteps[3]);
   std::printf("  sum of the engines            %7.3f s  (time/play %.4f)\n", best.Sum(), best.Sum() / play);
   std::printf("  the filter run                %7.3f s  (time/play %.4f)\n", bestRun, bestRun / play);
   std::printf("  run / sum of engines          %7.3f\n", bestRun / best.Sum());
