@@ -131,7 +131,9 @@ FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& 
     ShowError(plat::FormatText(plat::LoadString(kMsgNotRegistered).c_str(), request.destinationPath.c_str(),
                                request.sourcePath.c_str()));
   }
-  outcome.results.push_back(request.destinationPath);
+  // Only what exists is offered for opening: a run that failed before its last step may have
+  // written no destination.
+  if (plat::PathExists(request.destinationPath)) outcome.results.push_back(request.destinationPath);
   const std::string det = MakeDetFilePath(request.destinationPath);
   if (filter.IsCarryingDetFile() && plat::PathExists(det)) outcome.results.push_back(det);
   outcome.stopped = host && host->BreakRequested();

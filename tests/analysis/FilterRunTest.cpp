@@ -501,3 +501,45 @@ TEST(FilterRun, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat) {
   EXPECT_NE(ui.Messages()[0].text.find("cannot be put back"), std::string::npos);
   EXPECT_EQ(temp.Entries(), 0u);
 }
+
+TEST(FilterRun, AFailedOrStoppedRunIsStillRegisteredWithTheStepsItReached) {
+  soundtree_test::TreeFolder tree;
+  soundtree_test::RecordingWindows windows;
+  plat::RecordingUserServices ui;
+  const struct {
+    const char* what;
+    int breakInStep;
+    int expected;
+    std::vector<int> codes;  // the steps' records after code 17
+  } cases[] = {
+      // Resample to 2 kHz, then a LowPass at 6 kHz that no longer fits: it fails.
+      {"failed", 0, kFilterStepFailed, {15, 5}},
+      {"stopped", 1, kFilterStepStopped, {15}},
+  };
+  int node = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFilter f;
+    const auto s = Chain(f, {"CFilterResample", "CFilterLowPass", "CFilterReverse"});
+    Step<CFilterResample>(f, s[0]).SetRate(2000);
+    Step<CFilterIirItem>(f, s[1]).Set({6000, 0, 0, 0});
+    FilterProcessRequest request;
+    request.sourcePath = tree.Node(0);
+    request.destinationPath = tree.Node(node);
+    request.registerInTree = true;
+    RecordingRunHost host;
+    host.BreakInStep(c.breakInStep);
+    const FilterProcessOutcome outcome = ProcessFilter(f, request, &host);
+    EXPECT_EQ(outcome.result, c.expected);
+    EXPECT_EQ(outcome.stopped, c.breakInStep > 0);
+    EXPECT_TRUE(outcome.results.empty());  // the run never reached the destination
+    CSoundInfo info;
+    ASSERT_TRUE(info.Load(tree.Inf(node)));
+    EXPECT_EQ(info.producingCode, 17);
+    ASSERT_GE(info.history.size(), c.codes.size());
+    for (std::size_t k = 0; k < c.codes.size(); ++k) {
+      EXPECT_EQ(info.history[info.history.size() - c.codes.size() + k].code, c.codes[k]) << k;
+    }
+    ++node;
+  }
+}
