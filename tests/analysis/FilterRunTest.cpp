@@ -433,6 +433,8 @@ TEST(FilterRun, LocalPadsAreEqualOnBothSidesAndAtMostTenThousandFrames) {
       {3000, 5000, 100000, 0, 8000},        {20000, 30000, 35000, 15000, 35000},
       {20000, 30000, 100000, 10000, 40000}, {0, 100, 100, 0, 100},
       {50000, 50000, 100000, 40000, 60000},
+      // Past 2^32 frames (a day of 48 kHz stereo is 4,147,200,000 frames).
+      {5000000000, 5000001000, 5000003000, 4999998000, 5000003000},
   };
   for (const auto& c : cases) {
     std::int64_t end = 0;
