@@ -15,6 +15,7 @@
 #include "analysis/FilterNoiseItem.h"
 #include "analysis/FilterRegistry.h"
 #include "analysis/FilterResample.h"
+#include "analysis/FilterSingleIO.h"
 #include "analysis/FilterStereo.h"
 #include "platform/UserServices.h"
 #include "tests/analysis/FilterTestSupport.h"
@@ -359,6 +360,11 @@ TEST(FilterBuilderDoc, ManyJoinedBranchesLoadLayOutAndRunTheirChecksQuickly) {
   ASSERT_TRUE(doc.Serialize(bytes.data(), bytes.size(), &reason)) << reason;
   EXPECT_EQ(doc.GetRowCount(), 2 + 40 * 4 + 1);
   EXPECT_TRUE(doc.GetFilter(-1)->CanRun());
+  // Running it would run the last step 2^40 times: the run is refused with a reason.
+  plat::RecordingUserServices ui;
+  EXPECT_EQ(doc.GetFilter(-1)->Run("/nonexistent/a.wav", "/nonexistent/b.wav", nullptr), kFilterStepFailed);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].text.find("65,535 times"), std::string::npos);
 }
 
 TEST(FilterBuilderDoc, TheFuzzSeedsAreSoundDocuments) {

@@ -15,6 +15,8 @@
 #include "analysis/FilterProcess.h"
 #include "analysis/FilterRegistry.h"
 #include "analysis/FilterResample.h"
+#include "analysis/FilterReverse.h"
+#include "analysis/FilterFile.h"
 #include "platform/UserServices.h"
 #include "restore/ClickFileRun.h"
 #include "restore/NoiseEngine.h"
@@ -544,4 +546,25 @@ TEST(FilterRun, AFailedOrStoppedRunIsStillRegisteredWithTheStepsItReached) {
     }
     ++node;
   }
+}
+
+TEST(FilterRun, ABranchRunsBeforeTheNextLinkAndHandsItsOutputOn) {
+  // file 1 -branch-> Reverse B -> file (leads nowhere); file 1 -next-> Reverse A -> file -> end.
+  // B runs first; A then reads what B left, so the destination is the source reversed twice.
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 5000);
+  CFilter f;
+  const auto s = Chain(f, {"CFilterReverse"});
+  const CFilterReverse reverse;
+  const CFilterFile file;
+  const int b = f.InsertAfter(1, reverse, false);
+  f.InsertAfter(b, file, true);
+  RecordingRunHost host;
+  EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("dst.wav"), &host), kFilterStepDone);
+  EXPECT_EQ(f.GetRunOrder(), (std::vector<std::uint16_t>{static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(s[0])}));
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("src.wav")));
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(temp.Entries(), 0u);
 }
