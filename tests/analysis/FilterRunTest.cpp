@@ -14,6 +14,7 @@
 #include "analysis/FilterNoiseItem.h"
 #include "analysis/FilterProcess.h"
 #include "analysis/FilterRegistry.h"
+#include "analysis/FilterSingleIO.h"
 #include "analysis/FilterResample.h"
 #include "analysis/FilterReverse.h"
 #include "analysis/FilterFile.h"
@@ -566,5 +567,52 @@ TEST(FilterRun, ABranchRunsBeforeTheNextLinkAndHandsItsOutputOn) {
   EXPECT_EQ(f.GetRunOrder(), (std::vector<std::uint16_t>{static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(s[0])}));
   EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("src.wav")));
   EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(temp.Entries(), 0u);
+}
+
+TEST(FilterRun, ADetectionFileIsRewrittenBesideAndReplacedOnlyWhenComplete) {
+  TempDir dir;
+  plat::RecordingUserServices ui;
+  const std::vector<std::uint8_t> flags = {0, 2, 0, 0, 8, 0, 2};
+  click_test::WriteDet(dir.File("run.det"), flags);
+  // A conversion that fails half-way leaves the old flags and nothing beside them.
+  const int failed = CFilterSingleIO::ReplaceDetFile(dir.File("run.det"), [](CDetFile* in, CDetFile* out) {
+    std::uint8_t b[3];
+    in->Read(b, 3);
+    out->Write(b, 3);
+    return -1;
+  });
+  EXPECT_EQ(failed, -1);
+  EXPECT_EQ(click_test::ReadDet(dir.File("run.det")), flags);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("run.det.new")));
+  // A complete one takes the old file's place.
+  EXPECT_EQ(CFilterSingleIO::ReplaceDetFile(dir.File("run.det"),
+                                            [](CDetFile* in, CDetFile* out) { return MakeStereoDetFile(in, out, {}); }),
+            0);
+  EXPECT_EQ(click_test::ReadDet(dir.File("run.det")), (std::vector<std::uint8_t>{0, 10, 0, 0, 8, 0, 10}));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("run.det.new")));
+  // A missing file is a failure, not a new empty file.
+  EXPECT_EQ(CFilterSingleIO::ReplaceDetFile(dir.File("none.det"), [](CDetFile*, CDetFile*) { return 0; }), -1);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.det")));
+}
+
+TEST(FilterRun, LocalProcessingStopsWhenTheDestinationCopyCannotBeMade) {
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 3000);
+  CFilter f;
+  Chain(f, {"CFilterReverse"});
+  FilterProcessRequest request;
+  request.sourcePath = dir.File("src.wav");
+  request.destinationPath = dir.File("no/such/folder/dst.wav");
+  request.rangeMode = 1;
+  request.first = 100;
+  request.last = 200;
+  const FilterProcessOutcome outcome = ProcessFilter(f, request, nullptr);
+  EXPECT_TRUE(outcome.refused);
+  EXPECT_TRUE(outcome.results.empty());
+  EXPECT_TRUE(f.GetRunOrder().empty());
+  EXPECT_FALSE(ui.Messages().empty());
   EXPECT_EQ(temp.Entries(), 0u);
 }
