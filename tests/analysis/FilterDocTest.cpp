@@ -268,6 +268,12 @@ TEST(FilterBuilderDoc, ADamagedFileIsReportedAndNotWrittenOverUntilTheDocumentCh
   EXPECT_EQ(again.GetNames(), (std::vector<std::string>{"MyFilter 1", "MyFilter 2"}));
   EXPECT_EQ(ui.Messages().size(), 1u);
 
+  // A save that runs out of disk leaves the last saved file whole.
+  doc.AddFilter("Longer name for a bigger file");
+  for (int i = 0; i < 40; ++i) doc.GetFilter(2)->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
+  const auto saved = testing_support::ReadFileBytes(path);
+  testing_support::ExpectFullDiskKeepsOldFile(path, saved.size() + 100, [&] { return doc.SaveFile(path); });
+
   // A missing file gives the new filter without a word.
   CFilterBuilderDoc fresh;
   EXPECT_EQ(fresh.LoadFile(dir.File("none.fbd")), FilterDocLoad::Missing);
