@@ -116,7 +116,10 @@ FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& 
 
     outcome.result = filter.Run(inputName, outputName, host);
     plat::DeletePath(inputName);
-    const bool copied = CopyBack(outputName, sourceFormat, length, request.destinationPath, first - start, first,
+    // A run that did not reach its end has no result to put back: the destination stays
+    // the copy of the source.
+    const bool copied = outcome.result != kFilterStepDone ||
+                        CopyBack(outputName, sourceFormat, length, request.destinationPath, first - start, first,
                                  last - first, filter.IsCarryingDetFile());
     plat::DeletePath(outputName);
     plat::DeletePath(MakeDetFilePath(outputName));

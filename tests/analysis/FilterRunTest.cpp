@@ -616,3 +616,27 @@ TEST(FilterRun, LocalProcessingStopsWhenTheDestinationCopyCannotBeMade) {
   EXPECT_FALSE(ui.Messages().empty());
   EXPECT_EQ(temp.Entries(), 0u);
 }
+
+TEST(FilterRun, ALocalRunStoppedByBreakLeavesTheCopyOfTheSource) {
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 20000);
+  CFilter f;
+  Chain(f, {"CFilterLowPass", "CFilterMono"});
+  FilterProcessRequest request;
+  request.sourcePath = dir.File("src.wav");
+  request.destinationPath = dir.File("dst.wav");
+  request.rangeMode = 2;
+  request.first = 5000;
+  request.last = 6000;
+  RecordingRunHost host;
+  host.BreakInStep(1);
+  const FilterProcessOutcome outcome = ProcessFilter(f, request, &host);
+  EXPECT_EQ(outcome.result, kFilterStepStopped);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_FALSE(outcome.refused);
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("src.wav")));
+  EXPECT_TRUE(ui.Messages().empty());  // a Break is no error
+  EXPECT_EQ(temp.Entries(), 0u);
+}
