@@ -98,36 +98,38 @@ void WriteClickedStereo(const std::string& path, int frames, std::uint32_t rate 
                         rate);
 }
 
-// The engines as a user runs them one by one.
+// The engines as a user runs them one by one: in opened for reading, out created, with in's
+// header when asked.
+bool OpenPair(const std::string& in, const std::string& out, CWaveFile* s, CWaveFile* d, bool copyHeader) {
+  if (!s->Open(in, OF_READ) || !d->Open(out, OF_CREATE | OF_READWRITE)) return false;
+  if (!copyHeader) return true;
+  WAVEFILEHEADER h;
+  s->GetHeader(&h);
+  d->SetHeader(h);
+  return d->WriteHeader() > 0;
+}
+
 int LowPassFile(const std::string& in, const std::string& out, const CIirFilterParams& p) {
   CWaveFile s, d;
-  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
-  WAVEFILEHEADER h;
-  s.GetHeader(&h);
-  d.SetHeader(h);
-  d.WriteHeader();
+  if (!OpenPair(in, out, &s, &d, true)) return -9;
   return ApplyIirFilter(kIirLowPass, &p, &s, &d, {});
 }
 
 int MonoFile(const std::string& in, const std::string& out, int share) {
   CWaveFile s, d;
-  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
+  if (!OpenPair(in, out, &s, &d, false)) return -9;
   return MakeMono(&s, &d, share, false, false, -1, -1, {});
 }
 
 int ResampleTo(const std::string& in, const std::string& out, int rate, int order) {
   CWaveFile s, d;
-  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
+  if (!OpenPair(in, out, &s, &d, false)) return -9;
   return ResampleFile(&s, &d, rate, order, {});
 }
 
 int ReverseWave(const std::string& in, const std::string& out) {
   CWaveFile s, d;
-  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
-  WAVEFILEHEADER h;
-  s.GetHeader(&h);
-  d.SetHeader(h);
-  d.WriteHeader();
+  if (!OpenPair(in, out, &s, &d, true)) return -9;
   s.SetExpand8Bit(0);
   d.SetExpand8Bit(0);
   const int r = ReverseFile(&s, &d, {});
@@ -145,17 +147,37 @@ const DeClickItemValues kClicks{0.05f, 3.5f, 0.2f, 0, 50};
 // A callback that never stops (without one the click engines show their report).
 const plat::ProgressCallback kNoStop = [](double) { return 0; };
 
-}  // namespace
+// A test's own folder, its temporary files in a folder of their own, and the message boxes.
+class FilterRunFiles : public ::testing::Test {
+ protected:
+  // No message was shown and every temporary file of the runs is gone.
+  void ExpectQuietAndClean() {
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(temp.Entries(), 0u);
+  }
+  // DeClick alone, as the restoration command runs it from one file into another.
+  void DeClickAlone(const DeClickItemValues& values, const char* in, const char* out, const char* det) {
+    ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(values), dir.File(in), dir.File(out), dir.File(det), kNoStop).result,
+              kClickDone);
+  }
 
-TEST(FilterRun, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
   TempDir dir;
   TempFolder temp;
   plat::RecordingUserServices ui;
+};
+
+void SetClicks(CFilter& f, int index, const DeClickItemValues& v) {
+  Step<CFilterDeClick>(f, index).Set({v.smoothing, v.threshold, v.postfiltering, v.mode, v.maxAlarm});
+}
+
+}  // namespace
+
+TEST_F(FilterRunFiles, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
   WriteClickedStereo(dir.File("src.wav"), 20000);
   CFilter f;
   const auto s = Chain(f, {"CFilterLowPass", "CFilterDeClick", "CFilterMono", "CFilterResample"});
   Step<CFilterIirItem>(f, s[0]).Set({8000, 0, 1, 0});
-  Step<CFilterDeClick>(f, s[1]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+  SetClicks(f, s[1], kClicks);
   Step<CFilterMono>(f, s[2]).Set({30, 0, 0});
   Step<CFilterResample>(f, s[3]).SetOrder(8);
   Step<CFilterResample>(f, s[3]).SetRate(22050);
@@ -169,9 +191,7 @@ TEST(FilterRun, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("dst.det")));
 
   ASSERT_EQ(LowPassFile(dir.File("src.wav"), dir.File("1.wav"), {8000.0f, 0.0f, 1, 0}), 0);
-  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(kClicks), dir.File("1.wav"), dir.File("2.wav"), dir.File("2.det"), kNoStop)
-                .result,
-            kClickDone);
+  DeClickAlone(kClicks, "1.wav", "2.wav", "2.det");
   ASSERT_EQ(MonoFile(dir.File("2.wav"), dir.File("3.wav"), 30), 0);
   ASSERT_EQ(ResampleTo(dir.File("3.wav"), dir.File("4.wav"), 22050, 8), 0);
   const auto got = ReadFileBytes(dir.File("dst.wav"));
@@ -182,10 +202,7 @@ TEST(FilterRun, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
   EXPECT_EQ(temp.Entries(), 0u);  // every intermediate file is gone
 }
 
-TEST(FilterRun, LowPassDeHissEqualsTheEnginesOnTheWholeFile) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, LowPassDeHissEqualsTheEnginesOnTheWholeFile) {
   WriteClickedStereo(dir.File("src.wav"), 30000);
   CFilter f;
   const auto s = Chain(f, {"CFilterLowPass", "CFilterDeHiss"});
@@ -216,18 +233,12 @@ TEST(FilterRun, LowPassDeHissEqualsTheEnginesOnTheWholeFile) {
   }
   EXPECT_EQ(click_test::ReadWave(dir.File("dst.wav")).frames, 30000);
   EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("2.wav")));
-  EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_EQ(temp.Entries(), 0u);
+  ExpectQuietAndClean();
 }
 
-TEST(FilterRun, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
   WriteClickedStereo(dir.File("src.wav"), 16000);
-  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(kClicks), dir.File("src.wav"), dir.File("c.wav"), dir.File("c.det"), kNoStop)
-                .result,
-            kClickDone);
+  DeClickAlone(kClicks, "src.wav", "c.wav", "c.det");
   const auto clickFlags = click_test::ReadDet(dir.File("c.det"));
   ASSERT_NE(std::count_if(clickFlags.begin(), clickFlags.end(), [](std::uint8_t b) { return b != 0; }), 0);
 
@@ -235,7 +246,7 @@ TEST(FilterRun, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
     SCOPED_TRACE("DeClick -> Mono");
     CFilter f;
     const auto s = Chain(f, {"CFilterDeClick", "CFilterMono"});
-    Step<CFilterDeClick>(f, s[0]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+    SetClicks(f, s[0], kClicks);
     Step<CFilterMono>(f, s[1]).Set({50, 0, 0});
     EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("m.wav"), nullptr), kFilterStepDone);
     EXPECT_TRUE(f.IsCarryingDetFile());
@@ -248,7 +259,7 @@ TEST(FilterRun, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
     SCOPED_TRACE("DeClick -> Reverse");
     CFilter f;
     const auto s = Chain(f, {"CFilterDeClick", "CFilterReverse"});
-    Step<CFilterDeClick>(f, s[0]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+    SetClicks(f, s[0], kClicks);
     EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("r.wav"), nullptr), kFilterStepDone);
     auto reversed = clickFlags;
     std::reverse(reversed.begin(), reversed.end());
@@ -265,28 +276,20 @@ TEST(FilterRun, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
     EXPECT_FALSE(f.IsCarryingDetFile());
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.det")));
   }
-  EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_EQ(temp.Entries(), 0u);
+  ExpectQuietAndClean();
 }
 
-TEST(FilterRun, TwoDeClicksOrTheirFlagsIntoTheRunsDetectionFile) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, TwoDeClicksOrTheirFlagsIntoTheRunsDetectionFile) {
   WriteClickedStereo(dir.File("src.wav"), 16000);
   const DeClickItemValues second{-1.0f, 3.1f, -1.0f, 1, 20};
   CFilter f;
   const auto s = Chain(f, {"CFilterDeClick", "CFilterDeClick"});
-  Step<CFilterDeClick>(f, s[0]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
-  Step<CFilterDeClick>(f, s[1]).Set({second.smoothing, second.threshold, second.postfiltering, 1, 20});
+  SetClicks(f, s[0], kClicks);
+  SetClicks(f, s[1], second);
   EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("d.wav"), nullptr), kFilterStepDone);
 
-  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(kClicks), dir.File("src.wav"), dir.File("1.wav"), dir.File("1.det"), kNoStop)
-                .result,
-            kClickDone);
-  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(second), dir.File("1.wav"), dir.File("2.wav"), dir.File("2.det"), kNoStop)
-                .result,
-            kClickDone);
+  DeClickAlone(kClicks, "src.wav", "1.wav", "1.det");
+  DeClickAlone(second, "1.wav", "2.wav", "2.det");
   const auto a = click_test::ReadDet(dir.File("1.det"));
   const auto b = click_test::ReadDet(dir.File("2.det"));
   ASSERT_EQ(a.size(), b.size());
@@ -300,10 +303,7 @@ TEST(FilterRun, TwoDeClicksOrTheirFlagsIntoTheRunsDetectionFile) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("d.det.new")));
 }
 
-TEST(FilterRun, EachStepAnswersDoneStoppedOrFailedWhateverItsEngineSays) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, EachStepAnswersDoneStoppedOrFailedWhateverItsEngineSays) {
   WriteClickedStereo(dir.File("src.wav"), 12000, 22050);
   const struct {
     const char* what;
@@ -336,10 +336,7 @@ TEST(FilterRun, EachStepAnswersDoneStoppedOrFailedWhateverItsEngineSays) {
   ASSERT_EQ(ui.Messages().size(), 1u);  // the LowPass's own message
 }
 
-TEST(FilterRun, AStepNeverWritesAFileItCannotOpenOrTheFileItReads) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, AStepNeverWritesAFileItCannotOpenOrTheFileItReads) {
   WriteClickedStereo(dir.File("src.wav"), 4000);
   const auto before = ReadFileBytes(dir.File("src.wav"));
   CFilter f;
@@ -446,15 +443,12 @@ TEST(FilterRun, LocalPadsAreEqualOnBothSidesAndAtMostTenThousandFrames) {
   }
 }
 
-TEST(FilterRun, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat) {
   WriteClickedStereo(dir.File("src.wav"), 30000);
   CFilter f;
   const auto s = Chain(f, {"CFilterLowPass", "CFilterDeClick"});
   Step<CFilterIirItem>(f, s[0]).Set({5000, 0, 0, 0});
-  Step<CFilterDeClick>(f, s[1]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+  SetClicks(f, s[1], kClicks);
   FilterProcessRequest request;
   request.sourcePath = dir.File("src.wav");
   request.destinationPath = dir.File("dst.wav");
@@ -549,12 +543,9 @@ TEST(FilterRun, AFailedOrStoppedRunIsStillRegisteredWithTheStepsItReached) {
   }
 }
 
-TEST(FilterRun, ABranchRunsBeforeTheNextLinkAndHandsItsOutputOn) {
+TEST_F(FilterRunFiles, ABranchRunsBeforeTheNextLinkAndHandsItsOutputOn) {
   // file 1 -branch-> Reverse B -> file (leads nowhere); file 1 -next-> Reverse A -> file -> end.
   // B runs first; A then reads what B left, so the destination is the source reversed twice.
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
   WriteClickedStereo(dir.File("src.wav"), 5000);
   CFilter f;
   const auto s = Chain(f, {"CFilterReverse"});
@@ -566,8 +557,7 @@ TEST(FilterRun, ABranchRunsBeforeTheNextLinkAndHandsItsOutputOn) {
   EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("dst.wav"), &host), kFilterStepDone);
   EXPECT_EQ(f.GetRunOrder(), (std::vector<std::uint16_t>{static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(s[0])}));
   EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("src.wav")));
-  EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_EQ(temp.Entries(), 0u);
+  ExpectQuietAndClean();
 }
 
 TEST(FilterRun, ADetectionFileIsRewrittenBesideAndReplacedOnlyWhenComplete) {
@@ -596,10 +586,7 @@ TEST(FilterRun, ADetectionFileIsRewrittenBesideAndReplacedOnlyWhenComplete) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("none.det")));
 }
 
-TEST(FilterRun, LocalProcessingStopsWhenTheDestinationCopyCannotBeMade) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, LocalProcessingStopsWhenTheDestinationCopyCannotBeMade) {
   WriteClickedStereo(dir.File("src.wav"), 3000);
   CFilter f;
   Chain(f, {"CFilterReverse"});
@@ -617,10 +604,7 @@ TEST(FilterRun, LocalProcessingStopsWhenTheDestinationCopyCannotBeMade) {
   EXPECT_EQ(temp.Entries(), 0u);
 }
 
-TEST(FilterRun, ALocalRunStoppedByBreakLeavesTheCopyOfTheSource) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, ALocalRunStoppedByBreakLeavesTheCopyOfTheSource) {
   WriteClickedStereo(dir.File("src.wav"), 20000);
   CFilter f;
   Chain(f, {"CFilterLowPass", "CFilterMono"});
