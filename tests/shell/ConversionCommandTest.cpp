@@ -9,6 +9,8 @@
 #include <cmath>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <filesystem>
 #include <memory>
 
@@ -23,6 +25,10 @@
 #include "toolbox/ConvertSettings.h"
 #include "toolbox/EqualizerDlg.h"
 #include "toolbox/EqualizerPresets.h"
+#include "toolbox/FileNames.h"
+#include "toolbox/ResampleOrderDlg.h"
+#include "toolbox/TrimLengthDlg.h"
+#include "ui/SpinControl.h"
 #include "ui/SliderBar.h"
 #include "ui/AuditionDlg.h"
 #include "ui/OverViewLite.h"
@@ -355,6 +361,172 @@ TEST_F(ConversionCommandTest, ResampleTrimAndAdjustFromTheFrame) {
   again.GetHeader(&h);
   EXPECT_EQ(h.sampleRate, 44100u);
   EXPECT_EQ(again.GetLengthFrames(), 22050);
+}
+
+// Answers the next older Resample dialog: act on it, then OK.
+void AnswerResampleOrder(std::function<void(CResampleOrderDlg&)> act) {
+  WhenModalShows([act](QWidget* modal) {
+    auto* dialog = qobject_cast<CResampleOrderDlg*>(modal);
+    if (!dialog) return false;
+    act(*dialog);
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+}
+
+TEST_F(ConversionCommandTest, OlderResampleFromTheFrameRemembersItsValuesAndRegistersNothing) {
+  RememberedResampleOrderSettings() = ResampleOrderSettings{};
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < 11025; ++i) v.push_back(static_cast<std::int16_t>(8000 * std::sin(i * 0.05)));
+  const std::string src = Write("old.wav", 1, 22050, v);
+  const testing_support::Bytes before = testing_support::ReadFileBytes(src);
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  frame->RefreshCommandStates();
+  EXPECT_TRUE(frame->IsCommandEnabled(40072));  // no menu item: reached through the dispatch
+
+  std::string proposed;
+  AnswerResampleOrder([&proposed](CResampleOrderDlg& d) {
+    proposed = d.GetItemText(CResampleOrderDlg::kOutput);
+    EXPECT_EQ(d.GetItemText(CResampleOrderDlg::kInputRate), "22050");
+    EXPECT_EQ(d.GetItemText(CResampleOrderDlg::kOutputRate), "44100");
+    d.SetItemText(CResampleOrderDlg::kOutputRate, "11025");
+    qobject_cast<QComboBox*>(d.GetDlgItem(CResampleOrderDlg::kOrder))->setCurrentIndex(1);  // order 6
+    qobject_cast<QCheckBox*>(d.GetDlgItem(CResampleOrderDlg::kNoOptimization))->setChecked(true);
+  });
+  frame->OnCommand(40072);
+  ASSERT_EQ(proposed, frame->m_strProcDestName);
+  {
+    CWaveFile out;
+    ASSERT_TRUE(out.Open(proposed, OF_READ));
+    WAVEFILEHEADER h;
+    ASSERT_TRUE(out.GetHeader(&h));
+    EXPECT_EQ(h.sampleRate, 11025u);
+    EXPECT_EQ(h.bytesPerSecond, 22050u);
+    EXPECT_NEAR(static_cast<double>(out.GetLengthFrames()), 5512, 3);
+  }
+  EXPECT_NE(frame->FindWindowByPath(proposed), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(ReplaceExtension(proposed, ".INF")));
+  EXPECT_EQ(RememberedResampleOrderSettings().rate, 11025);
+  EXPECT_EQ(RememberedResampleOrderSettings().orderIndex, 1);
+  EXPECT_TRUE(RememberedResampleOrderSettings().noOptimization);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages().back().text.rfind("Processing time/play time ratio:", 0), 0u);
+
+  // The output edited to the source itself is refused before anything is created, and the
+  // dialog opens with the remembered values.
+  user.Clear();
+  frame->SetSource(wave);
+  AnswerResampleOrder([&src](CResampleOrderDlg& d) {
+    EXPECT_EQ(d.GetItemText(CResampleOrderDlg::kOutputRate), "11025");
+    EXPECT_EQ(qobject_cast<QComboBox*>(d.GetDlgItem(CResampleOrderDlg::kOrder))->currentIndex(), 1);
+    d.SetItemText(CResampleOrderDlg::kOutput, src);
+  });
+  frame->OnCommand(40072);
+  EXPECT_EQ(testing_support::ReadFileBytes(src), before);
+  EXPECT_EQ(user.Messages().size(), 1u);
+
+  // A rate outside 1..99999 keeps the dialog open with the range message.
+  user.Clear();
+  frame->SetSource(wave);
+  bool stayed = false;
+  WhenModalShows([&stayed](QWidget* modal) {
+    auto* d = qobject_cast<CResampleOrderDlg*>(modal);
+    if (!d) return false;
+    d->SetItemText(CResampleOrderDlg::kOutputRate, "0");
+    d->OnCommand(IDOK);
+    stayed = d->isVisible();
+    d->OnCommand(IDCANCEL);
+    return true;
+  });
+  frame->OnCommand(40072);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "Value for sampling frequency is not valid.");
+  RememberedResampleOrderSettings() = ResampleOrderSettings{};
+}
+
+TEST(ResampleOrderDlgTest, OrderOfEachChoice) {
+  const struct {
+    int index;
+    bool disable;
+    int order;
+  } cases[] = {{0, false, 4}, {1, false, 6}, {2, false, 8}, {2, true, 0}, {0, true, 0}, {-1, false, 4}};
+  for (const auto& c : cases) EXPECT_EQ(CResampleOrderDlg::OrderFor(c.index, c.disable), c.order) << c.index;
+}
+
+// The three length fields of Trim Length follow each other, the spins step them and the
+// indicator lights outside 94.991 % .. 105 %.
+TEST_F(ConversionCommandTest, TrimLengthFieldsSpinsAndIndicatorFollowEachOther) {
+  const std::string src = Write("ten.wav", 2, 10000, std::vector<std::int16_t>(2 * 25000, 0));  // 2.5 s
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  const std::int64_t size = 44 + 25000 * 4;
+  CTrimLengthDlg d(wave, size, 44, 4);
+  d.OnInitDialog();
+  EXPECT_EQ(d.GetItemText(1192), "2.500 sec  (100044 bytes)");
+  EXPECT_EQ(d.GetItemText(1189), "2.500");
+  EXPECT_FALSE(d.IsButtonAlternate(1191));
+
+  const auto type = [&d](unsigned id, const std::string& text) {
+    d.SetItemText(id, text);
+    emit qobject_cast<QLineEdit*>(d.GetDlgItem(id))->textEdited(QString::fromStdString(text));
+  };
+  const struct {
+    unsigned field;
+    std::string text;
+    std::string bytes, percent, seconds;
+    bool lit;
+  } typed[] = {
+      {1059, "50", "50022", "50", "1.249", true},
+      {1058, "100044", "100044", "100.00", "2.500", false},
+      {1189, "1:15.000", std::to_string(44 + 750000 * 4), "2998.72", "1:15.000", true},
+      {1189, "2.5", "100044", "100.00", "2.5", false},
+      {1059, "95", "95041", "95", "2.374", false},  // inside the band: normal picture
+      {1059, "94.99", "95031", "94.99", "2.374", true},
+      {1059, "105.01", "105056", "105.01", "2.625", true},
+      {1058, "0", "0", "0.01", "0.000", true},
+  };
+  for (const auto& c : typed) {
+    SCOPED_TRACE(c.text);
+    type(c.field, c.text);
+    EXPECT_EQ(d.GetItemText(1058), c.bytes);
+    EXPECT_EQ(d.GetItemText(1059), c.percent);
+    EXPECT_EQ(d.GetItemText(1189), c.seconds);
+    EXPECT_EQ(d.IsButtonAlternate(1191), c.lit);
+  }
+
+  const struct {
+    unsigned field, spin;
+    std::string from;
+    int code;
+    std::string to;
+  } spins[] = {
+      {1058, 1187, "95041", SB_LINEUP, "100000"},  {1058, 1187, "95041", SB_LINEDOWN, "90000"},
+      {1058, 1187, "90000", SB_LINEDOWN, "80000"}, {1058, 1187, "12000", SB_LINEDOWN, "10000"},
+      {1058, 1187, "10000", SB_LINEDOWN, "10000"}, {1059, 1188, "50.50", SB_LINEUP, "51.00"},
+      {1059, 1188, "50.50", SB_LINEDOWN, "50.00"}, {1059, 1188, "50", SB_LINEDOWN, "49.00"},
+      {1059, 1188, "1.00", SB_LINEDOWN, "1.00"},   {1189, 1186, "2.374", SB_LINEUP, "2.400"},
+      {1189, 1186, "2.374", SB_LINEDOWN, "2.300"}, {1189, 1186, "2.300", SB_LINEDOWN, "2.200"},
+      {1189, 1186, "0.050", SB_LINEDOWN, "0.001"}, {1189, 1186, "59.950", SB_LINEUP, "01:00.000"},
+  };
+  for (const auto& c : spins) {
+    SCOPED_TRACE(c.from + (c.code == SB_LINEUP ? " up" : " down"));
+    type(c.field, c.from);
+    d.OnSpin(c.spin, c.code);
+    EXPECT_EQ(d.GetItemText(c.field), c.to);
+  }
+  // The seconds spin moves the bytes with it.
+  type(1189, "1.000");
+  d.OnSpin(1186, SB_LINEUP);
+  EXPECT_EQ(d.GetItemText(1058), std::to_string(44 + 11000 * 4));
+
+  d.OnCommand(1169);  // Reset
+  EXPECT_EQ(d.GetItemText(1058), "100044");
+  EXPECT_EQ(d.GetItemText(1059), "100.00");
+  EXPECT_EQ(d.GetItemText(1189), "2.500");
+  EXPECT_FALSE(d.IsButtonAlternate(1191));
 }
 
 }  // namespace
