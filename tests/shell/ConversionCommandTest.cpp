@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <cmath>
 #include <QComboBox>
 #include <QRadioButton>
@@ -16,6 +18,7 @@
 
 #include "platform/UserServices.h"
 #include "shell/ConversionTools.h"
+#include "shell/FrameServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
@@ -27,6 +30,11 @@
 #include "toolbox/EqualizerPresets.h"
 #include "toolbox/FileNames.h"
 #include "toolbox/ResampleOrderDlg.h"
+#include "storage/FilterRecords.h"
+#include "storage/SoundInfo.h"
+#include "storage/SoundTree.h"
+#include "storage/ToolRecords.h"
+#include "ui/ProgressDlg.h"
 #include "toolbox/TrimLengthDlg.h"
 #include "ui/SpinControl.h"
 #include "ui/SliderBar.h"
@@ -527,6 +535,180 @@ TEST_F(ConversionCommandTest, TrimLengthFieldsSpinsAndIndicatorFollowEachOther) 
   EXPECT_EQ(d.GetItemText(1059), "100.00");
   EXPECT_EQ(d.GetItemText(1189), "2.500");
   EXPECT_FALSE(d.IsButtonAlternate(1191));
+}
+
+// A soundtree root "SONG__00.WAV" in folder, beside its info and tree files, as
+// registering leaves it.
+std::string MakeTreeRoot(const std::string& folder, int channels, int rate, const std::vector<std::int16_t>& v) {
+  std::filesystem::create_directories(folder);
+  const std::string root = folder + "/SONG__00.WAV";
+  testing_support::WriteFileBytes(root, testing_support::WavBuilder()
+                                            .Format(channels, 16, static_cast<std::uint32_t>(rate))
+                                            .Data(testing_support::Samples16(v))
+                                            .Build());
+  CSoundInfo info;
+  info.rootFlag = 1;
+  info.UpdateFromWave(root);
+  info.Save(folder + "/SONG__00.INF");
+  CSoundTree tree;
+  tree.Open(root);
+  return root;
+}
+
+template <class R, class P>
+std::unique_ptr<CProcessRecord> Record(const P& params) {
+  auto r = std::make_unique<R>();
+  r->Set(params);
+  return r;
+}
+
+// Each tool on a registered source from the frame: its result becomes the tree's next
+// node, shown and registered, and the node's info file holds the tool's code and the
+// parameters chosen in the dialog.
+TEST_F(ConversionCommandTest, RegisteredSourcesGetTheirResultsRecorded) {
+  RegisterSliderBarClasses();
+  std::vector<std::int16_t> mono, stereo;
+  for (int i = 0; i < 4410; ++i) {
+    const auto s = static_cast<std::int16_t>(8000 * std::sin(i * 0.05));
+    mono.push_back(s);
+    stereo.insert(stereo.end(), {s, static_cast<std::int16_t>(-s / 2)});
+  }
+  CFrameServices services(*frame);  // as the program has it: registering marks open windows
+  CStereoRecord stereoPhase;
+  stereoPhase.SetPhaseInversion(2);
+  const struct Case {
+    const char* name;
+    unsigned command;
+    int channels, rate;
+    std::function<void(CSkinDialog&)> answer;
+    std::shared_ptr<CProcessRecord> expected;
+    int resultRate, resultChannels;
+  } cases[] = {
+      {"equalize", 40022, 1, 22050,
+       [](CSkinDialog& d) { static_cast<CEqualizerDlg&>(d).OnSliderMoved(3, 101 + 2); },
+       Record<CEqualizerRecord>(CEqualizerRecord::Params{9, {0, 0, 3, 0, 0, 0, 0, 0, 0, 0}, 0}), 22050, 1},
+      {"resample", 40073, 1, 22050,
+       [](CSkinDialog& d) { qobject_cast<QComboBox*>(d.GetDlgItem(1107))->setCurrentIndex(1); },
+       Record<CResampleRecord>(CResampleRecord::Params{44100, 4, 22050, 0}), 44100, 1},
+      {"trim", 40075, 2, 22050, [](CSkinDialog& d) { d.SetItemText(1058, std::to_string(44 + 4410 * 2)); },
+       Record<CResampleRecord>(CResampleRecord::Params{11025, 8, 22050, 1}), 22050, 2},
+      {"stereo", 40086, 1, 22050,
+       [](CSkinDialog& d) { qobject_cast<QRadioButton*>(d.GetDlgItem(1287))->setChecked(true); },
+       std::make_shared<CStereoRecord>(stereoPhase), 22050, 2},
+      {"mono", 40085, 2, 48000, {}, Record<CMonoRecord>(CMonoRecord::Params{50, 0, 0}), 48000, 1},
+      {"cd format", 40087, 1, 22050, {}, Record<CCDFormatRecord>(CCDFormatRecord::Params{0, 8}), 44100, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // No destination left from the case before.
+    if (ISoundWindow* last = frame->GetDestinationWindow()) last->SubWindow()->close();
+    const std::string folder = dir.File(c.name);
+    const std::string root = MakeTreeRoot(folder, c.channels, c.rate, c.channels == 1 ? mono : stereo);
+    CWaveWnd* wave = OpenWaveWindow(*frame, root);
+    ASSERT_NE(wave, nullptr);
+    ASSERT_TRUE(wave->IsRegistered());
+    frame->SetSource(wave);
+    WhenModalShows([answer = c.answer](QWidget* modal) {
+      auto* dialog = qobject_cast<CSkinDialog*>(modal);
+      if (!dialog) return false;
+      if (answer) answer(*dialog);
+      dialog->OnCommand(IDOK);
+      return true;
+    });
+    frame->OnCommand(c.command);
+    const std::string node = folder + "/SONG__01.WAV";
+    EXPECT_EQ(frame->m_strProcDestName, node);
+    auto* shown = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(node));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->IsRegistered());
+    EXPECT_EQ(shown->GetSampleRate(), c.resultRate);
+    EXPECT_EQ(shown->IsStereo(), c.resultChannels == 2);
+
+    CSoundInfo info;
+    ASSERT_TRUE(info.Load(folder + "/SONG__01.INF"));
+    EXPECT_EQ(info.rootFlag, 0);
+    EXPECT_EQ(info.sourceFile, root);
+    EXPECT_EQ(info.sourceIsRoot, 1);
+    EXPECT_EQ(info.producingCode, c.expected->GetCode());
+    const std::unique_ptr<CProcessRecord> stored = CreateProcessRecord(info.producingCode);
+    ASSERT_NE(stored, nullptr);
+    stored->Load(info.producingBlock.data());
+    EXPECT_TRUE(stored->IsEqual(*c.expected));
+    std::string text, want;
+    stored->Describe(text);
+    c.expected->Describe(want);
+    EXPECT_EQ(text, want);
+    CSoundTree tree;
+    ASSERT_EQ(tree.Open(root), 0);
+    EXPECT_TRUE(tree.IsUsed(1));
+    EXPECT_FALSE(tree.CanDelete(0));  // the root has the result below it
+  }
+  for (const auto& m : user.Messages())
+    EXPECT_EQ(m.text.rfind("Processing time/play time ratio:", 0), 0u) << m.text;
+  frame->Settings().equalizerGains = {};
+  RememberedResampleSettings() = CResampleRecord{};
+  RememberedTrimLengthSettings() = [] {
+    CResampleRecord r;
+    CResampleRecord::Params p = r.Get();
+    p.mode = 1;
+    r.Set(p);
+    return r;
+  }();
+}
+
+// Abort in the progress window of a registered source's run: the frames written so far
+// stay in a valid soundfile, which is registered and shown as after a whole run.
+TEST_F(ConversionCommandTest, AbortKeepsTheFramesWrittenSoFarAsTheResult) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < 400000; ++i) v.push_back(static_cast<std::int16_t>(8000 * std::sin(i * 0.05)));
+  const struct {
+    const char* name;
+    unsigned command;
+    int code;
+    std::int64_t wholeFrames;
+  } cases[] = {{"resample", 40073, 15, 800000}, {"cd format", 40087, 20, 800000}, {"stereo", 40086, 18, 400000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (ISoundWindow* last = frame->GetDestinationWindow()) last->SubWindow()->close();
+    const std::string folder = dir.File(c.name);
+    const std::string root = MakeTreeRoot(folder, 1, 22050, v);
+    CWaveWnd* wave = OpenWaveWindow(*frame, root);
+    ASSERT_NE(wave, nullptr);
+    frame->SetSource(wave);
+    Answer(IDOK);
+    // Abort at the second progress report, in the engines' progress windows and in the
+    // program's own progress dialogs alike.
+    user.AbortProgressAfter(2);
+    const std::size_t progresses = user.Progresses().size();
+    QTimer abort;
+    bool seen = false;
+    QObject::connect(&abort, &QTimer::timeout, [&seen] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* progress = dynamic_cast<CProgressDlg*>(w); progress && progress->isVisible()) {
+          progress->SetAbort(1);
+          seen = true;
+        }
+    });
+    abort.start(0);
+    frame->OnCommand(c.command);
+    abort.stop();
+    user.AbortProgressAfter(0);
+    EXPECT_TRUE(seen || user.Progresses().size() > progresses);
+    const std::string node = folder + "/SONG__01.WAV";
+    CWaveFile result;
+    ASSERT_TRUE(result.Open(node, OF_READ));
+    WAVEFILEHEADER h;
+    ASSERT_TRUE(result.GetHeader(&h));
+    const std::int64_t frames = result.GetLengthFrames();
+    EXPECT_LT(frames, c.wholeFrames);
+    EXPECT_EQ(static_cast<std::int64_t>(h.dataSize), frames * h.blockAlign);
+    EXPECT_EQ(testing_support::FileSize(node), 44 + frames * h.blockAlign);
+    result.Close();
+    EXPECT_NE(frame->FindWindowByPath(node), nullptr);
+    CSoundInfo info;
+    ASSERT_TRUE(info.Load(folder + "/SONG__01.INF"));
+    EXPECT_EQ(info.producingCode, c.code);
+  }
 }
 
 }  // namespace
