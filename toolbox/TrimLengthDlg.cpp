@@ -101,8 +101,9 @@ const DialogTemplateRegistration kTemplate(TrimTemplate());
 }  // namespace
 
 CTrimLengthDlg::CTrimLengthDlg(IAuditionHost* source, std::int64_t fileBytes, std::int64_t dataOffset, int frameSize)
-    : CAuditionDlg((RegisterTrimArtwork(), kTemplateId), source), fileBytes_(fileBytes), dataOffset_(dataOffset),
+    : CAuditionDlg(kTemplateId, source), fileBytes_(fileBytes), dataOffset_(dataOffset),
       frameSize_(std::max(1, frameSize)), bytes_(fileBytes) {
+  RegisterTrimArtwork();
   SetHelpContext(20162);
   InitRateControls(*this);
   LoadParams(RememberedTrimLengthSettings());
