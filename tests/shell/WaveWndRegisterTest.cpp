@@ -295,7 +295,7 @@ TEST_F(RegisterTest, RawFileBecomesAWaveFileWhenItTakesARole) {
       {"registered, next node 2", 1, false, "SONG__02.WAV", 0},
       {"registered, next node 4", 3, false, "SONG__04.WAV", 0},
       {"registered, a stray file of the node's name is kept", 1, true, "", 5027},
-      {"registered, full tree", 99, false, "", 5590},
+      {"registered, full tree", 99, false, "", 5570},
       {"not registered, Save as", -1, false, "plain.wav", 0},
   };
   for (const Case& c : cases) {
@@ -343,8 +343,8 @@ TEST_F(RegisterTest, RawFileBecomesAWaveFileWhenItTakesARole) {
     for (const auto& m : user.Messages()) texts.push_back(m.text);
     std::vector<std::string> expected = {plat::LoadString(5158)};
     if (c.message == 5027) expected.push_back(plat::LoadString(5027));
-    if (c.message == 5590)
-      expected.push_back(plat::FormatText(plat::LoadString(5590).c_str(), raw.c_str()));
+    if (c.message == 5570)
+      expected.push_back(plat::FormatText(plat::LoadString(5570).c_str(), raw.c_str()));
     EXPECT_EQ(texts, expected);
     // The RAW file itself is never changed.
     EXPECT_EQ(testing_support::ReadFileBytes(raw), rawBytes);
