@@ -17,6 +17,7 @@
 #include "storage/SetupRecord.h"
 
 class CBufferedFile;
+struct CSoundWndState;
 class QPainter;
 class QScrollBar;
 class QTimer;
@@ -281,6 +282,15 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   bool RebuildFile(const std::vector<Piece>& pieces);
   // The strip right of the plot shows widget in place of the vertical scroll bar.
   void UseSideStrip(QWidget* widget);
+  // The part of a group record that wave and binary windows share: kind, path and title,
+  // the normal place and the minimised and maximised states, the view, the cursor, the
+  // selection, the toolbar's visibility and the modified block.
+  void SaveViewState(CSoundWndState& state, char kind) const;
+  // The window at the record's normal place; a degenerate place is passed over.
+  void RestorePlacement(const CSoundWndState& state);
+  // The record's view, cursor and selection (already pulled into the file); then the
+  // window starts notifying, takes the minimised state and draws itself.
+  void RestoreViewAndShow(const CSoundWndState& state);
 
  public:
   // The client widget (the plot), or null before the MDI child exists.
