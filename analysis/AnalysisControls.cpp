@@ -21,6 +21,13 @@ void FillCombo(CSkinDialog& dialog, unsigned id, const std::vector<const char*>&
   combo->setCurrentIndex(std::clamp(index, 0, combo->count() - 1));
 }
 
+void FillSpectrumCombos(CSkinDialog& dialog, int dbMinIndex, int fftFrameIndex, int arFrameIndex, int arOrderIndex) {
+  FillCombo(dialog, 1089, kDbItems, dbMinIndex);
+  FillCombo(dialog, 1075, kFrameItems, fftFrameIndex);
+  FillCombo(dialog, 1086, kFrameItems, arFrameIndex);
+  FillCombo(dialog, 1088, kOrderItems, arOrderIndex);
+}
+
 int ComboIndex(const CSkinDialog& dialog, unsigned id) {
   auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
   return combo ? combo->currentIndex() : -1;

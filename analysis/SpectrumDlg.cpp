@@ -100,10 +100,8 @@ CSpectrumDlg::~CSpectrumDlg() {
 
 void CSpectrumDlg::InitControls() {
   if (full_) {
-    FillCombo(*this, 1089, kDbItems, analyzer_.dbMinIndex);
-    FillCombo(*this, 1075, kFrameItems, analyzer_.fftFrameIndex);
-    FillCombo(*this, 1086, kFrameItems, analyzer_.arFrameIndex);
-    FillCombo(*this, 1088, kOrderItems, analyzer_.arOrderIndex);
+    FillSpectrumCombos(*this, analyzer_.dbMinIndex, analyzer_.fftFrameIndex, analyzer_.arFrameIndex,
+                       analyzer_.arOrderIndex);
     MakeRadioGroup(*this, {1078, 1077});
     SetChecked(*this, analyzer_.linear ? 1077 : 1078, true);
     SetChecked(*this, 1081, analyzer_.fftOn);
