@@ -446,24 +446,10 @@ void CBinaryWnd::FillCache() {
   cacheColumns_ = columns;
 }
 
-void CBinaryWnd::SetDisplayStart(std::int64_t value, int mode) {
-  std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : length_ - value;
-  if (isMinimized()) {
-    displayStart_ = std::max<std::int64_t>(start, 0);
-    SyncHorizontalBar();
-    return;
-  }
-  const int columns = GetColumnCount();
-  // At most 20 columns beyond the end of the file are shown.
-  start = std::min<std::int64_t>(start, length_ - static_cast<std::int64_t>(resolution_) * (columns - 20));
-  const std::int64_t before = displayStart_;
-  displayStart_ = std::max<std::int64_t>(start, 0);
-  SyncHorizontalBar();
+void CBinaryWnd::DisplayStartMoved() {
   FillCache();
   cursorVisible_ = IsPosVisible(cursor_);
   if (boxesCreated_) UpdateIndicators();
-  if (IsActiveWindow()) UpdatePositionStrip();
-  if (notify_ && frame_ && displayStart_ != before) frame_->Synchronize(this, kSyncCursor);
 }
 
 void CBinaryWnd::Draw(QPainter& painter, const QRect& clip) {

@@ -374,9 +374,22 @@ int CSoundWnd::SetResolution(int r) {
 }
 
 void CSoundWnd::SetDisplayStart(std::int64_t value, int mode) {
-  std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : GetLength() - value;
+  const std::int64_t length = GetLength();
+  std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : length - value;
+  if (isMinimized()) {
+    displayStart_ = std::max<std::int64_t>(start, 0);
+    SyncHorizontalBar();
+    return;
+  }
+  const int columns = GetColumnCount();
+  // At most 20 columns beyond the end of the file are shown.
+  start = std::min<std::int64_t>(start, length - static_cast<std::int64_t>(resolution_) * (columns - 20));
+  const std::int64_t before = displayStart_;
   displayStart_ = std::max<std::int64_t>(start, 0);
   SyncHorizontalBar();
+  DisplayStartMoved();
+  if (IsActiveWindow()) UpdatePositionStrip();
+  if (notify_ && frame_ && displayStart_ != before) frame_->Synchronize(this, kSyncCursor);
 }
 
 void CSoundWnd::SyncHorizontalBar() {

@@ -46,8 +46,10 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   int SetResolution(int r) override;
   int GetResolution() const override { return resolution_; }
   std::int64_t GetDisplayStart() const override { return displayStart_; }
-  // mode 0: start := value, 1: start += value, 2: start := length - value. The horizontal
-  // bar follows.
+  // mode 0: start := value, 1: start += value, 2: start := length - value; never before the
+  // file's start and, unless the window is minimised, showing at most 20 columns beyond its
+  // end. The horizontal bar follows, then the window's own view (DisplayStartMoved), the
+  // position strip, and the synchronised windows when the start changed.
   void SetDisplayStart(std::int64_t value, int mode) override;
   virtual void UpdateScrollRanges();
   int GetScrollMaximum() const { return scrollMax_; }
@@ -218,6 +220,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void SyncHorizontalBar();
   // The view follows the vertical bar's position.
   virtual void SyncVerticalFromScrollBar(int) {}
+  // The display start moved (not minimised): the window's cached view follows.
+  virtual void DisplayStartMoved() {}
   int vScrollStep_ = 0;
   // Builds (or rebuilds) the in-window toolbar from its template and places it.
   void LayoutToolBar();

@@ -438,24 +438,6 @@ int CWaveWnd::CachedMax(int column, int channel) const {
   return i < cacheMax_.size() ? cacheMax_[i] : 0;
 }
 
-void CWaveWnd::SetDisplayStart(std::int64_t value, int mode) {
-  std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : length_ - value;
-  start = std::max<std::int64_t>(start, 0);
-  if (isMinimized()) {
-    displayStart_ = start;
-    SyncHorizontalBar();
-    return;
-  }
-  const int columns = GetColumnCount();
-  // At most 20 columns beyond the end of the file are shown.
-  start = std::min<std::int64_t>(start, length_ - static_cast<std::int64_t>(resolution_) * (columns - 20));
-  const std::int64_t before = displayStart_;
-  displayStart_ = std::max<std::int64_t>(start, 0);
-  SyncHorizontalBar();
-  FillCache();
-  if (IsActiveWindow()) UpdatePositionStrip();
-  if (notify_ && frame_ && displayStart_ != before) frame_->Synchronize(this, kSyncCursor);
-}
 
 void CWaveWnd::FillCache() {
   const int columns = std::max(GetColumnCount(), 0);
