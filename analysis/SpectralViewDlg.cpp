@@ -26,7 +26,6 @@ namespace {
 
 constexpr unsigned kMsgTooShort = 5339, kMsgTitle = 5340, kLeftTitle = 5161, kRightTitle = 5160;
 constexpr unsigned kCmdSpectrum = 40042;
-constexpr unsigned kMsgRange = 5526;
 constexpr int kPoints = 64;  // W
 constexpr unsigned kOverview = 1127, kSurface = 1126, kSlider = 1150;
 constexpr unsigned kFrameEdit = 1129, kFrameSpin = 1128, kZoomEdit = 1148, kZoomSpin = 1145;
@@ -336,23 +335,9 @@ void CSpectralViewDlg::SetFrame(int frame, bool fromOverview) {
 
 bool CSpectralViewDlg::Validate() {
   const int frames = GetSpectralViewSettings().frames;
-  struct Field {
-    unsigned id;
-    int minimum, maximum;
-    int* value;
-  };
   int frame = current_;
-  const Field fields[] = {{kFrameEdit, 0, frames - 1, &frame}, {kZoomEdit, 1, 1000, &zoom_}, {kScaleEdit, 1, 32, &scale_}};
-  for (const Field& f : fields) {
-    bool invalid = false;
-    const long v = GetItemInt(f.id, &invalid);
-    if (invalid || GetItemText(f.id).empty() || v < f.minimum || v > f.maximum) {
-      ShowError(plat::FormatText(plat::LoadString(kMsgRange).c_str(), f.minimum, f.maximum));
-      if (QWidget* edit = GetDlgItem(f.id)) edit->setFocus();
-      return false;
-    }
-    *f.value = static_cast<int>(v);
-  }
+  if (!ReadIntFields(*this, {{kFrameEdit, 0, frames - 1, &frame}, {kZoomEdit, 1, 1000, &zoom_}, {kScaleEdit, 1, 32, &scale_}}))
+    return false;
   if (frame != current_) SetFrame(frame, false);
   return true;
 }

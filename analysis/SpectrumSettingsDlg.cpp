@@ -12,7 +12,7 @@ using namespace analysis_ui;
 
 namespace {
 
-constexpr unsigned kMsgSaved = 5343, kMsgRange = 5526;
+constexpr unsigned kMsgSaved = 5343;
 constexpr unsigned kFramesEdit = 1058, kFramesSpin = 1133, kZoomEdit = 1148, kZoomSpin = 1145;
 
 DialogTemplate SettingsTemplate() {
@@ -99,22 +99,7 @@ bool CSpectrumSettingsDlg::OnInitDialog() {
 }
 
 bool CSpectrumSettingsDlg::Validate() {
-  struct Field {
-    unsigned id;
-    int minimum, maximum;
-    int* value;
-  };
-  const Field fields[] = {{kFramesEdit, 15, 61, &values_.frames}, {kZoomEdit, 1, 1000, &values_.zoom}};
-  for (const Field& f : fields) {
-    bool invalid = false;
-    const long v = GetItemInt(f.id, &invalid);
-    if (invalid || GetItemText(f.id).empty() || v < f.minimum || v > f.maximum) {
-      ShowError(plat::FormatText(plat::LoadString(kMsgRange).c_str(), f.minimum, f.maximum));
-      if (QWidget* edit = GetDlgItem(f.id)) edit->setFocus();
-      return false;
-    }
-    *f.value = static_cast<int>(v);
-  }
+  if (!ReadIntFields(*this, {{kFramesEdit, 15, 61, &values_.frames}, {kZoomEdit, 1, 1000, &values_.zoom}})) return false;
   // A typed even number of frames takes the next odd one, so the current frame has a middle.
   if (values_.frames % 2 == 0) values_.frames = std::min(values_.frames + 1, 61);
   values_.linear = IsChecked(*this, 1077);
