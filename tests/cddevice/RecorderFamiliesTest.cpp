@@ -415,6 +415,23 @@ TEST_F(FamiliesTest, WriteTocWaitsBoundedAndRefusesWithoutATable) {
 
 // ---- subcode -----------------------------------------------------------------------------------
 
+// Class 21 hands its Q subchannel over in the XM order and repacks it into the standard
+// order; the other subcode recorders leave the block as it came.
+TEST_F(FamiliesTest, OnlyClass21RepacksTheQSubchannel) {
+  const std::uint8_t q[10] = {0x01, 0x01, 0x05, 0x01, 0x00, 0x02, 0x10, 0x03, 0x04, 0x05};
+  const Bytes asRead(q, q + 10);
+  const Bytes repacked = {0x11, 0x05, 0x01, 0x00, 0x02, 0x10, 0x00, 0x03, 0x04, 0x05};
+  const auto fixed = [&](CCdDrive* drive) {
+    std::vector<std::uint8_t> block(2368, 0);
+    std::memcpy(block.data() + 2352, q, 10);
+    if (drive) drive->FixAudioBuffer(block.data(), 2368, 1);
+    DeleteAllDevices();
+    return Bytes(block.begin() + 2352, block.begin() + 2362);
+  };
+  EXPECT_EQ(fixed(Scan<CCDR50SDrive>("CD-R50S-000")), repacked);
+  EXPECT_EQ(fixed(Scan<CXRW2001Drive>("XR-W2001")), asRead);
+}
+
 TEST_F(FamiliesTest, SubcodeLeadInListWriteModeCacheAndTheEndFlag) {
   auto* xr = Scan<CXRW2001Drive>("XR-W2001");
   auto layout = Layout(2);
