@@ -87,6 +87,7 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
   {
     CNoiseDlg dialog(this, &window, &settings, deHiss, testRun, this);
     dialog.SetNoisePrintRunner([this](QWidget* owner) { RunNoisePrintDialog(owner); });
+    dialog.SetProgressFactory(RestoreProgressFactory());
     if (!testRun) dialog.SetOutputPath(frame_->m_strProcDestName);
     const int answer = dialog.DoModal();
     if (!frame) return;
@@ -114,6 +115,8 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
   CNoiseRunParams params;
   FillNoiseRunParams(params, settings, deHiss);
   params.parentWindow = &window;
+  // The screen-saver progress while the setup's option is on (previews keep the plain one).
+  params.progressParent = RestoreProgressFactory();
   params.resultName = target;
   params.keepResultOpen = shown ? 1 : 0;
   params.first = static_cast<int>(range.first);
