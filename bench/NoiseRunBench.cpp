@@ -7,8 +7,9 @@
 //    settings) until the result window has painted, against CNoiseEngine::Run alone on the
 //    same source with the same settings and noiseprint;
 //  - DeHiss: the same with 40050.
-// The command runs show the progress window a user sees (the screen-saver dialog). Each time
-// is the best of three runs (the machine may be shared). Prints both times and their ratios.
+// The command runs show the progress windows a user sees (the screen-saver dialog for the
+// runs, the program's plain progress dialog for the capture). Each time is the best of five
+// runs (the machine may be shared). Prints both times and their ratios.
 // Usage: bench_noise_run [folder] (default /tmp).
 
 #include <QApplication>
@@ -38,12 +39,13 @@
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
 #include "storage/WaveFile.h"
+#include "ui/QtUserServices.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kRate = 44100;
 constexpr int kSeconds = 60;
 constexpr int kLeadIn = 2;  // [s] noise only
@@ -82,6 +84,23 @@ void WriteNoisyFile(const std::string& path) {
   out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size() * 2));
 }
+
+// The program's user services (its real progress dialogs) with every message box answered at
+// once: No to a question (the register question), OK to a report.
+class BenchUserServices : public CQtUserServices {
+ public:
+  BenchUserServices() { plat::InstallUserServices(this); }
+  ~BenchUserServices() override { plat::InstallUserServices(nullptr); }
+  BenchUserServices(const BenchUserServices&) = delete;
+  BenchUserServices& operator=(const BenchUserServices&) = delete;
+  int MessageBox(const std::string& text, unsigned style) override {
+    ++boxes;
+    last = text;
+    return (style & 0xF) == plat::MB_YESNO || (style & 0xF) == plat::MB_YESNOCANCEL ? plat::IDNO : plat::IDOK;
+  }
+  int boxes = 0;
+  std::string last;
+};
 
 class FileWindow : public IWaveWindow {
  public:
@@ -181,7 +200,7 @@ int main(int argc, char** argv) {
   qputenv("SONREST_AUDIO", "fake");
   const std::string folder = argc > 1 ? argv[1] : "/tmp";
   QApplication app(argc, argv);
-  plat::RecordingUserServices user;
+  BenchUserServices user;
   const std::string work = folder + "/sonrest_bench_noise_run";
   std::filesystem::remove_all(work);
   std::filesystem::create_directories(work);
@@ -241,7 +260,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the engine alone failed\n");
     return 1;
   }
-  user.ScriptAnswers({plat::IDNO});  // not registered: no soundtree
   const double commandDeNoise = Command(frame, wave, 40047);
   const double commandDeHiss = Command(frame, wave, 40050);
   if (commandDeNoise < 0 || commandDeHiss < 0) return 1;
