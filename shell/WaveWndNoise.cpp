@@ -168,6 +168,20 @@ void CWaveWnd::OnNoisePrint() {
   RunNoisePrintDialog(this);
 }
 
+void RunNoisePrintDialog(CMainMDIFrame& frame, QWidget* owner) {
+  if (auto* source = dynamic_cast<CWaveWnd*>(frame.GetSourceWindow())) {
+    source->RunNoisePrintDialog(owner);
+    return;
+  }
+  const CNoisePrintDlg::Player player = [&frame](const std::string& path, std::int64_t frames, QWidget* notify) {
+    CWaveWnd sample(path);
+    sample.UseSettings(&frame.Settings());
+    sample.PlayRange(0, frames - 1, path.c_str(), notify);
+  };
+  CNoisePrintDlg dialog(nullptr, nullptr, owner, frame.SettingsFolder(), player);
+  dialog.DoModal();
+}
+
 void InstallNoiseHooks(CMainMDIFrame& frame) {
   FrameToolHooks& tools = frame.Tools();
   tools.noisePrint = OnWave(&CWaveWnd::OnNoisePrint);

@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/FakeAudioSystem.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "restore/NoiseDlg.h"
@@ -37,6 +38,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BitmapBox.h"
 #include "ui/OverViewLite.h"
+#include "ui/QtEventPoster.h"
 #include "ui/SaverProgressDlg.h"
 
 namespace {
@@ -634,6 +636,43 @@ TEST_F(WaveWndNoiseTest, ProcessRunsShowTheScreenSaverProgressOnlyWhenTheSetupSa
     QCoreApplication::processEvents();
   }
   qApp->removeEventFilter(&watch);
+}
+
+// Without a wave window (no source), the NoisePrint dialog still plays the current
+// noiseprint's sound sample: through a wave window object made for the sample file.
+TEST_F(WaveWndNoiseTest, AuditionWithoutAWindowPlaysTheSoundSample) {
+  CQtEventPoster poster;
+  plat::FakeAudioSystem audio{poster};
+  audio.SetAutoAdvance(true);
+  plat::InstallAudioSystem(&audio);
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  TakeLeadIn(*frame, wave);
+  ASSERT_TRUE(NoisePrints().entry.hasSample);
+  wave->SubWindow()->close();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame->GetSourceWindow(), nullptr);
+  bool takeEnabled = true;
+  bool auditionEnabled = false;
+  WhenModalShows([&](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoisePrintDlg*>(modal);
+    if (!dialog) return false;
+    takeEnabled = Enabled(*dialog, CNoisePrintDlg::kTakeId);
+    auditionEnabled = Enabled(*dialog, CNoisePrintDlg::kAuditionId);
+    QMetaObject::invokeMethod(dialog, [dialog] {
+      dialog->OnAudition();
+      dialog->OnCommand(IDOK);
+    }, Qt::QueuedConnection);
+    return true;
+  });
+  RunNoisePrintDialog(*frame, frame.get());
+  EXPECT_FALSE(takeEnabled);
+  EXPECT_TRUE(auditionEnabled);
+  // Half a second of the stereo 16-bit lead-in reached the device.
+  std::size_t bytes = 0;
+  for (const auto& buffer : audio.Played()) bytes += buffer.data.size();
+  EXPECT_EQ(bytes, static_cast<std::size_t>(kRate / 2) * 4);
+  plat::InstallAudioSystem(nullptr);
 }
 
 }  // namespace
