@@ -563,6 +563,15 @@ TEST_F(WaveWndNoiseTest, RegisteredSourceRecordsDeNoiseAsProducerAndDeHissBlockA
   EXPECT_EQ(made.overlay, 4);
   EXPECT_EQ(made.noisePrint, "Anonymous");
   EXPECT_GT(made.timeRatio, 0.0f);
+  EXPECT_EQ(info.sourceFile, src);
+  EXPECT_EQ(info.sourceIsRoot, 1);
+  EXPECT_EQ(info.rootFlag, 0);
+  {
+    CSoundTree tree;
+    ASSERT_EQ(tree.Open(src), 0);
+    EXPECT_TRUE(tree.IsUsed(1));
+    EXPECT_EQ(tree.Record().nodes[1].parent, 0);
+  }
   // Nothing but the engine's report was said.
   for (const auto& m : user.Messages()) EXPECT_NE(m.text.find("Processing"), std::string::npos) << m.text;
 
