@@ -5,6 +5,7 @@
 
 #include "platform/StringTable.h"
 #include "shell/BinaryWnd.h"
+#include "shell/FileInfoDlg.h"
 #include "shell/OpenFileList.h"
 #include "shell/WaveWnd.h"
 #include "ui/DeleteFileDlg.h"
@@ -56,4 +57,10 @@ void CFrameServices::PlayFile(QWidget* parent, const std::string& path, std::int
   CWaveWnd player(path);
   player.UseSettings(&frame_.Settings());
   player.PlayRange(0, frames - 1, path.c_str(), parent, nullptr, true);
+}
+
+void CFrameServices::ShowFileInfo(QWidget* parent, const std::string& path, const WAVEFILEHEADER& header) {
+  // The file dialog stays visible under it: hiding a running modal dialog would end it.
+  CFileInfoDlg dialog(parent ? parent : &frame_, header, path, false);
+  dialog.DoModal();
 }

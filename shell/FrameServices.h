@@ -1,10 +1,11 @@
 #pragma once
 // CFrameServices: what lower layers ask of the main frame's windows, answered by the
-// frame. It is the file dialogs' host (Info waits for the wave window's services and stays
-// unavailable; Play plays through a wave window object made without a window; deleting a
-// soundfile goes through a sound window's own delete command) and the soundtree code's windows (closing the windows of a deleted file,
-// marking a registered one, refreshing the list of open files). It installs itself for its
-// lifetime; the application keeps one beside the frame. User-interface thread only.
+// frame. It is the file dialogs' host (Info shows the File info dialog; Play plays through
+// a wave window object made without a window; deleting a soundfile goes through a sound
+// window's own delete command) and the soundtree code's windows (closing the windows of a
+// deleted file, marking a registered one, refreshing the list of open files). It installs
+// itself for its lifetime; the application keeps one beside the frame. User-interface
+// thread only.
 
 #include "shell/MainMDIFrame.h"
 #include "storage/SoundTreeWindows.h"
@@ -18,8 +19,9 @@ class CFrameServices : public IFileDialogHost, public ISoundTreeWindows {
   CFrameServices& operator=(const CFrameServices&) = delete;
 
   // IFileDialogHost
-  bool CanShowInfo() const override { return false; }
-  void ShowFileInfo(QWidget*, const std::string&, const WAVEFILEHEADER&) override {}
+  bool CanShowInfo() const override { return true; }
+  // The File info dialog on the header, over parent, without the Register button.
+  void ShowFileInfo(QWidget* parent, const std::string& path, const WAVEFILEHEADER& header) override;
   bool CanPlay() const override { return true; }
   // Plays frames 0 .. frames - 1 with the frame's setup values and a progress dialog over
   // parent captioned with the file's name.

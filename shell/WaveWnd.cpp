@@ -641,7 +641,7 @@ void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindo
 bool CWaveWnd::HandlesCommand(unsigned id) const {
   return IsPlayCommand(id) || IsRoleCommand(id) || IsEditCommand(id) || IsMarkerCommand(id) ||
          IsAnalysisCommand(id) || IsToolboxCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo ||
-         CSoundWnd::HandlesCommand(id);
+         id == kCmdRegister || CSoundWnd::HandlesCommand(id);
 }
 
 void CWaveWnd::OnCommand(unsigned id) {
@@ -663,6 +663,9 @@ void CWaveWnd::OnCommand(unsigned id) {
     }
     case kCmdFileInfo:
       OnFileInfo();
+      break;
+    case kCmdRegister:
+      OnRegister();
       break;
     default:
       CSoundWnd::OnCommand(id);  // the commands every sound window has
@@ -727,12 +730,6 @@ bool CWaveWnd::OnRoleCommand(unsigned id) {
 
 bool CWaveWnd::AgreeToConvertRaw() {
   return AskYesNoId(kConvertRawQuestionId) == plat::IDYES && ConvertRawToWave();
-}
-
-bool CWaveWnd::ConvertRawToWave() {
-  // An unregistered RAW file is given a WAVE name (and header) through Save as.
-  if (!registered_) OnSaveAs();
-  return !EndsWithNoCase(path_, "RAW");
 }
 
 void CWaveWnd::SetSource(bool on) {

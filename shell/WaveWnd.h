@@ -220,14 +220,35 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   bool ReadInfoFile(CSoundInfo& info) const;
   // Writes info to the info file, except for a RAW file; false when nothing was written.
   bool WriteInfoFile(CSoundInfo& info) const;
-  // File info: the info record of a file that has one, in its dialog; the notes the user
-  // keeps there go back into the info file.
+  // File info: the File info dialog of a file that is not registered yet (Register makes
+  // it a soundtree's root), then the info record in its dialog; the notes the user keeps
+  // there go back into the info file.
   void OnFileInfo();
+
+  // --- Soundtree registration (WaveWndRegister.cpp) ---
+  static constexpr unsigned kCmdRegister = 40031;
+  // The file name of a soundtree file beside this window's file: root: the tree's stem and
+  // "00.WAV"; otherwise the stem and the tree's first free node. Empty when the tree file
+  // is missing, cannot be opened or has no free node.
+  std::string MakeTreeFileName(bool root) const;
+  // Register (40031): RegisterCommand without the question.
+  void OnRegister();
+  // Makes the window's file the root of a new soundtree (ask: asks first whether to). True
+  // only when the window's file now has the root's name and the tree exists.
+  bool RegisterFile(bool ask);
+  // Register without the File info dialog: the file is registered when it is not yet, then
+  // its info record is shown and kept.
+  void RegisterCommand(bool ask);
+  // A file the program made and never saved is offered Save as first; true when the file
+  // has a name of the user's afterwards.
+  bool NameTemporaryFile();
+  // The info record in its dialog; OK writes the notes back into the info file.
+  void EditInfoRecord();
 
   // --- Recording (WaveWndRecord.cpp) ---
   // The Record dialog on this window's soundfile (newRecording: a new or overwritten file);
-  // afterwards the window shows what was recorded, becomes the source and the first other
-  // wave window follows it.
+  // afterwards the window shows what was recorded, becomes the source, offers to register
+  // the file (Register with its question) and the first other wave window follows it.
   void RunRecordDialog(bool newRecording);
   // The name of the input device of the last recording in this run (for File info).
   static std::string& LastRecordDeviceName();

@@ -1,7 +1,9 @@
-// The wave window's File info command: the info record of a soundfile that belongs to a
-// soundtree (the INF file beside it), shown in the info dialog and written back.
+// The wave window's File info command: the header of a soundfile outside every soundtree
+// (with the offer to register it), and the info record of one that belongs to a soundtree
+// (the INF file beside it), shown in the info dialog and written back.
 
 #include "platform/UserServices.h"
+#include "shell/FileInfoDlg.h"
 #include "shell/SoundInfoDlg.h"
 #include "shell/WaveWnd.h"
 #include "storage/SoundInfo.h"
@@ -21,13 +23,24 @@ bool CWaveWnd::WriteInfoFile(CSoundInfo& info) const {
 }
 
 void CWaveWnd::OnFileInfo() {
-  // A file the program made and never saved belongs to no soundtree, and one without an
-  // info file has no record to show yet.
-  if (!keepFile_ || !HasInfoFile(path_)) return;
+  if (!NameTemporaryFile()) return;
+  if (!HasInfoFile(path_)) {
+    // A file outside every soundtree: its header, with the offer to register it.
+    WAVEFILEHEADER header;
+    file_.GetHeader(&header);
+    CFileInfoDlg dialog(this, header, path_, true);
+    if (dialog.DoModal() != static_cast<int>(CFileInfoDlg::kRegisterId)) return;
+    if (!RegisterFile(false)) return;
+  }
+  EditInfoRecord();
+}
+
+void CWaveWnd::EditInfoRecord() {
   CSoundInfo info;
   // An info file that cannot be read is reported by the record and left as it is.
   if (!ReadInfoFile(info)) return;
   // Cancel leaves the info file untouched.
   CSoundInfoDlg dialog(info, this);
   if (dialog.DoModal() == plat::IDOK) WriteInfoFile(info);
+  ReadInfoFlags();
 }

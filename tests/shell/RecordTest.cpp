@@ -21,8 +21,10 @@
 #include "shell/CommandIds.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/RecordDlg.h"
+#include "shell/SoundInfoDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
+#include "storage/SoundInfo.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
@@ -123,8 +125,11 @@ class RecordTest : public ::testing::Test {
   }
 
   // Runs Record through the frame with the name given to the file dialog; act handles the
-  // Record dialog (answer: the button of the Overwrite / Modify question, 0 for none).
-  void Record(const std::string& name, const std::function<void(CRecordDlg&)>& act, unsigned answer = 0) {
+  // Record dialog (answer: the button of the Overwrite / Modify question, 0 for none);
+  // registerAnswer answers "Do you want to register this file?" afterwards (0: act scripts
+  // the answers itself).
+  void Record(const std::string& name, const std::function<void(CRecordDlg&)>& act, unsigned answer = 0,
+              int registerAnswer = plat::IDNO) {
     shell_test::AnswerFileDialog(dir.Path(), name);
     if (answer) {
       shell_test::WhenModalShows([answer](QWidget* modal) {
@@ -139,11 +144,24 @@ class RecordTest : public ::testing::Test {
       if (!dialog) return false;
       ran = true;
       act(*dialog);
+      if (registerAnswer) user.ScriptAnswers({registerAnswer});
       if (dialog->isVisible()) Click(dialog, plat::IDCANCEL);
       return true;
     });
     frame->OnCommand(cmd::kRecord);
     EXPECT_TRUE(ran);
+  }
+
+  // The texts of the message boxes shown, without the registration question that follows
+  // every recording.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& m : user.Messages())
+      if (m.text != plat::LoadString(5154)) texts.push_back(m.text);
+    return texts;
+  }
+  int RegisterQuestions() const {
+    return static_cast<int>(user.Messages().size() - Texts().size());
   }
 
   // The clock moves on and the dialog handles what the device hands back.
@@ -236,7 +254,8 @@ TEST_F(RecordTest, ANewRecordingHoldsExactlyTheScriptUpToTheStopAndPlaysBackFrom
     EXPECT_EQ(LastRecordFormat(), (RecordFormat{c.channels == 1, c.rate, c.rate, c.bits}));
     EXPECT_EQ(CWaveWnd::LastRecordDeviceName(), "Fake input");
   }
-  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_EQ(RegisterQuestions(), 4);
   EXPECT_EQ(frame->NewFileCount(), 1 + 4);
 }
 
@@ -295,7 +314,8 @@ TEST_F(RecordTest, ModifyKeepsTheFormatAndRecordsOverFromTheChosenPositionAfterM
   EXPECT_EQ(wav.data, expected);
   EXPECT_EQ(wav.header.dataSize, old.size());
   EXPECT_EQ(wav.header.sampleRate, kRate);
-  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_EQ(RegisterQuestions(), 1);
 }
 
 TEST_F(RecordTest, CancelAtTheQuestionOrTheNameChangesNothingAndOverwriteEmptiesTheFile) {
@@ -354,8 +374,8 @@ TEST_F(RecordTest, AFullDiskEndsTheRecordingWithItsMessageAndAHeaderTrueToTheDat
       EXPECT_EQ(fake.OpenDevices(), 0);
       EXPECT_EQ(dialog.Position(), c.frames);
     });
-    ASSERT_FALSE(user.Messages().empty());
-    EXPECT_EQ(user.Messages().back().text, plat::LoadString(5017));
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().back(), plat::LoadString(5017));
     const Wav wav = ReadWav(dir.File(name));
     EXPECT_EQ(wav.header.dataSize, wav.size - static_cast<std::int64_t>(WAVEFILEHEADER::kSize));
     EXPECT_EQ(wav.header.riffSize, wav.size - 8);
@@ -377,8 +397,8 @@ TEST_F(RecordTest, NoInputDeviceOrABadOtherRateStartsNothing) {
     EXPECT_FALSE(dialog.IsMonitoring());
     EXPECT_TRUE(Button(&dialog, CRecordDlg::kRate11)->isEnabled());
   });
-  ASSERT_EQ(user.Messages().size(), 2u);
-  EXPECT_EQ(user.Messages()[0].text, plat::LoadString(plat::IDS_NO_RECORDING_DEVICE));
+  ASSERT_EQ(Texts().size(), 2u);
+  EXPECT_EQ(Texts()[0], plat::LoadString(plat::IDS_NO_RECORDING_DEVICE));
   EXPECT_TRUE(fake.Opens().empty());
 
   fake.SetDevices(plat::WaveDirection::kInput, {"Fake input"});
@@ -390,11 +410,55 @@ TEST_F(RecordTest, NoInputDeviceOrABadOtherRateStartsNothing) {
       Click(&dialog, CRecordDlg::kRecord);
       EXPECT_FALSE(dialog.IsInputRunning());
     });
-    ASSERT_EQ(user.Messages().size(), 1u) << typed;
-    EXPECT_EQ(user.Messages()[0].text, plat::LoadString(5338)) << typed;
+    ASSERT_EQ(Texts().size(), 1u) << typed;
+    EXPECT_EQ(Texts()[0], plat::LoadString(5338)) << typed;
     EXPECT_EQ(LastRecordFormat().rate, 1u) << typed;  // an invalid Other rate is kept as 1
   }
   EXPECT_TRUE(fake.Opens().empty());
+}
+
+TEST_F(RecordTest, ARecordingRegisteredAfterwardsNamesTheInputDeviceInItsRecord) {
+  LastRecordFormat() = {true, 8000, 8000, 16};
+  fake.ScriptInput(Ramp(8000, 1, 16));
+  std::string shownCard;
+  Record(
+      "take.wav",
+      [&](CRecordDlg& dialog) {
+        Click(&dialog, CRecordDlg::kRecord);
+        Advance(500ms);
+        Click(&dialog, CRecordDlg::kStop);
+        // Yes, register it; No, keep the proposed name; Rename; OK in the new record.
+        user.ScriptAnswers({plat::IDYES, plat::IDNO});
+        shell_test::WhenModalShows([](QWidget* modal) {
+          auto* question = dynamic_cast<CSkinDialog*>(modal);
+          if (!question || question->windowTitle() != QStringLiteral("Register file")) return false;
+          question->OnCommand(1);
+          return true;
+        });
+        shell_test::WhenModalShows([&](QWidget* modal) {
+          auto* record = dynamic_cast<CSoundInfoDlg*>(modal);
+          if (!record) return false;
+          shownCard = record->GetItemText(106);
+          record->OnCommand(CSoundInfoDlg::kOkId);
+          return true;
+        });
+      },
+      0, 0);
+  EXPECT_EQ(shownCard, "Fake input");
+  const std::string root = dir.File("take__00.WAV");
+  auto* wave = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(root));
+  ASSERT_NE(wave, nullptr);
+  EXPECT_TRUE(wave->IsRegistered());
+  EXPECT_EQ(testing_support::FileSize(dir.File("take.wav")), -1);
+  CSoundInfo info;
+  ASSERT_TRUE(info.Load(dir.File("take__00.INF")));
+  EXPECT_EQ(info.rootFlag, 1);
+  EXPECT_EQ(info.soundCard, "Fake input");
+  EXPECT_EQ(info.lengthFrames, wave->GetLength());
+  EXPECT_GT(info.lengthFrames, 0u);
+  // The device name is the sound card of this record only.
+  EXPECT_TRUE(g_infoSoundCard.empty());
+  EXPECT_EQ(RegisterQuestions(), 1);
 }
 
 TEST(RecordFigures, BufferSizes) {

@@ -31,6 +31,7 @@
 #include "shell/BinaryWnd.h"
 #include "shell/ColorSettingsDlg.h"
 #include "shell/DeleteTreeFileDlg.h"
+#include "shell/FileInfoDlg.h"
 #include "shell/FindBitsDlg.h"
 #include "shell/FrameDlg.h"
 #include "shell/GoToDlg.h"
@@ -43,6 +44,7 @@
 #include "shell/SoundTreeDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncDlg.h"
+#include "shell/TreeNameDlg.h"
 #include "shell/VisibleBitsDlg.h"
 #include "shell/WaveToolContext.h"
 #include "shell/WaveWnd.h"
@@ -186,6 +188,28 @@ int main(int argc, char** argv) {
     ok = Save(&picture, folder, "about_picture_dialog") && ok;
     CAboutTextDlg text(frame.get());
     ok = Save(&text, folder, "about_text_dialog") && ok;
+  }
+  // The File info dialog with the Register button (a wave window's) and without (Info).
+  for (bool offer : {true, false}) {
+    WAVEFILEHEADER header;
+    header.channels = 2;
+    header.sampleRate = 44100;
+    header.blockAlign = 4;
+    header.bytesPerSecond = 176400;
+    header.dataSize = 3221225472u;
+    header.riffSize = header.dataSize + 36;
+    CFileInfoDlg info(frame.get(), header, "/home/user/recordings/2024 sessions/KLAVIE00.WAV", offer);
+    info.OnInitDialog();
+    ok = Save(&info, folder, offer ? "file_info_register" : "file_info") && ok;
+  }
+  // Registration: the tree name dialog and the Copy or Rename question.
+  {
+    CTreeNameDlg name("KLAVIE", frame.get());
+    name.OnInitDialog();
+    ok = Save(&name, folder, "tree_name_dialog") && ok;
+    CSkinDialog copyOrRename(272, frame.get(), true);
+    copyOrRename.OnInitDialog();
+    ok = Save(&copyOrRename, folder, "register_copy_or_rename") && ok;
   }
   // The Record dialog: a new mono recording at rest, a stereo one with loud levels and a clip,
   // a modification of the stereo file (format greyed) at an Other rate, and the alternate

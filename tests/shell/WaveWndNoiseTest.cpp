@@ -458,9 +458,11 @@ TEST_F(WaveWndNoiseTest, DeNoiseAndDeHissThroughTheFrame) {
   EXPECT_EQ(user.Messages().back().text, plat::LoadString(5154));
   EXPECT_EQ(g_noiseTestReturnCommand, -1);
 
-  // DeHiss on the block: the source's window is the source again.
+  // DeHiss on the block: the source's window is the source again; No to the registration
+  // question again.
   frame->ActivateWindow(wave);
   wave->SelectRange(kRate, 3 * kRate);
+  user.ScriptAnswers({IDNO});
   WhenModalShows([](QWidget* modal) {
     auto* dialog = qobject_cast<CNoiseDlg*>(modal);
     if (!dialog) return false;

@@ -28,6 +28,7 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "shell/FileInfoDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/MenuSet.h"
 #include "shell/PositionStrip.h"
@@ -59,8 +60,8 @@ Bytes Samples16(const std::vector<std::int16_t>& values) {
   return out;
 }
 
-// Makes wave windows whose RAW conversion can be told to succeed (the window's own
-// conversion of a registered file does not rename it yet) and counts the conversions asked for.
+// Makes wave windows whose RAW conversion is told to succeed or fail (the conversion itself
+// is tested in WaveWndRegisterTest) and counts the conversions asked for.
 class TestWaveFactory : public CSoundWindowFactory {
  public:
   std::unique_ptr<ISoundWindow> NewWaveWindow(const std::string& path) override {
@@ -77,7 +78,7 @@ class TestWaveFactory : public CSoundWindowFactory {
    protected:
     bool ConvertRawToWave() override {
       ++factory_.conversions;
-      return factory_.conversionSucceeds || CWaveWnd::ConvertRawToWave();
+      return factory_.conversionSucceeds;
     }
 
    private:
@@ -1107,14 +1108,24 @@ TEST_F(WaveWndTest, FileInfoShowsTheInfoRecordAndKeepsTheNotesOnOk) {
     EXPECT_EQ(after.comments, c.kept) << c.how;
   }
 
-  // A file without an info file has no record to show: nothing opens, nothing is written.
+  // A file without an info file has no record yet: its header is shown instead, and Close
+  // writes nothing.
   const std::string plain = WriteWav("plain.wav", 1, std::vector<std::int16_t>(100, 0));
   std::string plainInfo;
   ASSERT_TRUE(GetInfoFileName(plain, plainInfo));
   CWaveWnd* other = Open(plain);
   ASSERT_NE(other, nullptr);
   EXPECT_TRUE(frame->IsCommandEnabled(130));
+  std::string headerShownFor;
+  shell_test::WhenModalShows([&](QWidget* modal) {
+    auto* dialog = dynamic_cast<CFileInfoDlg*>(modal);
+    if (!dialog) return false;
+    headerShownFor = dialog->GetItemText(1038);
+    dialog->OnCommand(plat::IDOK);
+    return true;
+  });
   frame->OnCommand(130);
+  EXPECT_EQ(headerShownFor, plain);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_LT(testing_support::FileSize(plainInfo), 0);
 }

@@ -1,12 +1,52 @@
 #include "UiTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
 
 namespace ui_test {
+
+namespace {
+
+// A modal dialog that no test action answers would wait for ever under CTest: one that
+// stays the active modal widget for a minute fails the running test and is closed,
+// so the test ends with its title in the failure instead of hanging.
+void GuardUnansweredModals() {
+  struct Watch {
+    QPointer<QWidget> modal;
+    QElapsedTimer since;
+  };
+  auto watch = std::make_shared<Watch>();
+  auto* timer = new QTimer(QCoreApplication::instance());
+  QObject::connect(timer, &QTimer::timeout, [watch] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != watch->modal) {
+      watch->modal = modal;
+      watch->since.start();
+      return;
+    }
+    if (!modal || watch->since.elapsed() < 60000) return;
+    ADD_FAILURE() << "A modal dialog was left unanswered: \"" << modal->windowTitle().toStdString() << "\" ("
+                  << modal->metaObject()->className() << ")";
+    watch->since.start();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->done(QDialog::Rejected);
+    } else {
+      modal->close();
+    }
+  });
+  timer->start(500);
+}
+
+}  // namespace
 
 void EnsureApp() {
   if (QApplication::instance()) return;
@@ -16,6 +56,7 @@ void EnsureApp() {
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
+  GuardUnansweredModals();
 }
 
 bool RunUntil(const std::function<bool()>& done) {
