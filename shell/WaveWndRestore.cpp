@@ -551,8 +551,13 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
   if (whole && code == kClickDone && ReplaceFile(t0, result) != 0) code = kClickFailed;
 
-  frame_->LockRedraw(true);
+  // Windows to open (or a whole result to show anew) are placed and drawn with the frame's
+  // redraw locked. A range run into open result and detection windows changes no more than
+  // those two: the detection window reloads and the result window draws the compared
+  // columns again when the panel shows an alternative; nothing else is drawn again.
   resultWnd = dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(result));
+  const bool lockFrame = whole || !resultWnd || !frame_->FindWorkingDetWindow();
+  if (lockFrame) frame_->LockRedraw(true);
   if (code == kClickDone) {
     // A range run left the result file alone (the compare panel shows its alternatives in
     // it next); a whole run replaced it.
@@ -582,7 +587,7 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
       ShowErrorId(kMsgNotRegistered);
   }
   if (ISoundWindow* working = frame_->FindWindowByPath(result)) frame_->ActivateWindow(working);
-  frame_->LockRedraw(false);
+  if (lockFrame) frame_->LockRedraw(false);
   PumpMessages();
 }
 
@@ -632,7 +637,6 @@ void CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCop
   if (auto* det = frame_ ? dynamic_cast<CSoundWnd*>(frame_->FindWorkingDetWindow()) : nullptr)
     connect(det, &QObject::destroyed, this, [self] { if (self) self->CloseComparePanel(); });
   if (auto* bin = BinaryOf(frame_ ? frame_->FindWorkingDetWindow() : nullptr)) SetPaintingAllowedOf(bin, false);
-  update();
 }
 
 void CWaveWnd::AuditionSwitch(int index) {
@@ -641,9 +645,10 @@ void CWaveWnd::AuditionSwitch(int index) {
   // length - 1 frames, as the alternatives are one frame longer than what they replace.
   if (CopyWaveRange(alternatives_[slot].get(), &file_, 0, compareLength_ - 1, compareFirst_) != 0) return;
   ExtendBlock(compareFirst_, compareFirst_ + compareLength_);
-  // The file keeps its length: the envelope is read again and the view stays where it is.
+  // The file keeps its length: the envelope is read again, the view stays where it is and
+  // only the compared columns are drawn again.
   cacheResolution_ = -1;
-  Repaint();
+  RepaintPositions(compareFirst_, compareFirst_ + compareLength_);
 }
 
 void CWaveWnd::CloseComparePanel() {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
+#include <QPainter>
 #include <QCoreApplication>
 #include <cmath>
 #include <filesystem>
@@ -325,6 +328,47 @@ TEST_F(ReTouchTest, BothGivesFourAlternativesAndAcceptKeepsAfterLeft) {
   EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
   const CSoundInfo info = InfoOf(result);
   EXPECT_NE(std::find(info.localOperations.begin(), info.localOperations.end(), 14), info.localOperations.end());
+}
+
+// What the result window shows on screen after the panel switched alternatives is what
+// drawing it anew gives: the switched columns were drawn again.
+TEST_F(ReTouchTest, TheScreenShowsTheAlternativeAsAFreshDrawingWould) {
+  frame->resize(1000, 700);
+  frame->show();
+  QWidget* plot = resultWnd->PlotWidget();
+  ASSERT_NE(plot, nullptr);
+  // The result window shows the retouched stretch across many columns.
+  resultWnd->SetResolution(4);
+  resultWnd->SetDisplayStart(kFirst - 400, 0);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kLeft);
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_NE(testing_support::ReadFileBytes(result), before);
+  // The panel's "Before processing": the stretch as it was goes back on screen.
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(testing_support::ReadFileBytes(result), before);
+
+  QBackingStore* store = plot->window()->backingStore();
+  ASSERT_NE(store, nullptr);
+  auto* screen = dynamic_cast<QImage*>(store->paintDevice());
+  ASSERT_NE(screen, nullptr);
+  const QRect onScreen(plot->mapTo(plot->window(), QPoint(0, 0)), plot->size());
+  const QImage shown = screen->copy(onScreen).convertToFormat(QImage::Format_RGB32);
+  QImage fresh(plot->size(), QImage::Format_RGB32);
+  {
+    QPainter painter(&fresh);
+    resultWnd->Render(painter);
+  }
+  // The role buttons and the in-window toolbar cover the top corners: compare below them.
+  const QRect compared(0, 30, onScreen.width() - 120, onScreen.height() - 30);
+  EXPECT_EQ(shown.copy(compared), fresh.copy(compared));
 }
 
 TEST_F(ReTouchTest, RejectRestoresTheRange) {
