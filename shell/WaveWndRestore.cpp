@@ -727,8 +727,10 @@ void CWaveWnd::OnCompareCommand(unsigned id) {
 
 namespace {
 
-// Undo last edit, Cut, the three pastes and Open undo file.
-constexpr unsigned kEditsUnderPanel[] = {CSoundWnd::kCmdUndo, CSoundWnd::kCmdCut, 205, 206, 207, 106};
+// Undo last edit, Cut, the three pastes, Open undo file, Save as and Rename; Maximize,
+// Scale, Mute, Reverse, Fade in and Fade out.
+constexpr unsigned kEditsUnderPanel[] = {CSoundWnd::kCmdUndo, CSoundWnd::kCmdCut, 205, 206, 207, 106, 104, 40058,
+                                         301, 302, 303, 304, 40034, 40040};
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/RestoreHooks.h"
 #include "shell/SoundWindowFactory.h"
+#include "shell/ToolboxHooks.h"
 #include "shell/WaveWnd.h"
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
@@ -369,6 +372,67 @@ TEST_F(ReTouchTest, TheScreenShowsTheAlternativeAsAFreshDrawingWould) {
   // The role buttons and the in-window toolbar cover the top corners: compare below them.
   const QRect compared(0, 30, onScreen.width() - 120, onScreen.height() - 30);
   EXPECT_EQ(shown.copy(compared), fresh.copy(compared));
+}
+
+// While the panel is open nothing writes the result or replaces the undo copy Reject
+// restores: the result window's edits, its Toolbox edits in place, Save as and Rename are
+// greyed and refused, and processing into the result is refused with 5186.
+TEST_F(ReTouchTest, NothingWritesTheResultWhileThePanelIsOpen) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kLeft);
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const auto shown = testing_support::ReadFileBytes(result);
+  // A dialog that shows belongs to a command that got through: it is closed and counted.
+  int dialogs = 0;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&dialogs] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dialog->reject();
+    }
+  });
+  guard.start(10);
+
+  frame->ActivateWindow(resultWnd);
+  resultWnd->SelectRange(kFirst - 100, kFirst + 100);
+  frame->OnCommand(203);  // Copy: the pastes have something to paste
+  ASSERT_GT(frame->PasteBuffer().GetLengthFrames(), 0);
+  const struct {
+    unsigned id;
+    const char* name;
+  } kRefused[] = {{301, "Maximize"},    {302, "Scale"},        {303, "Mute"},        {304, "Reverse"},
+                  {40034, "Fade in"},   {40040, "Fade out"},   {104, "Save as"},     {40058, "Rename"},
+                  {201, "Undo"},        {202, "Cut"},          {205, "Paste insert"}, {206, "Paste over"},
+                  {207, "Paste fill"},  {106, "Open undo file"}};
+  for (const auto& row : kRefused) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(frame->IsCommandEnabled(row.id));
+    frame->OnCommand(row.id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+    EXPECT_EQ(resultWnd->GetPathName(), frame->FindWindowByPath(result)->GetPathName());
+  }
+  // Processing from the source into the result (the destination window).
+  InstallToolboxHooks(*frame);
+  frame->ActivateWindow(wave);
+  for (unsigned id : {40013u, 40048u, 40056u}) {  // LowPass, DeClick, Duplicate
+    SCOPED_TRACE(id);
+    user.Clear();
+    frame->OnCommand(id);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(user.Messages().empty());
+    EXPECT_EQ(user.Messages().back().text, plat::LoadString(5186));
+    EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+  }
+  EXPECT_EQ(dialogs, 0);
+  // Reject still gives back the result as it was before the ReTouch.
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
 }
 
 TEST_F(ReTouchTest, RejectRestoresTheRange) {
