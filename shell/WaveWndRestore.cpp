@@ -567,10 +567,13 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
       resultWnd->ReloadFile();
   }
   if (resultWnd) resultWnd->reEdit_ = false;
-  if (ISoundWindow* shown = frame_->FindWorkingDetWindow())
+  if (ISoundWindow* shown = frame_->FindWorkingDetWindow()) {
+    // Back to normal mode: no bit painting goes on under the compare panel.
+    if (CBinaryWnd* binary = BinaryOf(shown)) binary->SetPaintMode(0);
     shown->ReloadFile();
-  else if (code == kClickDone)
+  } else if (code == kClickDone) {
     frame_->OpenSoundWindow(det, true);
+  }
   settings.automaticStrip = keepStrip;
   frame_->AutoStrip();
 

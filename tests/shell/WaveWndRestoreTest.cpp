@@ -374,10 +374,13 @@ TEST_F(ReTouchTest, TheScreenShowsTheAlternativeAsAFreshDrawingWould) {
   EXPECT_EQ(shown.copy(compared), fresh.copy(compared));
 }
 
-// While the panel is open nothing writes the result or replaces the undo copy Reject
-// restores: the result window's edits, its Toolbox edits in place, Save as and Rename are
-// greyed and refused, and processing into the result is refused with 5186.
+// While the panel is open nothing writes the result or the detection file or replaces the
+// undo copies Reject restores: the result window's edits, its Toolbox edits in place, Save
+// as and Rename, the detection window's bit edits are greyed and refused, and processing
+// into the result is refused with 5186.
 TEST_F(ReTouchTest, NothingWritesTheResultWhileThePanelIsOpen) {
+  detWnd->OnCommand(CBinaryWnd::kCmdSetBitsMode);  // the user marked the block by painting
+  ASSERT_EQ(detWnd->GetPaintMode(), 1);
   user.ScriptAnswers({plat::IDOK, plat::IDOK});
   AnswerDeClick([](CDeClickDlg& d) {
     d.OnCommand(CDeClickDlg::kLeft);
@@ -415,6 +418,19 @@ TEST_F(ReTouchTest, NothingWritesTheResultWhileThePanelIsOpen) {
     QCoreApplication::processEvents();
     EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
     EXPECT_EQ(resultWnd->GetPathName(), frame->FindWindowByPath(result)->GetPathName());
+  }
+  // The detection window left its paint mode with the run, and its edits are held as well.
+  EXPECT_EQ(detWnd->GetPaintMode(), 0);
+  const auto detShown = testing_support::ReadFileBytes(ReplaceFileNameExt(result, "DET"));
+  frame->ActivateWindow(detWnd);
+  detWnd->SelectRange(kFirst - 100, kFirst + 100);
+  for (unsigned id : {218u, 219u, 220u, 202u, 201u, 222u}) {  // set, clear, toggle bits; Cut; Undo; paint
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(frame->IsCommandEnabled(id));
+    frame->OnCommand(id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detWnd->GetPaintMode(), 0);
+    EXPECT_EQ(testing_support::ReadFileBytes(ReplaceFileNameExt(result, "DET")), detShown);
   }
   // Processing from the source into the result (the destination window).
   InstallToolboxHooks(*frame);
