@@ -300,19 +300,20 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     code = engine->Run(&params, &stats, path_.c_str(), runResult.c_str(), runDet.c_str());
   }
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
+  // The engine names its second output after the file it writes, with the extension "raw";
+  // it becomes the working RAW file (extension "RAW") after every run that ended well.
+  const std::string second = CReTouchEngine::SecondOutputName(runResult);
+  const std::string raw = frame_->WorkingRawName();
   if (code != kClickDone && code != kClickInterrupted) {
     if (!range) {
       RemoveFile(runResult);
       RemoveFile(runDet);
-      RemoveFile(CReTouchEngine::SecondOutputName(runResult));
     }
+    if (second != raw) RemoveFile(second);
     return;
   }
-  if (!range) {
-    const std::string raw = CReTouchEngine::SecondOutputName(runResult);
-    if (ReplaceFile(runResult, result) != 0 || ReplaceFile(runDet, det) != 0) return;
-    if (FileExists(raw)) ReplaceFile(raw, frame_->WorkingRawName());
-  }
+  if (!range && (ReplaceFile(runResult, result) != 0 || ReplaceFile(runDet, det) != 0)) return;
+  if (second != raw && FileExists(second)) ReplaceFile(second, raw);
   ReopenDeClickResults(params, stats, range);
 }
 

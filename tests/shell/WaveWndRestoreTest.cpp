@@ -263,6 +263,62 @@ TEST_F(WaveWndRestoreTest, BlockRunReconcilesAShorterResultWithOneAnswer) {
   EXPECT_NE(frame->FindWindowByPath(result), nullptr);
 }
 
+// The frame's extra-output setting: DeClick also writes the result before postfiltering as
+// the RAW companion of the working name and opens it in a wave window (minimised with 1);
+// the next run reloads that window.
+struct ExtraOutputCase {
+  const char* name;
+  unsigned range;  // the dialog's range radio
+  int setting;     // the frame's extra-output setting
+  int rawFrames;   // the run's frames: the whole file, or the block 6000..30000 plus 2
+};
+
+class ExtraOutputTest : public WaveWndRestoreTest, public ::testing::WithParamInterface<ExtraOutputCase> {};
+
+TEST_P(ExtraOutputTest, DeClickOpensTheRawCompanion) {
+  const ExtraOutputCase& c = GetParam();
+  const std::string source = RegisteredSource();
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  frame->Settings().declickOutputMode = c.setting;
+  wave->SelectRange(6000, 30000);
+  const unsigned range = c.range;
+  for (int run = 0; run < 2; ++run)
+    AnswerDeClick([range](CDeClickDlg& d) {
+      d.OnCommand(range);
+      d.OnCommand(IDOK);
+    });
+  frame->ActivateWindow(wave);
+  Run(40048);
+  const std::string result = Node(dir, 1);
+  const std::string raw = ReplaceFileNameExt(result, "RAW");
+  ASSERT_NE(frame->FindWindowByPath(result), nullptr);
+  EXPECT_EQ(frame->WorkingRawName(), raw);
+  ASSERT_TRUE(FileExists(raw));
+  EXPECT_EQ(GetWaveFileFrames(raw), c.rawFrames);
+  ISoundWindow* rawWnd = frame->FindWindowByPath(raw);
+  ASSERT_NE(rawWnd, nullptr);
+  EXPECT_TRUE(rawWnd->IsRawFile());
+  EXPECT_EQ(rawWnd->SubWindow()->isMinimized(), c.setting == 1);
+  // Nothing of the run is left beside the result under another name.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find("~sonrest"), std::string::npos) << name;
+    EXPECT_NE(name, std::filesystem::path(result).stem().string() + ".raw") << name;
+  }
+  // Again: the open RAW window takes the new file in; no second window.
+  const int windows = frame->WaveWindowCount();
+  frame->ActivateWindow(wave);
+  Run(40048);
+  EXPECT_EQ(frame->WaveWindowCount(), windows);
+  EXPECT_EQ(frame->FindWindowByPath(raw), rawWnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ExtraOutputTest,
+                         ::testing::Values(ExtraOutputCase{"AllMinimised", CDeClickDlg::kRangeAllId, 1, kFrames},
+                                           ExtraOutputCase{"BlockShown", CDeClickDlg::kRangeBlockId, 2, 24003}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // After a DeClick of the whole file: bits 2 and 4 (marked block, both channels) set on a
 // stretch of the detection window, the same stretch selected in the source window.
 class ReTouchTest : public WaveWndRestoreTest {
@@ -449,6 +505,46 @@ TEST_F(ReTouchTest, NothingWritesTheResultWhileThePanelIsOpen) {
   resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
   QCoreApplication::processEvents();
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
+// ReTouch of the whole file: the result is written beside and renamed over the old one, its
+// window reloads, no panel opens and code 14 joins the result's history. A run that fails
+// keeps the old result and registers nothing.
+TEST_F(ReTouchTest, WholeFileRewritesTheResultOrKeepsItWhenTheRunFails) {
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "failing run" : "run");
+    // A folder under the scratch name stops the engine from writing (CI runs as root, so
+    // permissions cannot be what fails).
+    if (fails) std::filesystem::create_directory(dir.File("~sonrest.res.wav"));
+    user.Clear();
+    user.ScriptAnswers({plat::IDOK, plat::IDOK});
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(CDeClickDlg::kLeft);
+      d.OnCommand(IDOK);
+    });
+    frame->ActivateWindow(wave);
+    Run(40049);
+    EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+    EXPECT_TRUE(detWnd->IsPaintingAllowed());
+    const auto after = testing_support::ReadFileBytes(result);
+    const CSoundInfo info = InfoOf(result);
+    const bool registered =
+        std::find(info.localOperations.begin(), info.localOperations.end(), 14) != info.localOperations.end();
+    if (fails) {
+      EXPECT_FALSE(user.Messages().empty());  // the engine's message
+      EXPECT_EQ(after, before);
+      EXPECT_FALSE(registered);
+      std::filesystem::remove(dir.File("~sonrest.res.wav"));
+      continue;
+    }
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(Frames(after, kFirst, 40), Frames(before, kFirst, 40));  // the marked block was filled
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(resultWnd->GetLength(), kFrames);
+    EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
+  }
+  EXPECT_EQ(frame->FindWindowByPath(result), resultWnd);  // reloaded, not opened again
 }
 
 TEST_F(ReTouchTest, RejectRestoresTheRange) {
