@@ -4,8 +4,8 @@
 //  - DeClick: from the frame's command 40048 (dialog answered with All and Process) until the
 //    result and detection windows have painted, against CDeClickStereoEngine::Run alone on
 //    the same source;
-//  - ReTouch: from 40049 on a 1 s selection (Left) until the compare panel is open, against
-//    CReTouchStereoEngine::Run alone over the same range.
+//  - ReTouch: from 40049 on a 1 s selection (Left) until the compare panel is open and the
+//    windows have painted, against CReTouchStereoEngine::Run alone over the same range.
 // Each time is the best of three runs (the machine may be shared). Prints both times and
 // their ratios. Usage: bench_restore_run [folder] (default /tmp).
 
@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
       d.OnCommand(IDOK);
     });
     frame.ActivateWindow(wave);
+    // The previous run's Reject has drawn its windows again before this run starts.
+    QCoreApplication::processEvents();
     const auto t0 = Clock::now();
     frame.OnCommand(40049);
     QCoreApplication::processEvents();

@@ -544,6 +544,10 @@ void CBinaryWnd::UpdateEditMenu(IMenuState& menu) {
   menu.EnableItem(kCmdPlayPasteBuffer, false);
   menu.EnableItem(kCmdSetBitsMode, paintingAllowed_);
   menu.EnableItem(kCmdClearBitsMode, paintingAllowed_);
+  if (!paintingAllowed_)
+    for (unsigned id : {kCmdSetBits, kCmdClearBits, kCmdToggleBits, kCmdCut, kCmdPasteInsert, kCmdPasteOver,
+                        kCmdPasteFill, kCmdSaveAs, kCmdRename, kCmdOpenUndoFile, kCmdUndo})
+      menu.EnableItem(id, false);
   menu.CheckItem(kCmdSetBitsMode, paintMode_ == 1);
   menu.CheckItem(kCmdClearBitsMode, paintMode_ == 2);
   menu.CheckItem(kCmdNormalMode, paintMode_ == 0);

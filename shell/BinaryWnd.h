@@ -101,6 +101,8 @@ class CBinaryWnd : public CSoundWnd {
   int GetPaintMode() const { return paintMode_; }
   void SetPaintMode(int mode);
   // The ReTouch compare panel switches painting off while it runs.
+  // Bit painting is held while a ReTouch comparison is open on the companion result; so are
+  // the edits that would write the file or replace its undo copy, which Reject restores.
   void SetPaintingAllowed(bool allowed) { paintingAllowed_ = allowed; }
   bool IsPaintingAllowed() const { return paintingAllowed_; }
   // 0 done, 1 failed. Cut and Copy work on the selection; Paste mode 1 over, 2 insert, 3 fill.
@@ -158,6 +160,8 @@ class CBinaryWnd : public CSoundWnd {
   int GetMinTrackHeight() const override;
   bool HandlesCommand(unsigned id) const override;
   void OnCommand(unsigned id) override;
+  // The commands that SetPaintingAllowed(false) holds besides the paint modes.
+  static bool IsHeldEdit(unsigned id);
   WindowMenu GetWindowMenu() const override;
   void UpdateMenuStates(IMenuState& menu) override;
   void UpdateEditMenu(IMenuState& menu) override;

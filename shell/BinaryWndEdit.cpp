@@ -473,7 +473,30 @@ int CBinaryWnd::FindBits(int n, bool forward) {
 
 // --- Commands ---
 
+bool CBinaryWnd::IsHeldEdit(unsigned id) {
+  switch (id) {
+    case kCmdSetBits:
+    case kCmdClearBits:
+    case kCmdToggleBits:
+    case kCmdCut:
+    case kCmdPasteInsert:
+    case kCmdPasteOver:
+    case kCmdPasteFill:
+    case kCmdSaveAs:
+    case kCmdRename:
+    case kCmdOpenUndoFile:
+    case kCmdUndo:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void CBinaryWnd::OnCommand(unsigned id) {
+  if (!paintingAllowed_ && IsHeldEdit(id)) {
+    MessageBeep(plat::MB_OK);
+    return;
+  }
   switch (id) {
     case kCmdSetBits:
     case kCmdClearBits:

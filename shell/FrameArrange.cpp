@@ -102,13 +102,37 @@ void ApplyPlaces(const std::vector<ISoundWindow*>& windows, const ArrangeResult&
   }
 }
 
-// Puts the windows in the MDI area's order by the comparison, the first on top.
+// Puts the windows (given top first) in the MDI area's order by the comparison, the first
+// on top. Each raised window is drawn again, so only the ones out of place are raised: the
+// longest tail of the new order whose windows already lie in that order stays below them.
 void OrderWindows(std::vector<ISoundWindow*> windows, bool forStrip) {
+  const std::vector<ISoundWindow*> stacked = windows;
   std::stable_sort(windows.begin(), windows.end(), [forStrip](ISoundWindow* a, ISoundWindow* b) {
     return CompareWindows(a, b, forStrip) < 0;
   });
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->SubWindow()->raise();
+  std::size_t kept = windows.size();
+  auto from = stacked.rbegin();  // the old order from the bottom up
+  for (; kept > 0; --kept) {
+    const auto at = std::find(from, stacked.rend(), windows[kept - 1]);
+    if (at == stacked.rend()) break;
+    from = std::next(at);
+  }
+  for (std::size_t i = kept; i > 0; --i) windows[i - 1]->SubWindow()->raise();
   PumpMessages();
+}
+
+// The windows, put in strip order, already stand at their strip places: the strip needs no
+// more than the order.
+bool StripPlacesKept(const std::vector<ISoundWindow*>& windows, const QSize& area) {
+  std::vector<ISoundWindow*> ordered = windows;
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](ISoundWindow* a, ISoundWindow* b) { return CompareWindows(a, b, true) < 0; });
+  const ArrangeResult result = StripLayout(area, Facts(ordered));
+  if (result.outcome != ArrangeResult::Outcome::Placed) return false;
+  return std::all_of(result.places.begin(), result.places.end(), [&](const ArrangeResult::Place& place) {
+    const QMdiSubWindow* sub = ordered[static_cast<std::size_t>(place.index)]->SubWindow();
+    return sub->isVisible() && !sub->isMaximized() && sub->geometry() == place.rect;
+  });
 }
 
 }  // namespace
@@ -122,6 +146,12 @@ void CMainMDIFrame::OnStrip() {
   const bool saved = redrawLocked_;
   if (ISoundWindow* active = ActiveSoundWindow(); active && active->SubWindow()->isMaximized()) {
     active->SubWindow()->showNormal();
+  }
+  // Strip again over windows that were not moved since: only their order is made again,
+  // without locking and redrawing the whole area.
+  if (StripPlacesKept(CollectSoundWindows(), mdiArea_->viewport()->size())) {
+    OrderWindows(CollectSoundWindows(), true);
+    return;
   }
   LockRedraw(true);
   OrderWindows(CollectSoundWindows(), true);

@@ -19,6 +19,7 @@ namespace {
 constexpr unsigned kMsgOverwrite = 5027;        // "The file already exists. Overwrite?"
 constexpr unsigned kMsgNotLastOfBranch = 5334;  // "... not the last file of the soundtree branch. ..."
 constexpr unsigned kMsgSelectSource = 5259;     // "Select the source file."
+constexpr unsigned kMsgCloseComparison = 5186;  // "Close the 'Select source' window before processing."
 
 // The messages of the problem bits, lowest bit first: the wording of the single-input
 // checks and of the two-file tools.
@@ -157,6 +158,11 @@ bool CMainMDIFrame::PickSourceAndDestination(ISoundWindow*& source, std::string&
     window = FindWindowByPath(name);
   }
   if (CheckSourceDestination(picked->GetPathName(), name, true, 0) != 0) return false;
+  // A result under comparison is not overwritten: Reject would restore it into another file.
+  if (window && window->IsComparing()) {
+    ShowErrorId(kMsgCloseComparison);
+    return false;
+  }
   ActivateWindow(picked);
   source = picked;
   destinationName = name;

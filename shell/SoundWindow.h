@@ -120,6 +120,9 @@ class ISoundWindow {
   // DeHiss command does not offer registration, and clears it.
   virtual bool SkipsRegisterQuestion() const { return false; }
   virtual void SetSkipRegisterQuestion(bool) {}
+  // A ReTouch comparison is open on the shown file: its alternatives are copied into it and
+  // Reject restores it from the window's undo copy, so no command may write it meanwhile.
+  virtual bool IsComparing() const { return false; }
 
   // What the main toolbar shows and changes. A window without a multiplier (a binary
   // window) answers 0 for it; a mono window answers not stereo and channel 0.

@@ -714,6 +714,14 @@ void CSoundWnd::Repaint() {
   NoteCursorLine();
 }
 
+void CSoundWnd::RepaintPositions(std::int64_t lo, std::int64_t hi) {
+  if (!client_ || hi < lo) return;
+  const std::int64_t from = std::max<std::int64_t>((lo - displayStart_) / resolution_ - 1, 0);
+  const std::int64_t to = std::min<std::int64_t>((hi - displayStart_) / resolution_ + 1, GetColumnCount() - 1);
+  if (hi < displayStart_ || to < from) return;
+  client_->update(QRect(kLeftMargin + static_cast<int>(from), 0, static_cast<int>(to - from + 1), height_));
+}
+
 int CSoundWnd::CursorLineX() const {
   if (!IsPosVisible(cursor_)) return -1;
   const int x = PosToPixel(cursor_);

@@ -204,6 +204,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void ClientResized(int width, int height);
   // Everything drawn again.
   void Repaint();
+  // Only the columns showing positions lo..hi drawn again (after their samples or bits
+  // changed in place), with one column either side for the lines joining the neighbours.
+  void RepaintPositions(std::int64_t lo, std::int64_t hi);
   // The cursor line follows the cursor: only the columns it leaves and enters are drawn
   // again, or everything when the view changed since the line was last placed.
   void MovePositionLine();

@@ -434,11 +434,13 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   void CloseComparePanel();
   // A button of the panel (WM_USER+3), delivered queued.
   void OnCompareCommand(unsigned id);
-  // While the compare panel is open the edits that would replace the undo copy Reject
-  // restores are greyed and refused (with a beep).
+  // While the compare panel is open the commands that would write the file or replace the
+  // undo copy Reject restores (edits, Toolbox edits in place, Save as, Rename) are greyed
+  // and refused (with a beep).
   bool EditBlockedByComparePanel(unsigned id);
   void GreyEditsUnderComparePanel(IMenuState& menu) const;
   CRestoreCompareDlg* ComparePanel() const { return comparePanel_; }
+  bool IsComparing() const override { return comparePanel_ != nullptr; }
   int AlternativeCount() const { return altCount_; }
   bool IsReEditing() const { return reEdit_; }
   int GetDeClickRange() const { return deClickRange_; }

@@ -88,6 +88,10 @@ int CWaveWnd::DoTrimLength() {
 }
 
 int CWaveWnd::DoAdjustSampleRate() {
+  if (comparePanel_) {
+    ShowErrorId(5186);  // "Close the 'Select source' window before processing."
+    return -2;
+  }
   CResampleDlg dialog(this, true);
   if (dialog.DoModal() != IDOK) return -2;
   WAVEFILEHEADER h;

@@ -300,19 +300,20 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     code = engine->Run(&params, &stats, path_.c_str(), runResult.c_str(), runDet.c_str());
   }
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
+  // The engine names its second output after the file it writes, with the extension "raw";
+  // it becomes the working RAW file (extension "RAW") after every run that ended well.
+  const std::string second = CReTouchEngine::SecondOutputName(runResult);
+  const std::string raw = frame_->WorkingRawName();
   if (code != kClickDone && code != kClickInterrupted) {
     if (!range) {
       RemoveFile(runResult);
       RemoveFile(runDet);
-      RemoveFile(CReTouchEngine::SecondOutputName(runResult));
     }
+    if (second != raw) RemoveFile(second);
     return;
   }
-  if (!range) {
-    const std::string raw = CReTouchEngine::SecondOutputName(runResult);
-    if (ReplaceFile(runResult, result) != 0 || ReplaceFile(runDet, det) != 0) return;
-    if (FileExists(raw)) ReplaceFile(raw, frame_->WorkingRawName());
-  }
+  if (!range && (ReplaceFile(runResult, result) != 0 || ReplaceFile(runDet, det) != 0)) return;
+  if (second != raw && FileExists(second)) ReplaceFile(second, raw);
   ReopenDeClickResults(params, stats, range);
 }
 
@@ -551,8 +552,13 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
   if (whole && code == kClickDone && ReplaceFile(t0, result) != 0) code = kClickFailed;
 
-  frame_->LockRedraw(true);
+  // Windows to open (or a whole result to show anew) are placed and drawn with the frame's
+  // redraw locked. A range run into open result and detection windows changes no more than
+  // those two: the detection window reloads and the result window draws the compared
+  // columns again when the panel shows an alternative; nothing else is drawn again.
   resultWnd = dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(result));
+  const bool lockFrame = whole || !resultWnd || !frame_->FindWorkingDetWindow();
+  if (lockFrame) frame_->LockRedraw(true);
   if (code == kClickDone) {
     // A range run left the result file alone (the compare panel shows its alternatives in
     // it next); a whole run replaced it.
@@ -562,10 +568,13 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
       resultWnd->ReloadFile();
   }
   if (resultWnd) resultWnd->reEdit_ = false;
-  if (ISoundWindow* shown = frame_->FindWorkingDetWindow())
+  if (ISoundWindow* shown = frame_->FindWorkingDetWindow()) {
+    // Back to normal mode: no bit painting goes on under the compare panel.
+    if (CBinaryWnd* binary = BinaryOf(shown)) binary->SetPaintMode(0);
     shown->ReloadFile();
-  else if (code == kClickDone)
+  } else if (code == kClickDone) {
     frame_->OpenSoundWindow(det, true);
+  }
   settings.automaticStrip = keepStrip;
   frame_->AutoStrip();
 
@@ -582,7 +591,7 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
       ShowErrorId(kMsgNotRegistered);
   }
   if (ISoundWindow* working = frame_->FindWindowByPath(result)) frame_->ActivateWindow(working);
-  frame_->LockRedraw(false);
+  if (lockFrame) frame_->LockRedraw(false);
   PumpMessages();
 }
 
@@ -632,7 +641,6 @@ void CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCop
   if (auto* det = frame_ ? dynamic_cast<CSoundWnd*>(frame_->FindWorkingDetWindow()) : nullptr)
     connect(det, &QObject::destroyed, this, [self] { if (self) self->CloseComparePanel(); });
   if (auto* bin = BinaryOf(frame_ ? frame_->FindWorkingDetWindow() : nullptr)) SetPaintingAllowedOf(bin, false);
-  update();
 }
 
 void CWaveWnd::AuditionSwitch(int index) {
@@ -641,9 +649,10 @@ void CWaveWnd::AuditionSwitch(int index) {
   // length - 1 frames, as the alternatives are one frame longer than what they replace.
   if (CopyWaveRange(alternatives_[slot].get(), &file_, 0, compareLength_ - 1, compareFirst_) != 0) return;
   ExtendBlock(compareFirst_, compareFirst_ + compareLength_);
-  // The file keeps its length: the envelope is read again and the view stays where it is.
+  // The file keeps its length: the envelope is read again, the view stays where it is and
+  // only the compared columns are drawn again.
   cacheResolution_ = -1;
-  Repaint();
+  RepaintPositions(compareFirst_, compareFirst_ + compareLength_);
 }
 
 void CWaveWnd::CloseComparePanel() {
@@ -722,8 +731,10 @@ void CWaveWnd::OnCompareCommand(unsigned id) {
 
 namespace {
 
-// Undo last edit, Cut, the three pastes and Open undo file.
-constexpr unsigned kEditsUnderPanel[] = {CSoundWnd::kCmdUndo, CSoundWnd::kCmdCut, 205, 206, 207, 106};
+// Undo last edit, Cut, the three pastes, Open undo file, Save as and Rename; Maximize,
+// Scale, Mute, Reverse, Fade in and Fade out.
+constexpr unsigned kEditsUnderPanel[] = {CSoundWnd::kCmdUndo, CSoundWnd::kCmdCut, 205, 206, 207, 106, 104, 40058,
+                                         301, 302, 303, 304, 40034, 40040};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
+#include <algorithm>
 
 #include "platform/EventPoster.h"
 #include "platform/FakeAudioSystem.h"
@@ -274,6 +275,27 @@ TEST_F(ArrangeTest, StripThroughTheFramePlacesWindowsInNameOrder) {
   const int share = (area.height() - 60) / 2;
   EXPECT_EQ(a->geometry(), QRect(0, 0, area.width(), share));
   EXPECT_EQ(b->geometry(), QRect(0, share, area.width(), share));
+}
+
+// Strip puts the windows in strip order, top first, whatever order they stood in (only the
+// ones out of place are raised), and a window moved since the last strip is put back.
+TEST_F(ArrangeTest, StripOrdersWindowsFromAnyStackingAndPutsMovedOnesBack) {
+  frame->Settings().automaticStrip = 0;
+  std::vector<FakeSoundWindow*> opened = {Open(File("b.wav")), Open(File("a.wav")), Open(File("a.det"), true),
+                                          Open(File("c.det"), true)};
+  for (FakeSoundWindow* w : opened) ASSERT_NE(w, nullptr);
+  // Wave windows by name, then binary windows by name descending.
+  const std::vector<ISoundWindow*> stripOrder = {opened[1], opened[0], opened[3], opened[2]};
+  std::vector<int> raises = {0, 1, 2, 3};
+  do {
+    for (int i : raises) opened[static_cast<std::size_t>(i)]->raise();
+    frame->OnCommand(cmd::kStrip);
+    EXPECT_EQ(frame->CollectSoundWindows(), stripOrder) << raises[0] << raises[1] << raises[2] << raises[3];
+  } while (std::next_permutation(raises.begin(), raises.end()));
+  const QRect place = opened[0]->geometry();
+  opened[0]->setGeometry(place.adjusted(10, 10, -10, -10));
+  frame->OnCommand(cmd::kStrip);
+  EXPECT_EQ(opened[0]->geometry(), place);
 }
 
 TEST_F(ArrangeTest, CascadeKeepsWindowsLarge) {

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
+#include <QPainter>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -22,6 +27,7 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/RestoreHooks.h"
 #include "shell/SoundWindowFactory.h"
+#include "shell/ToolboxHooks.h"
 #include "shell/WaveWnd.h"
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
@@ -257,6 +263,62 @@ TEST_F(WaveWndRestoreTest, BlockRunReconcilesAShorterResultWithOneAnswer) {
   EXPECT_NE(frame->FindWindowByPath(result), nullptr);
 }
 
+// The frame's extra-output setting: DeClick also writes the result before postfiltering as
+// the RAW companion of the working name and opens it in a wave window (minimised with 1);
+// the next run reloads that window.
+struct ExtraOutputCase {
+  const char* name;
+  unsigned range;  // the dialog's range radio
+  int setting;     // the frame's extra-output setting
+  int rawFrames;   // the run's frames: the whole file, or the block 6000..30000 plus 2
+};
+
+class ExtraOutputTest : public WaveWndRestoreTest, public ::testing::WithParamInterface<ExtraOutputCase> {};
+
+TEST_P(ExtraOutputTest, DeClickOpensTheRawCompanion) {
+  const ExtraOutputCase& c = GetParam();
+  const std::string source = RegisteredSource();
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  frame->Settings().declickOutputMode = c.setting;
+  wave->SelectRange(6000, 30000);
+  const unsigned range = c.range;
+  for (int run = 0; run < 2; ++run)
+    AnswerDeClick([range](CDeClickDlg& d) {
+      d.OnCommand(range);
+      d.OnCommand(IDOK);
+    });
+  frame->ActivateWindow(wave);
+  Run(40048);
+  const std::string result = Node(dir, 1);
+  const std::string raw = ReplaceFileNameExt(result, "RAW");
+  ASSERT_NE(frame->FindWindowByPath(result), nullptr);
+  EXPECT_EQ(frame->WorkingRawName(), raw);
+  ASSERT_TRUE(FileExists(raw));
+  EXPECT_EQ(GetWaveFileFrames(raw), c.rawFrames);
+  ISoundWindow* rawWnd = frame->FindWindowByPath(raw);
+  ASSERT_NE(rawWnd, nullptr);
+  EXPECT_TRUE(rawWnd->IsRawFile());
+  EXPECT_EQ(rawWnd->SubWindow()->isMinimized(), c.setting == 1);
+  // Nothing of the run is left beside the result under another name.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find("~sonrest"), std::string::npos) << name;
+    EXPECT_NE(name, std::filesystem::path(result).stem().string() + ".raw") << name;
+  }
+  // Again: the open RAW window takes the new file in; no second window.
+  const int windows = frame->WaveWindowCount();
+  frame->ActivateWindow(wave);
+  Run(40048);
+  EXPECT_EQ(frame->WaveWindowCount(), windows);
+  EXPECT_EQ(frame->FindWindowByPath(raw), rawWnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ExtraOutputTest,
+                         ::testing::Values(ExtraOutputCase{"AllMinimised", CDeClickDlg::kRangeAllId, 1, kFrames},
+                                           ExtraOutputCase{"BlockShown", CDeClickDlg::kRangeBlockId, 2, 24003}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // After a DeClick of the whole file: bits 2 and 4 (marked block, both channels) set on a
 // stretch of the detection window, the same stretch selected in the source window.
 class ReTouchTest : public WaveWndRestoreTest {
@@ -325,6 +387,164 @@ TEST_F(ReTouchTest, BothGivesFourAlternativesAndAcceptKeepsAfterLeft) {
   EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
   const CSoundInfo info = InfoOf(result);
   EXPECT_NE(std::find(info.localOperations.begin(), info.localOperations.end(), 14), info.localOperations.end());
+}
+
+// What the result window shows on screen after the panel switched alternatives is what
+// drawing it anew gives: the switched columns were drawn again.
+TEST_F(ReTouchTest, TheScreenShowsTheAlternativeAsAFreshDrawingWould) {
+  frame->resize(1000, 700);
+  frame->show();
+  QWidget* plot = resultWnd->PlotWidget();
+  ASSERT_NE(plot, nullptr);
+  // The result window shows the retouched stretch across many columns.
+  resultWnd->SetResolution(4);
+  resultWnd->SetDisplayStart(kFirst - 400, 0);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kLeft);
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_NE(testing_support::ReadFileBytes(result), before);
+  // The panel's "Before processing": the stretch as it was goes back on screen.
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(testing_support::ReadFileBytes(result), before);
+
+  QBackingStore* store = plot->window()->backingStore();
+  ASSERT_NE(store, nullptr);
+  auto* screen = dynamic_cast<QImage*>(store->paintDevice());
+  ASSERT_NE(screen, nullptr);
+  const QRect onScreen(plot->mapTo(plot->window(), QPoint(0, 0)), plot->size());
+  const QImage shown = screen->copy(onScreen).convertToFormat(QImage::Format_RGB32);
+  QImage fresh(plot->size(), QImage::Format_RGB32);
+  {
+    QPainter painter(&fresh);
+    resultWnd->Render(painter);
+  }
+  // The role buttons and the in-window toolbar cover the top corners: compare below them.
+  const QRect compared(0, 30, onScreen.width() - 120, onScreen.height() - 30);
+  EXPECT_EQ(shown.copy(compared), fresh.copy(compared));
+}
+
+// While the panel is open nothing writes the result or the detection file or replaces the
+// undo copies Reject restores: the result window's edits, its Toolbox edits in place, Save
+// as and Rename, the detection window's bit edits are greyed and refused, and processing
+// into the result is refused with 5186.
+TEST_F(ReTouchTest, NothingWritesTheResultWhileThePanelIsOpen) {
+  detWnd->OnCommand(CBinaryWnd::kCmdSetBitsMode);  // the user marked the block by painting
+  ASSERT_EQ(detWnd->GetPaintMode(), 1);
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kLeft);
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const auto shown = testing_support::ReadFileBytes(result);
+  // A dialog that shows belongs to a command that got through: it is closed and counted.
+  int dialogs = 0;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&dialogs] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dialog->reject();
+    }
+  });
+  guard.start(10);
+
+  frame->ActivateWindow(resultWnd);
+  resultWnd->SelectRange(kFirst - 100, kFirst + 100);
+  frame->OnCommand(203);  // Copy: the pastes have something to paste
+  ASSERT_GT(frame->PasteBuffer().GetLengthFrames(), 0);
+  const struct {
+    unsigned id;
+    const char* name;
+  } kRefused[] = {{301, "Maximize"},    {302, "Scale"},        {303, "Mute"},        {304, "Reverse"},
+                  {40034, "Fade in"},   {40040, "Fade out"},   {104, "Save as"},     {40058, "Rename"},
+                  {201, "Undo"},        {202, "Cut"},          {205, "Paste insert"}, {206, "Paste over"},
+                  {207, "Paste fill"},  {106, "Open undo file"}};
+  for (const auto& row : kRefused) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(frame->IsCommandEnabled(row.id));
+    frame->OnCommand(row.id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+    EXPECT_EQ(resultWnd->GetPathName(), frame->FindWindowByPath(result)->GetPathName());
+  }
+  // The detection window left its paint mode with the run, and its edits are held as well.
+  EXPECT_EQ(detWnd->GetPaintMode(), 0);
+  const auto detShown = testing_support::ReadFileBytes(ReplaceFileNameExt(result, "DET"));
+  frame->ActivateWindow(detWnd);
+  detWnd->SelectRange(kFirst - 100, kFirst + 100);
+  for (unsigned id : {218u, 219u, 220u, 202u, 201u, 222u}) {  // set, clear, toggle bits; Cut; Undo; paint
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(frame->IsCommandEnabled(id));
+    frame->OnCommand(id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detWnd->GetPaintMode(), 0);
+    EXPECT_EQ(testing_support::ReadFileBytes(ReplaceFileNameExt(result, "DET")), detShown);
+  }
+  // Processing from the source into the result (the destination window).
+  InstallToolboxHooks(*frame);
+  frame->ActivateWindow(wave);
+  for (unsigned id : {40013u, 40048u, 40056u}) {  // LowPass, DeClick, Duplicate
+    SCOPED_TRACE(id);
+    user.Clear();
+    frame->OnCommand(id);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(user.Messages().empty());
+    EXPECT_EQ(user.Messages().back().text, plat::LoadString(5186));
+    EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+  }
+  EXPECT_EQ(dialogs, 0);
+  // Reject still gives back the result as it was before the ReTouch.
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
+// ReTouch of the whole file: the result is written beside and renamed over the old one, its
+// window reloads, no panel opens and code 14 joins the result's history. A run that fails
+// keeps the old result and registers nothing.
+TEST_F(ReTouchTest, WholeFileRewritesTheResultOrKeepsItWhenTheRunFails) {
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "failing run" : "run");
+    // A folder under the scratch name stops the engine from writing (CI runs as root, so
+    // permissions cannot be what fails).
+    if (fails) std::filesystem::create_directory(dir.File("~sonrest.res.wav"));
+    user.Clear();
+    user.ScriptAnswers({plat::IDOK, plat::IDOK});
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(CDeClickDlg::kLeft);
+      d.OnCommand(IDOK);
+    });
+    frame->ActivateWindow(wave);
+    Run(40049);
+    EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+    EXPECT_TRUE(detWnd->IsPaintingAllowed());
+    const auto after = testing_support::ReadFileBytes(result);
+    const CSoundInfo info = InfoOf(result);
+    const bool registered =
+        std::find(info.localOperations.begin(), info.localOperations.end(), 14) != info.localOperations.end();
+    if (fails) {
+      EXPECT_FALSE(user.Messages().empty());  // the engine's message
+      EXPECT_EQ(after, before);
+      EXPECT_FALSE(registered);
+      std::filesystem::remove(dir.File("~sonrest.res.wav"));
+      continue;
+    }
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(Frames(after, kFirst, 40), Frames(before, kFirst, 40));  // the marked block was filled
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(resultWnd->GetLength(), kFrames);
+    EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
+  }
+  EXPECT_EQ(frame->FindWindowByPath(result), resultWnd);  // reloaded, not opened again
 }
 
 TEST_F(ReTouchTest, RejectRestoresTheRange) {
