@@ -70,10 +70,13 @@ class CFilterBuilderDoc {
   bool SaveFile(const std::string& path);
 
  private:
+  // The document's bytes without what the layout rewrites.
+  std::vector<std::uint8_t> Fingerprint() const;
+
   std::vector<std::string> names_;
   std::vector<std::unique_ptr<CFilter>> filters_;
   int current_ = -1;
   std::function<void()> updateViews_;
-  // The bytes of the document as it was after a damaged file was refused; empty otherwise.
+  // The fingerprint of the document made after a damaged file was refused; empty otherwise.
   std::vector<std::uint8_t> unchangedSinceDamaged_;
 };

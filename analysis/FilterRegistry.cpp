@@ -42,6 +42,15 @@ const std::vector<FilterClass>& FilterClasses() {
   return classes;
 }
 
+const std::vector<ArchiveClass>& FilterArchiveClasses() {
+  static const std::vector<ArchiveClass> classes = [] {
+    std::vector<ArchiveClass> c;
+    for (const FilterClass& f : FilterClasses()) c.push_back({f.name, 1});
+    return c;
+  }();
+  return classes;
+}
+
 const FilterClass* FindFilterClass(std::string_view name) {
   for (const FilterClass& c : FilterClasses()) {
     if (c.name == name) return &c;

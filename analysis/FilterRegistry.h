@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/ObjectArchive.h"
+
 class CFilterItem;
 
 struct FilterClass {
@@ -20,6 +22,8 @@ struct FilterClass {
 const std::vector<FilterClass>& FilterClasses();
 // The class of that name, or null.
 const FilterClass* FindFilterClass(std::string_view name);
+// Every registered class as the object archive reads tags (same order as FilterClasses).
+const std::vector<ArchiveClass>& FilterArchiveClasses();
 // The registered "CFilter" entry.
 const FilterClass* FilterClassOfFilter();
 // A new item of the named class (defaults applied), or null for an unknown name or "CFilter".
