@@ -1,7 +1,7 @@
 #include "analysis/FilterBuilderDlg.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -361,14 +361,14 @@ int CFilterBuilderDlg::ShowRunningItem(const CFilterItem& item, int index) {
     bar->setValue(0);
   }
   if (view_) view_->HighlightItem(index, true);
-  plat::UserServices().PumpEvents(-1);
+  QCoreApplication::processEvents();
   return 0;
 }
 
 int CFilterBuilderDlg::Progress(double fraction) {
   if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kProgressId)))
     bar->setValue(static_cast<int>(fraction * 100.0));
-  plat::UserServices().PumpEvents(-1);
+  QCoreApplication::processEvents();
   return breakRequested_ ? 1 : 0;
 }
 
