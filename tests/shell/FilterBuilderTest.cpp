@@ -25,6 +25,7 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
+#include "storage/PathUtil.h"
 #include "storage/SoundInfo.h"
 #include "storage/SoundTree.h"
 #include "tests/shell/FakeSoundWindow.h"
@@ -306,6 +307,36 @@ TEST_F(FilterBuilderTest, MyFilterCommandRunsOpensAndRegistersTheResult) {
   EXPECT_EQ(codes, (std::vector<int>{5, 16}));  // one record per step, in run order
   // The user-defined filter's record carries the filter's name.
   EXPECT_STREQ(reinterpret_cast<const char*>(info.producingBlock.data()), "Low and back");
+  EXPECT_TRUE(Texts().empty()) << Texts()[0];
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FilterBuilderTest, FullDialogOpensTheResultAndItsDetectionFile) {
+  StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
+    doc.GetFilter(0)->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
+  });
+  std::vector<std::int16_t> v = toolbox_test::Sine(kRate, 500.0, kRate, 4000);
+  for (std::size_t i = 1000; i < v.size(); i += 3000) v[i] = 30000;  // clicks
+  const std::string src = toolbox_test::WriteWav(dir, "clicks.wav", kRate, 1, v);
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  ASSERT_TRUE(frame->IsCommandEnabled(40089));
+  std::vector<unsigned> seen;
+  OnFilterDialog(&seen, [](CFilterBuilderDlg& d) { d.OnCommand(CFilterBuilderDlg::kProcessId); });
+  frame->OnCommand(40089);
+  ASSERT_EQ(seen, std::vector<unsigned>{302});
+  const std::string out = frame->m_strProcDestName;
+  ISoundWindow* result = frame->FindWindowByPath(out);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->GetKind(), kWaveWindowKind);
+  EXPECT_EQ(frame->GetDestinationWindow(), result);
+  ISoundWindow* flags = frame->FindWindowByPath(MakeDetFilePath(out));
+  ASSERT_NE(flags, nullptr);
+  EXPECT_EQ(flags->GetKind(), kBinaryWindowKind);
   EXPECT_TRUE(Texts().empty()) << Texts()[0];
 }
 
