@@ -142,7 +142,7 @@ class CFilter {
   bool InsertPairBelow(int index, std::unique_ptr<CFilterItem> item, int* inserted);
   int RunStep(IFilterRunHost* host, int index);
   void MergeCarriedDetFile(CFilterItem* item);
-  void HandOverOutput();
+  void HandOverOutput(bool runGoesOn);
 
   std::vector<std::unique_ptr<CFilterItem>> items_;
   std::vector<std::uint16_t> next_, branch_, previous_, secondInput_, selected_;

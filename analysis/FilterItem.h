@@ -114,7 +114,10 @@ class CFilterItem {
     return s;
   }
 
-  // The parameter block.
+  // The parameter block. (Block is the name to use on the processing classes, whose
+  // Params structures hide Params.)
+  std::uint8_t* Block() { return params_.data(); }
+  const std::uint8_t* Block() const { return params_.data(); }
   std::uint8_t* Params() { return params_.data(); }
   const std::uint8_t* Params() const { return params_.data(); }
   std::int32_t ParamInt(int word) const;

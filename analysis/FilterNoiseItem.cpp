@@ -1,6 +1,7 @@
 #include "analysis/FilterNoiseItem.h"
 
 #include <cmath>
+#include <limits>
 
 #include "analysis/FilterItemSettings.h"
 #include "restore/NoiseEngine.h"
@@ -128,9 +129,10 @@ int RunNoiseItem(const CNoiseSettings* settings, CWaveFile* source, CWaveFile* d
   params.sourceFile = source;
   params.progressCallback = callback;
   params.resultName = destination->GetFileName();
+  // The whole file: the engine's last frame is inclusive and cut to the file's end.
   params.rangeMode = 0;
   params.first = 0;
-  params.last = 0;
+  params.last = std::numeric_limits<int>::max();
   params.hissShapeIndex = 0;
   auto engine = std::make_unique<CNoiseEngine>(&params);
   if (!engine->IsOk()) return kFilterStepFailed;

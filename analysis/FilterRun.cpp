@@ -163,20 +163,27 @@ int CFilter::RunStep(IFilterRunHost* host, int index) {
     }
   }
 
-  HandOverOutput();
+  HandOverOutput(r == kFilterStepDone);
   return r;
 }
 
-void CFilter::HandOverOutput() {
+void CFilter::HandOverOutput(bool runGoesOn) {
   const std::string sourceName = source_.GetFileName();
   const std::string destinationName = destination_.GetFileName();
   source_.SetCloseBetweenAccesses(0);
   source_.Close();
   if (sourceIsTemporary_) plat::DeletePath(sourceName);
-  sourceIsTemporary_ = destinationIsTemporary_;
   destination_.SetCloseBetweenAccesses(0);
   destination_.Close();
-  source_.Open(destinationName, OF_READ);
+  if (runGoesOn) {
+    sourceIsTemporary_ = destinationIsTemporary_;
+    source_.Open(destinationName, OF_READ);
+    return;
+  }
+  // The run ends here: a lasting output stays as the step left it (an engine may have
+  // removed it), a temporary one has no reader any more.
+  if (destinationIsTemporary_) plat::DeletePath(destinationName);
+  sourceIsTemporary_ = false;
 }
 
 int CFilter::OpenNextOutput(bool temporary, bool terminal) {

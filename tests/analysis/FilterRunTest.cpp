@@ -1,0 +1,503 @@
+// Running a filter file to file: each chain gives what its engines give when run one by one
+// on the same data, the detection file follows the steps, a run is registered with one
+// record per step, and local processing pads and copies back only what fits.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "analysis/Filter.h"
+#include "analysis/FilterDeClick.h"
+#include "analysis/FilterIirItem.h"
+#include "analysis/FilterMono.h"
+#include "analysis/FilterNoiseItem.h"
+#include "analysis/FilterProcess.h"
+#include "analysis/FilterRegistry.h"
+#include "analysis/FilterResample.h"
+#include "platform/UserServices.h"
+#include "restore/ClickFileRun.h"
+#include "restore/NoiseEngine.h"
+#include "restore/NoisePrintState.h"
+#include "restore/NoiseRunParams.h"
+#include "restore/NoiseSettings.h"
+#include "storage/DetFile.h"
+#include "storage/FileServices.h"
+#include "storage/FilterRecords.h"
+#include "storage/PathUtil.h"
+#include "storage/SoundInfo.h"
+#include "tests/analysis/FilterTestSupport.h"
+#include "tests/restore/ClickTestSupport.h"
+#include "tests/storage/SoundTreeFixtures.h"
+#include "tests/support/TestFiles.h"
+#include "toolbox/ChannelConvert.h"
+#include "toolbox/IirFilterEngine.h"
+#include "toolbox/Resampler.h"
+#include "toolbox/SimpleEdits.h"
+
+using namespace filter_test;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+
+namespace {
+
+// Temporary files of the run go to a folder of the test, which must be empty afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    const char* old = std::getenv("TMPDIR");
+    saved_ = old ? old : "";
+    hadOld_ = old != nullptr;
+    setenv("TMPDIR", dir.Path().c_str(), 1);
+  }
+  ~TempFolder() {
+    if (hadOld_) {
+      setenv("TMPDIR", saved_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  std::size_t Entries() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
+  }
+  TempDir dir;
+
+ private:
+  std::string saved_;
+  bool hadOld_ = false;
+};
+
+// A filter of the given steps one below the other; answers their indices.
+std::vector<int> Chain(CFilter& f, const std::vector<const char*>& classes) {
+  f.MakeNew();
+  std::vector<int> steps;
+  int below = 1;
+  for (const char* c : classes) {
+    const int n = f.InsertItemPair(below, FindFilterClass(c));
+    steps.push_back(n);
+    below = n + 1;
+  }
+  return steps;
+}
+
+template <class T>
+T& Step(CFilter& f, int index) {
+  return dynamic_cast<T&>(*f.GetItem(index));
+}
+
+// Stereo music with clicks in both channels.
+void WriteClickedStereo(const std::string& path, int frames, std::uint32_t rate = 44100) {
+  auto left = click_test::Music(frames, 41);
+  auto right = click_test::Music(frames, 42);
+  click_test::AddClicks(left, {{frames / 3, 2, 6000}, {frames / 2, 3, -7000}});
+  click_test::AddClicks(right, {{frames / 4, 2, 6000}});
+  click_test::WriteWave(path, 2, click_test::Interleave(click_test::ToSamples(left), click_test::ToSamples(right)),
+                        rate);
+}
+
+// The engines as a user runs them one by one.
+int LowPassFile(const std::string& in, const std::string& out, const CIirFilterParams& p) {
+  CWaveFile s, d;
+  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
+  WAVEFILEHEADER h;
+  s.GetHeader(&h);
+  d.SetHeader(h);
+  d.WriteHeader();
+  return ApplyIirFilter(kIirLowPass, &p, &s, &d, {});
+}
+
+int MonoFile(const std::string& in, const std::string& out, int share) {
+  CWaveFile s, d;
+  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
+  return MakeMono(&s, &d, share, false, false, -1, -1, {});
+}
+
+int ResampleTo(const std::string& in, const std::string& out, int rate, int order) {
+  CWaveFile s, d;
+  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
+  return ResampleFile(&s, &d, rate, order, {});
+}
+
+int ReverseWave(const std::string& in, const std::string& out) {
+  CWaveFile s, d;
+  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
+  WAVEFILEHEADER h;
+  s.GetHeader(&h);
+  d.SetHeader(h);
+  d.WriteHeader();
+  s.SetExpand8Bit(0);
+  d.SetExpand8Bit(0);
+  const int r = ReverseFile(&s, &d, {});
+  d.WriteHeader();
+  return r;
+}
+
+int MonoDet(const std::string& in, const std::string& out, int share) {
+  CDetFile s, d;
+  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
+  return MakeMonoDetFile(&s, &d, share, {});
+}
+
+const DeClickItemValues kClicks{0.05f, 3.5f, 0.2f, 0, 50};
+// A callback that never stops (without one the click engines show their report).
+const plat::ProgressCallback kNoStop = [](double) { return 0; };
+
+}  // namespace
+
+TEST(FilterRun, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 20000);
+  CFilter f;
+  const auto s = Chain(f, {"CFilterLowPass", "CFilterDeClick", "CFilterMono", "CFilterResample"});
+  Step<CFilterIirItem>(f, s[0]).Set({8000, 0, 1, 0});
+  Step<CFilterDeClick>(f, s[1]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+  Step<CFilterMono>(f, s[2]).Set({30, 0, 0});
+  Step<CFilterResample>(f, s[3]).SetOrder(8);
+  Step<CFilterResample>(f, s[3]).SetRate(22050);
+  RecordingRunHost host;
+  EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("dst.wav"), &host), kFilterStepDone);
+  EXPECT_EQ(host.shown, (std::vector<std::string>{"LowPass", "DeClick", "Mono", "Resample"}));
+  EXPECT_EQ(f.GetRunOrder(), (std::vector<std::uint16_t>(s.begin(), s.end())));
+  EXPECT_GT(host.progressCalls, 4);
+  // Resample discards the detection file that DeClick wrote and Mono converted.
+  EXPECT_FALSE(f.IsCarryingDetFile());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("dst.det")));
+
+  ASSERT_EQ(LowPassFile(dir.File("src.wav"), dir.File("1.wav"), {8000.0f, 0.0f, 1, 0}), 0);
+  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(kClicks), dir.File("1.wav"), dir.File("2.wav"), dir.File("2.det"), kNoStop)
+                .result,
+            kClickDone);
+  ASSERT_EQ(MonoFile(dir.File("2.wav"), dir.File("3.wav"), 30), 0);
+  ASSERT_EQ(ResampleTo(dir.File("3.wav"), dir.File("4.wav"), 22050, 8), 0);
+  const auto got = ReadFileBytes(dir.File("dst.wav"));
+  const auto want = ReadFileBytes(dir.File("4.wav"));
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_EQ(std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin(), static_cast<long>(got.size()));
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(temp.Entries(), 0u);  // every intermediate file is gone
+}
+
+TEST(FilterRun, LowPassDeHissEqualsTheEnginesOnTheWholeFile) {
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 30000);
+  CFilter f;
+  const auto s = Chain(f, {"CFilterLowPass", "CFilterDeHiss"});
+  Step<CFilterIirItem>(f, s[0]).Set({9000, 0, 0, 1});
+  Step<CFilterNoiseItem>(f, s[1]).Set({6.0f, 3, 1, 2, 2, 3});
+  EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("dst.wav"), nullptr), kFilterStepDone);
+
+  ASSERT_EQ(LowPassFile(dir.File("src.wav"), dir.File("1.wav"), {9000.0f, 0.0f, 0, 1}), 0);
+  CWaveFile lowPassed;
+  ASSERT_TRUE(lowPassed.Open(dir.File("1.wav"), OF_READ));
+  CNoiseSettings settings;
+  settings.value = 6.0f;
+  settings.smoothingIndex = 1;
+  settings.carvingIndex = 2;
+  settings.frameSizeIndex = 2;
+  settings.overlayIndex = 3;
+  CNoiseRunParams params;
+  FillNoiseRunParams(params, settings, true);
+  params.sourceFile = &lowPassed;
+  params.progressCallback = kNoStop;
+  params.resultName = dir.File("2.wav");
+  params.first = 0;
+  params.last = 29999;
+  {
+    CNoiseEngine engine(&params);
+    ASSERT_TRUE(engine.IsOk());
+    ASSERT_EQ(engine.Run(nullptr), 1);
+  }
+  EXPECT_EQ(click_test::ReadWave(dir.File("dst.wav")).frames, 30000);
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("2.wav")));
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(temp.Entries(), 0u);
+}
+
+TEST(FilterRun, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 16000);
+  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(kClicks), dir.File("src.wav"), dir.File("c.wav"), dir.File("c.det"), kNoStop)
+                .result,
+            kClickDone);
+  const auto clickFlags = click_test::ReadDet(dir.File("c.det"));
+  ASSERT_NE(std::count_if(clickFlags.begin(), clickFlags.end(), [](std::uint8_t b) { return b != 0; }), 0);
+
+  {
+    SCOPED_TRACE("DeClick -> Mono");
+    CFilter f;
+    const auto s = Chain(f, {"CFilterDeClick", "CFilterMono"});
+    Step<CFilterDeClick>(f, s[0]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+    Step<CFilterMono>(f, s[1]).Set({50, 0, 0});
+    EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("m.wav"), nullptr), kFilterStepDone);
+    EXPECT_TRUE(f.IsCarryingDetFile());
+    ASSERT_EQ(MonoDet(dir.File("c.det"), dir.File("mono.det"), 50), 0);
+    EXPECT_EQ(click_test::ReadDet(dir.File("m.det")), click_test::ReadDet(dir.File("mono.det")));
+    ASSERT_EQ(MonoFile(dir.File("c.wav"), dir.File("mono.wav"), 50), 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("m.wav")), ReadFileBytes(dir.File("mono.wav")));
+  }
+  {
+    SCOPED_TRACE("DeClick -> Reverse");
+    CFilter f;
+    const auto s = Chain(f, {"CFilterDeClick", "CFilterReverse"});
+    Step<CFilterDeClick>(f, s[0]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+    EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("r.wav"), nullptr), kFilterStepDone);
+    auto reversed = clickFlags;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(click_test::ReadDet(dir.File("r.det")), reversed);
+    ASSERT_EQ(ReverseWave(dir.File("c.wav"), dir.File("rev.wav")), 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("r.wav")), ReadFileBytes(dir.File("rev.wav")));
+  }
+  {
+    SCOPED_TRACE("LowPass -> DeClick -> Resample");
+    testing_support::WriteFileBytes(dir.File("x.det"), {1, 2, 3});  // an old one goes too
+    CFilter f;
+    Chain(f, {"CFilterLowPass", "CFilterDeClick", "CFilterResample"});
+    EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("x.wav"), nullptr), kFilterStepDone);
+    EXPECT_FALSE(f.IsCarryingDetFile());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.det")));
+  }
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(temp.Entries(), 0u);
+}
+
+TEST(FilterRun, TwoDeClicksOrTheirFlagsIntoTheRunsDetectionFile) {
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 16000);
+  const DeClickItemValues second{-1.0f, 3.1f, -1.0f, 1, 20};
+  CFilter f;
+  const auto s = Chain(f, {"CFilterDeClick", "CFilterDeClick"});
+  Step<CFilterDeClick>(f, s[0]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+  Step<CFilterDeClick>(f, s[1]).Set({second.smoothing, second.threshold, second.postfiltering, 1, 20});
+  EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("d.wav"), nullptr), kFilterStepDone);
+
+  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(kClicks), dir.File("src.wav"), dir.File("1.wav"), dir.File("1.det"), kNoStop)
+                .result,
+            kClickDone);
+  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(second), dir.File("1.wav"), dir.File("2.wav"), dir.File("2.det"), kNoStop)
+                .result,
+            kClickDone);
+  const auto a = click_test::ReadDet(dir.File("1.det"));
+  const auto b = click_test::ReadDet(dir.File("2.det"));
+  ASSERT_EQ(a.size(), b.size());
+  std::vector<std::uint8_t> both(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) both[i] = a[i] | b[i];
+  ASSERT_NE(both, a);  // the second run found something the first did not
+  EXPECT_EQ(click_test::ReadDet(dir.File("d.det")), both);
+  EXPECT_EQ(ReadFileBytes(dir.File("d.wav")), ReadFileBytes(dir.File("2.wav")));
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(temp.Entries(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("d.det.new")));
+}
+
+TEST(FilterRun, EachStepAnswersDoneStoppedOrFailedWhateverItsEngineSays) {
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 12000, 22050);
+  const struct {
+    const char* what;
+    std::vector<const char*> steps;
+    int breakInStep;  // 0: none
+    int expected;
+    std::size_t stepsRun;
+  } cases[] = {
+      // DeClick's "interrupted" is -1 and its "out of memory" 1; the filters' "stopped" is 1.
+      {"Break in DeClick", {"CFilterLowPass", "CFilterDeClick", "CFilterMono"}, 2, kFilterStepStopped, 2},
+      {"Break in LowPass", {"CFilterLowPass", "CFilterDeClick"}, 1, kFilterStepStopped, 1},
+      {"Break in Resample", {"CFilterResample", "CFilterReverse"}, 1, kFilterStepStopped, 1},
+      // A LowPass whose cutoff no longer fits below half the new rate fails with its message.
+      {"LowPass after Resample to 8 kHz", {"CFilterResample", "CFilterLowPass", "CFilterMono"}, 0, kFilterStepFailed, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFilter f;
+    const auto s = Chain(f, c.steps);
+    for (int i : s) {
+      if (auto* r = dynamic_cast<CFilterResample*>(f.GetItem(i))) r->SetRate(8000);
+      if (auto* l = dynamic_cast<CFilterIirItem*>(f.GetItem(i))) l->Set({6000, 0, 0, 0});
+    }
+    RecordingRunHost host;
+    host.BreakInStep(c.breakInStep);
+    EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("out.wav"), &host), c.expected);
+    EXPECT_EQ(f.GetRunOrder().size(), c.stepsRun);
+    EXPECT_EQ(temp.Entries(), 0u);
+  }
+  ASSERT_EQ(ui.Messages().size(), 1u);  // the LowPass's own message
+}
+
+TEST(FilterRun, AStepNeverWritesAFileItCannotOpenOrTheFileItReads) {
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 4000);
+  const auto before = ReadFileBytes(dir.File("src.wav"));
+  CFilter f;
+  Chain(f, {"CFilterLowPass", "CFilterReverse"});
+  EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("src.wav"), nullptr), kFilterStepFailed);
+  EXPECT_EQ(ReadFileBytes(dir.File("src.wav")), before);
+  EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("no/such/folder/out.wav"), nullptr), kFilterStepFailed);
+  EXPECT_EQ(f.GetRunOrder().size(), 2u);  // the second step found no output and stopped the run
+  ASSERT_GE(ui.Messages().size(), 2u);
+  EXPECT_NE(ui.Messages()[0].text.find("src.wav"), std::string::npos);
+  EXPECT_EQ(temp.Entries(), 0u);
+
+  // A filter without processing items leaves the destination alone.
+  CFilter empty;
+  empty.MakeNew();
+  EXPECT_EQ(empty.Run(dir.File("src.wav"), dir.File("untouched.wav"), nullptr), kFilterStepDone);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("untouched.wav")));
+  EXPECT_TRUE(empty.GetRunOrder().empty());
+}
+
+TEST(FilterRun, DeNoiseWithoutANoiseprintRefusesTheRunBeforeItStarts) {
+  plat::RecordingUserServices ui;
+  ResetNoisePrints();
+  CFilter f;
+  Chain(f, {"CFilterLowPass", "CFilterDeNoise"});
+  EXPECT_FALSE(f.CanRun());
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text.find("Noiseprint for DeNoise operation has not been selected."), 0u);
+  NoisePrints().current.present = 1;
+  EXPECT_TRUE(f.CanRun());
+  ResetNoisePrints();
+}
+
+TEST(FilterRun, TheTimeRatioCountsTheSourceInWholeSecondsAtLeastOne) {
+  TempDir dir;
+  plat::RecordingUserServices ui;
+  const struct {
+    int frames;
+    double expected;
+  } cases[] = {{3200, 3.0}, {20000, 1.5}, {0, 3.0}};  // 0.4 s, 2.5 s, empty at 8 kHz
+  for (const auto& c : cases) {
+    click_test::WriteWave(dir.File("s.wav"), 1, std::vector<std::int16_t>(static_cast<std::size_t>(c.frames), 5), 8000);
+    CFilter f;
+    Chain(f, {"CFilterReverse"});
+    double now = 10.0;
+    f.SetRunClock([&now] {
+      const double t = now;
+      now += 3.0;
+      return t;
+    });
+    EXPECT_EQ(f.Run(dir.File("s.wav"), dir.File("o.wav"), nullptr), kFilterStepDone);
+    EXPECT_DOUBLE_EQ(f.GetTimeRatio(), c.expected) << c.frames;
+  }
+}
+
+TEST(FilterRun, ARegisteredRunRecordsTheFilterThenEveryStepInRunOrder) {
+  soundtree_test::TreeFolder tree;
+  soundtree_test::RecordingWindows windows;
+  plat::RecordingUserServices ui;
+  CFilter f;
+  f.name = std::string(70, 'n');
+  const auto s = Chain(f, {"CFilterLowPass", "CFilterReverse", "CFilterMono"});
+  Step<CFilterIirItem>(f, s[0]).Set({1500, 0, 2, 1});
+  FilterProcessRequest request;
+  request.sourcePath = tree.Node(0);
+  request.destinationPath = tree.Node(1);
+  request.registerInTree = true;
+  const FilterProcessOutcome outcome = ProcessFilter(f, request, nullptr);
+  EXPECT_EQ(outcome.result, kFilterStepDone);
+  EXPECT_EQ(outcome.results, (std::vector<std::string>{tree.Node(1)}));
+  CSoundInfo info;
+  ASSERT_TRUE(info.Load(tree.Inf(1)));
+  EXPECT_EQ(info.producingCode, 17);
+  CUserFilterRecord record;
+  record.Load(info.producingBlock.data());
+  EXPECT_EQ(record.Get().name, std::string(63, 'n'));
+  ASSERT_GE(info.history.size(), 3u);
+  const std::size_t n = info.history.size();
+  EXPECT_EQ(info.history[n - 3].code, 5);
+  EXPECT_EQ(info.history[n - 2].code, 16);
+  EXPECT_EQ(info.history[n - 1].code, 19);
+  CLowPassRecord low;
+  low.Load(info.history[n - 3].block.data());
+  EXPECT_EQ(low.Get().frequency, 1500.0f);
+  EXPECT_EQ(low.Get().attenuation, 80);
+  EXPECT_EQ(low.Get().linearPhase, 1);
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST(FilterRun, LocalPadsAreEqualOnBothSidesAndAtMostTenThousandFrames) {
+  const struct {
+    std::int64_t first, last, length, start, end;
+  } cases[] = {
+      {3000, 5000, 100000, 0, 8000},        {20000, 30000, 35000, 15000, 35000},
+      {20000, 30000, 100000, 10000, 40000}, {0, 100, 100, 0, 100},
+      {50000, 50000, 100000, 40000, 60000},
+  };
+  for (const auto& c : cases) {
+    std::int64_t end = 0;
+    EXPECT_EQ(LocalPaddedStart(c.first, c.last, c.length, &end), c.start) << c.first;
+    EXPECT_EQ(end, c.end) << c.first;
+  }
+}
+
+TEST(FilterRun, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat) {
+  TempDir dir;
+  TempFolder temp;
+  plat::RecordingUserServices ui;
+  WriteClickedStereo(dir.File("src.wav"), 30000);
+  CFilter f;
+  const auto s = Chain(f, {"CFilterLowPass", "CFilterDeClick"});
+  Step<CFilterIirItem>(f, s[0]).Set({5000, 0, 0, 0});
+  Step<CFilterDeClick>(f, s[1]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+  FilterProcessRequest request;
+  request.sourcePath = dir.File("src.wav");
+  request.destinationPath = dir.File("dst.wav");
+  request.rangeMode = 2;
+  request.first = 13000;  // given reversed, as a block dragged leftwards
+  request.last = 3000;
+  const FilterProcessOutcome outcome = ProcessFilter(f, request, nullptr);
+  EXPECT_EQ(outcome.result, kFilterStepDone);
+  EXPECT_FALSE(outcome.refused);
+  EXPECT_EQ(outcome.results, (std::vector<std::string>{dir.File("dst.wav"), dir.File("dst.det")}));
+
+  // The oracle: the same chain over frames [0, 16000) (3,000 frames of pad either side).
+  {
+    CWaveFile src, part;
+    ASSERT_TRUE(src.Open(dir.File("src.wav"), OF_READ));
+    ASSERT_TRUE(part.Open(dir.File("part.wav"), OF_CREATE | OF_READWRITE));
+    ASSERT_EQ(CopyFileRangeWithFormat(&src, &part, 0, 16000, 0), 0);
+  }
+  CFilter whole;
+  whole.CopyFrom(f);
+  ASSERT_EQ(whole.Run(dir.File("part.wav"), dir.File("part-out.wav"), nullptr), kFilterStepDone);
+  const auto src = click_test::ReadWave(dir.File("src.wav"));
+  const auto dst = click_test::ReadWave(dir.File("dst.wav"));
+  const auto part = click_test::ReadWave(dir.File("part-out.wav"));
+  ASSERT_EQ(dst.frames, src.frames);
+  for (std::int64_t i = 0; i < src.frames; ++i) {
+    const bool inside = i >= 3000 && i < 13000;
+    for (int ch = 0; ch < 2; ++ch) {
+      const auto k = static_cast<std::size_t>(2 * i + ch);
+      ASSERT_EQ(dst.samples[k], inside ? part.samples[k] : src.samples[k]) << i;
+    }
+  }
+  const auto flags = click_test::ReadDet(dir.File("dst.det"));
+  const auto partFlags = click_test::ReadDet(dir.File("part-out.det"));
+  ASSERT_EQ(flags.size(), 30000u);
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    ASSERT_EQ(flags[i], i >= 3000 && i < 13000 ? partFlags[i] : 0) << i;
+  }
+
+  // Mono changes the frames' format: nothing is copied back.
+  const auto copyBefore = ReadFileBytes(dir.File("dst.wav"));
+  CFilter mono;
+  Chain(mono, {"CFilterMono"});
+  const FilterProcessOutcome refused = ProcessFilter(mono, request, nullptr);
+  EXPECT_TRUE(refused.refused);
+  EXPECT_TRUE(refused.results.empty());
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), copyBefore);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].text.find("cannot be put back"), std::string::npos);
+  EXPECT_EQ(temp.Entries(), 0u);
+}
