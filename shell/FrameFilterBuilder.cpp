@@ -6,6 +6,8 @@
 
 #include "analysis/FBPropPageDeHiss.h"
 #include "analysis/FilterBuilderDlg.h"
+#include "analysis/FilterItemSettings.h"
+#include "restore/ClickDialogModel.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/FilterBuilderHooks.h"
 #include "shell/WaveWnd.h"
@@ -84,6 +86,14 @@ void InstallFilterBuilderHooks(CMainMDIFrame& frame) {
   tools.testMyFilter = [&frame](ISoundWindow& s) { frame.OnTestMyFilter(s); };
   tools.myFilter = [&frame](ISoundWindow& s) { frame.OnMyFilter(s); };
   tools.filterBuilderFull = [&frame](ISoundWindow& s) { frame.OnFilterBuilderFull(s); };
+  // New DeClick, DeHiss and DeNoise items start from the settings those commands use now.
+  SetFilterItemSettingsSource({[&frame] {
+                                 CClickParams params;
+                                 CClickDialogModel::DecodeStored(frame.Settings().clickParams.data(), params);
+                                 return params;
+                               },
+                               [&frame] { return frame.GetDeHissSettings(); },
+                               [&frame] { return frame.GetDeNoiseSettings(); }});
   // The DeNoise item's NoisePrint page chooses the current noiseprint in the library, over
   // the frame's source window.
   CFBPropPageNoisePrint::Chooser() = [&frame](QWidget* parent) {
@@ -94,4 +104,9 @@ void InstallFilterBuilderHooks(CMainMDIFrame& frame) {
     CNoisePrintDlg dialog(nullptr, nullptr, parent, frame.SettingsFolder());
     dialog.DoModal();
   };
+  // Both reach the frame: they go with it.
+  QObject::connect(&frame, &QObject::destroyed, [] {
+    SetFilterItemSettingsSource({});
+    CFBPropPageNoisePrint::Chooser() = {};
+  });
 }
