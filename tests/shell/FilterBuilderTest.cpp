@@ -263,17 +263,6 @@ TEST_F(FilterBuilderTest, DeClickSheetWritesTheBlockOnlyOnOk) {
   EXPECT_EQ(EditFilterItemProperties(*file, nullptr), 2);
 }
 
-// A soundtree root "SONG__00.WAV" beside its info and tree files, as registering leaves it.
-std::string MakeTreeRoot(const testing_support::TempDir& dir) {
-  const std::string root = toolbox_test::WriteWav(dir, "SONG__00.WAV", kRate, 1, toolbox_test::Sine(kRate, 300.0, kRate, 9000));
-  CSoundInfo info;
-  info.rootFlag = 1;
-  info.UpdateFromWave(root);
-  info.Save(dir.File("SONG__00.INF"));
-  CSoundTree tree;
-  tree.Open(root);
-  return root;
-}
 
 TEST_F(FilterBuilderTest, MyFilterCommandRunsOpensAndRegistersTheResult) {
   StoreDocument({{"Low and back", ""}}, [](CFilterBuilderDoc& doc) {
@@ -281,7 +270,8 @@ TEST_F(FilterBuilderTest, MyFilterCommandRunsOpensAndRegistersTheResult) {
     const int low = f->InsertItemPair(1, FindFilterClass("CFilterLowPass"));
     f->InsertItemPair(low + 1, FindFilterClass("CFilterReverse"));
   });
-  const std::string root = MakeTreeRoot(dir);
+  const std::string root =
+      shell_test::MakeTreeRoot(dir.File("SONG__00.WAV"), kRate, toolbox_test::Sine(kRate, 300.0, kRate, 9000));
   CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, root);
   ASSERT_NE(wave, nullptr);
   ASSERT_TRUE(wave->IsRegistered());
