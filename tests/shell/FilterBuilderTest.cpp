@@ -33,6 +33,7 @@
 #include "tests/toolbox/Signals.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BitmapBox.h"
+#include "ui/PresetNameDlg.h"
 #include "ui/OverViewLite.h"
 
 namespace {
@@ -164,6 +165,42 @@ TEST_F(FilterBuilderTest, RemoveAsksAndActsOnTheChosenEntryWhenNamesRepeat) {
   EXPECT_EQ(dialog.Document()->GetFilter(1)->info, "third");
   EXPECT_EQ(dialog.Document()->GetCurrent(), 0);
   EXPECT_EQ(dialog.GetItemText(CFilterBuilderDlg::kInfoId), "second");
+}
+
+TEST_F(FilterBuilderTest, RenameAllowsEqualNamesAndSelectingKeepsTheChosenEntry) {
+  StoreDocument({{"Same", "first"}, {"Other", "second"}});
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+  dialog.OnInitDialog();
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(1107));
+  combo->setCurrentIndex(1);
+  dialog.OnFilterSelChange(1);
+  std::string offered;
+  WhenModalShows([&offered](QWidget* modal) {
+    auto* d = qobject_cast<CPresetNameDlg*>(modal);
+    if (!d) return false;
+    offered = d->GetItemText(CPresetNameDlg::kNameId);
+    d->SetItemText(CPresetNameDlg::kNameId, "Same");
+    d->OnOK();
+    return true;
+  });
+  dialog.OnCommand(CFilterBuilderDlg::kRenameId);
+  EXPECT_EQ(offered, "Other");
+  EXPECT_EQ(dialog.Document()->GetNames(), (std::vector<std::string>{"Same", "Same"}));
+  EXPECT_EQ(dialog.Document()->GetFilter(1)->name, "Same");
+  // Either entry can be chosen, each shows its own filter.
+  combo->setCurrentIndex(0);
+  dialog.OnFilterSelChange(0);
+  EXPECT_EQ(dialog.GetItemText(CFilterBuilderDlg::kInfoId), "first");
+  combo->setCurrentIndex(1);
+  dialog.OnFilterSelChange(1);
+  EXPECT_EQ(dialog.GetItemText(CFilterBuilderDlg::kInfoId), "second");
+}
+
+TEST_F(FilterBuilderTest, NewNoiseItemsTakeTheFramesCurrentSettings) {
+  frame->GetDeHissSettings().value = 7.5f;
+  auto item = CreateFilterItem("CFilterDeHiss");
+  ASSERT_TRUE(item);
+  EXPECT_FLOAT_EQ(item->ParamFloat(0), 7.5f);
 }
 
 TEST_F(FilterBuilderTest, BrowserChoiceIsInsertedAtTheNextClickInItsOrder) {
