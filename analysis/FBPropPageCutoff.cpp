@@ -5,19 +5,27 @@
 #include "storage/MessageBoxes.h"
 #include "ui/SpinControl.h"
 
-const CFBPropPageCutoff::Spec CFBPropPageLowPass::kSpec = {11064, "Settings", false, false, 1227, 1229, 1228, 0, 0, 1230};
-const CFBPropPageCutoff::Spec CFBPropPageHighPass::kSpec = {11065, "Settings", false, false, 1233, 1231, 1232, 0, 0, 1234};
-const CFBPropPageCutoff::Spec CFBPropPageBandPass::kSpec = {11073, "Settings", true, false, 1277, 1275, 1276, 1279, 1280, 1278};
-const CFBPropPageCutoff::Spec CFBPropPageBandStop::kSpec = {11066, "Settings", true, false, 1250, 1248, 1249, 1231, 1232, 1251};
-const CFBPropPageCutoff::Spec CFBPropPageNotch::kSpec = {11074, "Settings", false, true, 1284, 1281, 1282, 0, 0, 1283};
+const CFBPropPageCutoff::Spec CFBPropPageLowPass::kSpec = {11064, "Settings", false, false, 1227,
+                                                           1229,  1228,       0,     0,     1230};
+const CFBPropPageCutoff::Spec CFBPropPageHighPass::kSpec = {11065, "Settings", false, false, 1233,
+                                                            1231,  1232,       0,     0,     1234};
+const CFBPropPageCutoff::Spec CFBPropPageBandPass::kSpec = {11073, "Settings", true, false, 1277,
+                                                            1275,  1276,       1279, 1280,  1278};
+const CFBPropPageCutoff::Spec CFBPropPageBandStop::kSpec = {11066, "Settings", true, false, 1250,
+                                                            1248,  1249,       1231, 1232,  1251};
+const CFBPropPageCutoff::Spec CFBPropPageNotch::kSpec = {11074, "Settings", false, true, 1284,
+                                                         1281,  1282,       0,     0,    1283};
 
 DialogTemplate CFBPropPageCutoff::MakeTemplate(const Spec& s) {
   DialogTemplate t{s.templateId, s.caption, QSize(340, 200), {}, false};
-  auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0, const char* cls = nullptr) {
+  auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0,
+                  const char* cls = nullptr) {
     t.controls.push_back({kind, id, text, r, flags, cls});
   };
   int y = 20;
-  const char* lowLabel = s.notch ? "&Notch frequency [Hz]:" : s.band ? "&Lower cutoff frequency [Hz]:" : "&Cutoff frequency [Hz]:";
+  const char* lowLabel = s.notch  ? "&Notch frequency [Hz]:"
+                         : s.band ? "&Lower cutoff frequency [Hz]:"
+                                  : "&Cutoff frequency [Hz]:";
   add(ControlKind::Label, kNoControlId, lowLabel, QRect(16, y + 3, 190, 20));
   add(ControlKind::Edit, static_cast<int>(s.lowEdit), "", QRect(210, y, 90, 24));
   add(ControlKind::Custom, static_cast<int>(s.lowSpin), "", QRect(302, y, 16, 24), 0, kSpinClassName);
@@ -28,8 +36,8 @@ DialogTemplate CFBPropPageCutoff::MakeTemplate(const Spec& s) {
     add(ControlKind::Custom, static_cast<int>(s.highSpin), "", QRect(302, y, 16, 24), 0, kSpinClassName);
   }
   y += 36;
-  add(ControlKind::Label, kNoControlId, s.notch ? "3-dB &rejection band [Hz]:" : "&Stopband attenuation [dB/oct]:",
-      QRect(16, y + 3, 190, 20));
+  add(ControlKind::Label, kNoControlId,
+      s.notch ? "3-dB &rejection band [Hz]:" : "&Stopband attenuation [dB/oct]:", QRect(16, y + 3, 190, 20));
   add(ControlKind::ComboBox, static_cast<int>(s.combo), "", QRect(210, y, 108, 24));
   y += 40;
   add(ControlKind::CheckBox, static_cast<int>(s.check), "Linear &phase", QRect(16, y, 200, 22));

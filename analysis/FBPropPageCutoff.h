@@ -32,7 +32,7 @@ class CFBPropPageCutoff : public CFBPropPage {
 
   static DialogTemplate MakeTemplate(const Spec& spec);
 
-  int index = 0;        // attenuation 0..2 (20, 40, 80 dB/oct) or notch band 0..9
+  int index = 0;         // attenuation 0..2 (20, 40, 80 dB/oct) or notch band 0..9
   int frequency = 1000;  // [Hz] cutoff, lower cutoff or notch frequency
   int higher = 2000;     // [Hz] band pages only
   int linearPhase = 0;

@@ -24,7 +24,8 @@ void RegisterFineBar() {
 DialogTemplate DeClickTemplate() {
   RegisterFineBar();
   DialogTemplate t{CFBPropPageDeClick::kTemplateId, "General", QSize(400, 250), {}, false};
-  auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0, const char* cls = nullptr) {
+  auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0,
+                  const char* cls = nullptr) {
     t.controls.push_back({kind, id, text, r, flags, cls});
   };
   static const char* const kNames[3] = {"Smoo&thing", "&Postfiltering", "&Outlier detection"};
@@ -33,18 +34,21 @@ DialogTemplate DeClickTemplate() {
   add(ControlKind::Label, kNoControlId, "Value", QRect(336, 8, 56, 18));
   for (int s = 0; s < 3; ++s) {
     const int y = 30 + s * 40;
-    add(ControlKind::CheckBox, static_cast<int>(CFBPropPageDeClick::kCheckIds[s]), kNames[s], QRect(12, y, 136, 22));
-    add(ControlKind::ComboBox, static_cast<int>(CFBPropPageDeClick::kComboIds[s]), "", QRect(150, y, 110, 24));
-    add(ControlKind::Custom, static_cast<int>(CFBPropPageDeClick::kScrollIds[s]), "", QRect(268, y + 4, 62, 16), 0,
-        kFineBarClass);
+    add(ControlKind::CheckBox, static_cast<int>(CFBPropPageDeClick::kCheckIds[s]), kNames[s],
+        QRect(12, y, 136, 22));
+    add(ControlKind::ComboBox, static_cast<int>(CFBPropPageDeClick::kComboIds[s]), "",
+        QRect(150, y, 110, 24));
+    add(ControlKind::Custom, static_cast<int>(CFBPropPageDeClick::kScrollIds[s]), "",
+        QRect(268, y + 4, 62, 16), 0, kFineBarClass);
     add(ControlKind::Edit, static_cast<int>(CFBPropPageDeClick::kValueIds[s]), "", QRect(336, y, 56, 24),
         kCtlReadOnly | kCtlNoTabStop);
   }
   add(ControlKind::Label, kNoControlId, "&Maximum length of detection alarms:", QRect(12, 160, 240, 20));
   add(ControlKind::Edit, static_cast<int>(CFBPropPageDeClick::kMaxAlarmId), "", QRect(256, 158, 56, 24));
-  add(ControlKind::Custom, static_cast<int>(CFBPropPageDeClick::kMaxAlarmSpinId), "1,100,60", QRect(314, 158, 16, 24), 0,
-      kSpinClassName);
-  add(ControlKind::SkinButton, static_cast<int>(CFBPropPageDeClick::kDefaultId), "#@&Default", QRect(296, 204, 96, 28));
+  add(ControlKind::Custom, static_cast<int>(CFBPropPageDeClick::kMaxAlarmSpinId), "1,100,60",
+      QRect(314, 158, 16, 24), 0, kSpinClassName);
+  add(ControlKind::SkinButton, static_cast<int>(CFBPropPageDeClick::kDefaultId), "#@&Default",
+      QRect(296, 204, 96, 28));
   return t;
 }
 
@@ -53,8 +57,8 @@ DialogTemplate Click2Template() {
   t.controls.push_back({ControlKind::GroupBox, kNoControlId, "Mode", QRect(12, 12, 240, 84)});
   t.controls.push_back({ControlKind::RadioButton, static_cast<int>(CFBPropPageClick2::kMusicId), "&Music",
                         QRect(28, 36, 200, 22)});
-  t.controls.push_back({ControlKind::RadioButton, static_cast<int>(CFBPropPageClick2::kSpeechId), "Sp&eech and music",
-                        QRect(28, 62, 200, 22)});
+  t.controls.push_back({ControlKind::RadioButton, static_cast<int>(CFBPropPageClick2::kSpeechId),
+                        "Sp&eech and music", QRect(28, 62, 200, 22)});
   return t;
 }
 
@@ -68,7 +72,9 @@ const std::array<float, 7> kOutlierTable = {3.0f, 3.1f, 3.3f, 3.5f, 4.0f, 6.0f, 
 }  // namespace
 
 const std::array<float, 7>& CFBPropPageDeClick::Table(int stage) {
-  return stage == kSmoothing ? kSmoothingTable : stage == kPostfiltering ? kPostfilteringTable : kOutlierTable;
+  return stage == kSmoothing       ? kSmoothingTable
+         : stage == kPostfiltering ? kPostfilteringTable
+                                   : kOutlierTable;
 }
 
 float CFBPropPageDeClick::ValueAt(int stage, int pos) {
@@ -79,7 +85,8 @@ float CFBPropPageDeClick::ValueAt(int stage, int pos) {
   // The last position stands on the last point; there is no segment after it.
   if (j >= 6) return t[6];
   return t[static_cast<std::size_t>(j)] +
-         (t[static_cast<std::size_t>(j) + 1] - t[static_cast<std::size_t>(j)]) * static_cast<float>(f) / 10.0f;
+         (t[static_cast<std::size_t>(j) + 1] - t[static_cast<std::size_t>(j)]) * static_cast<float>(f) /
+             10.0f;
 }
 
 int CFBPropPageDeClick::PositionOf(int stage, float v) {
@@ -106,7 +113,8 @@ CFBPropPageDeClick::CFBPropPageDeClick() : CFBPropPage(kTemplateId) {
   static const char* const kOutlierLevels[] = {"very small", "small", "normal", "large", "very large", "off"};
   for (int s = 0; s < 3; ++s) {
     if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kComboIds[s]))) {
-      for (const char* item : s == kOutlier ? kOutlierLevels : kLevels) combo->addItem(QString::fromLatin1(item));
+      for (const char* item : s == kOutlier ? kOutlierLevels : kLevels)
+        combo->addItem(QString::fromLatin1(item));
       connect(combo, &QComboBox::currentIndexChanged, this, [this, s](int) {
         if (!syncing_) OnComboChanged(s);
       });

@@ -17,9 +17,13 @@ DialogTemplate NoiseTemplate(bool deNoise) {
     bar->setPageStep(5);
     return bar;
   });
-  DialogTemplate t{deNoise ? CFBPropPageDeHiss::kWeightTemplateId : CFBPropPageDeHiss::kGainTemplateId, "General",
-                   QSize(400, 250), {}, false};
-  auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0, const char* cls = nullptr) {
+  DialogTemplate t{deNoise ? CFBPropPageDeHiss::kWeightTemplateId : CFBPropPageDeHiss::kGainTemplateId,
+                   "General",
+                   QSize(400, 250),
+                   {},
+                   false};
+  auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0,
+                  const char* cls = nullptr) {
     t.controls.push_back({kind, id, text, r, flags, cls});
   };
   add(ControlKind::GroupBox, kNoControlId, deNoise ? "Weight" : "Gain", QRect(10, 8, 380, 90));
@@ -44,7 +48,8 @@ DialogTemplate NoiseTemplate(bool deNoise) {
 
 DialogTemplate NoisePrintTemplate() {
   DialogTemplate t{CFBPropPageNoisePrint::kTemplateId, "NoisePrint", QSize(400, 250), {}, false};
-  auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0, const char* cls = nullptr) {
+  auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0,
+                  const char* cls = nullptr) {
     t.controls.push_back({kind, id, text, r, flags, cls});
   };
   add(ControlKind::GroupBox, kNoControlId, "Current noiseprint", QRect(10, 8, 380, 130));
@@ -55,7 +60,8 @@ DialogTemplate NoisePrintTemplate() {
   add(ControlKind::Label, static_cast<int>(CNoisePrintDlg::kRateId), "", QRect(166, 34, 200, 18));
   add(ControlKind::Label, static_cast<int>(CNoisePrintDlg::kBitsId), "", QRect(166, 54, 200, 18));
   add(ControlKind::Label, static_cast<int>(CNoisePrintDlg::kChannelsId), "", QRect(166, 74, 200, 18));
-  add(ControlKind::SkinButton, static_cast<int>(CFBPropPageNoisePrint::kSelectId), "#@&Select", QRect(10, 150, 96, 28));
+  add(ControlKind::SkinButton, static_cast<int>(CFBPropPageNoisePrint::kSelectId), "#@&Select",
+      QRect(10, 150, 96, 28));
   return t;
 }
 
@@ -68,7 +74,7 @@ const std::array<float, 50> kGainTable = {
     4.3f, 4.4f, 4.5f, 4.6f, 4.7f, 4.8f, 4.9f, 5.0f, 5.1f, 5.2f, 5.3f, 5.4f, 5.5f, 5.6f, 5.7f, 5.8f, 5.9f,
     6.0f, 6.1f, 6.2f, 6.3f, 6.4f, 6.5f, 6.6f, 6.8f, 7.0f, 7.3f, 7.6f, 8.0f, 8.5f, 9.0f, 9.5f, 10.0f};
 const std::array<float, 50> kWeightTable = {
-    0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f, 0.07f, 0.08f, 0.09f, 0.1f, 0.13f, 0.16f, 0.19f,
+    0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f, 0.07f, 0.08f, 0.09f, 0.1f,  0.13f, 0.16f, 0.19f,
     0.22f, 0.25f, 0.3f,  0.35f, 0.4f,  0.45f, 0.5f,  0.6f,  0.7f,  0.8f,  0.9f,  1.0f,  1.2f,
     1.4f,  1.6f,  1.8f,  2.0f,  2.5f,  3.0f,  3.5f,  4.0f,  5.0f,  6.0f,  7.0f,  8.0f,  9.0f,
     10.0f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f, 16.0f, 17.0f, 18.0f, 19.0f, 20.0f};

@@ -11,14 +11,13 @@ namespace {
 
 constexpr char kShareBarClass[] = "FilterItemShareBar";
 
-
 DialogTemplate StereoTemplate() {
   DialogTemplate t{CFBPropPageStereo::kTemplateId, "General", QSize(340, 200), {}, false};
   t.controls.push_back({ControlKind::GroupBox, kNoControlId, "Phase inversion", QRect(12, 12, 240, 110)});
   const char* names[3] = {"&None", "&Left channel", "&Right channel"};
   for (int i = 0; i < 3; ++i)
-    t.controls.push_back({ControlKind::RadioButton, static_cast<int>(CFBPropPageStereo::kPhaseIds[i]), names[i],
-                          QRect(28, 36 + i * 26, 200, 22)});
+    t.controls.push_back({ControlKind::RadioButton, static_cast<int>(CFBPropPageStereo::kPhaseIds[i]),
+                          names[i], QRect(28, 36 + i * 26, 200, 22)});
   return t;
 }
 
@@ -34,12 +33,13 @@ DialogTemplate MonoTemplate() {
   auto& c = t.controls;
   c.push_back({ControlKind::GroupBox, kNoControlId, "Balance", QRect(12, 12, 316, 90)});
   c.push_back({ControlKind::Label, kNoControlId, "Left", QRect(24, 34, 40, 18)});
-  c.push_back({ControlKind::Label, static_cast<int>(CFBPropPageMono::kLeftLabelId), "", QRect(66, 34, 50, 18)});
+  c.push_back(
+      {ControlKind::Label, static_cast<int>(CFBPropPageMono::kLeftLabelId), "", QRect(66, 34, 50, 18)});
   c.push_back({ControlKind::Label, kNoControlId, "Right", QRect(268, 34, 48, 18), kCtlRight});
-  c.push_back(
-      {ControlKind::Label, static_cast<int>(CFBPropPageMono::kRightLabelId), "", QRect(214, 34, 50, 18), kCtlRight});
-  c.push_back(
-      {ControlKind::Custom, static_cast<int>(CFBPropPageMono::kShareId), "", QRect(24, 60, 292, 16), 0, kShareBarClass});
+  c.push_back({ControlKind::Label, static_cast<int>(CFBPropPageMono::kRightLabelId), "",
+               QRect(214, 34, 50, 18), kCtlRight});
+  c.push_back({ControlKind::Custom, static_cast<int>(CFBPropPageMono::kShareId), "", QRect(24, 60, 292, 16),
+               0, kShareBarClass});
   // The invert flags are not offered here; they keep their values.
   c.push_back({ControlKind::CheckBox, static_cast<int>(CFBPropPageMono::kInvertLeftId), "I&nvert",
                QRect(24, 110, 90, 20), kCtlHidden});
@@ -52,11 +52,15 @@ DialogTemplate ResampleTemplate() {
   DialogTemplate t{CFBPropPageResample::kTemplateId, "General", QSize(340, 200), {}, false};
   auto& c = t.controls;
   c.push_back({ControlKind::Label, kNoControlId, "&Quality:", QRect(16, 23, 120, 20)});
-  c.push_back({ControlKind::ComboBox, static_cast<int>(CFBPropPageResample::kQualityId), "", QRect(140, 20, 120, 24)});
+  c.push_back({ControlKind::ComboBox, static_cast<int>(CFBPropPageResample::kQualityId), "",
+               QRect(140, 20, 120, 24)});
   c.push_back({ControlKind::Label, kNoControlId, "&New sampling rate:", QRect(16, 63, 120, 20)});
-  c.push_back({ControlKind::ComboBox, static_cast<int>(CFBPropPageResample::kRateComboId), "", QRect(140, 60, 120, 24)});
-  c.push_back({ControlKind::Edit, static_cast<int>(CFBPropPageResample::kOtherRateId), "", QRect(140, 96, 88, 24)});
-  c.push_back({ControlKind::Label, static_cast<int>(CFBPropPageResample::kHzId), "Hz", QRect(234, 99, 30, 20)});
+  c.push_back({ControlKind::ComboBox, static_cast<int>(CFBPropPageResample::kRateComboId), "",
+               QRect(140, 60, 120, 24)});
+  c.push_back(
+      {ControlKind::Edit, static_cast<int>(CFBPropPageResample::kOtherRateId), "", QRect(140, 96, 88, 24)});
+  c.push_back(
+      {ControlKind::Label, static_cast<int>(CFBPropPageResample::kHzId), "Hz", QRect(234, 99, 30, 20)});
   return t;
 }
 
@@ -64,7 +68,8 @@ DialogTemplate CDFormatTemplate() {
   DialogTemplate t{CFBPropPageCDFormat::kTemplateId, "General", QSize(340, 200), {}, false};
   auto& c = t.controls;
   c.push_back({ControlKind::Label, kNoControlId, "&Quality:", QRect(16, 23, 120, 20)});
-  c.push_back({ControlKind::ComboBox, static_cast<int>(CFBPropPageCDFormat::kQualityId), "", QRect(140, 20, 120, 24)});
+  c.push_back({ControlKind::ComboBox, static_cast<int>(CFBPropPageCDFormat::kQualityId), "",
+               QRect(140, 20, 120, 24)});
   c.push_back({ControlKind::GroupBox, kNoControlId, "Phase inversion", QRect(12, 58, 316, 56)});
   const char* names[3] = {"&None", "Le&ft channel", "Right ch&annel"};
   const int x[3] = {24, 110, 216};
@@ -124,8 +129,8 @@ bool CFBPropPageMono::DoDataExchange(bool save) {
 
 CFBPropPageResample::CFBPropPageResample() : CFBPropPage(kTemplateId) {
   FillCombo(kQualityId, {"Very good", "Good"});
-  FillCombo(kRateComboId,
-            {"8000 Hz", "11025 Hz", "16000 Hz", "22050 Hz", "24000 Hz", "32000 Hz", "44100 Hz", "48000 Hz", "Other"});
+  FillCombo(kRateComboId, {"8000 Hz", "11025 Hz", "16000 Hz", "22050 Hz", "24000 Hz", "32000 Hz", "44100 Hz",
+                           "48000 Hz", "Other"});
   if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kRateComboId)))
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int) { OnRateChanged(); });
 }

@@ -152,7 +152,9 @@ QImage ModeButton(Mode mode, bool down) {
 
 void RegisterFilterBuilderArtwork() {
   static const bool done = [] {
-    const auto add = [](unsigned id, BitmapPainter painter) { RegisterBitmap(BitmapNumberName(id), std::move(painter)); };
+    const auto add = [](unsigned id, BitmapPainter painter) {
+      RegisterBitmap(BitmapNumberName(id), std::move(painter));
+    };
     add(kBitmapItem, [] { return ItemBar(false); });
     add(kBitmapItemSelected, [] { return ItemBar(true); });
     add(kBitmapStart, [] { return Mark(true, false); });

@@ -1,8 +1,8 @@
 #include "analysis/FilterBuilderDlg.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -57,7 +57,8 @@ std::vector<unsigned>& FilterDialogReturnStack() {
   return stack;
 }
 
-CFilterBuilderDlg::CFilterBuilderDlg(unsigned templateId, IAuditionHost* source, const std::string& settingsFolder)
+CFilterBuilderDlg::CFilterBuilderDlg(unsigned templateId, IAuditionHost* source,
+                                     const std::string& settingsFolder)
     : CAuditionDlg(static_cast<unsigned>(RegisterTemplatesFirst(templateId)), source),
       templateId_(templateId),
       settingsFolder_(settingsFolder),
@@ -174,7 +175,8 @@ void CFilterBuilderDlg::SetMode(int mode) {
   if (view_) {
     if (mode == 1) {
       const auto& palette = FilterPalette();
-      if (toolIndex_ >= 0 && toolIndex_ < static_cast<int>(palette.size())) view_->BeginInsert(palette[toolIndex_].type);
+      if (toolIndex_ >= 0 && toolIndex_ < static_cast<int>(palette.size()))
+        view_->BeginInsert(palette[toolIndex_].type);
     } else {
       view_->SetHotConnector(-1);
       view_->EndInsert();

@@ -60,7 +60,8 @@ const Master kControls[] = {
 
 class Builder {
  public:
-  Builder(unsigned id, const char* caption, int width, int height) : t_{id, caption, QSize(width, height), {}, false} {}
+  Builder(unsigned id, const char* caption, int width, int height)
+      : t_{id, caption, QSize(width, height), {}, false} {}
 
   // A control of the set, shown at r (text replaces the set's caption when given).
   Builder& Put(int id, QRect r, const char* text = nullptr, unsigned flags = 0) {
@@ -82,28 +83,31 @@ class Builder {
     for (const Master& m : kControls) {
       const bool placed = std::any_of(t_.controls.begin(), t_.controls.end(),
                                       [&m](const DialogControl& c) { return c.id == m.id; });
-      if (!placed) t_.controls.push_back({m.kind, m.id, m.text, QRect(0, 0, 10, 10), kCtlHidden, m.className});
+      if (!placed)
+        t_.controls.push_back({m.kind, m.id, m.text, QRect(0, 0, 10, 10), kCtlHidden, m.className});
     }
     return t_;
   }
 
  private:
   static const Master* Find(int id) {
-    return &*std::find_if(std::begin(kControls), std::end(kControls), [id](const Master& m) { return m.id == id; });
+    return &*std::find_if(std::begin(kControls), std::end(kControls),
+                          [id](const Master& m) { return m.id == id; });
   }
   DialogTemplate t_;
 };
 
 void RegisterClasses() {
-  RegisterControlClass(QString::fromLatin1(kModeButtonClass), [](QWidget* parent, const DialogControl& control) {
-    auto* button = new QToolButton(parent);
-    button->setCheckable(true);
-    button->setAutoExclusive(true);
-    button->setAutoRaise(false);
-    button->setIconSize(QSize(24, 22));
-    button->setToolTip(QString::fromLatin1(control.text));
-    return button;
-  });
+  RegisterControlClass(QString::fromLatin1(kModeButtonClass),
+                       [](QWidget* parent, const DialogControl& control) {
+                         auto* button = new QToolButton(parent);
+                         button->setCheckable(true);
+                         button->setAutoExclusive(true);
+                         button->setAutoRaise(false);
+                         button->setIconSize(QSize(24, 22));
+                         button->setToolTip(QString::fromLatin1(control.text));
+                         return button;
+                       });
   RegisterControlClass(QString::fromLatin1(kProgressClass), [](QWidget* parent, const DialogControl&) {
     auto* bar = new QProgressBar(parent);
     bar->setRange(0, 100);
@@ -140,7 +144,8 @@ DialogTemplate Builder11071() {
   b.Put(CAuditionDlg::kOverviewId, QRect(24, 382, 592, 14));
   b.Label("&Local processing time (in seconds):", QRect(24, 407, 250, 20));
   b.Put(CAuditionDlg::kLocalTimeId, QRect(280, 404, 60, 22));
-  b.Put(CAuditionDlg::kPlaySourceId, QRect(24, 436, 130, 28)).Put(CAuditionDlg::kPlayResultId, QRect(162, 436, 130, 28));
+  b.Put(CAuditionDlg::kPlaySourceId, QRect(24, 436, 130, 28))
+      .Put(CAuditionDlg::kPlayResultId, QRect(162, 436, 130, 28));
   b.Put(D::kMyFilterId, QRect(394, 490, 112, 28)).Put(1, QRect(514, 490, 114, 28));
   return b.Done();
 }
@@ -157,9 +162,11 @@ DialogTemplate Builder11072() {
   b.Label("Current tool:", QRect(280, 296, 90, 18)).Put(D::kCurrentToolId, QRect(372, 296, 256, 18));
   b.Put(D::kProgressId, QRect(280, 320, 348, 16));
   b.Label("Source file:", QRect(12, 354, 110, 18)).Put(CAuditionDlg::kSourceNameId, QRect(126, 354, 502, 18));
-  b.Label("Destination file:", QRect(12, 380, 110, 18)).Put(CAuditionDlg::kOutputNameId, QRect(126, 380, 400, 18));
+  b.Label("Destination file:", QRect(12, 380, 110, 18))
+      .Put(CAuditionDlg::kOutputNameId, QRect(126, 380, 400, 18));
   b.Put(CAuditionDlg::kChangeId, QRect(534, 376, 94, 26));
-  b.Put(D::kTestId, QRect(304, 416, 100, 28)).Put(D::kProcessId, QRect(410, 416, 104, 28), nullptr, kCtlDefault);
+  b.Put(D::kTestId, QRect(304, 416, 100, 28))
+      .Put(D::kProcessId, QRect(410, 416, 104, 28), nullptr, kCtlDefault);
   b.Put(1, QRect(520, 416, 108, 28));
   return b.Done();
 }
@@ -183,14 +190,17 @@ DialogTemplate Builder302() {
   b.Label("Current tool:", QRect(280, 354, 90, 18)).Put(D::kCurrentToolId, QRect(372, 354, 316, 18));
   b.Put(D::kProgressId, QRect(280, 378, 408, 16));
   b.Label("Source file:", QRect(12, 412, 110, 18)).Put(CAuditionDlg::kSourceNameId, QRect(126, 412, 562, 18));
-  b.Label("Destination file:", QRect(12, 438, 110, 18)).Put(CAuditionDlg::kOutputNameId, QRect(126, 438, 460, 18));
+  b.Label("Destination file:", QRect(12, 438, 110, 18))
+      .Put(CAuditionDlg::kOutputNameId, QRect(126, 438, 460, 18));
   b.Put(CAuditionDlg::kChangeId, QRect(594, 434, 94, 26));
   b.Group("Audition", QRect(12, 468, 676, 96));
   b.Label("&Local processing time (in seconds):", QRect(24, 493, 250, 20));
   b.Put(CAuditionDlg::kLocalTimeId, QRect(280, 490, 60, 22));
-  b.Put(CAuditionDlg::kPlaySourceId, QRect(364, 488, 150, 28)).Put(CAuditionDlg::kPlayResultId, QRect(526, 488, 150, 28));
+  b.Put(CAuditionDlg::kPlaySourceId, QRect(364, 488, 150, 28))
+      .Put(CAuditionDlg::kPlayResultId, QRect(526, 488, 150, 28));
   b.Put(CAuditionDlg::kOverviewId, QRect(24, 530, 652, 14));
-  b.Put(D::kTestId, QRect(370, 576, 100, 28)).Put(D::kProcessId, QRect(476, 576, 104, 28), nullptr, kCtlDefault);
+  b.Put(D::kTestId, QRect(370, 576, 100, 28))
+      .Put(D::kProcessId, QRect(476, 576, 104, 28), nullptr, kCtlDefault);
   b.Put(1, QRect(586, 576, 102, 28));
   return b.Done();
 }

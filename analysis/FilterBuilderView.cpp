@@ -88,8 +88,8 @@ void CFilterBuilderView::Relayout() {
 void CFilterBuilderView::OnUpdate() {
   Relayout();
   if (CFilter* filter = CurrentFilter())
-    filter->SetPositions(originX_ + kCellWidth / 2 + kMarginX, originY_ + kCellHeight / 2 + kMarginY, kCellWidth,
-                         kCellHeight);
+    filter->SetPositions(originX_ + kCellWidth / 2 + kMarginX, originY_ + kCellHeight / 2 + kMarginY,
+                         kCellWidth, kCellHeight);
   dirty = true;
   viewport()->update();
 }
@@ -114,7 +114,8 @@ void CFilterBuilderView::paintEvent(QPaintEvent* event) {
   QtFilterPainter adapter(painter);
   const QRect visible = event->rect().translated(s);
   filter->Draw(&adapter, visible.left(), visible.top(), visible.right() + 1, visible.bottom() + 1, -1);
-  if (hotConnector_ >= 0 && hotConnector_ < filter->GetItemCount()) filter->DrawConnectorOf(&adapter, hotConnector_, true);
+  if (hotConnector_ >= 0 && hotConnector_ < filter->GetItemCount())
+    filter->DrawConnectorOf(&adapter, hotConnector_, true);
 }
 
 bool CFilterBuilderView::BeginInsert(const FilterClass* type) {
@@ -168,7 +169,8 @@ void CFilterBuilderView::HighlightItem(int index, bool scrollIntoView) {
   filter->SelectItem(index < filter->GetItemCount() ? index : -1, false, &changed);
   const QPoint s = Scroll();
   for (const FilterRect& r : changed)
-    viewport()->update(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).translated(-s).adjusted(-1, -1, 1, 1));
+    viewport()->update(
+        QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).translated(-s).adjusted(-1, -1, 1, 1));
 }
 
 int CFilterBuilderView::HitTestAt(QPoint at) const {

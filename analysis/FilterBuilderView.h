@@ -23,8 +23,8 @@ struct FilterClass;
 class CFilterBuilderView : public QAbstractScrollArea {
   Q_OBJECT
  public:
-  static constexpr int kMarginX = 5;    // [pixels]
-  static constexpr int kMarginY = 20;   // [pixels]
+  static constexpr int kMarginX = 5;   // [pixels]
+  static constexpr int kMarginY = 20;  // [pixels]
   static constexpr int kCellWidth = 160;
   static constexpr int kCellHeight = 15;
   static constexpr unsigned kDeleteCommand = 40082;

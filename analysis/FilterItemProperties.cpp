@@ -53,7 +53,8 @@ int EditFilterItemProperties(CFilterItem& item, QWidget* parent) {
     page->linearPhase = p.linearPhase;
     sheet.AddPage(page);
     if (Run(sheet) != kIdOk) return kIdCancel;
-    iir->Set({page->frequency, iir->IsBand() ? page->higher : p.higherFrequency, page->index, page->linearPhase});
+    iir->Set(
+        {page->frequency, iir->IsBand() ? page->higher : p.higherFrequency, page->index, page->linearPhase});
     return kIdOk;
   }
   if (auto* deClick = dynamic_cast<CFilterDeClick*>(&item)) {
@@ -66,7 +67,8 @@ int EditFilterItemProperties(CFilterItem& item, QWidget* parent) {
     sheet.AddPage(general);
     sheet.AddPage(mode);
     if (Run(sheet) != kIdOk) return kIdCancel;
-    deClick->Set({general->value[CFBPropPageDeClick::kSmoothing], general->value[CFBPropPageDeClick::kOutlier],
+    deClick->Set({general->value[CFBPropPageDeClick::kSmoothing],
+                  general->value[CFBPropPageDeClick::kOutlier],
                   general->value[CFBPropPageDeClick::kPostfiltering], mode->mode, general->maxAlarm});
     return kIdOk;
   }

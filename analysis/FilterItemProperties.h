@@ -10,4 +10,3 @@ class QWidget;
 
 // Answers the sheet's result: 1 (IDOK, the block changed) or 2.
 int EditFilterItemProperties(CFilterItem& item, QWidget* parent);
-

@@ -8,22 +8,27 @@
 #include "analysis/FilterBuilderDlg.h"
 #include "analysis/FilterItemSettings.h"
 #include "restore/ClickDialogModel.h"
-#include "shell/MainMDIFrame.h"
+#include "restore/NoisePrintDlg.h"
 #include "shell/FilterBuilderHooks.h"
+#include "shell/MainMDIFrame.h"
 #include "shell/WaveWnd.h"
 #include "storage/FileServices.h"
-#include "restore/NoisePrintDlg.h"
 
 namespace {
 
 // Runs one of the dialogs; answers its result. source may be null (the builder).
-int RunFilterDialog(CMainMDIFrame& frame, unsigned templateId, IAuditionHost* source, const std::string* destination,
-                    std::vector<std::string>* results, std::string* destinationOut) {
+int RunFilterDialog(CMainMDIFrame& frame, unsigned templateId, IAuditionHost* source,
+                    const std::string* destination, std::vector<std::string>* results,
+                    std::string* destinationOut) {
   CFilterBuilderDlg dialog(templateId, source, frame.SettingsFolder());
   QPointer<CMainMDIFrame> guard(&frame);
   dialog.SetCommandPoster([guard](unsigned id) {
     QMetaObject::invokeMethod(
-        guard.data(), [guard, id] { if (guard) guard->OnCommand(id); }, Qt::QueuedConnection);
+        guard.data(),
+        [guard, id] {
+          if (guard) guard->OnCommand(id);
+        },
+        Qt::QueuedConnection);
   });
   if (destination) dialog.SetDestination(*destination);
   const int answer = dialog.DoModal();
@@ -64,7 +69,8 @@ void CMainMDIFrame::OnFilterBuilderFull(ISoundWindow& source) {
     OpenFilterResults(results, destination);
 }
 
-void CMainMDIFrame::OpenFilterResults(const std::vector<std::string>& results, const std::string& destination) {
+void CMainMDIFrame::OpenFilterResults(const std::vector<std::string>& results,
+                                      const std::string& destination) {
   for (const std::string& path : results) {
     if (ISoundWindow* shown = FindWindowByPath(path))
       shown->ReloadFile();

@@ -38,7 +38,9 @@ struct FakeFilterHost : IAuditionHost {
   bool IsRegistered() const override { return registered; }
   void MoveCursorTo(std::int64_t frame) override { cursor = frame; }
   void PlaySourceRange(std::int64_t, std::int64_t, QWidget*) override { played.push_back(path); }
-  void PlayOtherFile(const std::string& p, std::int64_t, std::int64_t, QWidget*) override { played.push_back(p); }
+  void PlayOtherFile(const std::string& p, std::int64_t, std::int64_t, QWidget*) override {
+    played.push_back(p);
+  }
   float GetLocalProcessingTime() const override { return localTime; }
   void SetLocalProcessingTime(float seconds) override { localTime = seconds; }
   std::string GetWorkingWaveName() const override { return path + ".out.wav"; }

@@ -38,12 +38,12 @@ class FilterBuilderDlgTest : public ::testing::Test, public ui_test::AppFirst {
     RegisterOverViewLiteClass();
     std::vector<std::int16_t> v(static_cast<std::size_t>(kRate) * 2 * 2);
     for (std::size_t i = 0; i < v.size(); ++i)
-      v[i] = static_cast<std::int16_t>(6000 * std::sin(static_cast<double>(i / 2) * 0.05) + (i % 2 ? 1000 : 0));
+      v[i] =
+          static_cast<std::int16_t>(6000 * std::sin(static_cast<double>(i / 2) * 0.05) + (i % 2 ? 1000 : 0));
     host.path = dir.File("src.wav");
-    testing_support::WriteFileBytes(host.path, testing_support::WavBuilder()
-                                                   .Format(2, 16, kRate)
-                                                   .Data(testing_support::Samples16(v))
-                                                   .Build());
+    testing_support::WriteFileBytes(
+        host.path,
+        testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(v)).Build());
     host.length = kRate * 2;
     host.rate = kRate;
     host.cursor = kRate;

@@ -35,7 +35,8 @@ class FilterBuilderViewTest : public ::testing::Test, public ui_test::AppFirst {
   // The class names along the next links from the start.
   std::vector<std::string> Chain() {
     std::vector<std::string> names;
-    for (int i = Filter().GetStart(); i >= 0; i = Filter().GetNext(i)) names.push_back(Filter().GetItem(i)->GetClassName());
+    for (int i = Filter().GetStart(); i >= 0; i = Filter().GetNext(i))
+      names.push_back(Filter().GetItem(i)->GetClassName());
     return names;
   }
   void Move(QPoint at) {

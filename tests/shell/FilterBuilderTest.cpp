@@ -33,8 +33,8 @@
 #include "tests/toolbox/Signals.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BitmapBox.h"
-#include "ui/PresetNameDlg.h"
 #include "ui/OverViewLite.h"
+#include "ui/PresetNameDlg.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ class FilterBuilderTest : public ::testing::Test {
     return names;
   }
   CWaveWnd* OpenSource(const std::string& name, int frames) {
-    const std::string path = toolbox_test::WriteWav(dir, name, kRate, 1, toolbox_test::Sine(frames, 440.0, kRate, 8000));
+    const std::string path =
+        toolbox_test::WriteWav(dir, name, kRate, 1, toolbox_test::Sine(frames, 440.0, kRate, 8000));
     CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, path);
     if (wave) frame->SetSource(wave);
     return wave;
@@ -132,7 +133,8 @@ TEST_F(FilterBuilderTest, NewTakesTheFirstFreeNameAndIsSaved) {
     CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
     dialog.OnInitDialog();
     dialog.OnCommand(CFilterBuilderDlg::kNewId);
-    EXPECT_EQ(dialog.Document()->GetNames(), (std::vector<std::string>{"MyFilter 1", "MyFilter 3", "MyFilter 2"}));
+    EXPECT_EQ(dialog.Document()->GetNames(),
+              (std::vector<std::string>{"MyFilter 1", "MyFilter 3", "MyFilter 2"}));
     EXPECT_EQ(dialog.Document()->GetCurrent(), 2);
     EXPECT_EQ(qobject_cast<QComboBox*>(dialog.GetDlgItem(1107))->currentText().toStdString(), "MyFilter 2");
     dialog.SetItemText(CFilterBuilderDlg::kInfoId, "hiss only");
@@ -231,7 +233,8 @@ TEST_F(FilterBuilderTest, BrowserChoiceIsInsertedAtTheNextClickInItsOrder) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(dialog.View()->IsInsertMode());
   EXPECT_EQ(dialog.Mode(), 0);
-  EXPECT_EQ(Chain(target), (std::vector<std::string>{"", "", "LowPass", "", "DeClick", "", "Reverse", "", ""}));
+  EXPECT_EQ(Chain(target),
+            (std::vector<std::string>{"", "", "LowPass", "", "DeClick", "", "Reverse", "", ""}));
   // The browser wrote nothing: the stored chain filter is untouched and no second copy.
   CFilterBuilderDoc stored;
   ASSERT_EQ(stored.LoadFile(DocPath()), FilterDocLoad::Loaded);
@@ -300,15 +303,14 @@ TEST_F(FilterBuilderTest, DeClickSheetWritesTheBlockOnlyOnOk) {
   EXPECT_EQ(EditFilterItemProperties(*file, nullptr), 2);
 }
 
-
 TEST_F(FilterBuilderTest, MyFilterCommandRunsOpensAndRegistersTheResult) {
   StoreDocument({{"Low and back", ""}}, [](CFilterBuilderDoc& doc) {
     CFilter* f = doc.GetFilter(0);
     const int low = f->InsertItemPair(1, FindFilterClass("CFilterLowPass"));
     f->InsertItemPair(low + 1, FindFilterClass("CFilterReverse"));
   });
-  const std::string root =
-      shell_test::MakeTreeRoot(dir.File("SONG__00.WAV"), kRate, toolbox_test::Sine(kRate, 300.0, kRate, 9000));
+  const std::string root = shell_test::MakeTreeRoot(dir.File("SONG__00.WAV"), kRate,
+                                                    toolbox_test::Sine(kRate, 300.0, kRate, 9000));
   CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, root);
   ASSERT_NE(wave, nullptr);
   ASSERT_TRUE(wave->IsRegistered());
