@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <cmath>
 #include <cstdio>
 
@@ -28,6 +29,7 @@
 #include "tests/analysis/FakeFilterHost.h"
 #include "ui/BitmapBox.h"
 #include "ui/MiniWave.h"
+#include "ui/Resources.h"
 #include "ui/OverViewLite.h"
 
 namespace {
@@ -203,6 +205,24 @@ int main(int argc, char** argv) {
     sheet(new CFBPropPagePlain, nullptr, "filter_page_plain");
     auto* file = new CFBPropPageFile1;
     sheet(file, nullptr, "filter_page_file");
+    // The graph's pictures and the insert cursor, magnified, on one strip.
+    {
+      QImage strip(4 + 2 * 116 + 13 * 28 + 36, 44, QImage::Format_ARGB32);
+      strip.fill(Qt::white);
+      QPainter p(&strip);
+      int x = 4;
+      for (unsigned id : {317u, 318u}) {
+        p.drawPixmap(x, 12, LoadPlainBitmap(id));
+        x += 116;
+      }
+      for (unsigned id : {319u, 321u, 322u, 320u, 323u, 324u, 330u, 333u, 337u, 334u, 336u, 335u, 338u}) {
+        p.drawPixmap(x, 12, LoadPlainBitmap(id));
+        x += 28;
+      }
+      p.drawPixmap(x, 4, FilterInsertCursor().pixmap());
+      p.end();
+      if (!strip.scaled(strip.size() * 2).save(g_folder + QStringLiteral("/filter_bitmaps.png"))) g_ok = false;
+    }
     // The DeNoise page with its second tab in front.
     CFBPropertyDlg noise(QStringLiteral("Properties"), nullptr, 1);
     noise.AddPage(new CFBPropPageDeHiss(true));
