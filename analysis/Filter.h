@@ -141,6 +141,8 @@ class CFilter {
   std::vector<int> TopologicalOrder() const;
   bool InsertPairBelow(int index, std::unique_ptr<CFilterItem> item, int* inserted);
   int RunStep(IFilterRunHost* host, int index);
+  // How many times a run would run processing steps (once per path to each), capped.
+  std::int64_t StepRuns() const;
   void MergeCarriedDetFile(CFilterItem* item);
   void HandOverOutput(bool runGoesOn);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "storage/FilterRecords.h"
+#include "storage/ProcessRecord.h"
 #include "storage/WaveFile.h"
 #include "toolbox/IirFilterEngine.h"
 
@@ -16,21 +17,6 @@ int AttenuationDbPerOctave(int index) {
       return 80;
     default:
       return 20;
-  }
-}
-
-std::unique_ptr<CIirFilterRecord> RecordOfType(int type) {
-  switch (type) {
-    case kIirLowPass:
-      return std::make_unique<CLowPassRecord>();
-    case kIirHighPass:
-      return std::make_unique<CHighPassRecord>();
-    case kIirBandPass:
-      return std::make_unique<CBandPassRecord>();
-    case kIirNotch:
-      return std::make_unique<CNotchRecord>();
-    default:
-      return std::make_unique<CBandStopRecord>();
   }
 }
 
@@ -112,7 +98,9 @@ bool CFilterIirItem::CheckParams(std::string* reason) const {
 
 int CFilterIirItem::GetHistoryRecord(void* record) const {
   const Params p = Get();
-  std::unique_ptr<CIirFilterRecord> r = RecordOfType(type_);
+  const std::unique_ptr<CProcessRecord> made = CreateProcessRecord(CodeOfType(type_));
+  auto* r = dynamic_cast<CIirFilterRecord*>(made.get());
+  if (!r) return -1;
   CIirFilterRecord::Params rp;
   rp.frequency = static_cast<float>(p.frequency);
   rp.higherFrequency = IsBand() ? static_cast<float>(p.higherFrequency) : 0.0f;

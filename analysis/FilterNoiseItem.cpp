@@ -87,22 +87,10 @@ bool CFilterNoiseItem::CheckParams(std::string* reason) const {
 }
 
 int CFilterNoiseItem::GetHistoryRecord(void* record) const {
-  const Params p = Get();
-  CNoiseRecord::Params rp;
-  rp.value = p.value;
-  rp.smoothing = static_cast<std::int16_t>(p.smoothingIndex);
-  rp.carving = static_cast<std::int16_t>(p.carvingIndex);
-  rp.frameSize = static_cast<std::int16_t>(p.frameSizeIndex);
-  rp.overlay = static_cast<std::int16_t>(p.overlayIndex);
-  rp.timeRatio = ratio;
-  if (deNoise_) {
-    CDeNoiseRecord r;
-    rp.noisePrint = noisePrintName;
-    r.Set(rp);
-    r.Store(record);
-    return r.GetCode();
-  }
-  CDeHissRecord r;
+  const CNoiseRecord::Params rp = MakeNoiseRecordParams(SettingsOf(Get()), !deNoise_, noisePrintName, ratio);
+  CDeNoiseRecord deNoise;
+  CDeHissRecord deHiss;
+  CNoiseRecord& r = deNoise_ ? static_cast<CNoiseRecord&>(deNoise) : deHiss;
   r.Set(rp);
   r.Store(record);
   return r.GetCode();

@@ -116,7 +116,10 @@ FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& 
 
     outcome.result = filter.Run(inputName, outputName, host);
     plat::DeletePath(inputName);
-    const bool copied = CopyBack(outputName, sourceFormat, length, request.destinationPath, first - start, first,
+    // A run that did not reach its end has no result to put back: the destination stays
+    // the copy of the source.
+    const bool copied = outcome.result != kFilterStepDone ||
+                        CopyBack(outputName, sourceFormat, length, request.destinationPath, first - start, first,
                                  last - first, filter.IsCarryingDetFile());
     plat::DeletePath(outputName);
     plat::DeletePath(MakeDetFilePath(outputName));
@@ -131,7 +134,9 @@ FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& 
     ShowError(plat::FormatText(plat::LoadString(kMsgNotRegistered).c_str(), request.destinationPath.c_str(),
                                request.sourcePath.c_str()));
   }
-  outcome.results.push_back(request.destinationPath);
+  // Only what exists is offered for opening: a run that failed before its last step may have
+  // written no destination.
+  if (plat::PathExists(request.destinationPath)) outcome.results.push_back(request.destinationPath);
   const std::string det = MakeDetFilePath(request.destinationPath);
   if (filter.IsCarryingDetFile() && plat::PathExists(det)) outcome.results.push_back(det);
   outcome.stopped = host && host->BreakRequested();

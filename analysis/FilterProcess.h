@@ -25,7 +25,8 @@ struct FilterProcessOutcome {
   int result = 0;            // the run's answer (kFilterStepDone, ...)
   bool stopped = false;      // the user pressed Break: open nothing
   bool refused = false;      // nothing was run (a message was shown)
-  std::vector<std::string> results;  // files to open or reload: destination, its detection file
+  // Files to open or reload: the destination and its detection file, those that exist.
+  std::vector<std::string> results;
 };
 
 // Local processing pads the range by this many frames on each side [frames].

@@ -1,6 +1,7 @@
 // Running a filter file to file: every processing step reads the previous step's output
 // and writes a temporary soundfile, or the destination at the end of the chain; the
 // detection file of the run is carried along beside.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -60,6 +61,13 @@ int CFilter::Run(const std::string& sourcePath, const std::string& destinationPa
     ShowError(plat::FormatText(plat::LoadString(kMsgCannotRun).c_str(), reason.c_str()));
     return kFilterStepFailed;
   }
+  // Joined branches run the steps below the join once per path that leads there; a graph
+  // whose paths would multiply that beyond reason is refused instead of running for ages.
+  if (StepRuns() > kMaxItems) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgCannotRun).c_str(),
+                               "its joined branches would run its steps more than 65,535 times"));
+    return kFilterStepFailed;
+  }
   // The file items' terminal flags follow the graph as it is now.
   SetPositions(x0_, y0_, cellWidth_, cellHeight_);
   sourceRegistered_ = false;
@@ -86,6 +94,25 @@ int CFilter::Run(const std::string& sourcePath, const std::string& destinationPa
 
   timeRatio_ = (t1 - t0) / static_cast<double>(PlaySeconds(sourcePath));
   return r;
+}
+
+std::int64_t CFilter::StepRuns() const {
+  // Paths from the start to each item, counted in one pass over a topological order and
+  // capped, since only "too many" matters.
+  constexpr std::int64_t kCap = std::int64_t{1} << 40;
+  std::vector<std::int64_t> paths(items_.size(), 0);
+  if (start_ < 0 || start_ >= GetItemCount()) return 0;
+  paths[static_cast<std::size_t>(start_)] = 1;
+  std::int64_t runs = 0;
+  for (int x : TopologicalOrder()) {
+    const std::int64_t p = paths[static_cast<std::size_t>(x)];
+    if (p == 0) continue;
+    if (items_[static_cast<std::size_t>(x)]->IsProcessing()) runs = std::min(kCap, runs + p);
+    for (int t : {GetNext(x), GetBranch(x)}) {
+      if (t >= 0) paths[static_cast<std::size_t>(t)] = std::min(kCap, paths[static_cast<std::size_t>(t)] + p);
+    }
+  }
+  return runs;
 }
 
 int CFilter::RunItem(IFilterRunHost* host, int index) {

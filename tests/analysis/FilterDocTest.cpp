@@ -15,6 +15,7 @@
 #include "analysis/FilterNoiseItem.h"
 #include "analysis/FilterRegistry.h"
 #include "analysis/FilterResample.h"
+#include "analysis/FilterSingleIO.h"
 #include "analysis/FilterStereo.h"
 #include "platform/UserServices.h"
 #include "tests/analysis/FilterTestSupport.h"
@@ -133,7 +134,7 @@ TEST(FilterBuilderDoc, EveryItemClassWithItsBlockABranchAndSeveralFiltersComeBac
 
 TEST(FilterBuilderDoc, ADamagedFileIsRefusedWithAReasonAndLeavesTheNewFilter) {
   const auto lowPassChain = [] {
-    FilterSpec f = NewFilterSpec();
+    FilterDesc f = NewFilterDesc();
     // start0 -> file1 -> LowPass3 -> file4 -> end2
     f.items.push_back({"CFilterLowPass", Words({1000, 0, 0})});
     f.items.push_back({"CFilterFile", Words({0, 0, 1})});
@@ -147,65 +148,65 @@ TEST(FilterBuilderDoc, ADamagedFileIsRefusedWithAReasonAndLeavesTheNewFilter) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     const char* what;
-    std::function<void(DocSpec&)> damage;
+    std::function<void(DocDesc&)> damage;
   } cases[] = {
-      {"names and filters differ", [](DocSpec& d) { d.names = {"MyFilter 1", "MyFilter 2"}; }},
-      {"a name unlike its filter", [](DocSpec& d) { d.names = {"Other"}; }},
-      {"an unknown class", [](DocSpec& d) { d.filters[0].items[1].className = "CFilterFoo"; }},
-      {"an abstract item class", [](DocSpec& d) { d.filters[0].items[1].className = "CFilterItem"; }},
-      {"the processing base", [](DocSpec& d) { d.filters[0].items[3].className = "CFilterSingleIO"; }},
-      {"a filter where an item belongs", [](DocSpec& d) { d.filters[0].items[1].className = "CFilter"; }},
-      {"another schema", [](DocSpec& d) { d.filters[0].schema = 2; }},
-      {"a link outside the items", [](DocSpec& d) { d.filters[0].next[4] = 9; }},
-      {"a word array of another length", [](DocSpec& d) { d.filters[0].selected.push_back(0); }},
-      {"a short link array", [](DocSpec& d) { d.filters[0].branch.pop_back(); }},
-      {"a start of the wrong class", [](DocSpec& d) { d.filters[0].start = 1; }},
-      {"an end of the wrong class", [](DocSpec& d) { d.filters[0].end = 4; }},
-      {"a start outside the items", [](DocSpec& d) { d.filters[0].start = 40; }},
+      {"names and filters differ", [](DocDesc& d) { d.names = {"MyFilter 1", "MyFilter 2"}; }},
+      {"a name unlike its filter", [](DocDesc& d) { d.names = {"Other"}; }},
+      {"an unknown class", [](DocDesc& d) { d.filters[0].items[1].className = "CFilterFoo"; }},
+      {"an abstract item class", [](DocDesc& d) { d.filters[0].items[1].className = "CFilterItem"; }},
+      {"the processing base", [](DocDesc& d) { d.filters[0].items[3].className = "CFilterSingleIO"; }},
+      {"a filter where an item belongs", [](DocDesc& d) { d.filters[0].items[1].className = "CFilter"; }},
+      {"another schema", [](DocDesc& d) { d.filters[0].schema = 2; }},
+      {"a link outside the items", [](DocDesc& d) { d.filters[0].next[4] = 9; }},
+      {"a word array of another length", [](DocDesc& d) { d.filters[0].selected.push_back(0); }},
+      {"a short link array", [](DocDesc& d) { d.filters[0].branch.pop_back(); }},
+      {"a start of the wrong class", [](DocDesc& d) { d.filters[0].start = 1; }},
+      {"an end of the wrong class", [](DocDesc& d) { d.filters[0].end = 4; }},
+      {"a start outside the items", [](DocDesc& d) { d.filters[0].start = 40; }},
       {"a step whose file is not right behind it",
-       [](DocSpec& d) {
+       [](DocDesc& d) {
          auto& f = d.filters[0];
          std::swap(f.items[3], f.items[4]);
          f.next = {1, 4, kNone, 2, 3};
          f.previous = {kNone, 0, 3, 4, 1};
        }},
       {"a step followed by the end",
-       [](DocSpec& d) {
+       [](DocDesc& d) {
          auto& f = d.filters[0];
          f.items[4] = {"CFilterLowPass", Words({1000, 0, 0})};
          f.next = {1, 3, kNone, 4, 2};
        }},
-      {"an index field unlike the position", [](DocSpec& d) { d.filters[0].items[4].index = 7; }},
-      {"a link with no link back", [](DocSpec& d) { d.filters[0].previous[4] = 1; }},
+      {"an index field unlike the position", [](DocDesc& d) { d.filters[0].items[4].index = 7; }},
+      {"a link with no link back", [](DocDesc& d) { d.filters[0].previous[4] = 1; }},
       {"a cycle",
-       [](DocSpec& d) {
+       [](DocDesc& d) {
          auto& f = d.filters[0];
          // file4 -> (branch) file1, which already leads down to file4.
          f.branch[4] = 1;
          f.secondInput[1] = 4;
        }},
-      {"a current index past the filters", [](DocSpec& d) { d.current = 1; }},
-      {"a negative current index", [](DocSpec& d) { d.current = -1; }},
+      {"a current index past the filters", [](DocDesc& d) { d.current = 1; }},
+      {"a negative current index", [](DocDesc& d) { d.current = -1; }},
       {"no filter at all",
-       [](DocSpec& d) {
+       [](DocDesc& d) {
          d.filters.clear();
          d.names.clear();
          d.current = -1;
        }},
       {"a non-finite value",
-       [nan](DocSpec& d) {
+       [nan](DocDesc& d) {
          d.filters[0].items[3] = {"CFilterDeClick", Floats({nan, 3.5f, 0.2f}, {0, 50})};
        }},
-      {"a negative sampling rate", [](DocSpec& d) { d.filters[0].items[3] = {"CFilterResample", Words({8, -5})}; }},
-      {"an index outside its table", [](DocSpec& d) { d.filters[0].items[3].params = Words({1000, 3, 0}); }},
+      {"a negative sampling rate", [](DocDesc& d) { d.filters[0].items[3] = {"CFilterResample", Words({8, -5})}; }},
+      {"an index outside its table", [](DocDesc& d) { d.filters[0].items[3].params = Words({1000, 3, 0}); }},
       {"a notch band outside its table",
-       [](DocSpec& d) { d.filters[0].items[3] = {"CFilterNotch", Words({60, 10, 0})}; }},
-      {"a file flag that is no flag", [](DocSpec& d) { d.filters[0].items[4].params = Words({0, 2, 1}); }},
-      {"a selection flag that is no flag", [](DocSpec& d) { d.filters[0].selected[3] = 5; }},
+       [](DocDesc& d) { d.filters[0].items[3] = {"CFilterNotch", Words({60, 10, 0})}; }},
+      {"a file flag that is no flag", [](DocDesc& d) { d.filters[0].items[4].params = Words({0, 2, 1}); }},
+      {"a selection flag that is no flag", [](DocDesc& d) { d.filters[0].selected[3] = 5; }},
   };
   // The undamaged document reads.
   {
-    DocSpec sound;
+    DocDesc sound;
     sound.filters = {lowPassChain()};
     const auto bytes = DocBytes(sound);
     CFilterBuilderDoc doc;
@@ -214,7 +215,7 @@ TEST(FilterBuilderDoc, ADamagedFileIsRefusedWithAReasonAndLeavesTheNewFilter) {
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    DocSpec d;
+    DocDesc d;
     d.filters = {lowPassChain()};
     c.damage(d);
     const auto bytes = DocBytes(d);
@@ -226,8 +227,8 @@ TEST(FilterBuilderDoc, ADamagedFileIsRefusedWithAReasonAndLeavesTheNewFilter) {
     ExpectNewDefault(doc);
   }
   // Every cut of a sound file, and bytes after its end.
-  DocSpec sound;
-  sound.filters = {lowPassChain(), NewFilterSpec("MyFilter 2")};
+  DocDesc sound;
+  sound.filters = {lowPassChain(), NewFilterDesc("MyFilter 2")};
   auto bytes = DocBytes(sound);
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     CFilterBuilderDoc doc;
@@ -266,6 +267,12 @@ TEST(FilterBuilderDoc, ADamagedFileIsReportedAndNotWrittenOverUntilTheDocumentCh
   EXPECT_EQ(again.LoadFile(path), FilterDocLoad::Loaded);
   EXPECT_EQ(again.GetNames(), (std::vector<std::string>{"MyFilter 1", "MyFilter 2"}));
   EXPECT_EQ(ui.Messages().size(), 1u);
+
+  // A save that runs out of disk leaves the last saved file whole.
+  doc.AddFilter("Longer name for a bigger file");
+  for (int i = 0; i < 40; ++i) doc.GetFilter(2)->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
+  const auto saved = testing_support::ReadFileBytes(path);
+  testing_support::ExpectFullDiskKeepsOldFile(path, saved.size() + 100, [&] { return doc.SaveFile(path); });
 
   // A missing file gives the new filter without a word.
   CFilterBuilderDoc fresh;
@@ -317,7 +324,7 @@ TEST(FilterBuilderDoc, ManyJoinedBranchesLoadLayOutAndRunTheirChecksQuickly) {
   // Forty diamonds one after the other, each a file that branches into two steps whose
   // files join in the next step: 2^40 paths from the start, which a walk of every path
   // would never finish.
-  FilterSpec f = NewFilterSpec();
+  FilterDesc f = NewFilterDesc();
   auto add = [&f](const std::string& cls, std::vector<std::uint8_t> params) {
     f.items.push_back({cls, std::move(params)});
     for (auto* l : {&f.next, &f.branch, &f.previous, &f.secondInput, &f.selected}) l->push_back(l == &f.selected ? 0 : kNone);
@@ -351,7 +358,7 @@ TEST(FilterBuilderDoc, ManyJoinedBranchesLoadLayOutAndRunTheirChecksQuickly) {
   }
   f.next[join] = 2;
   f.previous[2] = join;
-  DocSpec d;
+  DocDesc d;
   d.filters = {f};
   const auto bytes = DocBytes(d);
   CFilterBuilderDoc doc;
@@ -359,6 +366,11 @@ TEST(FilterBuilderDoc, ManyJoinedBranchesLoadLayOutAndRunTheirChecksQuickly) {
   ASSERT_TRUE(doc.Serialize(bytes.data(), bytes.size(), &reason)) << reason;
   EXPECT_EQ(doc.GetRowCount(), 2 + 40 * 4 + 1);
   EXPECT_TRUE(doc.GetFilter(-1)->CanRun());
+  // Running it would run the last step 2^40 times: the run is refused with a reason.
+  plat::RecordingUserServices ui;
+  EXPECT_EQ(doc.GetFilter(-1)->Run("/nonexistent/a.wav", "/nonexistent/b.wav", nullptr), kFilterStepFailed);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].text.find("65,535 times"), std::string::npos);
 }
 
 TEST(FilterBuilderDoc, TheFuzzSeedsAreSoundDocuments) {

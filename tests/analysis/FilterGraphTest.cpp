@@ -2,12 +2,14 @@
 // grid, the file items' flags, hit tests and connectors.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "analysis/Filter.h"
 #include "analysis/FilterFile.h"
 #include "analysis/FilterIirItem.h"
+#include "analysis/FilterPainter.h"
 #include "analysis/FilterRegistry.h"
 
 namespace {
@@ -270,4 +272,47 @@ TEST(FilterGraph, TheNearestConnectorWinsAtAnyDistanceAndTheFirstOnTies) {
   for (const auto& c : cases) EXPECT_EQ(f.FindNearestConnector(c.x, c.y), c.item) << c.x << "," << c.y;
   CFilter empty;
   EXPECT_EQ(empty.FindNearestConnector(0, 0), -1);
+}
+
+namespace {
+
+class RecordingPainter : public IFilterPainter {
+ public:
+  void Line(int x1, int y1, int x2, int y2) override { lines.push_back({x1, y1, x2, y2}); }
+  void Bitmap(int id, int left, int top) override { bitmaps.push_back({id, left, top}); }
+  void Text(const std::string& text, int x, int y) override { texts.push_back(text + "@" + std::to_string(x) + "," + std::to_string(y)); }
+  std::vector<std::array<int, 4>> lines;
+  std::vector<std::array<int, 3>> bitmaps;
+  std::vector<std::string> texts;
+};
+
+}  // namespace
+
+TEST(FilterGraph, DrawingPutsEachItemsBitmapNameAndLinkLinesInTheirCells) {
+  CFilter f;
+  f.MakeNew();
+  f.SetPositions(85, 27, 160, 15);  // rows at y = 27, 42, 57
+  RecordingPainter p;
+  f.Draw(&p, 0, 0, 1000, 1000, -1);
+  // Start mark, the file's connector, end mark; each link down, across and down.
+  EXPECT_EQ(p.bitmaps, (std::vector<std::array<int, 3>>{{kBitmapStart, 77, 19}, {kBitmapConnector, 81, 38},
+                                                        {kBitmapEnd, 77, 49}}));
+  EXPECT_EQ(p.lines, (std::vector<std::array<int, 4>>{{85, 35, 85, 34}, {85, 34, 85, 34}, {85, 34, 85, 38},
+                                                      {85, 46, 85, 49}, {85, 49, 85, 49}, {85, 49, 85, 49}}));
+  EXPECT_TRUE(p.texts.empty());
+
+  // A processing step shows its bar with its name; drawing one item alone draws only it.
+  const int low = f.InsertItemPair(1, FindFilterClass("CFilterLowPass"));
+  f.SelectItem(low, false, nullptr);
+  f.SetPositions(85, 27, 160, 15);
+  RecordingPainter one;
+  f.Draw(&one, 0, 0, 1000000, 1000000, low);
+  EXPECT_EQ(one.bitmaps, (std::vector<std::array<int, 3>>{{kBitmapItemSelected, 29, 47}}));
+  EXPECT_EQ(one.texts, (std::vector<std::string>{"LowPass@85,61"}));
+  EXPECT_EQ(one.lines.size(), 3u);  // its link to its file
+
+  // Items more than a cell away from the visible band are left out.
+  RecordingPainter band;
+  f.Draw(&band, 0, 80, 1000, 90, -1);  // only rows 4 (y = 87) and 3 (y = 72) are near
+  for (const auto& b : band.bitmaps) EXPECT_NE(b[0], kBitmapStart);
 }

@@ -14,7 +14,10 @@
 #include "analysis/FilterNoiseItem.h"
 #include "analysis/FilterProcess.h"
 #include "analysis/FilterRegistry.h"
+#include "analysis/FilterSingleIO.h"
 #include "analysis/FilterResample.h"
+#include "analysis/FilterReverse.h"
+#include "analysis/FilterFile.h"
 #include "platform/UserServices.h"
 #include "restore/ClickFileRun.h"
 #include "restore/NoiseEngine.h"
@@ -95,36 +98,38 @@ void WriteClickedStereo(const std::string& path, int frames, std::uint32_t rate 
                         rate);
 }
 
-// The engines as a user runs them one by one.
+// The engines as a user runs them one by one: in opened for reading, out created, with in's
+// header when asked.
+bool OpenPair(const std::string& in, const std::string& out, CWaveFile* s, CWaveFile* d, bool copyHeader) {
+  if (!s->Open(in, OF_READ) || !d->Open(out, OF_CREATE | OF_READWRITE)) return false;
+  if (!copyHeader) return true;
+  WAVEFILEHEADER h;
+  s->GetHeader(&h);
+  d->SetHeader(h);
+  return d->WriteHeader() > 0;
+}
+
 int LowPassFile(const std::string& in, const std::string& out, const CIirFilterParams& p) {
   CWaveFile s, d;
-  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
-  WAVEFILEHEADER h;
-  s.GetHeader(&h);
-  d.SetHeader(h);
-  d.WriteHeader();
+  if (!OpenPair(in, out, &s, &d, true)) return -9;
   return ApplyIirFilter(kIirLowPass, &p, &s, &d, {});
 }
 
 int MonoFile(const std::string& in, const std::string& out, int share) {
   CWaveFile s, d;
-  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
+  if (!OpenPair(in, out, &s, &d, false)) return -9;
   return MakeMono(&s, &d, share, false, false, -1, -1, {});
 }
 
 int ResampleTo(const std::string& in, const std::string& out, int rate, int order) {
   CWaveFile s, d;
-  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
+  if (!OpenPair(in, out, &s, &d, false)) return -9;
   return ResampleFile(&s, &d, rate, order, {});
 }
 
 int ReverseWave(const std::string& in, const std::string& out) {
   CWaveFile s, d;
-  if (!s.Open(in, OF_READ) || !d.Open(out, OF_CREATE | OF_READWRITE)) return -9;
-  WAVEFILEHEADER h;
-  s.GetHeader(&h);
-  d.SetHeader(h);
-  d.WriteHeader();
+  if (!OpenPair(in, out, &s, &d, true)) return -9;
   s.SetExpand8Bit(0);
   d.SetExpand8Bit(0);
   const int r = ReverseFile(&s, &d, {});
@@ -142,17 +147,37 @@ const DeClickItemValues kClicks{0.05f, 3.5f, 0.2f, 0, 50};
 // A callback that never stops (without one the click engines show their report).
 const plat::ProgressCallback kNoStop = [](double) { return 0; };
 
-}  // namespace
+// A test's own folder, its temporary files in a folder of their own, and the message boxes.
+class FilterRunFiles : public ::testing::Test {
+ protected:
+  // No message was shown and every temporary file of the runs is gone.
+  void ExpectQuietAndClean() {
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(temp.Entries(), 0u);
+  }
+  // DeClick alone, as the restoration command runs it from one file into another.
+  void DeClickAlone(const DeClickItemValues& values, const char* in, const char* out, const char* det) {
+    ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(values), dir.File(in), dir.File(out), dir.File(det), kNoStop).result,
+              kClickDone);
+  }
 
-TEST(FilterRun, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
   TempDir dir;
   TempFolder temp;
   plat::RecordingUserServices ui;
+};
+
+void SetClicks(CFilter& f, int index, const DeClickItemValues& v) {
+  Step<CFilterDeClick>(f, index).Set({v.smoothing, v.threshold, v.postfiltering, v.mode, v.maxAlarm});
+}
+
+}  // namespace
+
+TEST_F(FilterRunFiles, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
   WriteClickedStereo(dir.File("src.wav"), 20000);
   CFilter f;
   const auto s = Chain(f, {"CFilterLowPass", "CFilterDeClick", "CFilterMono", "CFilterResample"});
   Step<CFilterIirItem>(f, s[0]).Set({8000, 0, 1, 0});
-  Step<CFilterDeClick>(f, s[1]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+  SetClicks(f, s[1], kClicks);
   Step<CFilterMono>(f, s[2]).Set({30, 0, 0});
   Step<CFilterResample>(f, s[3]).SetOrder(8);
   Step<CFilterResample>(f, s[3]).SetRate(22050);
@@ -166,9 +191,7 @@ TEST(FilterRun, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("dst.det")));
 
   ASSERT_EQ(LowPassFile(dir.File("src.wav"), dir.File("1.wav"), {8000.0f, 0.0f, 1, 0}), 0);
-  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(kClicks), dir.File("1.wav"), dir.File("2.wav"), dir.File("2.det"), kNoStop)
-                .result,
-            kClickDone);
+  DeClickAlone(kClicks, "1.wav", "2.wav", "2.det");
   ASSERT_EQ(MonoFile(dir.File("2.wav"), dir.File("3.wav"), 30), 0);
   ASSERT_EQ(ResampleTo(dir.File("3.wav"), dir.File("4.wav"), 22050, 8), 0);
   const auto got = ReadFileBytes(dir.File("dst.wav"));
@@ -179,10 +202,7 @@ TEST(FilterRun, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
   EXPECT_EQ(temp.Entries(), 0u);  // every intermediate file is gone
 }
 
-TEST(FilterRun, LowPassDeHissEqualsTheEnginesOnTheWholeFile) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, LowPassDeHissEqualsTheEnginesOnTheWholeFile) {
   WriteClickedStereo(dir.File("src.wav"), 30000);
   CFilter f;
   const auto s = Chain(f, {"CFilterLowPass", "CFilterDeHiss"});
@@ -213,18 +233,12 @@ TEST(FilterRun, LowPassDeHissEqualsTheEnginesOnTheWholeFile) {
   }
   EXPECT_EQ(click_test::ReadWave(dir.File("dst.wav")).frames, 30000);
   EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("2.wav")));
-  EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_EQ(temp.Entries(), 0u);
+  ExpectQuietAndClean();
 }
 
-TEST(FilterRun, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
   WriteClickedStereo(dir.File("src.wav"), 16000);
-  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(kClicks), dir.File("src.wav"), dir.File("c.wav"), dir.File("c.det"), kNoStop)
-                .result,
-            kClickDone);
+  DeClickAlone(kClicks, "src.wav", "c.wav", "c.det");
   const auto clickFlags = click_test::ReadDet(dir.File("c.det"));
   ASSERT_NE(std::count_if(clickFlags.begin(), clickFlags.end(), [](std::uint8_t b) { return b != 0; }), 0);
 
@@ -232,7 +246,7 @@ TEST(FilterRun, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
     SCOPED_TRACE("DeClick -> Mono");
     CFilter f;
     const auto s = Chain(f, {"CFilterDeClick", "CFilterMono"});
-    Step<CFilterDeClick>(f, s[0]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+    SetClicks(f, s[0], kClicks);
     Step<CFilterMono>(f, s[1]).Set({50, 0, 0});
     EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("m.wav"), nullptr), kFilterStepDone);
     EXPECT_TRUE(f.IsCarryingDetFile());
@@ -245,7 +259,7 @@ TEST(FilterRun, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
     SCOPED_TRACE("DeClick -> Reverse");
     CFilter f;
     const auto s = Chain(f, {"CFilterDeClick", "CFilterReverse"});
-    Step<CFilterDeClick>(f, s[0]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+    SetClicks(f, s[0], kClicks);
     EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("r.wav"), nullptr), kFilterStepDone);
     auto reversed = clickFlags;
     std::reverse(reversed.begin(), reversed.end());
@@ -262,28 +276,20 @@ TEST(FilterRun, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResample) {
     EXPECT_FALSE(f.IsCarryingDetFile());
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.det")));
   }
-  EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_EQ(temp.Entries(), 0u);
+  ExpectQuietAndClean();
 }
 
-TEST(FilterRun, TwoDeClicksOrTheirFlagsIntoTheRunsDetectionFile) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, TwoDeClicksOrTheirFlagsIntoTheRunsDetectionFile) {
   WriteClickedStereo(dir.File("src.wav"), 16000);
   const DeClickItemValues second{-1.0f, 3.1f, -1.0f, 1, 20};
   CFilter f;
   const auto s = Chain(f, {"CFilterDeClick", "CFilterDeClick"});
-  Step<CFilterDeClick>(f, s[0]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
-  Step<CFilterDeClick>(f, s[1]).Set({second.smoothing, second.threshold, second.postfiltering, 1, 20});
+  SetClicks(f, s[0], kClicks);
+  SetClicks(f, s[1], second);
   EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("d.wav"), nullptr), kFilterStepDone);
 
-  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(kClicks), dir.File("src.wav"), dir.File("1.wav"), dir.File("1.det"), kNoStop)
-                .result,
-            kClickDone);
-  ASSERT_EQ(RunDeClickFile(MakeDeClickItemParams(second), dir.File("1.wav"), dir.File("2.wav"), dir.File("2.det"), kNoStop)
-                .result,
-            kClickDone);
+  DeClickAlone(kClicks, "src.wav", "1.wav", "1.det");
+  DeClickAlone(second, "1.wav", "2.wav", "2.det");
   const auto a = click_test::ReadDet(dir.File("1.det"));
   const auto b = click_test::ReadDet(dir.File("2.det"));
   ASSERT_EQ(a.size(), b.size());
@@ -297,10 +303,7 @@ TEST(FilterRun, TwoDeClicksOrTheirFlagsIntoTheRunsDetectionFile) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("d.det.new")));
 }
 
-TEST(FilterRun, EachStepAnswersDoneStoppedOrFailedWhateverItsEngineSays) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, EachStepAnswersDoneStoppedOrFailedWhateverItsEngineSays) {
   WriteClickedStereo(dir.File("src.wav"), 12000, 22050);
   const struct {
     const char* what;
@@ -333,10 +336,7 @@ TEST(FilterRun, EachStepAnswersDoneStoppedOrFailedWhateverItsEngineSays) {
   ASSERT_EQ(ui.Messages().size(), 1u);  // the LowPass's own message
 }
 
-TEST(FilterRun, AStepNeverWritesAFileItCannotOpenOrTheFileItReads) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, AStepNeverWritesAFileItCannotOpenOrTheFileItReads) {
   WriteClickedStereo(dir.File("src.wav"), 4000);
   const auto before = ReadFileBytes(dir.File("src.wav"));
   CFilter f;
@@ -433,6 +433,8 @@ TEST(FilterRun, LocalPadsAreEqualOnBothSidesAndAtMostTenThousandFrames) {
       {3000, 5000, 100000, 0, 8000},        {20000, 30000, 35000, 15000, 35000},
       {20000, 30000, 100000, 10000, 40000}, {0, 100, 100, 0, 100},
       {50000, 50000, 100000, 40000, 60000},
+      // Past 2^32 frames (a day of 48 kHz stereo is 4,147,200,000 frames).
+      {5000000000, 5000001000, 5000003000, 4999998000, 5000003000},
   };
   for (const auto& c : cases) {
     std::int64_t end = 0;
@@ -441,15 +443,12 @@ TEST(FilterRun, LocalPadsAreEqualOnBothSidesAndAtMostTenThousandFrames) {
   }
 }
 
-TEST(FilterRun, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat) {
-  TempDir dir;
-  TempFolder temp;
-  plat::RecordingUserServices ui;
+TEST_F(FilterRunFiles, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat) {
   WriteClickedStereo(dir.File("src.wav"), 30000);
   CFilter f;
   const auto s = Chain(f, {"CFilterLowPass", "CFilterDeClick"});
   Step<CFilterIirItem>(f, s[0]).Set({5000, 0, 0, 0});
-  Step<CFilterDeClick>(f, s[1]).Set({kClicks.smoothing, kClicks.threshold, kClicks.postfiltering, 0, 50});
+  SetClicks(f, s[1], kClicks);
   FilterProcessRequest request;
   request.sourcePath = dir.File("src.wav");
   request.destinationPath = dir.File("dst.wav");
@@ -499,5 +498,129 @@ TEST(FilterRun, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat) {
   EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), copyBefore);
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_NE(ui.Messages()[0].text.find("cannot be put back"), std::string::npos);
+  EXPECT_EQ(temp.Entries(), 0u);
+}
+
+TEST(FilterRun, AFailedOrStoppedRunIsStillRegisteredWithTheStepsItReached) {
+  soundtree_test::TreeFolder tree;
+  soundtree_test::RecordingWindows windows;
+  plat::RecordingUserServices ui;
+  const struct {
+    const char* what;
+    int breakInStep;
+    int expected;
+    std::vector<int> codes;  // the steps' records after code 17
+  } cases[] = {
+      // Resample to 2 kHz, then a LowPass at 6 kHz that no longer fits: it fails.
+      {"failed", 0, kFilterStepFailed, {15, 5}},
+      {"stopped", 1, kFilterStepStopped, {15}},
+  };
+  int node = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFilter f;
+    const auto s = Chain(f, {"CFilterResample", "CFilterLowPass", "CFilterReverse"});
+    Step<CFilterResample>(f, s[0]).SetRate(2000);
+    Step<CFilterIirItem>(f, s[1]).Set({6000, 0, 0, 0});
+    FilterProcessRequest request;
+    request.sourcePath = tree.Node(0);
+    request.destinationPath = tree.Node(node);
+    request.registerInTree = true;
+    RecordingRunHost host;
+    host.BreakInStep(c.breakInStep);
+    const FilterProcessOutcome outcome = ProcessFilter(f, request, &host);
+    EXPECT_EQ(outcome.result, c.expected);
+    EXPECT_EQ(outcome.stopped, c.breakInStep > 0);
+    EXPECT_TRUE(outcome.results.empty());  // the run never reached the destination
+    CSoundInfo info;
+    ASSERT_TRUE(info.Load(tree.Inf(node)));
+    EXPECT_EQ(info.producingCode, 17);
+    ASSERT_GE(info.history.size(), c.codes.size());
+    for (std::size_t k = 0; k < c.codes.size(); ++k) {
+      EXPECT_EQ(info.history[info.history.size() - c.codes.size() + k].code, c.codes[k]) << k;
+    }
+    ++node;
+  }
+}
+
+TEST_F(FilterRunFiles, ABranchRunsBeforeTheNextLinkAndHandsItsOutputOn) {
+  // file 1 -branch-> Reverse B -> file (leads nowhere); file 1 -next-> Reverse A -> file -> end.
+  // B runs first; A then reads what B left, so the destination is the source reversed twice.
+  WriteClickedStereo(dir.File("src.wav"), 5000);
+  CFilter f;
+  const auto s = Chain(f, {"CFilterReverse"});
+  const CFilterReverse reverse;
+  const CFilterFile file;
+  const int b = f.InsertAfter(1, reverse, false);
+  f.InsertAfter(b, file, true);
+  RecordingRunHost host;
+  EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("dst.wav"), &host), kFilterStepDone);
+  EXPECT_EQ(f.GetRunOrder(), (std::vector<std::uint16_t>{static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(s[0])}));
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("src.wav")));
+  ExpectQuietAndClean();
+}
+
+TEST(FilterRun, ADetectionFileIsRewrittenBesideAndReplacedOnlyWhenComplete) {
+  TempDir dir;
+  plat::RecordingUserServices ui;
+  const std::vector<std::uint8_t> flags = {0, 2, 0, 0, 8, 0, 2};
+  click_test::WriteDet(dir.File("run.det"), flags);
+  // A conversion that fails half-way leaves the old flags and nothing beside them.
+  const int failed = CFilterSingleIO::ReplaceDetFile(dir.File("run.det"), [](CDetFile* in, CDetFile* out) {
+    std::uint8_t b[3];
+    in->Read(b, 3);
+    out->Write(b, 3);
+    return -1;
+  });
+  EXPECT_EQ(failed, -1);
+  EXPECT_EQ(click_test::ReadDet(dir.File("run.det")), flags);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("run.det.new")));
+  // A complete one takes the old file's place.
+  EXPECT_EQ(CFilterSingleIO::ReplaceDetFile(dir.File("run.det"),
+                                            [](CDetFile* in, CDetFile* out) { return MakeStereoDetFile(in, out, {}); }),
+            0);
+  EXPECT_EQ(click_test::ReadDet(dir.File("run.det")), (std::vector<std::uint8_t>{0, 10, 0, 0, 8, 0, 10}));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("run.det.new")));
+  // A missing file is a failure, not a new empty file.
+  EXPECT_EQ(CFilterSingleIO::ReplaceDetFile(dir.File("none.det"), [](CDetFile*, CDetFile*) { return 0; }), -1);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.det")));
+}
+
+TEST_F(FilterRunFiles, LocalProcessingStopsWhenTheDestinationCopyCannotBeMade) {
+  WriteClickedStereo(dir.File("src.wav"), 3000);
+  CFilter f;
+  Chain(f, {"CFilterReverse"});
+  FilterProcessRequest request;
+  request.sourcePath = dir.File("src.wav");
+  request.destinationPath = dir.File("no/such/folder/dst.wav");
+  request.rangeMode = 1;
+  request.first = 100;
+  request.last = 200;
+  const FilterProcessOutcome outcome = ProcessFilter(f, request, nullptr);
+  EXPECT_TRUE(outcome.refused);
+  EXPECT_TRUE(outcome.results.empty());
+  EXPECT_TRUE(f.GetRunOrder().empty());
+  EXPECT_FALSE(ui.Messages().empty());
+  EXPECT_EQ(temp.Entries(), 0u);
+}
+
+TEST_F(FilterRunFiles, ALocalRunStoppedByBreakLeavesTheCopyOfTheSource) {
+  WriteClickedStereo(dir.File("src.wav"), 20000);
+  CFilter f;
+  Chain(f, {"CFilterLowPass", "CFilterMono"});
+  FilterProcessRequest request;
+  request.sourcePath = dir.File("src.wav");
+  request.destinationPath = dir.File("dst.wav");
+  request.rangeMode = 2;
+  request.first = 5000;
+  request.last = 6000;
+  RecordingRunHost host;
+  host.BreakInStep(1);
+  const FilterProcessOutcome outcome = ProcessFilter(f, request, &host);
+  EXPECT_EQ(outcome.result, kFilterStepStopped);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_FALSE(outcome.refused);
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("src.wav")));
+  EXPECT_TRUE(ui.Messages().empty());  // a Break is no error
   EXPECT_EQ(temp.Entries(), 0u);
 }

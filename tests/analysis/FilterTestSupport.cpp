@@ -7,8 +7,8 @@
 
 namespace filter_test {
 
-FilterSpec NewFilterSpec(const std::string& name) {
-  FilterSpec f;
+FilterDesc NewFilterDesc(const std::string& name) {
+  FilterDesc f;
   f.name = name;
   f.items = {{"CFilterStart", {0}}, {"CFilterFile", std::vector<std::uint8_t>(12, 0)}, {"CFilterEnd", {0}}};
   f.next = {1, 2, kNone};
@@ -39,16 +39,16 @@ std::vector<std::uint8_t> Floats(const std::vector<float>& floats, const std::ve
   return Words(words);
 }
 
-std::vector<std::uint8_t> DocBytes(const DocSpec& doc) {
+std::vector<std::uint8_t> DocBytes(const DocDesc& doc) {
   CArchiveWriter out;
   std::vector<std::string> names = doc.names;
   if (names.empty()) {
-    for (const FilterSpec& f : doc.filters) names.push_back(f.name);
+    for (const FilterDesc& f : doc.filters) names.push_back(f.name);
   }
   out.Count(static_cast<std::uint32_t>(names.size()));
   for (const std::string& n : names) out.String(n);
   out.Count(static_cast<std::uint32_t>(doc.filters.size()));
-  for (const FilterSpec& f : doc.filters) {
+  for (const FilterDesc& f : doc.filters) {
     out.ObjectTag("CFilter", f.schema);
     out.I32(f.start);
     out.I32(f.end);
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> DocBytes(const DocSpec& doc) {
     out.String(f.info);
     out.Count(static_cast<std::uint32_t>(f.items.size()));
     for (std::size_t i = 0; i < f.items.size(); ++i) {
-      const ItemSpec& item = f.items[i];
+      const ItemDesc& item = f.items[i];
       out.ObjectTag(item.className, f.schema);
       out.I32(item.index < 0 ? static_cast<std::int32_t>(i) : item.index);
       out.I32(0);

@@ -12,34 +12,34 @@ namespace filter_test {
 
 inline constexpr std::uint16_t kNone = 0xFFFF;
 
-struct ItemSpec {
+struct ItemDesc {
   std::string className;
   std::vector<std::uint8_t> params;  // the stored block
   std::int32_t index = -1;           // -1: its position
 };
 
-struct FilterSpec {
+struct FilterDesc {
   std::string name = "MyFilter 1";
   std::string info;
   std::int32_t start = 0;
   std::int32_t end = 2;
-  std::vector<ItemSpec> items;
+  std::vector<ItemDesc> items;
   std::vector<std::uint16_t> next, branch, previous, secondInput, selected;
   std::uint16_t schema = 1;  // of every class announced
 };
 
-struct DocSpec {
+struct DocDesc {
   std::vector<std::string> names;  // empty: the filters' names
-  std::vector<FilterSpec> filters;
+  std::vector<FilterDesc> filters;
   std::int32_t current = 0;
 };
 
 // The new filter's three items and links.
-FilterSpec NewFilterSpec(const std::string& name = "MyFilter 1");
+FilterDesc NewFilterDesc(const std::string& name = "MyFilter 1");
 // A block of little-endian 32-bit words (ints, or floats given as such).
 std::vector<std::uint8_t> Words(const std::vector<std::int32_t>& words);
 std::vector<std::uint8_t> Floats(const std::vector<float>& floats, const std::vector<std::int32_t>& thenWords);
-std::vector<std::uint8_t> DocBytes(const DocSpec& doc);
+std::vector<std::uint8_t> DocBytes(const DocDesc& doc);
 
 // Records the steps shown and the progress calls; stops the run at a given step's first
 // progress report when asked.
