@@ -19,6 +19,7 @@
 #include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
 #include "storage/GroupFile.h"
+#include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
 #include "storage/SoundWndState.h"
 #include "storage/WaveFile.h"
@@ -32,6 +33,7 @@ namespace {
 
 constexpr unsigned kTitleFormatId = 5066;  // "%s (Binary)", then the set and clear bits modes
 constexpr unsigned kDeleteQuestionId = 5032;
+constexpr unsigned kDeleteFailedId = 5580;  // "Couldn't delete the file %s."
 // The strip right of the plot that holds the indicator boxes [pixels].
 constexpr int kSideStripWidth = 16;
 
@@ -402,7 +404,12 @@ void CBinaryWnd::DeleteFileCmd() {
   const std::string question = plat::FormatText(plat::LoadString(kDeleteQuestionId).c_str(), path_.c_str());
   if (!AskDeleteFile(this, question)) return;
   file_.Close();
-  std::remove(path_.c_str());
+  if (!plat::DeletePath(path_)) {
+    // The window stays on its file.
+    ShowError(plat::FormatText(plat::LoadString(kDeleteFailedId).c_str(), path_.c_str()));
+    ReopenFile();
+    return;
+  }
   ClearBlock();
   close();
   if (frame_) frame_->OnActiveChildChanged(nullptr);

@@ -41,5 +41,7 @@ inline constexpr unsigned kHelpStart = 910;
 inline constexpr unsigned kAboutAuthors = 999;
 inline constexpr unsigned kAbout = 40027;
 inline constexpr unsigned kGuidedTour = 40090;
+inline constexpr unsigned kOpenSoundTree = 40011;
+inline constexpr unsigned kRuboEye = 40068;
 
 }  // namespace cmd

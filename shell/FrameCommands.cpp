@@ -104,6 +104,8 @@ const std::vector<CMainMDIFrame::FrameCommand>& CMainMDIFrame::FrameCommands() {
       {cmd::kAbout, &CMainMDIFrame::OnAbout, 0},
       {cmd::kAboutAuthors, &CMainMDIFrame::OnAboutAuthors, 0},
       {cmd::kGuidedTour, &CMainMDIFrame::OnGuidedTour, 0},
+      {cmd::kOpenSoundTree, &CMainMDIFrame::OnOpenSoundTree, kWaveWindowKind},
+      {cmd::kRuboEye, &CMainMDIFrame::OnRuboEye, 0},
   };
   static const std::vector<FrameCommand> withDispatch = [] {
     std::vector<FrameCommand> all = commands;

@@ -348,6 +348,15 @@ class CMainMDIFrame : public QMainWindow {
   bool IsGroupNamed() const { return settings_.groupNamed; }
   bool IsClosing() const { return closing_; }
 
+  // --- Soundtree dialog and RUBO-Eye (FrameSoundTree.cpp) ---
+  // 40011: the soundtree chosen in the Open dialog (or, after the dialog was closed from its
+  // title bar, the same one again without asking), checked against the disk and shown.
+  void OnOpenSoundTree();
+  void SetReopenSoundTree(bool reopen) { reopenSoundTree_ = reopen; }
+  bool ReopensSoundTree() const { return reopenSoundTree_; }
+  // 40068: the RUBO-Eye window on the active sound window.
+  void OnRuboEye();
+
  signals:
   // The main toolbar follows the window (null: none is active).
   void toolBarUpdateRequested(ISoundWindow* window);
@@ -435,4 +444,6 @@ class CMainMDIFrame : public QMainWindow {
   QPointer<CHintWnd> hintWnd_;  // owned through Qt (child of the frame)
   unsigned lastHintText_ = 0;   // the last hinted menu item's text id
   int lastHintButton_ = 0;      // the last hinted toolbar button
+  std::string soundTreePath_;   // the soundtree file 40011 last showed
+  bool reopenSoundTree_ = false;
 };

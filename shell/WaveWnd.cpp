@@ -690,21 +690,6 @@ void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindo
   NotifyAnalysisTools(activate, activated);
 }
 
-void CWaveWnd::DeleteFileCmd() {
-  // A single Delete command asks its own question: a "Yes to all" left over from an
-  // earlier run of deletes must not answer it.
-  g_bDeleteSeveral = 0;
-  g_bDeleteYesToAll = 0;
-  const std::string question = plat::FormatText(plat::LoadString(5032).c_str(), path_.c_str());
-  if (!AskDeleteFile(this, question)) return;
-  keepFile_ = true;
-  file_.Close();
-  std::remove(path_.c_str());
-  ClearBlock();
-  close();
-  if (frame_) frame_->OnActiveChildChanged(nullptr);
-}
-
 bool CWaveWnd::HandlesCommand(unsigned id) const {
   return IsPlayCommand(id) || IsRoleCommand(id) || IsEditCommand(id) || IsMarkerCommand(id) ||
          IsAnalysisCommand(id) || IsToolboxCommand(id) || id == 820 || id == 821 || id == kCmdFileInfo ||

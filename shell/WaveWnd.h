@@ -109,6 +109,10 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // The open window showing the companion detection file, or null.
   ISoundWindow* FindDetWindow() const;
   void ReloadFile() override;
+  // Delete (WaveWndDelete.cpp): a root file is asked about first; the window's Delete
+  // question, then the soundfile, its detection file (its window closed first) and its
+  // node in its soundtree. A file that could not be deleted is reported and nothing else
+  // changes.
   void DeleteFileCmd() override;
   int GetMinTrackHeight() const override { return kBottomMargin + 80; }
   bool HandlesCommand(unsigned id) const override;
@@ -479,6 +483,9 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   void OnSummaryBuilt(std::shared_ptr<CWaveSummary> summary, const CWaveSummary::Stamp& before);
   void DrawBand(QPainter& painter, int channel, int bandTop, int bandHeight, bool limit, int fromColumn,
                 int toColumn);
+  // The sound window's Delete: the question, the file deleted, the window closed. False when
+  // the user declined or the file is still there (reported).
+  bool DeleteShownFile();
 
   CWaveFile file_;
   bool hasRawFormat_ = false;

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -646,6 +647,25 @@ TEST_F(BinaryWndTest, DeleteFromTheOpenDialogOfAnUnreadableWavAsksAndDeletes) {
   EXPECT_FALSE(FileExists(det));
   shell_test::FrameFixture::Pump();
   EXPECT_TRUE(frame->CollectSoundWindows().empty());
+}
+
+TEST_F(BinaryWndTest, AFailedDeleteIsReportedAndTheWindowStays) {
+  const std::string det = Det("held.det", Bytes(100, 2));
+  CBinaryWnd* window = Open(det);
+  ASSERT_NE(window, nullptr);
+  // A folder with content takes the file's place: it cannot be deleted, even by root.
+  std::filesystem::remove(det);
+  std::filesystem::create_directory(det);
+  testing_support::WriteFileBytes(det + "/keep", {1});
+  shell_test::WhenModalShows([](QWidget* dialog) { return QMetaObject::invokeMethod(dialog, "accept"); });
+  frame->OnCommand(140);
+  shell_test::FrameFixture::Pump();
+  bool reported = false;
+  for (const auto& m : user.Messages())
+    reported = reported || m.text == plat::FormatText(plat::LoadString(5580).c_str(), det.c_str());
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(frame->CollectSoundWindows().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(det + "/keep"));
 }
 
 TEST_F(BinaryWndTest, VisibleBitsDialogRefusesNoBitsAndGroupCommandsCloseFindBits) {

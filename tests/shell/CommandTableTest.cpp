@@ -161,7 +161,7 @@ TEST_F(MenuFixture, CommandsWithoutAHandlerAreDisabled) {
     const bool frameCommand = id == 101 || id == 102 || id == 199 || (id >= 601 && id <= 604) ||
                               (id >= 806 && id <= 808) || id == 57649 || id == 40039 || (id >= 501 && id <= 509) ||
                               id == 702 || id == 703 || id == 40080 || (id >= 901 && id <= 910) || id == 999 ||
-                              id == 40027 || id == 40090 || id == 1004;
+                              id == 40027 || id == 40090 || id == 1004 || id == 40011 || id == 40068;
     EXPECT_EQ(action->isEnabled(), frameCommand) << id;
   }
   // The kinds the program cannot make disable the commands that open them.
@@ -170,6 +170,7 @@ TEST_F(MenuFixture, CommandsWithoutAHandlerAreDisabled) {
   EXPECT_FALSE(frame->Menus().Action(101)->isEnabled());
   EXPECT_FALSE(frame->Menus().Action(102)->isEnabled());
   EXPECT_FALSE(frame->Menus().Action(1004)->isEnabled());
+  EXPECT_FALSE(frame->Menus().Action(40011)->isEnabled());
   // A window's commands act while it is active.
   factory.makes = {'W', 'B'};
   factory.script.commands = {1001};

@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QListWidget>
 #include <QMdiArea>
 #include <cmath>
 #include <cstdint>
@@ -28,20 +30,26 @@
 #include "shell/AuthorsDlg.h"
 #include "shell/BinaryWnd.h"
 #include "shell/ColorSettingsDlg.h"
+#include "shell/DeleteTreeFileDlg.h"
 #include "shell/FindBitsDlg.h"
 #include "shell/FrameDlg.h"
 #include "shell/GoToDlg.h"
 #include "shell/HardwareDlg.h"
+#include "shell/InfoDlg.h"
 #include "shell/RecordDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/MarkerDlg.h"
 #include "shell/SetupDlg.h"
+#include "shell/SoundTreeDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncDlg.h"
 #include "shell/VisibleBitsDlg.h"
 #include "shell/WaveToolContext.h"
 #include "shell/WaveWnd.h"
+#include "storage/DerivedFiles.h"
 #include "storage/DetFile.h"
+#include "storage/SoundInfo.h"
+#include "storage/SoundTree.h"
 #include "toolbox/BandPassDlg.h"
 #include "toolbox/BandStopDlg.h"
 #include "toolbox/CrossfadeDlg.h"
@@ -360,6 +368,40 @@ int main(int argc, char** argv) {
     dialog.OnInitDialog();
     dialog.show();
     ok = Save(&dialog, folder, "visible_bits_dialog") && ok;
+  }
+  {
+    // The Soundtree dialog on a small family: a marked node, a node marked deleted and a
+    // file open in a window; the first question of its Delete; and RUBO-Eye.
+    const auto node = [&dir](int n) { return dir.File("TONES_0" + std::to_string(n) + ".WAV"); };
+    for (int n = 0; n < 4; ++n) QFile::copy(QString::fromStdString(path), QString::fromStdString(node(n)));
+    CSoundInfo rootInfo;
+    rootInfo.rootFlag = 1;
+    rootInfo.UpdateFromWave(node(0));
+    rootInfo.Save(dir.File("TONES_00.INF"));
+    CSoundTree tree;
+    tree.Open(node(0));
+    RegisterDerivedFile(node(0), node(1), 5, nullptr, true, &tree);
+    RegisterDerivedFile(node(1), node(2), 3, nullptr, true, &tree);
+    RegisterDerivedFile(node(0), node(3), 10, nullptr, true, &tree);
+    tree.CycleMark(1);
+    tree.CycleMark(3);
+    tree.CycleMark(3);
+    frame->OpenSoundWindow(node(2), false);
+    CSoundTreeDlg treeDialog(*frame, tree, tree.GetSfmPath(), frame.get());
+    treeDialog.OnInitDialog();
+    treeDialog.List()->setCurrentRow(1);
+    treeDialog.show();
+    ok = Save(&treeDialog, folder, "soundtree_dialog") && ok;
+    CDeleteTreeFileDlg deleteDialog(node(3), frame.get());
+    deleteDialog.OnInitDialog();
+    deleteDialog.show();
+    ok = Save(&deleteDialog, folder, "delete_tree_file_dialog") && ok;
+    frame->ActivateWindow(wave);
+    CInfoDlg eye(*frame, frame.get());
+    eye.OnInitDialog();
+    eye.ShowInfo('C');
+    eye.show();
+    ok = Save(&eye, folder, "rubo_eye_dialog") && ok;
   }
 
   {
