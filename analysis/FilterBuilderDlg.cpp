@@ -66,7 +66,11 @@ CFilterBuilderDlg::CFilterBuilderDlg(unsigned templateId, IAuditionHost* source,
   SetHelpContext(HelpIdOf(templateId));
   document_ = ownDocument_.get();
   // A missing file gives the new "MyFilter 1"; a damaged one is reported and left alone.
-  document_->LoadFile(SettingsPath());
+  // The browser works on the document of the dialog that opens it, which has read the file.
+  if (templateId == kBrowserTemplateId)
+    document_->NewDefault();
+  else
+    document_->LoadFile(SettingsPath());
   if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kFilterComboId)))
     connect(combo, &QComboBox::activated, this, [this](int i) { OnFilterSelChange(i); });
   if (auto* list = qobject_cast<QListWidget*>(GetDlgItem(kToolListId)))

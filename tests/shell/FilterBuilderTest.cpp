@@ -241,6 +241,22 @@ TEST_F(FilterBuilderTest, BrowserChoiceIsInsertedAtTheNextClickInItsOrder) {
   EXPECT_EQ(stored.GetFilter(0)->GetItemCount(), 3);
 }
 
+TEST_F(FilterBuilderTest, DamagedFileIsReportedOnceAndLeftAlone) {
+  testing_support::WriteFileBytes(DocPath(), testing_support::Bytes{0x01, 0x00, 0x0A, 'M', 'y'});
+  const testing_support::Bytes damaged = testing_support::ReadFileBytes(DocPath());
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+  dialog.OnInitDialog();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(Texts()[0].find("cannot be read"), std::string::npos);
+  EXPECT_EQ(dialog.Document()->GetNames(), std::vector<std::string>{"MyFilter 1"});
+  OnFilterDialog(nullptr, [](CFilterBuilderDlg& browser) { browser.OnCommand(IDCANCEL); });
+  dialog.OnCommand(CFilterBuilderDlg::kInsertMyFilterId);
+  EXPECT_EQ(user.Messages().size(), 1u);  // the browser reads no file
+  EXPECT_FALSE(dialog.View()->IsInsertMode());
+  dialog.OnCommand(IDOK);
+  EXPECT_EQ(testing_support::ReadFileBytes(DocPath()), damaged);  // nothing changed: not written over
+}
+
 TEST_F(FilterBuilderTest, EscDuringARunIsBreakAndOpensNothing) {
   StoreDocument({{"Low", ""}}, [](CFilterBuilderDoc& doc) {
     doc.GetFilter(0)->InsertItemPair(1, FindFilterClass("CFilterLowPass"));
