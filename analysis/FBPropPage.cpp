@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QScrollBar>
 
 #include "analysis/FBPropertyDlg.h"
 #include "platform/StringTable.h"
@@ -29,6 +30,15 @@ const DialogTemplateRegistration kPlain(PlainTemplate());
 const DialogTemplateRegistration kFile(FileTemplate());
 
 }  // namespace
+
+void RegisterPageScrollBar() {
+  RegisterControlClass(QString::fromLatin1(kPageScrollBarClass), [](QWidget* parent, const DialogControl&) {
+    auto* bar = new QScrollBar(Qt::Horizontal, parent);
+    bar->setSingleStep(1);
+    bar->setPageStep(5);
+    return bar;
+  });
+}
 
 CFBPropPage::CFBPropPage(unsigned templateId) : CSkinDialog(templateId, nullptr, false) {}
 

@@ -15,6 +15,11 @@
 
 class CFBPropertyDlg;
 
+// The pages' horizontal scroll bars (a custom control class): line step 1, page step 5; the
+// page sets the range. Registered by the templates that place one.
+inline constexpr char kPageScrollBarClass[] = "FilterItemScrollBar";
+void RegisterPageScrollBar();
+
 class CFBPropPage : public CSkinDialog {
   Q_OBJECT
  public:

@@ -9,20 +9,8 @@
 
 namespace {
 
-constexpr char kFineBarClass[] = "FilterItemFineBar";
-
-// A horizontal scroll bar whose range the page sets.
-void RegisterFineBar() {
-  RegisterControlClass(QString::fromLatin1(kFineBarClass), [](QWidget* parent, const DialogControl&) {
-    auto* bar = new QScrollBar(Qt::Horizontal, parent);
-    bar->setSingleStep(1);
-    bar->setPageStep(5);
-    return bar;
-  });
-}
-
 DialogTemplate DeClickTemplate() {
-  RegisterFineBar();
+  RegisterPageScrollBar();
   DialogTemplate t{CFBPropPageDeClick::kTemplateId, "General", QSize(400, 250), {}, false};
   auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0,
                   const char* cls = nullptr) {
@@ -39,7 +27,7 @@ DialogTemplate DeClickTemplate() {
     add(ControlKind::ComboBox, static_cast<int>(CFBPropPageDeClick::kComboIds[s]), "",
         QRect(150, y, 110, 24));
     add(ControlKind::Custom, static_cast<int>(CFBPropPageDeClick::kScrollIds[s]), "",
-        QRect(268, y + 4, 62, 16), 0, kFineBarClass);
+        QRect(268, y + 4, 62, 16), 0, kPageScrollBarClass);
     add(ControlKind::Edit, static_cast<int>(CFBPropPageDeClick::kValueIds[s]), "", QRect(336, y, 56, 24),
         kCtlReadOnly | kCtlNoTabStop);
   }

@@ -8,15 +8,8 @@
 
 namespace {
 
-constexpr char kFineBarClass[] = "FilterItemNoiseBar";
-
 DialogTemplate NoiseTemplate(bool deNoise) {
-  RegisterControlClass(QString::fromLatin1(kFineBarClass), [](QWidget* parent, const DialogControl&) {
-    auto* bar = new QScrollBar(Qt::Horizontal, parent);
-    bar->setSingleStep(1);
-    bar->setPageStep(5);
-    return bar;
-  });
+  RegisterPageScrollBar();
   DialogTemplate t{deNoise ? CFBPropPageDeHiss::kWeightTemplateId : CFBPropPageDeHiss::kGainTemplateId,
                    "General",
                    QSize(400, 250),
@@ -34,7 +27,7 @@ DialogTemplate NoiseTemplate(bool deNoise) {
       kCtlReadOnly | kCtlNoTabStop);
   add(ControlKind::Label, kNoControlId, "Fine:", QRect(22, 67, 80, 20));
   add(ControlKind::Custom, static_cast<int>(CFBPropPageDeHiss::kScrollId), "", QRect(106, 68, 272, 16), 0,
-      kFineBarClass);
+      kPageScrollBarClass);
   const char* labels[4] = {"&Smoothing range:", "&Frequency carving:", "Frame si&ze:", "&Overlay:"};
   const unsigned ids[4] = {CFBPropPageDeHiss::kSmoothingId, CFBPropPageDeHiss::kCarvingId,
                            CFBPropPageDeHiss::kFrameSizeId, CFBPropPageDeHiss::kOverlayId};

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kShareBarClass[] = "FilterItemShareBar";
-
 DialogTemplate StereoTemplate() {
   DialogTemplate t{CFBPropPageStereo::kTemplateId, "General", QSize(340, 200), {}, false};
   t.controls.push_back({ControlKind::GroupBox, kNoControlId, "Phase inversion", QRect(12, 12, 240, 110)});
@@ -22,13 +20,7 @@ DialogTemplate StereoTemplate() {
 }
 
 DialogTemplate MonoTemplate() {
-  RegisterControlClass(QString::fromLatin1(kShareBarClass), [](QWidget* parent, const DialogControl&) {
-    auto* bar = new QScrollBar(Qt::Horizontal, parent);
-    bar->setRange(0, 100);
-    bar->setSingleStep(1);
-    bar->setPageStep(10);
-    return bar;
-  });
+  RegisterPageScrollBar();
   DialogTemplate t{CFBPropPageMono::kTemplateId, "General", QSize(340, 200), {}, false};
   auto& c = t.controls;
   c.push_back({ControlKind::GroupBox, kNoControlId, "Balance", QRect(12, 12, 316, 90)});
@@ -39,7 +31,7 @@ DialogTemplate MonoTemplate() {
   c.push_back({ControlKind::Label, static_cast<int>(CFBPropPageMono::kRightLabelId), "",
                QRect(214, 34, 50, 18), kCtlRight});
   c.push_back({ControlKind::Custom, static_cast<int>(CFBPropPageMono::kShareId), "", QRect(24, 60, 292, 16),
-               0, kShareBarClass});
+               0, kPageScrollBarClass});
   // The invert flags are not offered here; they keep their values.
   c.push_back({ControlKind::CheckBox, static_cast<int>(CFBPropPageMono::kInvertLeftId), "I&nvert",
                QRect(24, 110, 90, 20), kCtlHidden});
@@ -101,8 +93,11 @@ bool CFBPropPageStereo::DoDataExchange(bool save) {
 }
 
 CFBPropPageMono::CFBPropPageMono() : CFBPropPage(kTemplateId) {
-  if (auto* bar = qobject_cast<QScrollBar*>(GetDlgItem(kShareId)))
+  if (auto* bar = qobject_cast<QScrollBar*>(GetDlgItem(kShareId))) {
+    bar->setRange(0, 100);
+    bar->setPageStep(10);
     connect(bar, &QScrollBar::valueChanged, this, [this](int v) { OnScroll(v); });
+  }
 }
 
 void CFBPropPageMono::OnScroll(int position) {
