@@ -5,6 +5,10 @@
 //   bench_toolbox lowpass <in.wav> <out.wav> <cutoff Hz>  order-8 low-pass (four sections)
 //   bench_toolbox coeffs <rate> <cutoff Hz>               the same four sections as sox biquads
 //   bench_toolbox resample <in.wav> <out.wav> <rate> [order]  resampling (order 8 unless given)
+//   bench_toolbox equalizer <in.wav> <out.wav> <v1> ... <v10>  the 10-band equalizer, settings
+//                                                         -15..15 (gain -v dB per band)
+//   bench_toolbox mono <in.wav> <out.wav>                 Mono, balance 50 %
+//   bench_toolbox cdformat <in.wav> <out.wav>             CD format, order 8
 //   bench_toolbox null <a.wav> <b.wav>                    residual of b against a
 //   bench_toolbox level <in.wav> <f Hz>                   level of a tone [dBFS]
 //   bench_toolbox seams <in.wav> <f Hz>                   deviation of a steady tone from a sine
@@ -21,6 +25,9 @@
 #include <vector>
 
 #include "storage/WaveFile.h"
+#include "toolbox/CdFormat.h"
+#include "toolbox/ChannelConvert.h"
+#include "toolbox/EqualizerBank.h"
 #include "toolbox/IirFilter.h"
 #include "toolbox/IirFilterEngine.h"
 #include "toolbox/Resampler.h"
@@ -145,6 +152,30 @@ int main(int argc, char** argv) {
     const int order = argc == 6 ? std::atoi(argv[5]) : 8;
     const int result = ResampleFile(&source, &destination, std::atoi(argv[4]), order, nullptr);
     ReportRatio("resample", Seconds(t0), source);
+    return result;
+  }
+  if (cmd == "equalizer" && argc == 4 + kMaxEqualizerBands) {
+    CWaveFile source, destination;
+    if (OpenPair(argv[2], argv[3], &source, &destination)) return 1;
+    int settings[kMaxEqualizerBands];
+    for (int k = 0; k < kMaxEqualizerBands; ++k) settings[k] = std::atoi(argv[4 + k]);
+    IirRunRange range;
+    range.end = source.GetLengthFrames();
+    bool clipped = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int result = RunEqualizerFile(kMaxEqualizerBands, settings, false, &source, &destination, range,
+                                        [](double) { return 0; }, &clipped);
+    ReportRatio("equalizer", Seconds(t0), source);
+    return result;
+  }
+  if ((cmd == "mono" || cmd == "cdformat") && argc == 4) {
+    CWaveFile source, destination;
+    if (!source.Open(argv[2], OF_READ) || !destination.Open(argv[3], OF_CREATE | OF_READWRITE)) return 1;
+    const auto none = [](double) { return 0; };
+    const auto t0 = std::chrono::steady_clock::now();
+    const int result = cmd == "mono" ? MakeMono(&source, &destination, 50, false, false, 0, -1, none)
+                                     : ConvertToCDFormat(&source, &destination, kCdQualityVeryGood, kPhaseNone, 0, -1, none);
+    ReportRatio(cmd.c_str(), Seconds(t0), source);
     return result;
   }
   if (cmd == "null" && argc == 4) {

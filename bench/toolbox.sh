@@ -6,7 +6,10 @@
 # - resampling 44.1 kHz to 22.05 kHz and to 48 kHz (ours: order-8 zero-phase low-pass and
 #   the kernels; also without the low-pass) against sox rate -v and rate -q.
 # - the in-place edits Maximize, Scale by 0.5 and Reverse on a 10-minute stereo input (ours
-#   on a fresh copy of it) against sox gain -n, vol 0.5 and reverse.
+#   on a fresh copy of it) against sox gain -n, vol 0.5 and reverse;
+# - on 10-minute inputs: the 10-band equalizer against ten sox equalizer effects (one
+#   octave wide at the same centres and gains), Mono against channels 1, and CD format
+#   from mono 22,050 Hz and from stereo 48,000 Hz against rate -v 44100, 16-bit stereo.
 # Prints processing time / play time ratios, the null test, aliasing and passband droop
 # on tones, how far a steady tone strays from a sine (block seams show up there), and the
 # alignment of each result with its source (a tone's phase, in output frames).
@@ -137,4 +140,37 @@ cpu = [r["user"] + r["system"] for r in runs]
 for i, (name, r) in enumerate(zip(names, runs)):
     extra = f"   {cpu[i] / cpu[i + 1]:5.2f} x sox" if i % 2 == 0 else ""
     print(f"  {name:18s} cpu {cpu[i]:7.3f} s  time/play {cpu[i] / play:.5f}  (wall min {r['min']:6.3f} s){extra}")
+PY
+
+echo
+# The equalizer, Mono and CD format on 10-minute inputs: the stereo pink noise above, and
+# the same length of mono 22,050 Hz and stereo 48,000 Hz pink noise.
+mono22=$work/22050-1-16-${edit_seconds}s-pink.wav
+st48=$work/48000-2-16-${edit_seconds}s-pink.wav
+[ -f "$mono22" ] || sox -n -r 22050 -c 1 -b 16 "$mono22" synth "$edit_seconds" pinknoise vol 0.3
+[ -f "$st48" ] || sox -n -r 48000 -c 2 -b 16 "$st48" synth "$edit_seconds" pinknoise pinknoise vol 0.3
+cat "$mono22" "$st48" >/dev/null
+# Ours: settings v (gain -v dB) at 31.5 Hz .. 16 kHz; sox: one octave-wide equalizer effect
+# at each of the same centres with the same gain.
+settings=(-6 -3 0 2 4 6 3 0 -2 -6)
+centres=(31.5 63 125 250 500 1000 2000 4000 8000 16000)
+soxeq=()
+for k in "${!centres[@]}"; do soxeq+=(equalizer "${centres[$k]}" 1o "$((-settings[k]))"); done
+echo "Equalizer, Mono and CD format on $edit_seconds s of pink noise (CPU time, 5 runs):"
+hyperfine -N --warmup 1 --runs 5 --export-json "$work/convert.json" \
+  "$tb equalizer $edit_in $work/eq-ours.wav ${settings[*]}" "$sx $edit_in $work/eq-sox.wav ${soxeq[*]}" \
+  "$tb mono $edit_in $work/mono-ours.wav" "$sx $edit_in $work/mono-sox.wav channels 1" \
+  "$tb cdformat $mono22 $work/cd22-ours.wav" "$sx $mono22 -b 16 -c 2 $work/cd22-sox.wav rate -v 44100" \
+  "$tb cdformat $st48 $work/cd48-ours.wav" "$sx $st48 -b 16 -c 2 $work/cd48-sox.wav rate -v 44100" >/dev/null
+python3 - "$work/convert.json" "$edit_seconds" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["results"]
+play = float(sys.argv[2])
+names = ["Equalizer 10 bands, ours", "sox 10 x equalizer", "Mono, ours", "sox channels 1",
+         "CD format from 22.05 kHz mono, ours", "sox rate -v 44100 (mono 22.05k)",
+         "CD format from 48 kHz stereo, ours", "sox rate -v 44100 (stereo 48k)"]
+cpu = [r["user"] + r["system"] for r in runs]
+for i, (name, r) in enumerate(zip(names, runs)):
+    extra = f"   {cpu[i] / cpu[i + 1]:5.2f} x sox" if i % 2 == 0 else ""
+    print(f"  {name:36s} cpu {cpu[i]:7.3f} s  time/play {cpu[i] / play:.5f}  (wall min {r['min']:6.3f} s){extra}")
 PY

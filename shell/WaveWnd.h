@@ -174,6 +174,9 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   int DoResample();
   int DoTrimLength();
   int DoAdjustSampleRate();
+  // The older Resample (40072): the order dialog, the run into its output name (the
+  // frame's destination name to start with), the result shown; nothing is registered.
+  int DoResampleOrder();
   // --- Equalizer (WaveWndEqualize.cpp) ---
   // Runs the equalizer of bandCount bands (settings -15..15 each) over this window's file
   // into outputPath, with a progress dialog; the settings become the remembered set of

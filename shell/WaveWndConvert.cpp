@@ -355,6 +355,7 @@ void InstallConversionTools(CMainMDIFrame& frame) {
   tools.mono = onWave([](CWaveWnd& w) { w.DoMono(); });
   tools.cdFormat = onWave([](CWaveWnd& w) { w.DoCDFormat(); });
   tools.resample = onWave([](CWaveWnd& w) { w.DoResample(); });
+  tools.resampleOrder = onWave([](CWaveWnd& w) { w.DoResampleOrder(); });
   tools.trimLength = onWave([](CWaveWnd& w) { w.DoTrimLength(); });
   tools.adjustSampleRate = onWave([](CWaveWnd& w) { w.DoAdjustSampleRate(); });
   tools.equalize = onWave([](CWaveWnd& w) { w.DoEqualize(); });

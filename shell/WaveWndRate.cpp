@@ -6,17 +6,20 @@
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/WaveWnd.h"
+#include "storage/CompanionFile.h"
 #include "storage/DerivedFiles.h"
 #include "storage/MessageBoxes.h"
 #include "toolbox/ConvertSettings.h"
 #include "toolbox/ResampleDlg.h"
+#include "toolbox/ResampleOrderDlg.h"
 #include "toolbox/Resampler.h"
 #include "toolbox/TrimLengthDlg.h"
 
 int CWaveWnd::ResampleInto(std::int64_t first, std::int64_t last, CWaveFile* destination, int rate, int order,
                            bool report) {
   const auto start = std::chrono::steady_clock::now();
-  const int result = ResampleRange(&file_, destination, first, last, rate, order, false, nullptr);
+  const int result = ResampleRange(&file_, destination, first, last, rate, order,
+                                   RememberedResampleOrderSettings().noOptimization, nullptr);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (report && result == kResampleDone && last > first && sampleRate_ > 0) {
     const double ratio = seconds * sampleRate_ / static_cast<double>(last - first);
@@ -95,4 +98,26 @@ int CWaveWnd::DoAdjustSampleRate() {
   const bool written = file_.WriteHeader() >= 0;
   ReloadFile();
   return written ? 0 : -1;
+}
+
+int CWaveWnd::DoResampleOrder() {
+  if (!frame_) return -2;
+  CResampleOrderDlg dialog(sampleRate_, frame_->m_strProcDestName);
+  if (dialog.DoModal() != IDOK) return -2;
+  const std::string output = dialog.Output();
+  // The name may have been edited: it passes the pick's checks again (never this window's
+  // own file, which the create below would empty), then the overwrite question.
+  if (!IsSameFile(output, frame_->m_strProcDestName) &&
+      frame_->CheckSourceDestination(GetPathName(), output, true, 0) != 0)
+    return -2;
+  if (frame_->CheckOverwrite(output, true) != 0) return -2;
+  CWaveFile out;
+  if (!out.Open(output, OF_CREATE | OF_READWRITE)) return -2;  // the file class has shown why
+  const int result = ResampleInto(0, GetLength(), &out, dialog.Rate(), dialog.Order(), true);
+  out.Close();
+  ISoundWindow* shown = frame_->FindWindowByPath(output);
+  if (shown) shown->ReloadFile();
+  if (result != kResampleDone && result != kResampleStopped) return result;
+  if (!shown) frame_->OpenSoundWindow(output, false);
+  return result;
 }

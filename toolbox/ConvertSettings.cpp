@@ -40,3 +40,8 @@ CResampleRecord& RememberedTrimLengthSettings() {
   }();
   return record;
 }
+
+ResampleOrderSettings& RememberedResampleOrderSettings() {
+  static ResampleOrderSettings settings;
+  return settings;
+}

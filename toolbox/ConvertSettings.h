@@ -39,3 +39,13 @@ RawToWavSettings& RememberedRawToWavSettings();
 // The remembered settings of Resample and Trim Length (code 15 records, modes 0 and 1).
 CResampleRecord& RememberedResampleSettings();
 CResampleRecord& RememberedTrimLengthSettings();
+
+// The older Resample dialog's three values for the program's run: the output rate, the
+// filter-order index (0, 1, 2 = order 4, 6, 8) and the no-optimization check, which every
+// resampling run of the wave window follows (the cubic kernel also for factors 2 and 4).
+struct ResampleOrderSettings {
+  int rate = 44100;
+  int orderIndex = 0;
+  bool noOptimization = false;
+};
+ResampleOrderSettings& RememberedResampleOrderSettings();

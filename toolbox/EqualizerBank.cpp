@@ -8,6 +8,7 @@
 
 #include "storage/MessageBoxes.h"
 #include "storage/WaveFile.h"
+#include "toolbox/EqualizerLanes.h"
 
 namespace {
 
@@ -99,6 +100,12 @@ double CEqualizerBank::BandMagnitude(int k, double f) const {
   return bandPass_.at(static_cast<std::size_t>(k - 1)).Magnitude(w);
 }
 
+const CIirFilter<float>& CEqualizerBank::Band(int k) const {
+  if (k == 0) return low_;
+  if (k == BandCount() - 1) return high_;
+  return bandPass_.at(static_cast<std::size_t>(k - 1));
+}
+
 double CEqualizerBank::Magnitude(const float* gains, double f) const {
   const double w = f * kTwoPi / rate_;
   std::complex<double> sum = low_.Response(w) * static_cast<double>(gains[0]);
@@ -133,14 +140,30 @@ int RunEqualizerFile(int bandCount, const int* settings, bool linearPhase, CWave
     }
   }
   for (int k = 0; k < bandCount && k < kMaxEqualizerBands; ++k) gains[k] = EqualizerGain(settings[k], linearPhase);
+  // The bands of all channels side by side, the same samples as the banks give; the banks
+  // run themselves only where the lanes cannot be set up.
+  std::unique_ptr<CEqualizerLanes> lanes;
+  try {
+    std::vector<const CEqualizerBank*> designs;
+    for (const auto& b : banks) designs.push_back(b.get());
+    lanes = std::make_unique<CEqualizerLanes>(designs, gains.data(), kEqualizerDivisor);
+    if (!lanes->IsValid()) lanes.reset();
+  } catch (const std::bad_alloc&) {
+    lanes.reset();
+  }
 
   bool hit = false;
   BlockFilter filter;
   filter.blockFrames = kEqualizerBlock;
-  filter.reset = [&banks] {
+  filter.reset = [&banks, &lanes] {
     for (auto& b : banks) b->Reset();
+    if (lanes) lanes->Reset();
   };
   filter.filter = [&](const std::uint8_t* in, std::uint8_t* out, std::int32_t frames) {
+    if (lanes) {
+      lanes->Run(is16Bit, in, frames, out);
+      return;
+    }
     for (auto& b : banks) b->Run(gains.data(), is16Bit, in, 0, frames, out, accumulator.data(), 0);
   };
   filter.beforeWrite = [&](const std::uint8_t* block, std::int32_t frames) {

@@ -57,6 +57,8 @@ class CEqualizerBank {
   double Magnitude(const float* gains, double f) const;
   // Band k's own magnitude at f [Hz].
   double BandMagnitude(int k, double f) const;
+  // Band k's filter (0 the low band, BandCount() - 1 the high band).
+  const CIirFilter<float>& Band(int k) const;
 
  private:
   float rate_;

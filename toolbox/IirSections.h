@@ -69,6 +69,14 @@ class CIirSections {
   // Coefficients of section k as a normalised biquad b0 + b1 z^-1 + b2 z^-2 over
   // 1 + a1 z^-1 + a2 z^-2 (for comparisons with other filter programs).
   void Biquad(int k, double b[3], double a[3]) const;
+  // The coefficients of section k as the step uses them: 2 alpha, 2 beta, 2 gamma and c
+  // (for engines that run several cascades side by side).
+  void StepCoefficients(int k, Real out[4]) const {
+    out[0] = a2_[k];
+    out[1] = b2_[k];
+    out[2] = g2_[k];
+    out[3] = c_[k];
+  }
 
  private:
   template <typename, int, typename>

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/UserServices.h"
 #include "tests/toolbox/Signals.h"
 #include "toolbox/EqualizerBank.h"
+#include "toolbox/EqualizerLanes.h"
 #include "toolbox/EqualizerPresets.h"
 
 using testing_support::TempDir;
@@ -17,6 +21,55 @@ using toolbox_test::Sine;
 using toolbox_test::WriteWav;
 
 namespace {
+
+// The lanes give exactly the samples of the channels' banks run one after the other, over
+// several blocks (the delay lines carry on) and after a reset, for every band count, mono
+// and stereo, 16 and 8 bits, with loud noise that clips.
+TEST(EqualizerLanes, SameSamplesAsTheBanks) {
+  const struct {
+    float rate;
+    int channels;
+    bool is16Bit;
+  } cases[] = {{11025, 1, true}, {22050, 2, true}, {44100, 2, true}, {44100, 1, true},
+               {48000, 2, false}, {16000, 1, false}, {22051, 2, true}};
+  const int settings[kMaxEqualizerBands] = {-15, 7, 0, -3, 15, 2, -9, 4, 11, -6};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " ch, " << (c.is16Bit ? 16 : 8));
+    std::vector<std::unique_ptr<CEqualizerBank>> banks;
+    std::vector<const CEqualizerBank*> designs;
+    for (int m = c.channels == 1 ? 0 : 1; m <= (c.channels == 1 ? 0 : 2); ++m) {
+      banks.push_back(std::make_unique<CEqualizerBank>(c.rate, m));
+      designs.push_back(banks.back().get());
+    }
+    float gains[kMaxEqualizerBands];
+    for (int k = 0; k < kMaxEqualizerBands; ++k) gains[k] = EqualizerGain(settings[k], false);
+    CEqualizerLanes lanes(designs, gains, kEqualizerDivisor);
+    ASSERT_TRUE(lanes.IsValid());
+
+    const int frames = 3 * 700 + 123;  // blocks of 700, not a multiple of the lanes' chunk
+    const std::vector<std::int16_t> noise = toolbox_test::Noise(frames * c.channels, 30000);
+    std::vector<std::uint8_t> input(static_cast<std::size_t>(frames * c.channels) * (c.is16Bit ? 2 : 1));
+    if (c.is16Bit) {
+      std::memcpy(input.data(), noise.data(), input.size());
+    } else {
+      for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>((noise[i] >> 8) + 128);
+    }
+    const std::size_t frameBytes = input.size() / frames;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (auto& b : banks) b->Reset();
+      lanes.Reset();
+      std::vector<std::uint8_t> expected(input.size()), got(input.size(), 0xAA);
+      std::vector<float> accumulator(static_cast<std::size_t>(700 * c.channels));
+      for (int first = 0; first < frames; first += 700) {
+        const int n = std::min(700, frames - first);
+        const std::uint8_t* in = input.data() + first * frameBytes;
+        for (auto& b : banks) b->Run(gains, c.is16Bit, in, 0, n, expected.data() + first * frameBytes, accumulator.data(), 0);
+        lanes.Run(c.is16Bit, in, n, got.data() + first * frameBytes);
+      }
+      ASSERT_EQ(got, expected) << "pass " << pass;
+    }
+  }
+}
 
 TEST(EqualizerBank, BandCountsAndRateFactorsFollowTheRate) {
   struct Case {

@@ -12,6 +12,7 @@
 #include "toolbox/SplitDlg.h"
 #include "toolbox/RawToWavDlg.h"
 #include "toolbox/ResampleDlg.h"
+#include "toolbox/ResampleOrderDlg.h"
 #include "toolbox/TrimLengthDlg.h"
 #include "toolbox/StereoDlg.h"
 #include "toolbox/WavToRawDlg.h"
@@ -20,14 +21,16 @@
 #include "ui/OverViewLite.h"
 #include "ui/SharedFonts.h"
 #include "ui/SliderBar.h"
+#include "ui/SpinControl.h"
 
 namespace {
 
 QString g_folder;
 bool g_ok = true;
 
-void Save(CSkinDialog& dialog, const char* name) {
-  dialog.OnInitDialog();
+// init false: the caller has initialised the dialog and set it up for the picture.
+void Save(CSkinDialog& dialog, const char* name, bool init = true) {
+  if (init) dialog.OnInitDialog();
   const QString path = g_folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
   if (!dialog.grab().save(path)) {
     std::fprintf(stderr, "could not write %s\n", qPrintable(path));
@@ -126,6 +129,19 @@ int main(int argc, char** argv) {
     CTrimLengthDlg d(&host, 44 + 2646000 * 2, 44, 2);
     d.SetDestination(out);
     Save(d, "trim_length");
+  }
+  {
+    // At 50 %: the pitch indicator lit.
+    CTrimLengthDlg d(&host, 44 + 2646000 * 2, 44, 2);
+    d.SetDestination(out);
+    d.OnInitDialog();
+    d.SetItemText(1059, "50.5");
+    d.OnSpin(1188, SB_LINEDOWN);
+    Save(d, "trim_length_lit", false);
+  }
+  {
+    CResampleOrderDlg d(host.GetSampleRate(), out);
+    Save(d, "resample_order");
   }
   {
     int settings[10] = {-6, -3, 0, 2, 4, 6, 3, 0, -2, -15};
