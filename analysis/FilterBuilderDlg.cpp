@@ -151,10 +151,10 @@ void CFilterBuilderDlg::StoreInfo() {
   if (CFilter* filter = document_->GetFilter(-1)) filter->info = GetItemText(kInfoId);
 }
 
-void CFilterBuilderDlg::SaveDocument() {
+bool CFilterBuilderDlg::SaveDocument() {
   StoreInfo();
-  if (templateId_ == kBrowserTemplateId) return;
-  document_->SaveFile(SettingsPath());
+  if (templateId_ == kBrowserTemplateId) return true;
+  return document_->SaveFile(SettingsPath());
 }
 
 void CFilterBuilderDlg::Post(unsigned id) {
@@ -272,7 +272,8 @@ void CFilterBuilderDlg::OnInsertMyFilter() {
 
 void CFilterBuilderDlg::OnTest() {
   if (running_) return;
-  SaveDocument();
+  // A failed save keeps the dialog open, so that no edit is lost.
+  if (!SaveDocument()) return;
   EndDialog(static_cast<int>(kTestId));
   FilterDialogReturnStack().push_back(templateId_);
   Post(kCmdTestMyFilter);
@@ -280,7 +281,7 @@ void CFilterBuilderDlg::OnTest() {
 
 void CFilterBuilderDlg::OnFilterBuilder() {
   if (running_) return;
-  SaveDocument();
+  if (!SaveDocument()) return;
   EndDialog(IDOK);
   FilterDialogReturnStack().push_back(templateId_);
   Post(kCmdFilterBuilder);
@@ -288,15 +289,15 @@ void CFilterBuilderDlg::OnFilterBuilder() {
 
 void CFilterBuilderDlg::OnMyFilter() {
   if (running_) return;
+  if (!SaveDocument()) return;
   FilterDialogReturnStack().clear();
-  SaveDocument();
   EndDialog(IDOK);
   Post(kCmdMyFilter);
 }
 
 void CFilterBuilderDlg::OnOK() {
   if (running_) return;
-  SaveDocument();
+  if (!SaveDocument()) return;
   EndDialog(IDOK);
   if (templateId_ == kBrowserTemplateId) return;
   auto& stack = FilterDialogReturnStack();
@@ -316,8 +317,8 @@ void CFilterBuilderDlg::OnCancel() {
     breakRequested_ = true;
     return;
   }
+  if (!SaveDocument()) return;
   if (templateId_ != kBrowserTemplateId) FilterDialogReturnStack().clear();
-  SaveDocument();
   EndDialog(IDCANCEL);
 }
 
@@ -412,7 +413,7 @@ void CFilterBuilderDlg::OnProcess() {
   EndRun();
   if (outcome.refused || stopped) return;
   // As Close does (the document saved, the return stack honoured), but ending with 1222 so
-  // that the command opens the results.
+  // that the command opens the results (also when the save failed: the run is done).
   OnOK();
   EndDialog(static_cast<int>(kProcessId));
 }

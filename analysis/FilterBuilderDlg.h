@@ -103,8 +103,8 @@ class CFilterBuilderDlg : public CAuditionDlg, public IFilterRunHost {
   void OnInsertMyFilter();
   void SetMode(int mode);
   // The info box into the current filter and, except in the browser, the document to its
-  // file.
-  void SaveDocument();
+  // file. False when the file could not be written (reported): the dialog then stays open.
+  bool SaveDocument();
 
   // Before a Process or a test run: the filter must agree to run; controls disabled,
   // Process becomes Break. False when the run may not start.

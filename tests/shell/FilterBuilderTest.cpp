@@ -257,6 +257,28 @@ TEST_F(FilterBuilderTest, DamagedFileIsReportedOnceAndLeftAlone) {
   EXPECT_EQ(testing_support::ReadFileBytes(DocPath()), damaged);  // nothing changed: not written over
 }
 
+TEST_F(FilterBuilderTest, AFailedSaveKeepsTheDialogOpen) {
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+  dialog.OnInitDialog();
+  dialog.OnCommand(CFilterBuilderDlg::kNewId);
+  // The file's place is taken by a folder: the save cannot succeed.
+  std::filesystem::create_directories(DocPath());
+  dialog.show();
+  for (unsigned id : {1u, 2u, CFilterBuilderDlg::kTestId, CFilterBuilderDlg::kMyFilterId}) {
+    user.Clear();
+    dialog.OnCommand(id);
+    EXPECT_TRUE(dialog.isVisible()) << id;
+    EXPECT_EQ(user.Messages().size(), 1u) << id;
+  }
+  EXPECT_TRUE(FilterDialogReturnStack().empty());
+  std::filesystem::remove(DocPath());
+  dialog.OnCommand(IDOK);
+  EXPECT_FALSE(dialog.isVisible());
+  CFilterBuilderDoc stored;
+  ASSERT_EQ(stored.LoadFile(DocPath()), FilterDocLoad::Loaded);
+  EXPECT_EQ(stored.GetFilterCount(), 2);
+}
+
 TEST_F(FilterBuilderTest, EscDuringARunIsBreakAndOpensNothing) {
   StoreDocument({{"Low", ""}}, [](CFilterBuilderDoc& doc) {
     doc.GetFilter(0)->InsertItemPair(1, FindFilterClass("CFilterLowPass"));
