@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "platform/StringTable.h"
+#include "storage/MessageBoxes.h"
 #include "ui/Resources.h"
 #include "ui/SkinDialog.h"
 
@@ -19,6 +21,28 @@ void FillCombo(CSkinDialog& dialog, unsigned id, const std::vector<const char*>&
   combo->clear();
   for (const char* item : items) combo->addItem(QString::fromLatin1(item));
   combo->setCurrentIndex(std::clamp(index, 0, combo->count() - 1));
+}
+
+bool ReadIntFields(CSkinDialog& dialog, std::initializer_list<IntField> fields) {
+  constexpr unsigned kMsgRange = 5526;
+  for (const IntField& f : fields) {
+    bool invalid = false;
+    const long v = dialog.GetItemInt(f.id, &invalid);
+    if (invalid || dialog.GetItemText(f.id).empty() || v < f.minimum || v > f.maximum) {
+      ShowError(plat::FormatText(plat::LoadString(kMsgRange).c_str(), f.minimum, f.maximum));
+      if (QWidget* edit = dialog.GetDlgItem(f.id)) edit->setFocus();
+      return false;
+    }
+    *f.value = static_cast<int>(v);
+  }
+  return true;
+}
+
+void FillSpectrumCombos(CSkinDialog& dialog, int dbMinIndex, int fftFrameIndex, int arFrameIndex, int arOrderIndex) {
+  FillCombo(dialog, 1089, kDbItems, dbMinIndex);
+  FillCombo(dialog, 1075, kFrameItems, fftFrameIndex);
+  FillCombo(dialog, 1086, kFrameItems, arFrameIndex);
+  FillCombo(dialog, 1088, kOrderItems, arOrderIndex);
 }
 
 int ComboIndex(const CSkinDialog& dialog, unsigned id) {

@@ -31,6 +31,21 @@ inline const std::vector<const char*> kDbItems = {"-40", "-50", "-60", "-70", "-
 inline const std::vector<const char*> kOrderItems = {"Auto", "4", "8", "12", "16", "20"};
 inline const std::vector<const char*> kAccuracyItems = {"Excellent", "Very good", "Good", "Pretty good", "Fair"};
 
+// An integer edit field of a dialog, its range and the value it sets.
+struct IntField {
+  unsigned id;
+  int minimum, maximum;
+  int* value;
+};
+// Reads the fields in order into their values. At the first one that is empty, not a
+// number or out of its range, shows the range message, gives that field the focus and
+// answers false (the fields before it are taken).
+bool ReadIntFields(CSkinDialog& dialog, std::initializer_list<IntField> fields);
+
+// The four combos the spectrum window and its settings dialog share (the same ids in both):
+// dB minimum (1089), FFT frame (1075), AR frame (1086) and AR order (1088), at the indexes.
+void FillSpectrumCombos(CSkinDialog& dialog, int dbMinIndex, int fftFrameIndex, int arFrameIndex, int arOrderIndex);
+
 // Registers the button pictures of the analysis tools (once).
 void RegisterAnalysisArtwork();
 

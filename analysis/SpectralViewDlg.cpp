@@ -26,7 +26,6 @@ namespace {
 
 constexpr unsigned kMsgTooShort = 5339, kMsgTitle = 5340, kLeftTitle = 5161, kRightTitle = 5160;
 constexpr unsigned kCmdSpectrum = 40042;
-constexpr unsigned kMsgRange = 5526;
 constexpr int kPoints = 64;  // W
 constexpr unsigned kOverview = 1127, kSurface = 1126, kSlider = 1150;
 constexpr unsigned kFrameEdit = 1129, kFrameSpin = 1128, kZoomEdit = 1148, kZoomSpin = 1145;
@@ -50,16 +49,16 @@ DialogTemplate ViewTemplate() {
   add(ControlKind::SkinButton, 1130, "$BMP_3DSP_CENTER", QRect(570, 192, 30, 24));
   add(ControlKind::SkinButton, 1025, "$BMP_3DSP_RIGHT", QRect(604, 192, 30, 24));
   add(ControlKind::SkinButton, 1124, "$BMP_3DSP_DOWN", QRect(570, 218, 30, 24));
-  add(ControlKind::GroupBox, kNoControlId, "Cross-section", QRect(500, 252, 170, 46));
-  add(ControlKind::RadioButton, 1137, "N&one", QRect(506, 272, 52, 18));
-  add(ControlKind::RadioButton, 1138, "&Time", QRect(558, 272, 52, 18));
-  add(ControlKind::RadioButton, 1139, "F&req.", QRect(610, 272, 58, 18));
-  add(ControlKind::GroupBox, kNoControlId, "Frequency", QRect(500, 302, 170, 64));
-  add(ControlKind::Label, kFrequencyText, "11025", QRect(508, 344, 64, 18), kCtlRight);
-  add(ControlKind::Label, kNoControlId, "Hz", QRect(576, 344, 24, 18));
-  add(ControlKind::GroupBox, kNoControlId, "Method", QRect(500, 370, 170, 46));
-  add(ControlKind::RadioButton, 1143, "&FFT", QRect(512, 390, 60, 18));
-  add(ControlKind::RadioButton, 1144, "&AR", QRect(584, 390, 60, 18));
+  add(ControlKind::GroupBox, kNoControlId, "Cross-section", QRect(500, 252, 170, 66));
+  add(ControlKind::RadioButton, 1137, "N&one", QRect(512, 272, 66, 18));
+  add(ControlKind::RadioButton, 1138, "&Time", QRect(584, 272, 70, 18));
+  add(ControlKind::RadioButton, 1139, "F&req.", QRect(512, 294, 66, 18));
+  add(ControlKind::GroupBox, kNoControlId, "Frequency", QRect(500, 322, 170, 64));
+  add(ControlKind::Label, kFrequencyText, "11025", QRect(508, 364, 64, 18), kCtlRight);
+  add(ControlKind::Label, kNoControlId, "Hz", QRect(576, 364, 24, 18));
+  add(ControlKind::GroupBox, kNoControlId, "Method", QRect(500, 390, 170, 46));
+  add(ControlKind::RadioButton, 1143, "&FFT", QRect(512, 410, 60, 18));
+  add(ControlKind::RadioButton, 1144, "&AR", QRect(584, 410, 60, 18));
   add(ControlKind::Label, kNoControlId, "Zoom:", QRect(10, 448, 42, 18));
   add(ControlKind::Edit, kZoomEdit, "", QRect(54, 445, 48, 22));
   add(ControlKind::Label, kNoControlId, "ms", QRect(124, 448, 22, 18));
@@ -139,7 +138,7 @@ CSpectralViewDlg::CSpectralViewDlg(IAnalysisWindow* window, QWidget* parent, con
   surface_->setGeometry(10, 106, 480, 330);
   slider_ = new QSlider(Qt::Horizontal, this);
   SetControlId(slider_, kSlider);
-  slider_->setGeometry(508, 320, 154, 22);
+  slider_->setGeometry(508, 340, 154, 22);
   slider_->setRange(0, kPoints - 1);
   connect(slider_, &QSlider::actionTriggered, this, [this](int action) { OnSlider(action); });
   connect(slider_, &QSlider::sliderReleased, this, [this] { OnSlider(QAbstractSlider::SliderNoAction); });
@@ -336,23 +335,9 @@ void CSpectralViewDlg::SetFrame(int frame, bool fromOverview) {
 
 bool CSpectralViewDlg::Validate() {
   const int frames = GetSpectralViewSettings().frames;
-  struct Field {
-    unsigned id;
-    int minimum, maximum;
-    int* value;
-  };
   int frame = current_;
-  const Field fields[] = {{kFrameEdit, 0, frames - 1, &frame}, {kZoomEdit, 1, 1000, &zoom_}, {kScaleEdit, 1, 32, &scale_}};
-  for (const Field& f : fields) {
-    bool invalid = false;
-    const long v = GetItemInt(f.id, &invalid);
-    if (invalid || GetItemText(f.id).empty() || v < f.minimum || v > f.maximum) {
-      ShowError(plat::FormatText(plat::LoadString(kMsgRange).c_str(), f.minimum, f.maximum));
-      if (QWidget* edit = GetDlgItem(f.id)) edit->setFocus();
-      return false;
-    }
-    *f.value = static_cast<int>(v);
-  }
+  if (!ReadIntFields(*this, {{kFrameEdit, 0, frames - 1, &frame}, {kZoomEdit, 1, 1000, &zoom_}, {kScaleEdit, 1, 32, &scale_}}))
+    return false;
   if (frame != current_) SetFrame(frame, false);
   return true;
 }

@@ -21,37 +21,37 @@ constexpr unsigned kCmdSpectralView = 40070;
 constexpr unsigned kLeftTitle = 5161, kRightTitle = 5160;
 
 DialogTemplate FullTemplate() {
-  DialogTemplate t{CSpectrumDlg::kFullTemplate, "Spectrum", QSize(560, 390), {}, true};
+  DialogTemplate t{CSpectrumDlg::kFullTemplate, "Spectrum", QSize(560, 396), {}, true};
   auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0) {
     t.controls.push_back({kind, id, text, r, flags});
   };
   add(ControlKind::Frame, CSpectrumDlg::kPlotFrame, "", QRect(21, 8, 518, 236), kCtlHidden);
-  add(ControlKind::GroupBox, kNoControlId, "Scale", QRect(8, 250, 136, 64));
+  add(ControlKind::GroupBox, kNoControlId, "Scale", QRect(8, 250, 136, 70));
   add(ControlKind::RadioButton, 1078, "L&og.", QRect(18, 268, 55, 18));
   add(ControlKind::RadioButton, 1077, "Li&n.", QRect(78, 268, 55, 18));
   add(ControlKind::Label, kNoControlId, "Min. [dB]:", QRect(18, 292, 60, 18));
   add(ControlKind::ComboBox, 1089, "", QRect(78, 289, 58, 22));
-  add(ControlKind::GroupBox, kNoControlId, "FFT", QRect(150, 250, 176, 64));
+  add(ControlKind::GroupBox, kNoControlId, "FFT", QRect(150, 250, 176, 70));
   add(ControlKind::CheckBox, 1081, "&FFT ", QRect(160, 268, 55, 18));
   add(ControlKind::Label, kNoControlId, "Frame:", QRect(218, 270, 42, 18));
-  add(ControlKind::ComboBox, 1075, "", QRect(258, 266, 62, 22));
+  add(ControlKind::ComboBox, 1075, "", QRect(262, 266, 58, 22));
   add(ControlKind::CheckBox, 1083, "&Windowing ", QRect(160, 292, 110, 18));
-  add(ControlKind::GroupBox, kNoControlId, "AR", QRect(332, 250, 220, 64));
+  add(ControlKind::GroupBox, kNoControlId, "AR", QRect(332, 250, 220, 70));
   add(ControlKind::CheckBox, 1082, "&AR", QRect(342, 268, 50, 18));
   add(ControlKind::Label, kNoControlId, "Frame:", QRect(400, 270, 42, 18));
   add(ControlKind::ComboBox, 1086, "", QRect(444, 266, 62, 22));
   add(ControlKind::Label, kNoControlId, "Order:", QRect(400, 292, 42, 18));
   add(ControlKind::ComboBox, 1088, "", QRect(444, 289, 62, 22));
-  add(ControlKind::Edit, CSpectrumPlotWnd::kFrequencyField, "", QRect(10, 324, 70, 22), kCtlDisabled | kCtlRight);
-  add(ControlKind::Label, kNoControlId, "Hz", QRect(84, 327, 20, 18));
-  add(ControlKind::CheckBox, 1071, "&Info", QRect(112, 326, 55, 18));
-  add(ControlKind::CheckBox, 1090, "&Left", QRect(172, 326, 55, 18));
-  add(ControlKind::CheckBox, 1091, "Rig&ht", QRect(232, 326, 62, 18));
-  add(ControlKind::CheckBox, 1085, "No&rmalize", QRect(300, 326, 90, 18));
-  add(ControlKind::CheckBox, 1087, "Au&to ", QRect(396, 326, 60, 18));
-  add(ControlKind::SkinButton, CSpectrumDlg::kUpdateButton, "#@&Update", QRect(312, 354, 84, 28));
-  add(ControlKind::SkinButton, CSpectrumDlg::kSpectralViewButton, "#BMP_SPECTRUM3DD", QRect(404, 354, 44, 28));
-  add(ControlKind::SkinButton, CSpectrumDlg::kCloseButton, "#@Close", QRect(456, 354, 84, 28));
+  add(ControlKind::Edit, CSpectrumPlotWnd::kFrequencyField, "", QRect(10, 330, 70, 22), kCtlDisabled | kCtlRight);
+  add(ControlKind::Label, kNoControlId, "Hz", QRect(84, 333, 20, 18));
+  add(ControlKind::CheckBox, 1071, "&Info", QRect(112, 332, 55, 18));
+  add(ControlKind::CheckBox, 1090, "&Left", QRect(172, 332, 55, 18));
+  add(ControlKind::CheckBox, 1091, "Rig&ht", QRect(232, 332, 62, 18));
+  add(ControlKind::CheckBox, 1085, "No&rmalize", QRect(300, 332, 90, 18));
+  add(ControlKind::CheckBox, 1087, "Au&to ", QRect(396, 332, 60, 18));
+  add(ControlKind::SkinButton, CSpectrumDlg::kUpdateButton, "#@&Update", QRect(312, 360, 84, 28));
+  add(ControlKind::SkinButton, CSpectrumDlg::kSpectralViewButton, "#BMP_SPECTRUM3DD", QRect(404, 360, 44, 28));
+  add(ControlKind::SkinButton, CSpectrumDlg::kCloseButton, "#@Close", QRect(456, 360, 84, 28));
   return t;
 }
 
@@ -100,10 +100,8 @@ CSpectrumDlg::~CSpectrumDlg() {
 
 void CSpectrumDlg::InitControls() {
   if (full_) {
-    FillCombo(*this, 1089, kDbItems, analyzer_.dbMinIndex);
-    FillCombo(*this, 1075, kFrameItems, analyzer_.fftFrameIndex);
-    FillCombo(*this, 1086, kFrameItems, analyzer_.arFrameIndex);
-    FillCombo(*this, 1088, kOrderItems, analyzer_.arOrderIndex);
+    FillSpectrumCombos(*this, analyzer_.dbMinIndex, analyzer_.fftFrameIndex, analyzer_.arFrameIndex,
+                       analyzer_.arOrderIndex);
     MakeRadioGroup(*this, {1078, 1077});
     SetChecked(*this, analyzer_.linear ? 1077 : 1078, true);
     SetChecked(*this, 1081, analyzer_.fftOn);

@@ -12,11 +12,11 @@ using namespace analysis_ui;
 
 namespace {
 
-constexpr unsigned kMsgSaved = 5343, kMsgRange = 5526;
+constexpr unsigned kMsgSaved = 5343;
 constexpr unsigned kFramesEdit = 1058, kFramesSpin = 1133, kZoomEdit = 1148, kZoomSpin = 1145;
 
 DialogTemplate SettingsTemplate() {
-  DialogTemplate t{CSpectrumSettingsDlg::kTemplate, "Spectrum Settings", QSize(400, 276), {}, false};
+  DialogTemplate t{CSpectrumSettingsDlg::kTemplate, "Spectrum Settings", QSize(400, 278), {}, false};
   auto add = [&t](ControlKind kind, int id, const char* text, QRect r, unsigned flags = 0) {
     t.controls.push_back({kind, id, text, r, flags});
   };
@@ -28,25 +28,25 @@ DialogTemplate SettingsTemplate() {
   add(ControlKind::GroupBox, kNoControlId, "Frequency marking", QRect(200, 8, 190, 70));
   add(ControlKind::RadioButton, 1193, "&Line", QRect(212, 28, 80, 18));
   add(ControlKind::RadioButton, 1194, "Poin&ts", QRect(212, 50, 80, 18));
-  add(ControlKind::GroupBox, kNoControlId, "FFT", QRect(10, 84, 180, 84));
+  add(ControlKind::GroupBox, kNoControlId, "FFT", QRect(10, 84, 180, 96));
   add(ControlKind::CheckBox, 1081, "&FFT ", QRect(20, 104, 60, 18));
-  add(ControlKind::Label, kNoControlId, "Frame:", QRect(20, 128, 50, 18));
-  add(ControlKind::ComboBox, 1075, "", QRect(90, 125, 72, 22));
-  add(ControlKind::CheckBox, 1083, "&Windowing ", QRect(20, 148, 120, 18));
-  add(ControlKind::GroupBox, kNoControlId, "AR", QRect(200, 84, 190, 84));
+  add(ControlKind::Label, kNoControlId, "Frame:", QRect(20, 129, 50, 18));
+  add(ControlKind::ComboBox, 1075, "", QRect(90, 126, 72, 22));
+  add(ControlKind::CheckBox, 1083, "&Windowing ", QRect(20, 154, 120, 18));
+  add(ControlKind::GroupBox, kNoControlId, "AR", QRect(200, 84, 190, 96));
   add(ControlKind::CheckBox, 1082, "&AR", QRect(212, 104, 60, 18));
-  add(ControlKind::Label, kNoControlId, "Frame:", QRect(212, 128, 50, 18));
-  add(ControlKind::ComboBox, 1086, "", QRect(290, 125, 72, 22));
-  add(ControlKind::Label, kNoControlId, "Order:", QRect(212, 150, 50, 18));
-  add(ControlKind::ComboBox, 1088, "", QRect(290, 147, 72, 22));
-  add(ControlKind::Label, kNoControlId, "Number of frames:", QRect(20, 184, 130, 18));
-  add(ControlKind::Edit, kFramesEdit, "", QRect(150, 181, 50, 22));
-  add(ControlKind::Label, kNoControlId, "Zoom:", QRect(232, 184, 50, 18));
-  add(ControlKind::Edit, kZoomEdit, "", QRect(290, 181, 50, 22));
-  add(ControlKind::Label, kNoControlId, "ms", QRect(362, 184, 24, 18));
-  add(ControlKind::SkinButton, 1, "#@OK", QRect(30, 234, 100, 28), kCtlDefault);
-  add(ControlKind::SkinButton, CSpectrumSettingsDlg::kSaveButton, "#@&Save", QRect(150, 234, 100, 28));
-  add(ControlKind::SkinButton, 2, "#@Cancel", QRect(270, 234, 100, 28));
+  add(ControlKind::Label, kNoControlId, "Frame:", QRect(212, 129, 50, 18));
+  add(ControlKind::ComboBox, 1086, "", QRect(290, 126, 72, 22));
+  add(ControlKind::Label, kNoControlId, "Order:", QRect(212, 155, 50, 18));
+  add(ControlKind::ComboBox, 1088, "", QRect(290, 152, 72, 22));
+  add(ControlKind::Label, kNoControlId, "Number of frames:", QRect(20, 195, 130, 18));
+  add(ControlKind::Edit, kFramesEdit, "", QRect(150, 192, 50, 22));
+  add(ControlKind::Label, kNoControlId, "Zoom:", QRect(232, 195, 50, 18));
+  add(ControlKind::Edit, kZoomEdit, "", QRect(290, 192, 50, 22));
+  add(ControlKind::Label, kNoControlId, "ms", QRect(362, 195, 24, 18));
+  add(ControlKind::SkinButton, 1, "#@OK", QRect(30, 236, 100, 28), kCtlDefault);
+  add(ControlKind::SkinButton, CSpectrumSettingsDlg::kSaveButton, "#@&Save", QRect(150, 236, 100, 28));
+  add(ControlKind::SkinButton, 2, "#@Cancel", QRect(270, 236, 100, 28));
   return t;
 }
 
@@ -73,8 +73,8 @@ CSpectrumSettingsDlg::CSpectrumSettingsDlg(const SpectrumFileValues& values, QWi
     });
     return spin;
   };
-  framesSpin_ = makeSpin(kFramesSpin, QRect(201, 181, 16, 22), "15,61,31");
-  zoomSpin_ = makeSpin(kZoomSpin, QRect(341, 181, 16, 22), "1,1000,32");
+  framesSpin_ = makeSpin(kFramesSpin, QRect(201, 192, 16, 22), "15,61,31");
+  zoomSpin_ = makeSpin(kZoomSpin, QRect(341, 192, 16, 22), "1,1000,32");
   MakeRadioGroup(*this, {1078, 1077});
   MakeRadioGroup(*this, {1193, 1194});
 }
@@ -89,10 +89,7 @@ bool CSpectrumSettingsDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   SetChecked(*this, values_.linear ? 1077 : 1078, true);
   SetChecked(*this, values_.frequencyMarking ? 1194 : 1193, true);
-  FillCombo(*this, 1089, kDbItems, values_.dbMinIndex);
-  FillCombo(*this, 1075, kFrameItems, values_.fftFrameIndex);
-  FillCombo(*this, 1086, kFrameItems, values_.arFrameIndex);
-  FillCombo(*this, 1088, kOrderItems, values_.arOrderIndex);
+  FillSpectrumCombos(*this, values_.dbMinIndex, values_.fftFrameIndex, values_.arFrameIndex, values_.arOrderIndex);
   SetChecked(*this, 1081, values_.methodFft);
   SetChecked(*this, 1082, !values_.methodFft);
   SetChecked(*this, 1083, values_.windowing);
@@ -102,22 +99,7 @@ bool CSpectrumSettingsDlg::OnInitDialog() {
 }
 
 bool CSpectrumSettingsDlg::Validate() {
-  struct Field {
-    unsigned id;
-    int minimum, maximum;
-    int* value;
-  };
-  const Field fields[] = {{kFramesEdit, 15, 61, &values_.frames}, {kZoomEdit, 1, 1000, &values_.zoom}};
-  for (const Field& f : fields) {
-    bool invalid = false;
-    const long v = GetItemInt(f.id, &invalid);
-    if (invalid || GetItemText(f.id).empty() || v < f.minimum || v > f.maximum) {
-      ShowError(plat::FormatText(plat::LoadString(kMsgRange).c_str(), f.minimum, f.maximum));
-      if (QWidget* edit = GetDlgItem(f.id)) edit->setFocus();
-      return false;
-    }
-    *f.value = static_cast<int>(v);
-  }
+  if (!ReadIntFields(*this, {{kFramesEdit, 15, 61, &values_.frames}, {kZoomEdit, 1, 1000, &values_.zoom}})) return false;
   // A typed even number of frames takes the next odd one, so the current frame has a middle.
   if (values_.frames % 2 == 0) values_.frames = std::min(values_.frames + 1, 61);
   values_.linear = IsChecked(*this, 1077);

@@ -234,7 +234,7 @@ QImage Scale(bool left) {
     for (int k = 0; k < 9; ++k) {
       const int y = 146 - (k + 1) * 16 + 9;
       p.drawLine(left ? 28 : 0, y, left ? 31 : 3, y);
-      p.drawText(QRect(left ? 0 : 5, y - 6, 26, 12), (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+      p.drawText(QRect(left ? 0 : 7, y - 6, left ? 26 : 25, 12), (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                  QString::fromLatin1(kLabels[k]));
     }
   }, Qt::transparent);

@@ -29,47 +29,47 @@ QRect Du(int x, int y, int w, int h) {
 
 DialogTemplate FormTemplate() {
   using V = CBurnletView;
-  DialogTemplate t{V::kTemplateId, "", QSize(Du(0, 0, 413, 216).size()), {}, false};
+  DialogTemplate t{V::kTemplateId, "", QSize(Du(0, 0, 483, 216).size()), {}, false};
   auto add = [&t](ControlKind kind, int id, const char* text, QRect rect, unsigned flags = 0) {
     t.controls.push_back({kind, id, text, rect, flags});
   };
   const int none = kNoControlId;
-  add(ControlKind::Frame, V::kPanelLeft, "", Du(5, 4, 211, 209));
-  add(ControlKind::Frame, V::kPanelRight, "", Du(226, 4, 185, 209));
+  add(ControlKind::Frame, V::kPanelLeft, "", Du(5, 4, 231, 209));
+  add(ControlKind::Frame, V::kPanelRight, "", Du(246, 4, 235, 209));
   add(ControlKind::Label, none, "File name:", Du(14, 13, 47, 9));
-  add(ControlKind::Edit, V::kFileNames, "", Du(13, 24, 80, 13), kCtlReadOnly);
-  add(ControlKind::ListBox, V::kFileList, "", Du(13, 44, 80, 89));
-  add(ControlKind::Label, none, "Directories:", Du(103, 13, 47, 9));
-  add(ControlKind::Label, V::kDirectoryText, "", Du(103, 26, 104, 9));
-  add(ControlKind::ListBox, V::kDirectories, "", Du(103, 44, 104, 89));
+  add(ControlKind::Edit, V::kFileNames, "", Du(13, 24, 100, 13), kCtlReadOnly);
+  add(ControlKind::ListBox, V::kFileList, "", Du(13, 44, 100, 89));
+  add(ControlKind::Label, none, "Directories:", Du(123, 13, 47, 9));
+  add(ControlKind::Label, V::kDirectoryText, "", Du(123, 26, 104, 9));
+  add(ControlKind::ListBox, V::kDirectories, "", Du(123, 44, 104, 89));
   add(ControlKind::Label, none, "File type:", Du(13, 137, 47, 10));
-  add(ControlKind::ComboBox, V::kFileType, "", Du(13, 147, 80, 13));
-  add(ControlKind::Label, none, "Drives:", Du(103, 137, 47, 10));
-  add(ControlKind::ComboBox, V::kDrives, "", Du(103, 147, 104, 13));
+  add(ControlKind::ComboBox, V::kFileType, "", Du(13, 147, 100, 13));
+  add(ControlKind::Label, none, "Drives:", Du(123, 137, 47, 10));
+  add(ControlKind::ComboBox, V::kDrives, "", Du(123, 147, 104, 13));
   add(ControlKind::SkinButton, V::kAdd, "#@Add", Du(13, 167, 54, 14), kCtlDisabled);
-  add(ControlKind::SkinButton, V::kAddAs, "#@Add as", Du(84, 167, 54, 14));
-  add(ControlKind::SkinButton, V::kAddAll, "#@Add all", Du(153, 167, 54, 14));
-  add(ControlKind::SkinButton, V::kPlay, "#@Play", Du(40, 190, 54, 14));
-  add(ControlKind::SkinButton, V::kFileInfo, "#@Info", Du(123, 190, 54, 14));
-  add(ControlKind::Label, none, "File:", Du(233, 16, 30, 9));
-  add(ControlKind::Label, V::kEntryPath, "", Du(233, 29, 150, 9));
-  add(ControlKind::ListBox, V::kPlaylist, "", Du(233, 44, 150, 89));
-  add(ControlKind::SkinButton, V::kMoveUp, "#BMP_ARROWCURLUP", Du(389, 44, 14, 14));
-  add(ControlKind::SkinButton, V::kSpeaker, "#BMP_SPEAKER", Du(389, 81, 14, 14));
-  add(ControlKind::SkinButton, V::kMoveDown, "#BMP_ARROWCURLDOWN", Du(389, 119, 14, 14));
-  add(ControlKind::Label, none, "Total playing time:", Du(236, 141, 80, 9));
-  add(ControlKind::Label, V::kTotalTime, "", Du(318, 141, 56, 9), kCtlRight);
-  add(ControlKind::Label, none, "Number of bytes:", Du(236, 150, 80, 9));
-  add(ControlKind::Label, V::kTotalBytes, "", Du(318, 150, 56, 9), kCtlRight);
-  add(ControlKind::SkinButton, V::kRemove, "#@Remove", Du(234, 167, 54, 14), kCtlDisabled);
-  add(ControlKind::SkinButton, V::kRename, "#@Rename", Du(291, 167, 54, 14));
-  add(ControlKind::SkinButton, V::kEntryInfo, "#@Info", Du(348, 167, 54, 14));
-  add(ControlKind::SkinButton, V::kPrevious, "%BMP_LEFTARROW+BAR", Du(234, 190, 28, 14));
-  add(ControlKind::SkinButton, V::kStop, "%BMP_STOP", Du(262, 190, 28, 14));
-  add(ControlKind::SkinButton, V::kPause, "%BMP_PAUSE", Du(290, 190, 28, 14));
-  add(ControlKind::SkinButton, V::kPlayList, "%BMP_RIGHTARROWSINGLE", Du(318, 190, 28, 14));
-  add(ControlKind::SkinButton, V::kNext, "%BMP_RIGHTARROW+BAR", Du(346, 190, 28, 14));
-  add(ControlKind::SkinButton, V::kPlayMode, "#BMP_MODELOOP2", Du(374, 190, 28, 14));
+  add(ControlKind::SkinButton, V::kAddAs, "#@Add as", Du(93, 167, 54, 14));
+  add(ControlKind::SkinButton, V::kAddAll, "#@Add all", Du(173, 167, 54, 14));
+  add(ControlKind::SkinButton, V::kPlay, "#@Play", Du(50, 190, 54, 14));
+  add(ControlKind::SkinButton, V::kFileInfo, "#@Info", Du(137, 190, 54, 14));
+  add(ControlKind::Label, none, "File:", Du(253, 16, 30, 9));
+  add(ControlKind::Label, V::kEntryPath, "", Du(253, 29, 200, 9));
+  add(ControlKind::ListBox, V::kPlaylist, "", Du(253, 44, 200, 89));
+  add(ControlKind::SkinButton, V::kMoveUp, "#BMP_ARROWCURLUP", Du(459, 44, 14, 14));
+  add(ControlKind::SkinButton, V::kSpeaker, "#BMP_SPEAKER", Du(459, 81, 14, 14));
+  add(ControlKind::SkinButton, V::kMoveDown, "#BMP_ARROWCURLDOWN", Du(459, 119, 14, 14));
+  add(ControlKind::Label, none, "Total playing time:", Du(256, 141, 80, 9));
+  add(ControlKind::Label, V::kTotalTime, "", Du(388, 141, 62, 9), kCtlRight);
+  add(ControlKind::Label, none, "Number of bytes:", Du(256, 150, 80, 9));
+  add(ControlKind::Label, V::kTotalBytes, "", Du(388, 150, 62, 9), kCtlRight);
+  add(ControlKind::SkinButton, V::kRemove, "#@Remove", Du(254, 167, 54, 14), kCtlDisabled);
+  add(ControlKind::SkinButton, V::kRename, "#@Rename", Du(336, 167, 54, 14));
+  add(ControlKind::SkinButton, V::kEntryInfo, "#@Info", Du(419, 167, 54, 14));
+  add(ControlKind::SkinButton, V::kPrevious, "%BMP_LEFTARROW+BAR", Du(279, 190, 28, 14));
+  add(ControlKind::SkinButton, V::kStop, "%BMP_STOP", Du(307, 190, 28, 14));
+  add(ControlKind::SkinButton, V::kPause, "%BMP_PAUSE", Du(335, 190, 28, 14));
+  add(ControlKind::SkinButton, V::kPlayList, "%BMP_RIGHTARROWSINGLE", Du(363, 190, 28, 14));
+  add(ControlKind::SkinButton, V::kNext, "%BMP_RIGHTARROW+BAR", Du(391, 190, 28, 14));
+  add(ControlKind::SkinButton, V::kPlayMode, "#BMP_MODELOOP2", Du(419, 190, 28, 14));
   return t;
 }
 
@@ -158,7 +158,15 @@ void CBurnletView::SelectEntry(int index) {
 
 void CBurnletView::ShowEntryPath() {
   const int s = Selection();
-  SetItemText(kEntryPath, s >= 0 && s < doc_.GetCount() ? doc_.GetPath(s) : std::string());
+  SetPathLabel(kEntryPath, s >= 0 && s < doc_.GetCount() ? doc_.GetPath(s) : std::string());
+}
+
+void CBurnletView::SetPathLabel(unsigned id, const std::string& path) {
+  QWidget* label = GetDlgItem(id);
+  if (!label) return;
+  const QString text = FromCp1252(path);
+  SetControlText(label, label->fontMetrics().elidedText(text, Qt::ElideLeft, label->width()));
+  label->setToolTip(text);
 }
 
 void CBurnletView::UpdateButtons() {

@@ -107,6 +107,9 @@ class CBurnletView : public CSkinDialog, public IPlaylistPlayerOwner {
   int Selection() const;  // the selected playlist entry, -1 for none
   void SelectEntry(int index);
   void ShowEntryPath();
+  // A path label: a path too long for it keeps its end (the part that names the file or
+  // folder) after an ellipsis; the whole path is the label's tooltip.
+  void SetPathLabel(unsigned id, const std::string& path);
   // Adds the named files of the browser in list order; answers how many were added.
   void AddFiles(const std::vector<int>& rows);
   std::string FilePathOfRow(int row) const;

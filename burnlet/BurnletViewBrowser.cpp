@@ -156,7 +156,7 @@ void CBurnletView::FillFileList() {
   files->blockSignals(false);
   UpdateFileNameEdit();
   UpdateButtons();
-  SetItemText(kDirectoryText, BrowserDirectory());
+  SetPathLabel(kDirectoryText, BrowserDirectory());
 }
 
 void CBurnletView::OnDblclkDirectories() {

@@ -43,6 +43,11 @@ void CCheckCdFormatDlg::SetFiles(std::vector<std::string> lines, int neededMb, c
 bool CCheckCdFormatDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   if (auto* list = qobject_cast<QListWidget*>(GetDlgItem(kListId))) {
+    // A line names a soundfile by its path and says why it is not in CD format: each wraps
+    // at the list's width so the whole line can be read without scrolling sideways.
+    list->setWordWrap(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
     list->clear();
     for (const std::string& line : lines_) list->addItem(FromCp1252(line));
   }

@@ -361,6 +361,7 @@ void CNoiseDlg::OnOK() {
   CNoiseRunParams params;
   FillNoiseRunParams(params, settings_, deHiss_);
   params.parentWindow = window_;
+  params.progressParent = progressFactory_;
   params.testRun = 1;
   params.keepResultOpen = 0;
   params.first = static_cast<int>(local_.first);

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "restore/NoiseSettings.h"
+#include "restore/ProgressWindow.h"
 #include "ui/SkinDialog.h"
 
 class IAuditionHost;
@@ -72,6 +73,8 @@ class CNoiseDlg : public CSkinDialog {
   void SetOutputPath(const std::string& path) { outputPath_ = path; }
   const std::string& GetOutputPath() const { return outputPath_; }
   void SetNoisePrintRunner(NoisePrintRunner runner) { noisePrintRunner_ = std::move(runner); }
+  // Where the test forms' preview runs show their (plain) progress window.
+  void SetProgressFactory(ProgressWindowFactory factory) { progressFactory_ = std::move(factory); }
 
   bool OnInitDialog() override;
   void OnOK() override;
@@ -124,4 +127,5 @@ class CNoiseDlg : public CSkinDialog {
   bool playing_ = false;
   QScrollBar* scroll_ = nullptr;
   NoisePrintRunner noisePrintRunner_;
+  ProgressWindowFactory progressFactory_;
 };

@@ -108,7 +108,10 @@ CNoiseEngine::~CNoiseEngine() {
 }
 
 void CNoiseEngine::RestoreSource() {
-  if (sourceTouched_) source_->SetExpand8Bit(previousExpand_);
+  if (sourceTouched_) {
+    source_->SetExpand8Bit(previousExpand_);
+    source_->SetCloseBetweenAccesses(previousCloseBetween_);
+  }
   sourceTouched_ = false;
 }
 
@@ -123,6 +126,9 @@ bool CNoiseEngine::Init(CNoiseRunParams* params) {
       return false;
     }
     previousExpand_ = source_->SetExpand8Bit(0);
+    // A window's file is closed between its accesses; reopening it for every frame would
+    // cost as much as the frame's arithmetic, so it stays open until the run is over.
+    previousCloseBetween_ = source_->SetCloseBetweenAccesses(0);
     sourceTouched_ = true;
     channels_ = header_.channels;
     eightBit_ = header_.bitsPerSample == 8;
@@ -532,6 +538,7 @@ int CNoiseEngine::Run(float* ratio) {
   }
   const auto started = std::chrono::steady_clock::now();
   if (!Prime()) return FailRun();
+  ProgressThrottle window(progress_.get());
 
   const std::int64_t total = plan_.frames;
   const std::int64_t half = v_ / 2;
@@ -564,7 +571,7 @@ int CNoiseEngine::Run(float* ratio) {
     if (params_->progressCallback) {
       stopped = params_->progressCallback(static_cast<double>(t) / static_cast<double>(total)) != 0;
     } else {
-      stopped = progress_->SetPercent(static_cast<int>(t * 100 / total)) != 0;
+      stopped = window.Report(static_cast<int>(t * 100 / total)) != 0;
     }
     if (stopped) break;
   }

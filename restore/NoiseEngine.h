@@ -95,6 +95,7 @@ class CNoiseEngine {
   CWaveFile* source_ = nullptr;
   WAVEFILEHEADER header_;
   int previousExpand_ = 1;
+  int previousCloseBetween_ = 0;
   bool sourceTouched_ = false;
   CWaveFile result_;
   bool resultOpen_ = false;

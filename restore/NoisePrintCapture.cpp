@@ -19,17 +19,22 @@ constexpr int kOrder = CNoiseModel::kOrder;
 constexpr int kInitialMeanSamples = 100;
 
 // Reads frames of one channel of a soundfile as float samples: 16-bit values as they are,
-// 8-bit bytes minus 128. The file's 8-bit expansion is off while the reader lives.
+// 8-bit bytes minus 128. While the reader lives the file's 8-bit expansion is off and the
+// file stays open between reads (a window's file is otherwise reopened for every frame).
 class ChannelReader {
  public:
   ChannelReader(CWaveFile& file, const WAVEFILEHEADER& format, int channel)
       : file_(file),
         previousExpand_(file.SetExpand8Bit(0)),
+        previousCloseBetween_(file.SetCloseBetweenAccesses(0)),
         channels_(format.channels),
         eightBit_(format.bitsPerSample == 8),
         offset_(format.channels == 2 && channel == 0 ? 1 : 0),
         raw_(static_cast<std::size_t>(kNoiseFrameSize[CNoisePrint::kFrameSizes - 1]) * 4) {}
-  ~ChannelReader() { file_.SetExpand8Bit(previousExpand_); }
+  ~ChannelReader() {
+    file_.SetExpand8Bit(previousExpand_);
+    file_.SetCloseBetweenAccesses(previousCloseBetween_);
+  }
   ChannelReader(const ChannelReader&) = delete;
   ChannelReader& operator=(const ChannelReader&) = delete;
 
@@ -46,6 +51,7 @@ class ChannelReader {
  private:
   CWaveFile& file_;
   int previousExpand_;
+  int previousCloseBetween_;
   std::size_t channels_;
   bool eightBit_;
   std::size_t offset_;  // of the channel within a frame [samples]
@@ -101,6 +107,7 @@ int CaptureNoisePrint(NoisePrintCaptureRequest& request, CNoisePrint& print) {
     return 1;
   }
   std::unique_ptr<plat::IProgress> progress = OpenProgressWindow(request.progressParent, ProgressKind::Plain);
+  ProgressThrottle window(progress.get());
   PumpMessages();
 
   const std::int64_t length = last - first + 1;
@@ -135,7 +142,7 @@ int CaptureNoisePrint(NoisePrintCaptureRequest& request, CNoisePrint& print) {
         ++count;
       }
       const auto percent = static_cast<int>((frames * s + j + 1) * 100 / (5 * frames));
-      if (progress->SetPercent(percent)) {
+      if (window.Report(percent)) {
         stopped = true;
         break;
       }

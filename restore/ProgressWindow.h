@@ -5,6 +5,7 @@
 // appears by handing a factory (its "progress parent"); without one the installed user
 // services make a plain progress dialog.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,3 +22,28 @@ inline std::unique_ptr<plat::IProgress> OpenProgressWindow(const ProgressWindowF
   std::unique_ptr<plat::IProgress> window = factory ? factory(kind) : nullptr;
   return window ? std::move(window) : plat::UserServices().CreateProgress("");
 }
+
+// Hands a run's progress to its window only when the whole percent changes or kMaxSilence
+// has passed since the last report (which keeps Stop and Esc answered on slow runs): every
+// report pumps the window system's events, and a report per frame of a fast run costs as
+// much as the frames themselves. After each report the processor's upper vector state is
+// cleared (see ProgressWindow.cpp). A null window takes nothing and never stops the run.
+class ProgressThrottle {
+ public:
+  static constexpr std::chrono::milliseconds kMaxSilence{100};
+
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // clock: the time source (tests); the steady clock when empty.
+  explicit ProgressThrottle(plat::IProgress* window, Clock clock = {})
+      : window_(window), clock_(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now)) {}
+
+  // The window's answer (non-zero: the user stopped the run); 0 for a report left out.
+  int Report(int percent);
+
+ private:
+  plat::IProgress* window_;
+  Clock clock_;
+  int last_ = -1;
+  std::chrono::steady_clock::time_point lastTime_{};
+};

@@ -173,7 +173,6 @@ class CBinaryWnd : public CSoundWnd {
   // The companion's channel as well unless follow is off.
   void SetShownChannel(int channel) override { SetShownChannel(channel, false); }
   void SetShownChannel(int channel, bool followCompanion);
-  void SetDisplayStart(std::int64_t value, int mode) override;
   // Up and Down go to the wave window while multiplier or Full synchronisation is on; in a
   // paint mode a key that moves the cursor paints the positions it passed.
   bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) override;
@@ -187,6 +186,8 @@ class CBinaryWnd : public CSoundWnd {
 
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;
+  // The cache, the cursor's visibility and the indicator boxes follow the view.
+  void DisplayStartMoved() override;
   // The plot's resizes lay the bit boxes out again.
   bool eventFilter(QObject* watched, QEvent* event) override;
   unsigned GetToolBarTemplate() const override { return kToolBarTemplate; }

@@ -5,5 +5,12 @@
 // the program's end.
 
 class CMainMDIFrame;
+class QWidget;
 
 void InstallNoiseHooks(CMainMDIFrame& frame);
+
+// The NoisePrint dialog for a caller that has no wave window of its own (the Filter
+// Builder's NoisePrint page): over the frame's source window when that is a wave window,
+// else without one (Take disabled; Audition plays sample file 0 through a wave window object
+// made for it and never shown).
+void RunNoisePrintDialog(CMainMDIFrame& frame, QWidget* owner);

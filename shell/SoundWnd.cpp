@@ -35,6 +35,7 @@
 #include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/SoundWndState.h"
 #include "ui/Cp1252.h"
 #include "ui/DialogTemplate.h"
 #include "ui/SharedFonts.h"
@@ -373,9 +374,22 @@ int CSoundWnd::SetResolution(int r) {
 }
 
 void CSoundWnd::SetDisplayStart(std::int64_t value, int mode) {
-  std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : GetLength() - value;
+  const std::int64_t length = GetLength();
+  std::int64_t start = mode == 0 ? value : mode == 1 ? displayStart_ + value : length - value;
+  if (isMinimized()) {
+    displayStart_ = std::max<std::int64_t>(start, 0);
+    SyncHorizontalBar();
+    return;
+  }
+  const int columns = GetColumnCount();
+  // At most 20 columns beyond the end of the file are shown.
+  start = std::min<std::int64_t>(start, length - static_cast<std::int64_t>(resolution_) * (columns - 20));
+  const std::int64_t before = displayStart_;
   displayStart_ = std::max<std::int64_t>(start, 0);
   SyncHorizontalBar();
+  DisplayStartMoved();
+  if (IsActiveWindow()) UpdatePositionStrip();
+  if (notify_ && frame_ && displayStart_ != before) frame_->Synchronize(this, kSyncCursor);
 }
 
 void CSoundWnd::SyncHorizontalBar() {
@@ -1174,4 +1188,49 @@ void CSoundWnd::ReportClosed() {
   if (reported_ || !frame_) return;
   reported_ = true;
   frame_->SoundWindowClosed(this);
+}
+
+void CSoundWnd::SaveViewState(CSoundWndState& state, char kind) const {
+  state.kind = kind;
+  state.path = GetPathName();
+  state.title = windowTitle().toStdString();
+  const QRect normal = isMinimized() || isMaximized() ? normalGeometry() : geometry();
+  const auto i16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+  state.normalRect = {i16(normal.left()), i16(normal.top()), i16(normal.right() + 1), i16(normal.bottom() + 1)};
+  state.minimised = isMinimized();
+  state.maximised = isMaximized();
+  const auto i32 = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -1, 0x7FFFFFFF));
+  };
+  state.displayStart = i32(displayStart_);
+  state.cursor = i32(cursor_);
+  state.selectionShown = selectionShown_;
+  state.selectionLow = i32(std::min(anchor_, end_));
+  state.selectionHigh = i32(std::max(anchor_, end_));
+  state.resolution = resolution_;
+  state.toolBarVisible = IsToolBarVisible();
+  state.blockLow = i32(blockLo_);
+  state.blockHigh = i32(blockHi_);
+}
+
+void CSoundWnd::RestorePlacement(const CSoundWndState& state) {
+  const QRect normal(QPoint(state.normalRect[0], state.normalRect[1]),
+                     QPoint(state.normalRect[2] - 1, state.normalRect[3] - 1));
+  if (normal.width() > 40 && normal.height() > 40) setGeometry(normal);
+}
+
+void CSoundWnd::RestoreViewAndShow(const CSoundWndState& state) {
+  resolution_ = state.resolution;
+  UpdateScrollRanges();
+  SetDisplayStart(state.displayStart, 0);
+  cursor_ = state.cursor;
+  keyAnchor_ = cursor_;
+  anchor_ = state.selectionLow;
+  end_ = state.selectionHigh;
+  selectionShown_ = state.selectionShown && anchor_ != end_;
+  for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
+  notify_ = true;
+  ready_ = true;
+  if (state.minimised) showMinimized();
+  Repaint();
 }

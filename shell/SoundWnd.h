@@ -17,6 +17,7 @@
 #include "storage/SetupRecord.h"
 
 class CBufferedFile;
+struct CSoundWndState;
 class QPainter;
 class QScrollBar;
 class QTimer;
@@ -45,8 +46,10 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   int SetResolution(int r) override;
   int GetResolution() const override { return resolution_; }
   std::int64_t GetDisplayStart() const override { return displayStart_; }
-  // mode 0: start := value, 1: start += value, 2: start := length - value. The horizontal
-  // bar follows.
+  // mode 0: start := value, 1: start += value, 2: start := length - value; never before the
+  // file's start and, unless the window is minimised, showing at most 20 columns beyond its
+  // end. The horizontal bar follows, then the window's own view (DisplayStartMoved), the
+  // position strip, and the synchronised windows when the start changed.
   void SetDisplayStart(std::int64_t value, int mode) override;
   virtual void UpdateScrollRanges();
   int GetScrollMaximum() const { return scrollMax_; }
@@ -217,6 +220,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void SyncHorizontalBar();
   // The view follows the vertical bar's position.
   virtual void SyncVerticalFromScrollBar(int) {}
+  // The display start moved (not minimised): the window's cached view follows.
+  virtual void DisplayStartMoved() {}
   int vScrollStep_ = 0;
   // Builds (or rebuilds) the in-window toolbar from its template and places it.
   void LayoutToolBar();
@@ -281,6 +286,15 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   bool RebuildFile(const std::vector<Piece>& pieces);
   // The strip right of the plot shows widget in place of the vertical scroll bar.
   void UseSideStrip(QWidget* widget);
+  // The part of a group record that wave and binary windows share: kind, path and title,
+  // the normal place and the minimised and maximised states, the view, the cursor, the
+  // selection, the toolbar's visibility and the modified block.
+  void SaveViewState(CSoundWndState& state, char kind) const;
+  // The window at the record's normal place; a degenerate place is passed over.
+  void RestorePlacement(const CSoundWndState& state);
+  // The record's view, cursor and selection (already pulled into the file); then the
+  // window starts notifying, takes the minimised state and draws itself.
+  void RestoreViewAndShow(const CSoundWndState& state);
 
  public:
   // The client widget (the plot), or null before the MDI child exists.

@@ -75,7 +75,6 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // CSoundWnd
   std::int64_t GetLength() const override { return length_; }
   int GetSampleRate() const override { return sampleRate_; }
-  void SetDisplayStart(std::int64_t value, int mode) override;
   void UpdateScrollRanges() override;
   // Up and Down zoom the amplitude band (x 2, with Ctrl x 8), Ctrl+Home centres it on 0.
   bool OnKeyDownWnd(int key, Qt::KeyboardModifiers modifiers) override;
@@ -429,6 +428,7 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
 
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;
+  void DisplayStartMoved() override { FillCache(); }
   unsigned GetToolBarTemplate() const override { return stereo_ ? 11003 : 11001; }
   std::unique_ptr<CBufferedFile> NewFileObject() const override { return std::make_unique<CWaveFile>(); }
   // Gives a RAW file a WAVE name before it takes a role; true when the window's file is no

@@ -87,6 +87,7 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
   {
     CNoiseDlg dialog(this, &window, &settings, deHiss, testRun, this);
     dialog.SetNoisePrintRunner([this](QWidget* owner) { RunNoisePrintDialog(owner); });
+    dialog.SetProgressFactory(RestoreProgressFactory());
     if (!testRun) dialog.SetOutputPath(frame_->m_strProcDestName);
     const int answer = dialog.DoModal();
     if (!frame) return;
@@ -114,6 +115,8 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
   CNoiseRunParams params;
   FillNoiseRunParams(params, settings, deHiss);
   params.parentWindow = &window;
+  // The screen-saver progress while the setup's option is on (previews keep the plain one).
+  params.progressParent = RestoreProgressFactory();
   params.resultName = target;
   params.keepResultOpen = shown ? 1 : 0;
   params.first = static_cast<int>(range.first);
@@ -163,6 +166,20 @@ void CWaveWnd::RunNoisePrintDialog(QWidget* owner) {
 
 void CWaveWnd::OnNoisePrint() {
   RunNoisePrintDialog(this);
+}
+
+void RunNoisePrintDialog(CMainMDIFrame& frame, QWidget* owner) {
+  if (auto* source = dynamic_cast<CWaveWnd*>(frame.GetSourceWindow())) {
+    source->RunNoisePrintDialog(owner);
+    return;
+  }
+  const CNoisePrintDlg::Player player = [&frame](const std::string& path, std::int64_t frames, QWidget* notify) {
+    CWaveWnd sample(path);
+    sample.UseSettings(&frame.Settings());
+    sample.PlayRange(0, frames - 1, path.c_str(), notify);
+  };
+  CNoisePrintDlg dialog(nullptr, nullptr, owner, frame.SettingsFolder(), player);
+  dialog.DoModal();
 }
 
 void InstallNoiseHooks(CMainMDIFrame& frame) {

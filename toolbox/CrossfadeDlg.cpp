@@ -3,13 +3,13 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <algorithm>
-#include <cmath>
 
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "storage/CompanionFile.h"
 #include "storage/MessageBoxes.h"
 #include "storage/WaveFile.h"
+#include "toolbox/FadePlotLabels.h"
 #include "toolbox/FileNames.h"
 #include "toolbox/OutputNameDlgHelpers.h"
 #include "toolbox/ToolContext.h"
@@ -76,7 +76,7 @@ CCrossfadeDlg::CCrossfadeDlg(IToolContext& context, Input source, Input destinat
     rate1_ = static_cast<int>(h.sampleRate);
     minLevel_ = h.bitsPerSample == 8 ? -48 : -96;
   }
-  maxSamples_ = CrossfadeMaxSamples(rate1_);
+  fadeLength_ = CFadeLength(rate1_, CrossfadeMaxSamples(rate1_), kCrossfadeMaxTimeMs);
 }
 
 CCrossfadeDlg::~CCrossfadeDlg() {
@@ -87,20 +87,18 @@ bool CCrossfadeDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   CrossfadeSettings& remembered = RememberedCrossfadeSettings();
   if (remembered.firstTime) {
-    time_ = 1000;
-    samples_ = std::clamp(rate1_, 0, maxSamples_);
+    fadeLength_.Set(1000, std::clamp(rate1_, 0, fadeLength_.MaxSamples()));
     linear_ = true;
     output_ = MakeCurrentDirPath("RESULT.WAV");
     remembered.firstTime = false;
     firstTimeOpening_ = true;
   } else {
-    time_ = remembered.timeMs;
-    samples_ = remembered.samples;
+    fadeLength_.Set(remembered.timeMs, remembered.samples);
     linear_ = remembered.linear != 0;
     output_ = remembered.output;
   }
-  SetField(kTime, time_);
-  SetField(kSamples, samples_);
+  SetField(kTime, fadeLength_.TimeMs());
+  SetField(kSamples, fadeLength_.Samples());
   if (auto* radio = qobject_cast<QAbstractButton*>(GetDlgItem(linear_ ? kLinear : kLog))) radio->setChecked(true);
   SetFileNameLabel(this, kInput1, in1_.path, nullptr);
   SetFileNameLabel(this, kInput2, in2_.path, nullptr);
@@ -109,11 +107,11 @@ bool CCrossfadeDlg::OnInitDialog() {
   LinkLabelsToFields(this);
   if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kTime))) {
     connect(edit, &QLineEdit::textEdited, this, [this] { OnTimeChange(); });
-    connect(edit, &QLineEdit::editingFinished, this, [this] { SetField(kTime, time_); });
+    connect(edit, &QLineEdit::editingFinished, this, [this] { SetField(kTime, fadeLength_.TimeMs()); });
   }
   if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kSamples))) {
     connect(edit, &QLineEdit::textEdited, this, [this] { OnSamplesChange(); });
-    connect(edit, &QLineEdit::editingFinished, this, [this] { SetField(kSamples, samples_); });
+    connect(edit, &QLineEdit::editingFinished, this, [this] { SetField(kSamples, fadeLength_.Samples()); });
   }
   for (unsigned id : {kTimeSpin200, kTimeSpin1000, kSamplesSpin1000, kSamplesSpin10000}) {
     if (auto* spin = qobject_cast<CSpinControl*>(GetDlgItem(id)))
@@ -121,14 +119,8 @@ bool CCrossfadeDlg::OnInitDialog() {
   }
 
   BuildCurves();
-  const std::uint16_t align[8] = {TA_RIGHT | TA_BOTTOM, TA_RIGHT | TA_BASELINE, TA_RIGHT | TA_BASELINE,
-                                  TA_RIGHT | TA_BASELINE, TA_CENTER, TA_CENTER, TA_CENTER, TA_LEFT};
-  const QString texts[8] = {QStringLiteral("[dB]"), QStringLiteral("0"), QString::number(minLevel_ / 2),
-                            QString::number(minLevel_), QString(), QStringLiteral("0"), QString(), QStringLiteral("[ms]")};
-  for (std::size_t i = 0; i < 8; ++i) {
-    labels_[i].text = texts[i];
-    labels_[i].alignment = align[i];
-  }
+  SetFadePlotLabels(labels_, minLevel_);
+  labels_[5].text = QStringLiteral("0");
   if (QWidget* area = GetDlgItem(kCurveArea)) {
     auto* plot = new CCrossfadeCurve;
     for (int c = 0; c < 4; ++c) {
@@ -152,7 +144,7 @@ void CCrossfadeDlg::BuildCurves() {
   points_[1][1] = {1.0f, 1.0f};
   for (int i = 0; i < 50; ++i) {
     const auto x = static_cast<float>(i) * (1.0f / 49.0f);
-    const auto c = static_cast<float>(std::log10(i + 1.0) / std::log10(50.0));
+    const float c = FadeLogCurvePoint(i, 50);
     points_[2][static_cast<std::size_t>(i)] = {x, 1.0f - c};
     points_[3][static_cast<std::size_t>(i)] = {x, c};
   }
@@ -169,8 +161,9 @@ void CCrossfadeDlg::SetField(unsigned id, int value) {
 }
 
 void CCrossfadeDlg::UpdateTimeLabels() {
-  labels_[4].text = time_ / 2 <= 0 ? QString() : QString::number(-(time_ / 2));
-  labels_[6].text = time_ / 2 <= 0 ? QString() : QString::number(time_ / 2);
+  const int half = fadeLength_.TimeMs() / 2;
+  labels_[4].text = half <= 0 ? QString() : QString::number(-half);
+  labels_[6].text = half <= 0 ? QString() : QString::number(half);
   if (plot_) plot_->Redraw();
 }
 
@@ -181,35 +174,24 @@ void CCrossfadeDlg::Changed() {
 
 void CCrossfadeDlg::OnTimeChange() {
   if (updating_) return;
-  const long t = GetItemInt(kTime);
-  if (t < 0 || t > kCrossfadeMaxTimeMs) {
+  if (!fadeLength_.SetTimeMs(GetItemInt(kTime))) {
     ShowError(plat::FormatText(plat::LoadString(kMsgTimeRange).c_str(), 0L, static_cast<long>(kCrossfadeMaxTimeMs)));
-    time_ = t < 0 ? 0 : kCrossfadeMaxTimeMs;
-    samples_ = t < 0 ? 0 : maxSamples_;
-    SetField(kTime, time_);
+    SetField(kTime, fadeLength_.TimeMs());
     if (QWidget* edit = GetDlgItem(kTime)) edit->setFocus();
-  } else {
-    time_ = static_cast<int>(t);
-    samples_ = std::clamp(static_cast<int>(static_cast<double>(t) / 1000.0 * rate1_), 0, maxSamples_);
   }
-  SetField(kSamples, samples_);
+  SetField(kSamples, fadeLength_.Samples());
   Changed();
 }
 
 void CCrossfadeDlg::OnSamplesChange() {
   if (updating_) return;
-  const long n = GetItemInt(kSamples);
-  if (n < 0 || n > maxSamples_) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgSamplesRange).c_str(), 0L, static_cast<long>(maxSamples_)));
-    samples_ = n < 0 ? 0 : maxSamples_;
-    time_ = n < 0 ? 0 : kCrossfadeMaxTimeMs;
-    SetField(kSamples, samples_);
+  if (!fadeLength_.SetSamples(GetItemInt(kSamples))) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgSamplesRange).c_str(), 0L,
+                               static_cast<long>(fadeLength_.MaxSamples())));
+    SetField(kSamples, fadeLength_.Samples());
     if (QWidget* edit = GetDlgItem(kSamples)) edit->setFocus();
-  } else {
-    samples_ = static_cast<int>(n);
-    time_ = std::clamp(static_cast<int>(static_cast<double>(n) / rate1_ * 1000.0), 0, kCrossfadeMaxTimeMs);
   }
-  SetField(kTime, time_);
+  SetField(kTime, fadeLength_.TimeMs());
   Changed();
 }
 
@@ -220,8 +202,7 @@ void CCrossfadeDlg::OnSpin(unsigned spinId, int code) {
   const bool time = spinId == kTimeSpin200 || spinId == kTimeSpin1000;
   const int step = spinId == kTimeSpin200 ? 200 : spinId == kTimeSpin1000 ? 1000 : spinId == kSamplesSpin1000 ? 1000 : 10000;
   const unsigned field = time ? kTime : kSamples;
-  const int value = time ? std::clamp(step * (d + time_ / step), 0, kCrossfadeMaxTimeMs)
-                         : std::clamp(step * (d + samples_ / step), 0, maxSamples_);
+  const int value = time ? fadeLength_.StepTimeMs(step, d) : fadeLength_.StepSamples(step, d);
   if (QWidget* edit = GetDlgItem(field)) edit->setFocus();
   SetField(field, value);
   if (time) {
@@ -318,14 +299,14 @@ int CCrossfadeDlg::Process(bool audition) {
   } cursorGuard;
   if (!audition) {
     CrossfadeSettings& remembered = RememberedCrossfadeSettings();
-    remembered.timeMs = time_;
-    remembered.samples = samples_;
+    remembered.timeMs = fadeLength_.TimeMs();
+    remembered.samples = fadeLength_.Samples();
     remembered.linear = linear_ ? 1 : 0;
     remembered.output = output_;
   }
-  const std::int64_t m = std::clamp(RateOf(in1_.file), 0, maxSamples_);
+  const std::int64_t m = std::clamp(RateOf(in1_.file), 0, fadeLength_.MaxSamples());
   const CrossfadePlan plan = PlanCrossfade(in1_.cursor, in1_.file->GetLengthFrames(), in2_.cursor,
-                                           in2_.file->GetLengthFrames(), samples_, m, audition);
+                                           in2_.file->GetLengthFrames(), fadeLength_.Samples(), m, audition);
   if (!plan.Valid()) return 2;
   WAVEFILEHEADER header;
   if (!in1_.file->GetHeader(&header)) return 2;

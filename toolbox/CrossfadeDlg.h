@@ -13,6 +13,7 @@
 
 #include "toolbox/Crossfade.h"
 #include "toolbox/CrossfadeCurve.h"
+#include "toolbox/FadeLength.h"
 #include "ui/SkinDialog.h"
 
 class CWaveFile;
@@ -60,8 +61,8 @@ class CCrossfadeDlg : public CSkinDialog {
   int Process(bool audition);
   void BuildCurves();
 
-  int TimeMs() const { return time_; }
-  int Samples() const { return samples_; }
+  int TimeMs() const { return fadeLength_.TimeMs(); }
+  int Samples() const { return fadeLength_.Samples(); }
   const std::string& Output() const { return output_; }
   bool HasAudition() const { return !auditionPath_.empty(); }
   int ProcessResult() const { return processResult_; }
@@ -79,10 +80,8 @@ class CCrossfadeDlg : public CSkinDialog {
   Input in1_;
   Input in2_;
   int rate1_ = 44100;
-  int maxSamples_ = 0;
+  CFadeLength fadeLength_{44100, 0, kCrossfadeMaxTimeMs};
   int minLevel_ = -96;
-  int time_ = 1000;
-  int samples_ = 0;
   bool linear_ = true;
   std::string output_;
   bool firstTimeOpening_ = false;

@@ -3,11 +3,11 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <algorithm>
-#include <cmath>
 
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
 #include "storage/WaveFile.h"
+#include "toolbox/FadePlotLabels.h"
 #include "toolbox/FileNames.h"
 #include "toolbox/OutputNameDlgHelpers.h"
 #include "toolbox/ToolContext.h"
@@ -69,7 +69,7 @@ CFadeDlg::CFadeDlg(IToolContext& context, Target target, int direction, QWidget*
     is8Bit_ = bits_ == 8;
     length_ = target_.file->GetLengthFrames();
   }
-  maxSamples_ = FadeMaxSamples(rate_);
+  fadeLength_ = CFadeLength(rate_, FadeMaxSamples(rate_), kFadeMaxTimeMs);
   minLevel_ = FadeMinLevel(is8Bit_);
 }
 
@@ -82,15 +82,13 @@ bool CFadeDlg::OnInitDialog() {
   setWindowTitle(FromCp1252((direction_ == kFadeIn ? "Fade In: " : "Fade Out: ") + GetFileNameAndExt(target_.path)));
   FadeSettings& remembered = RememberedFadeSettings(direction_);
   if (remembered.firstUse) {
-    time_ = 1000;
-    samples_ = std::clamp(rate_, 0, maxSamples_);
+    fadeLength_.Set(1000, std::clamp(rate_, 0, fadeLength_.MaxSamples()));
     level_ = minLevel_;
     linear_ = true;
     remembered.firstUse = false;
     clearedFirstUse_ = true;
   } else {
-    time_ = remembered.timeMs;
-    samples_ = remembered.samples;
+    fadeLength_.Set(remembered.timeMs, remembered.samples);
     level_ = remembered.levelDb;
     if (remembered.bits < bits_) level_ *= 2;
     if (remembered.bits > bits_) level_ /= 2;
@@ -98,8 +96,8 @@ bool CFadeDlg::OnInitDialog() {
     linear_ = remembered.linear != 0;
   }
   if (auto* radio = qobject_cast<QAbstractButton*>(GetDlgItem(linear_ ? kLinear : kLog))) radio->setChecked(true);
-  SetField(kTime, time_);
-  SetField(kSamples, samples_);
+  SetField(kTime, fadeLength_.TimeMs());
+  SetField(kSamples, fadeLength_.Samples());
   SetField(kLevel, level_);
 
   LinkLabelsToFields(this);
@@ -107,15 +105,15 @@ bool CFadeDlg::OnInitDialog() {
   const struct {
     unsigned id;
     void (CFadeDlg::*check)();
-    const int* value;
-  } fields[] = {{kTime, &CFadeDlg::OnTimeChange, &time_},
-                {kSamples, &CFadeDlg::OnSamplesChange, &samples_},
-                {kLevel, &CFadeDlg::OnLevelChange, &level_}};
+    int (CFadeDlg::*value)() const;
+  } fields[] = {{kTime, &CFadeDlg::OnTimeChange, &CFadeDlg::TimeMs},
+                {kSamples, &CFadeDlg::OnSamplesChange, &CFadeDlg::Samples},
+                {kLevel, &CFadeDlg::OnLevelChange, &CFadeDlg::Level}};
   for (const auto& field : fields) {
     if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(field.id))) {
       connect(edit, &QLineEdit::textEdited, this, [this, check = field.check] { (this->*check)(); });
       connect(edit, &QLineEdit::editingFinished, this,
-              [this, id = field.id, value = field.value] { SetField(id, *value); });
+              [this, id = field.id, value = field.value] { SetField(id, (this->*value)()); });
     }
   }
   for (unsigned id : {kTimeSpin200, kTimeSpin1000, kSamplesSpin1000, kSamplesSpin10000, kLevelSpin}) {
@@ -126,15 +124,8 @@ bool CFadeDlg::OnInitDialog() {
   if (QWidget* area = GetDlgItem(kCurveArea)) {
     BuildCurves();
     curves_ = {2, line_.data(), linePixels_.data(), 50, log_.data(), logPixels_.data()};
-    const char* const fixed[] = {"[dB]", "0", "", "", "0", "", "", "[ms]"};
-    const std::uint16_t align[8] = {TA_RIGHT | TA_BOTTOM, TA_RIGHT | TA_BASELINE, TA_RIGHT | TA_BASELINE,
-                                    TA_RIGHT | TA_BASELINE, TA_CENTER, TA_CENTER, TA_CENTER, TA_LEFT};
-    for (int i = 0; i < 8; ++i) {
-      labels_[static_cast<std::size_t>(i)].text = QString::fromLatin1(fixed[i]);
-      labels_[static_cast<std::size_t>(i)].alignment = align[i];
-    }
-    labels_[2].text = QString::number(minLevel_ / 2);
-    labels_[3].text = QString::number(minLevel_);
+    SetFadePlotLabels(labels_, minLevel_);
+    labels_[4].text = QStringLiteral("0");
     auto* plot = new CPlotWnd;
     plot->m_curves = &curves_;
     plot->m_labels = labels_.data();
@@ -158,14 +149,14 @@ void CFadeDlg::BuildCurves() {
   const float v = static_cast<float>(level_) / static_cast<float>(minLevel_);
   line_ = {PLOTPOINT{0.0f, v}, PLOTPOINT{1.0f, 0.0f}};
   for (int i = 0; i < 50; ++i) {
-    log_[static_cast<std::size_t>(i)] = {static_cast<float>(i) / 49.0f,
-                                         v * (1.0f - static_cast<float>(std::log10(i + 1.0) / std::log10(50.0)))};
+    log_[static_cast<std::size_t>(i)] = {static_cast<float>(i) / 49.0f, v * (1.0f - FadeLogCurvePoint(i, 50))};
   }
 }
 
 void CFadeDlg::UpdateTimeLabels() {
-  labels_[5].text = time_ / 2 < 1 ? QString() : QString::number(time_ / 2);
-  labels_[6].text = time_ < 1 ? QString() : QString::number(time_);
+  const int time = fadeLength_.TimeMs();
+  labels_[5].text = time / 2 < 1 ? QString() : QString::number(time / 2);
+  labels_[6].text = time < 1 ? QString() : QString::number(time);
   if (plot_) plot_->Redraw();
 }
 
@@ -184,36 +175,25 @@ void CFadeDlg::Changed(bool curves) {
 
 void CFadeDlg::OnTimeChange() {
   if (updating_) return;
-  const long t = GetItemInt(kTime);
-  if (t < 0 || t > kFadeMaxTimeMs) {
+  if (!fadeLength_.SetTimeMs(GetItemInt(kTime))) {
     ShowError(plat::FormatText(plat::LoadString(direction_ == kFadeIn ? kMsgRiseTime : kMsgDecayTime).c_str(), 0L,
                                static_cast<long>(kFadeMaxTimeMs)));
-    time_ = t < 0 ? 0 : kFadeMaxTimeMs;
-    samples_ = t < 0 ? 0 : maxSamples_;
-    SetField(kTime, time_);
+    SetField(kTime, fadeLength_.TimeMs());
     if (QWidget* edit = GetDlgItem(kTime)) edit->setFocus();
-  } else {
-    time_ = static_cast<int>(t);
-    samples_ = std::clamp(static_cast<int>(static_cast<double>(t) / 1000.0 * rate_), 0, maxSamples_);
   }
-  SetField(kSamples, samples_);
+  SetField(kSamples, fadeLength_.Samples());
   Changed(false);
 }
 
 void CFadeDlg::OnSamplesChange() {
   if (updating_) return;
-  const long n = GetItemInt(kSamples);
-  if (n < 0 || n > maxSamples_) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgSamplesRange).c_str(), 0L, static_cast<long>(maxSamples_)));
-    samples_ = n < 0 ? 0 : maxSamples_;
-    time_ = n < 0 ? 0 : kFadeMaxTimeMs;
-    SetField(kSamples, samples_);
+  if (!fadeLength_.SetSamples(GetItemInt(kSamples))) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgSamplesRange).c_str(), 0L,
+                               static_cast<long>(fadeLength_.MaxSamples())));
+    SetField(kSamples, fadeLength_.Samples());
     if (QWidget* edit = GetDlgItem(kSamples)) edit->setFocus();
-  } else {
-    samples_ = static_cast<int>(n);
-    time_ = std::clamp(static_cast<int>(static_cast<double>(n) / rate_ * 1000.0), 0, kFadeMaxTimeMs);
   }
-  SetField(kTime, time_);
+  SetField(kTime, fadeLength_.TimeMs());
   Changed(false);
 }
 
@@ -239,18 +219,14 @@ void CFadeDlg::OnSpin(unsigned spinId, int code) {
   int value = 0;
   switch (spinId) {
     case kTimeSpin200:
-    case kTimeSpin1000: {
-      const int step = spinId == kTimeSpin200 ? 200 : 1000;
-      value = std::clamp(step * (time_ / step + d), 0, kFadeMaxTimeMs);
+    case kTimeSpin1000:
+      value = fadeLength_.StepTimeMs(spinId == kTimeSpin200 ? 200 : 1000, d);
       break;
-    }
     case kSamplesSpin1000:
-    case kSamplesSpin10000: {
-      const int step = spinId == kSamplesSpin1000 ? 1000 : 10000;
+    case kSamplesSpin10000:
       field = kSamples;
-      value = std::clamp(step * (samples_ / step + d), 0, maxSamples_);
+      value = fadeLength_.StepSamples(spinId == kSamplesSpin1000 ? 1000 : 10000, d);
       break;
-    }
     default:
       field = kLevel;
       value = std::clamp(level_ / 3 * 3 + 3 * d, minLevel_, 0);
@@ -313,15 +289,15 @@ int CFadeDlg::Process(bool audition) {
   } cursorGuard;
   if (!audition) {
     FadeSettings& remembered = RememberedFadeSettings(direction_);
-    remembered.timeMs = time_;
-    remembered.samples = samples_;
+    remembered.timeMs = fadeLength_.TimeMs();
+    remembered.samples = fadeLength_.Samples();
     remembered.levelDb = level_;
     remembered.bits = bits_;
     remembered.linear = linear_ ? 1 : 0;
     remembered.firstUse = false;
   }
-  const std::int64_t extra = audition ? std::clamp<std::int64_t>(2LL * rate_, 0, maxSamples_) : 0;
-  const FadePlan plan = PlanFade(direction_, target_.file->GetLengthFrames(), samples_, extra);
+  const std::int64_t extra = audition ? std::clamp<std::int64_t>(2LL * rate_, 0, fadeLength_.MaxSamples()) : 0;
+  const FadePlan plan = PlanFade(direction_, target_.file->GetLengthFrames(), fadeLength_.Samples(), extra);
   if (plan.count <= 0) return 2;
   // The edit goes ahead only over a saved undo copy.
   if (!audition && target_.prepareUndo && !target_.prepareUndo(plan.first, plan.first + plan.count - 1)) return 2;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "toolbox/Fade.h"
+#include "toolbox/FadeLength.h"
 #include "ui/PlotWnd.h"
 #include "ui/SkinDialog.h"
 
@@ -62,8 +63,8 @@ class CFadeDlg : public CSkinDialog {
   // nothing was done (the undo copy failed, or the file is empty).
   int Process(bool audition);
 
-  int TimeMs() const { return time_; }
-  int Samples() const { return samples_; }
+  int TimeMs() const { return fadeLength_.TimeMs(); }
+  int Samples() const { return fadeLength_.Samples(); }
   int Level() const { return level_; }
   bool HasAudition() const { return audition_ != nullptr; }
   // The result of the Process run at the end of the dialog (2: none ran).
@@ -83,10 +84,8 @@ class CFadeDlg : public CSkinDialog {
   bool is8Bit_ = false;
   int bits_ = 16;
   std::int64_t length_ = 0;
-  int maxSamples_ = 0;
+  CFadeLength fadeLength_{44100, 0, kFadeMaxTimeMs};
   int minLevel_ = -96;
-  int time_ = 1000;
-  int samples_ = 0;
   int level_ = -96;
   bool linear_ = true;
   bool clearedFirstUse_ = false;

@@ -149,3 +149,24 @@ std::uint8_t* CEntryTable::Add() {
   std::memset(entry, 0, 8);
   return entry;
 }
+
+bool CEntryTable::AddCatalogNumber(const char* mcn) {
+  std::uint8_t* a = Add();
+  std::uint8_t* b = Add();
+  if (!a || !b) return false;
+  a[0] = b[0] = 0x02;
+  std::memcpy(a + 1, mcn, 7);
+  std::memcpy(b + 1, mcn + 7, 6);
+  return true;
+}
+
+bool CEntryTable::AddIsrc(std::uint8_t head, std::uint8_t track, const char* isrc) {
+  std::uint8_t* a = Add();
+  std::uint8_t* b = Add();
+  if (!a || !b) return false;
+  a[0] = b[0] = head;
+  a[1] = b[1] = track;
+  std::memcpy(a + 2, isrc, 6);
+  std::memcpy(b + 2, isrc + 6, 6);
+  return true;
+}

@@ -200,6 +200,12 @@ class CEntryTable {
   CEntryTable(std::uint8_t* buffer, int maxEntries) : buffer_(buffer), maxEntries_(maxEntries) {}
   // The next zeroed entry, or null when the table is full.
   std::uint8_t* Add();
+  // The disc's catalogue number (13 characters) as two entries headed 0x02, the first 7
+  // and the last 6 characters from byte 1. False when the table has no room for both.
+  bool AddCatalogNumber(const char* mcn);
+  // A track's ISRC (12 characters) as two entries headed head with track in byte 1, the
+  // first and the last 6 characters from byte 2. False when the table has no room for both.
+  bool AddIsrc(std::uint8_t head, std::uint8_t track, const char* isrc);
   int Count() const { return count_; }
   int Bytes() const { return count_ * 8; }
   bool Overflowed() const { return overflowed_; }

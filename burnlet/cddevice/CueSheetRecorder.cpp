@@ -26,32 +26,13 @@ int GeneratedForm(const TRACKLAYOUT& t) {
   }
 }
 
-// The MCN or ISRC as two text entries of 7 and 6 (or 6 and 6) characters.
-void PutTextEntries(std::uint8_t* first, std::uint8_t* second, std::uint8_t head, std::uint8_t track, const char* text,
-                    bool isrc) {
-  first[0] = second[0] = head;
-  if (isrc) {
-    first[1] = second[1] = track;
-    std::memcpy(first + 2, text, 6);
-    std::memcpy(second + 2, text + 6, 6);
-  } else {
-    std::memcpy(first + 1, text, 7);
-    std::memcpy(second + 1, text + 7, 6);
-  }
-}
-
 }  // namespace
 
 int BuildCueSheet(const WRITELAYOUT& layout, bool drivePreGap, std::uint8_t* sheet) {
   const DISCLAYOUT& disc = layout.disc;
   if (disc.trackCount == 0) return kErrBadParameter;
   CEntryTable table(sheet, kCueSheetEntries);
-  if (disc.flags & 1) {
-    std::uint8_t* a = table.Add();
-    std::uint8_t* b = table.Add();
-    if (!a || !b) return kErrBadParameter;
-    PutTextEntries(a, b, 0x02, 0, disc.mcn, false);
-  }
+  if ((disc.flags & 1) && !table.AddCatalogNumber(disc.mcn)) return kErrBadParameter;
   const TRACKLAYOUT& first = disc.tracks[0];
   if (GeneratedForm(first) < 0) return kErrBadParameter;
   std::uint8_t* leadIn = table.Add();
@@ -62,12 +43,9 @@ int BuildCueSheet(const WRITELAYOUT& layout, bool drivePreGap, std::uint8_t* she
     const int host = HostForm(t), generated = GeneratedForm(t);
     if (host < 0) return kErrBadParameter;
     const auto control = static_cast<std::uint8_t>(ControlFlagsToQ(&t) << 4);
-    if (v.newTrack && (t.control & kControlIsrcValid)) {
-      std::uint8_t* a = table.Add();
-      std::uint8_t* b = table.Add();
-      if (!a || !b) return kErrBadParameter;
-      PutTextEntries(a, b, static_cast<std::uint8_t>(control | 3), v.point->track, t.isrc, true);
-    }
+    if (v.newTrack && (t.control & kControlIsrcValid) &&
+        !table.AddIsrc(static_cast<std::uint8_t>(control | 3), v.point->track, t.isrc))
+      return kErrBadParameter;
     std::uint8_t* e = table.Add();
     if (!e) return kErrBadParameter;
     e[0] = static_cast<std::uint8_t>(control | 1);

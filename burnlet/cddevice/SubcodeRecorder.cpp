@@ -6,6 +6,7 @@
 
 #include "burnlet/cddevice/CdErrors.h"
 #include "burnlet/cddevice/SectorCoding.h"
+#include "burnlet/cddevice/XmReader.h"
 
 namespace {
 
@@ -76,17 +77,8 @@ int CSubcodeRecorder::SetReadSpeed(std::uint8_t speedIndex) {
 int CSubcodeRecorder::BeginAudioRead(int, std::uint16_t) { return 1; }
 
 void CSubcodeRecorder::FixAudioBuffer(void* buffer, std::uint16_t blockSize, std::uint16_t count) {
-  if (ClassCode() != 21 || blockSize != 2368) return;
-  auto* p = static_cast<std::uint8_t*>(buffer);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    std::uint8_t* q = p + static_cast<std::size_t>(i) * 2368 + 2352;
-    std::uint8_t in[16];
-    std::memcpy(in, q, 16);
-    std::memset(q, 0, 16);
-    q[0] = static_cast<std::uint8_t>((in[0] << 4) + (in[1] & 0x0F));
-    std::memcpy(q + 1, in + 2, 5);
-    std::memcpy(q + 7, in + 7, 3);
-  }
+  // Class 21 delivers its Q subchannel as the XM readers do.
+  if (ClassCode() == 21) RepackXmQ(static_cast<std::uint8_t*>(buffer), blockSize, count);
 }
 
 int CSubcodeRecorder::CloseSession(std::uint8_t, bool openNext) {

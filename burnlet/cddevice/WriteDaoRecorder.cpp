@@ -29,13 +29,7 @@ int BuildDiscAtOnceTable(const WRITELAYOUT& layout, std::uint8_t* table) {
   const DISCLAYOUT& disc = layout.disc;
   if (disc.trackCount == 0 || LeadInCode(disc.tracks[0]) < 0) return kErrBadParameter;
   CEntryTable entries(table, kDiscAtOnceEntries);
-  if (disc.flags & 1) {
-    std::uint8_t* a = entries.Add();
-    std::uint8_t* b = entries.Add();
-    a[0] = b[0] = 0x02;
-    std::memcpy(a + 1, disc.mcn, 7);
-    std::memcpy(b + 1, disc.mcn + 7, 6);
-  }
+  if ((disc.flags & 1) && !entries.AddCatalogNumber(disc.mcn)) return kErrBadParameter;
   std::uint8_t* leadIn = entries.Add();
   leadIn[0] = static_cast<std::uint8_t>((ControlFlagsToQ(&disc.tracks[0]) << 4) | 1);
   leadIn[3] = static_cast<std::uint8_t>(LeadInCode(disc.tracks[0]));
@@ -44,15 +38,9 @@ int BuildDiscAtOnceTable(const WRITELAYOUT& layout, std::uint8_t* table) {
     const int form = SectorForm(t);
     if (form < 0) return kErrBadParameter;
     const auto control = static_cast<std::uint8_t>(ControlFlagsToQ(&t) << 4);
-    if (v.newTrack && (t.control & kControlIsrcValid)) {
-      std::uint8_t* a = entries.Add();
-      std::uint8_t* b = entries.Add();
-      if (!a || !b) return kErrBadParameter;
-      a[0] = b[0] = static_cast<std::uint8_t>(control | 3);
-      a[1] = b[1] = ToBcd(v.point->track);
-      std::memcpy(a + 2, t.isrc, 6);
-      std::memcpy(b + 2, t.isrc + 6, 6);
-    }
+    if (v.newTrack && (t.control & kControlIsrcValid) &&
+        !entries.AddIsrc(static_cast<std::uint8_t>(control | 3), ToBcd(v.point->track), t.isrc))
+      return kErrBadParameter;
     std::uint8_t* e = entries.Add();
     if (!e) return kErrBadParameter;
     e[0] = static_cast<std::uint8_t>(control | 1);

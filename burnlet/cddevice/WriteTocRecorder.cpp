@@ -32,13 +32,7 @@ int BuildWriteTocTable(const WRITELAYOUT& layout, std::uint8_t* table) {
   const DISCLAYOUT& disc = layout.disc;
   if (disc.trackCount == 0 || ModeCode(disc.tracks[0]) < 0) return kErrBadParameter;
   CEntryTable entries(table, kWriteTocEntries);
-  if (disc.flags & 1) {
-    std::uint8_t* a = entries.Add();
-    std::uint8_t* b = entries.Add();
-    a[0] = b[0] = 0x02;
-    std::memcpy(a + 1, disc.mcn, 7);
-    std::memcpy(b + 1, disc.mcn + 7, 6);
-  }
+  if ((disc.flags & 1) && !entries.AddCatalogNumber(disc.mcn)) return kErrBadParameter;
   std::uint8_t* leadIn = entries.Add();
   leadIn[0] = static_cast<std::uint8_t>((ControlFlagsToQ(&disc.tracks[0]) << 4) | 1);
   leadIn[3] = static_cast<std::uint8_t>(ModeCode(disc.tracks[0]));
@@ -62,15 +56,9 @@ int BuildWriteTocTable(const WRITELAYOUT& layout, std::uint8_t* table) {
     };
     if (v.leadOut) return add(kLeadOutTrack, 1, 0) ? 1 : kErrBadParameter;
     if (v.newTrack) {
-      if (t.control & kControlIsrcValid) {
-        std::uint8_t* a = entries.Add();
-        std::uint8_t* b = entries.Add();
-        if (!a || !b) return kErrBadParameter;
-        a[0] = b[0] = static_cast<std::uint8_t>(control | 3);
-        a[1] = b[1] = ToBcd(v.point->track);
-        std::memcpy(a + 2, t.isrc, 6);
-        std::memcpy(b + 2, t.isrc + 6, 6);
-      }
+      if ((t.control & kControlIsrcValid) &&
+          !entries.AddIsrc(static_cast<std::uint8_t>(control | 3), ToBcd(v.point->track), t.isrc))
+        return kErrBadParameter;
       if (v.point->index != 0 && !add(ToBcd(v.point->track), 0, BlockFormat(t))) return kErrBadParameter;
     }
     return add(ToBcd(v.point->track), ToBcd(v.point->index), BlockFormat(t)) ? 1 : kErrBadParameter;

@@ -225,6 +225,46 @@ TEST_F(SpectralViewTest, SpinsStayInTheirRanges) {
   }
 }
 
+// The settings take whole numbers within their ranges only: anything else is refused with
+// the range in the message and the dialog stays open; a typed even number of frames takes
+// the next odd one.
+TEST_F(SpectralViewTest, SettingsRefuseFieldsOutsideTheirRanges) {
+  struct Case {
+    const char* frames;
+    const char* zoom;
+    const char* message;  // empty: accepted
+    int frames2, zoom2;   // the values handed back when accepted
+  };
+  const Case cases[] = {
+      {"", "32", "Please enter an integer between 15 and 61.", 0, 0},
+      {"2x", "32", "Please enter an integer between 15 and 61.", 0, 0},
+      {"14", "32", "Please enter an integer between 15 and 61.", 0, 0},
+      {"62", "32", "Please enter an integer between 15 and 61.", 0, 0},
+      {"41", "0", "Please enter an integer between 1 and 1000.", 0, 0},
+      {"41", "1001", "Please enter an integer between 1 and 1000.", 0, 0},
+      {"61", "1000", "", 61, 1000},
+      {"40", "1", "", 41, 1},
+  };
+  for (const Case& c : cases) {
+    services_.Clear();
+    CSpectrumSettingsDlg dialog(SpectrumFileValues{}, nullptr, settings_.Path());
+    ASSERT_TRUE(dialog.OnInitDialog());
+    dialog.SetItemText(1058, c.frames);
+    dialog.SetItemText(1148, c.zoom);
+    dialog.OnOK();
+    if (*c.message) {
+      ASSERT_EQ(services_.Messages().size(), 1u) << c.frames << " " << c.zoom;
+      EXPECT_EQ(services_.Messages()[0].text, c.message);
+      EXPECT_NE(dialog.result(), IDOK) << c.frames << " " << c.zoom;
+    } else {
+      EXPECT_TRUE(services_.Messages().empty()) << c.frames << " " << c.zoom;
+      EXPECT_EQ(dialog.result(), IDOK);
+      EXPECT_EQ(dialog.Values().frames, c.frames2);
+      EXPECT_EQ(dialog.Values().zoom, c.zoom2);
+    }
+  }
+}
+
 TEST_F(SpectralViewTest, CloseMovesTheCursorAndKeepsTheSettingsEscForgetsBoth) {
   FakeAnalysisWindow window(Tones(44100 * 3, 1, 44100), 1, 44100);
   window.cursor = 44100;

@@ -33,6 +33,19 @@ namespace {
 
 using burnlet_test::WriteWav;
 
+// A path label shows the path whole or, too long for the label, its end after an ellipsis,
+// so the name of the file or folder stays in sight; the tooltip holds the whole path.
+void ExpectPathLabel(const CBurnletView& view, unsigned id, const std::string& path) {
+  auto* label = qobject_cast<QLabel*>(view.GetDlgItem(id));
+  ASSERT_NE(label, nullptr);
+  const QString whole = QString::fromStdString(path);
+  EXPECT_EQ(label->toolTip(), whole);
+  const QString shown = label->text();
+  EXPECT_TRUE(shown == whole || (shown.startsWith(QChar(0x2026)) && whole.endsWith(shown.mid(1)))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(whole.mid(whole.lastIndexOf('/')))) << shown.toStdString();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width());
+}
+
 class BurnletViewTest : public testing::Test, public ui_test::AppFirst {
  protected:
   void SetUp() override {
@@ -97,7 +110,7 @@ TEST_F(BurnletViewTest, TheBrowserListsLowerCaseNamesOfWaveFiles) {
   EXPECT_EQ(dirs.back(), "sub dir");
   EXPECT_EQ(dirs[view->PathDepth() - 1], "music");
   EXPECT_EQ(view->BrowserDirectory(), dir.File("Music"));
-  EXPECT_EQ(view->GetItemText(CBurnletView::kDirectoryText), dir.File("Music"));
+  ExpectPathLabel(*view, CBurnletView::kDirectoryText, dir.File("Music"));
   EXPECT_EQ(view->DirectoryBox()->item(view->PathDepth())->data(kPictureRole).toInt(), 115);
   EXPECT_EQ(view->DirectoryBox()->item(view->PathDepth() - 1)->data(kPictureRole).toInt(), 114);
 }
@@ -139,7 +152,7 @@ TEST_F(BurnletViewTest, AddThreeRemoveRenameAndMove) {
   EXPECT_EQ(doc.GetPath(0), dir.File("Music/A.WAV"));  // the real name makes the path
   EXPECT_EQ(doc.GetTitle(1), "b song.wav");
   EXPECT_EQ(view->PlaylistBox()->currentRow(), 2);
-  EXPECT_EQ(view->GetItemText(CBurnletView::kEntryPath), dir.File("Music/c.wav"));
+  ExpectPathLabel(*view, CBurnletView::kEntryPath, dir.File("Music/c.wav"));
   EXPECT_EQ(view->GetItemText(CBurnletView::kTotalTime), " 0:01.06");
   EXPECT_EQ(view->GetItemText(CBurnletView::kTotalBytes), std::to_string(doc.GetTotalBytes()));
   EXPECT_EQ(view->PlaylistBox()->item(0)->text(), QString::fromStdString(doc.FormatEntry(0)));

@@ -361,6 +361,32 @@ TEST_F(FamiliesTest, WriteTocTableAddsIndexZeroEntries) {
   EXPECT_EQ(Entry(t.data(), 5), (Bytes{0x41, 0xAA, 1, 5, 0, 0, 0x10, 0}));
 }
 
+// The catalogue number and a track's ISRC are the same two entries in each table that
+// carries them, after the lead-in's place; a table without room for both refuses the pair.
+TEST_F(FamiliesTest, CatalogueNumberAndIsrcEntriesInEachTable) {
+  auto audio = Layout(1, kWriteAudio, 2448);
+  AddCodes(*audio);
+  const struct {
+    const char* table;
+    int (*build)(const WRITELAYOUT&, std::uint8_t*);
+  } tables[] = {{"disc-at-once", [](const WRITELAYOUT& l, std::uint8_t* t) { return BuildDiscAtOnceTable(l, t); }},
+                {"cue sheet", [](const WRITELAYOUT& l, std::uint8_t* t) { return BuildCueSheet(l, false, t); }},
+                {"write-toc", [](const WRITELAYOUT& l, std::uint8_t* t) { return BuildWriteTocTable(l, t); }}};
+  for (const auto& table : tables) {
+    std::vector<std::uint8_t> t(8000);
+    ASSERT_GT(table.build(*audio, t.data()), 5 * 8) << table.table;
+    EXPECT_EQ(Entry(t.data(), 0), (Bytes{0x02, '0', '1', '2', '3', '4', '5', '6'})) << table.table;
+    EXPECT_EQ(Entry(t.data(), 1), (Bytes{0x02, '7', '8', '9', '0', '1', '2', 0})) << table.table;
+    EXPECT_EQ(Entry(t.data(), 3), (Bytes{0x03, 0x01, 'D', 'E', 'X', 'Y', 'Z', '9'})) << table.table;
+    EXPECT_EQ(Entry(t.data(), 4), (Bytes{0x03, 0x01, '9', '0', '0', '0', '1', '2'})) << table.table;
+  }
+  std::uint8_t small[3 * 8];
+  CEntryTable entries(small, 3);
+  EXPECT_TRUE(entries.AddCatalogNumber("0123456789012"));
+  EXPECT_FALSE(entries.AddIsrc(0x03, 1, "DEXYZ9900012"));
+  EXPECT_TRUE(entries.Overflowed());
+}
+
 TEST_F(FamiliesTest, WriteTocWaitsBoundedAndRefusesWithoutATable) {
   auto* cdr = Scan<CCDR100Drive>("CDR100");
   auto layout = Layout(1);
@@ -388,6 +414,23 @@ TEST_F(FamiliesTest, WriteTocWaitsBoundedAndRefusesWithoutATable) {
 }
 
 // ---- subcode -----------------------------------------------------------------------------------
+
+// Class 21 hands its Q subchannel over in the XM order and repacks it into the standard
+// order; the other subcode recorders leave the block as it came.
+TEST_F(FamiliesTest, OnlyClass21RepacksTheQSubchannel) {
+  const std::uint8_t q[10] = {0x01, 0x01, 0x05, 0x01, 0x00, 0x02, 0x10, 0x03, 0x04, 0x05};
+  const Bytes asRead(q, q + 10);
+  const Bytes repacked = {0x11, 0x05, 0x01, 0x00, 0x02, 0x10, 0x00, 0x03, 0x04, 0x05};
+  const auto fixed = [&](CCdDrive* drive) {
+    std::vector<std::uint8_t> block(2368, 0);
+    std::memcpy(block.data() + 2352, q, 10);
+    if (drive) drive->FixAudioBuffer(block.data(), 2368, 1);
+    DeleteAllDevices();
+    return Bytes(block.begin() + 2352, block.begin() + 2362);
+  };
+  EXPECT_EQ(fixed(Scan<CCDR50SDrive>("CD-R50S-000")), repacked);
+  EXPECT_EQ(fixed(Scan<CXRW2001Drive>("XR-W2001")), asRead);
+}
 
 TEST_F(FamiliesTest, SubcodeLeadInListWriteModeCacheAndTheEndFlag) {
   auto* xr = Scan<CXRW2001Drive>("XR-W2001");

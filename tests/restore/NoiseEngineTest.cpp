@@ -326,7 +326,7 @@ TEST_F(NoiseEngineTest, StopsAndFailuresBeforeAnyOutputReportAZeroRatio) {
   }
   {
     // Stopped from the progress window half-way: what was written stays, with its header.
-    rec.AbortProgressAfter(120);
+    rec.AbortProgressAfter(50);
     CNoiseRunParams p = Transparent(2, 2, 2);
     p.last = n - 1;
     const Outcome o = Run(src, p);

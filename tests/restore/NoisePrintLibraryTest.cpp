@@ -379,7 +379,9 @@ TEST_F(NoisePrintLibraryTest, RemoveSelectsTheSuccessorOrNothing) {
     EXPECT_EQ(state.selectedIndex, c.selectedAfter);
     EXPECT_EQ(state.current.present, c.present);
     EXPECT_EQ(state.frameName, c.frameName);
-    if (c.selectedAfter >= 0) EXPECT_EQ(library.GetEntry(c.selectedAfter).name, c.frameName);
+    if (c.selectedAfter >= 0) {
+      EXPECT_EQ(library.GetEntry(c.selectedAfter).name, c.frameName);
+    }
     EXPECT_EQ(library.CanAdd(), c.present != 0);
   }
   EXPECT_TRUE(Messages().empty());

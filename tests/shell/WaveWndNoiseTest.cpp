@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/FakeAudioSystem.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "restore/NoiseDlg.h"
@@ -28,12 +29,17 @@
 #include "shell/NoiseHooks.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
+#include "storage/FileServices.h"
+#include "storage/RestoreRecords.h"
+#include "storage/SoundInfo.h"
 #include "storage/SoundTree.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BitmapBox.h"
 #include "ui/OverViewLite.h"
+#include "ui/QtEventPoster.h"
+#include "ui/SaverProgressDlg.h"
 
 namespace {
 
@@ -489,6 +495,193 @@ TEST_F(WaveWndNoiseTest, AFailedWholeFileRunKeepsTheOldOutput) {
   EXPECT_EQ(std::string(now.begin(), now.end()), oldBytes);
   EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
   EXPECT_FALSE(fs::exists(out + ".~new"));
+}
+
+// The source as node 0 of a soundtree ("TAKEAA00.WAV", its info marked as the root).
+std::string RegisteredSource(const testing_support::TempDir& dir, const std::vector<std::int16_t>& values) {
+  const std::string path = dir.File("TAKEAA00.WAV");
+  testing_support::WriteFileBytes(
+      path, testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(values)).Build());
+  CSoundTree tree;
+  EXPECT_EQ(tree.Open(path), 0);
+  CSoundInfo info;
+  info.rootFlag = 1;
+  std::string inf;
+  EXPECT_TRUE(GetInfoFileName(path, inf));
+  EXPECT_TRUE(info.Save(inf));
+  return path;
+}
+
+CSoundInfo InfoOf(const std::string& path) {
+  CSoundInfo info;
+  std::string inf;
+  if (GetInfoFileName(path, inf)) info.Load(inf);
+  return info;
+}
+
+// Answers the next DeNoise or DeHiss Process form with the range radio button rangeId.
+void AnswerProcess(unsigned rangeId, bool* changeShown = nullptr) {
+  WhenModalShows([rangeId, changeShown](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    if (changeShown) *changeShown = dialog->GetDlgItem(CNoiseDlg::kChangeId)->isVisibleTo(dialog);
+    qobject_cast<QRadioButton*>(dialog->GetDlgItem(rangeId))->setChecked(true);
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+}
+
+TEST_F(WaveWndNoiseTest, RegisteredSourceRecordsDeNoiseAsProducerAndDeHissBlockAsLocalOperation) {
+  const std::string src = RegisteredSource(dir, NoisyTone(4.0, 2.0));
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_TRUE(wave->IsSource());
+  TakeLeadIn(*frame, wave);
+  ASSERT_TRUE(NoisePrints().current.present);
+  wave->ClearSelection();
+
+  // DeNoise All: node 1, the destination, produced by code 2 with the dialog's settings.
+  bool changeShown = true;
+  AnswerProcess(CNoiseDlg::kAllId, &changeShown);
+  frame->OnCommand(40047);
+  EXPECT_FALSE(changeShown);  // the soundtree names the output
+  const std::string node1 = dir.File("TAKEAA01.WAV");
+  ISoundWindow* result = frame->FindWindowByPath(node1);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(frame->GetDestinationWindow(), result);
+  EXPECT_EQ(GetWaveFileFrames(node1), GetWaveFileFrames(src));
+  CSoundInfo info = InfoOf(node1);
+  EXPECT_EQ(info.producingCode, 2);
+  EXPECT_TRUE(info.localOperations.empty());
+  CDeNoiseRecord deNoise;
+  deNoise.Load(info.producingBlock.data());
+  const CNoiseRecord::Params made = deNoise.Get();
+  EXPECT_FLOAT_EQ(made.value, 1.0f);
+  EXPECT_EQ(made.smoothing, 2);
+  EXPECT_EQ(made.carving, 3);
+  EXPECT_EQ(made.frameSize, 2);
+  EXPECT_EQ(made.overlay, 4);
+  EXPECT_EQ(made.noisePrint, "Anonymous");
+  EXPECT_GT(made.timeRatio, 0.0f);
+  EXPECT_EQ(info.sourceFile, src);
+  EXPECT_EQ(info.sourceIsRoot, 1);
+  EXPECT_EQ(info.rootFlag, 0);
+  {
+    CSoundTree tree;
+    ASSERT_EQ(tree.Open(src), 0);
+    EXPECT_TRUE(tree.IsUsed(1));
+    EXPECT_EQ(tree.Record().nodes[1].parent, 0);
+  }
+  // Nothing but the engine's report was said.
+  for (const auto& m : user.Messages()) EXPECT_NE(m.text.find("Processing"), std::string::npos) << m.text;
+
+  // DeHiss of a block into the destination: a local operation (code 3) of that file; the
+  // producing record stays DeNoise's, the block outside the range stays DeNoise's output.
+  const testing_support::Bytes before = testing_support::ReadFileBytes(node1);
+  frame->ActivateWindow(wave);
+  wave->SelectRange(kRate, 3 * kRate);
+  user.ScriptAnswers({IDYES});  // overwrite the destination's file
+  AnswerProcess(CNoiseDlg::kBlockId);
+  frame->OnCommand(40050);
+  EXPECT_EQ(frame->GetDestinationWindow(), frame->FindWindowByPath(node1));
+  info = InfoOf(node1);
+  EXPECT_EQ(info.producingCode, 2);
+  EXPECT_EQ(info.localOperations, std::vector<std::uint8_t>{3});
+  const testing_support::Bytes after = testing_support::ReadFileBytes(node1);
+  ASSERT_EQ(after.size(), before.size());
+  const std::size_t headerAndLeadIn = 44 + 4 * static_cast<std::size_t>(kRate / 2);
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + headerAndLeadIn, after.begin()));
+  EXPECT_NE(before, after);
+  EXPECT_FALSE(fs::exists(dir.File("TAKEAA02.WAV")));
+}
+
+// Which progress window a run shows: the screen-saver dialog for a Process run while the
+// setup's option is on, else (and always for a preview) the plain one.
+TEST_F(WaveWndNoiseTest, ProcessRunsShowTheScreenSaverProgressOnlyWhenTheSetupSaysSo) {
+  const std::string src = WriteWav("song.wav", NoisyTone(3.0, 2.0));
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  struct SaverWatch : QObject {
+    int shown = 0;
+    bool eventFilter(QObject* object, QEvent* event) override {
+      if (event->type() == QEvent::Show && qobject_cast<CSaverProgressDlg*>(object)) ++shown;
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  struct Case {
+    bool preview;
+    int saverOption;
+    bool saverShown;
+  };
+  for (const Case c : {Case{false, 1, true}, Case{false, 0, false}, Case{true, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "preview " << c.preview << ", option " << c.saverOption);
+    frame->Settings().screenSaver = c.saverOption;
+    watch.shown = 0;
+    user.Clear();
+    frame->m_strProcDestName = dir.File("out.wav");
+    fs::remove(dir.File("out.wav"));
+    if (c.preview) {
+      WhenModalShows([](QWidget* modal) {
+        auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+        if (!dialog) return false;
+        QMetaObject::invokeMethod(dialog, [dialog] {
+          dialog->SetItemText(CNoiseDlg::kLocalTimeId, "0.5");
+          dialog->OnPlayResult();
+          dialog->OnCommand(IDCANCEL);
+        }, Qt::QueuedConnection);
+        return true;
+      });
+      wave->RunDeHissTest();
+    } else {
+      AnswerProcess(CNoiseDlg::kAllId);
+      wave->RunDeHiss();
+      ASSERT_TRUE(fs::exists(dir.File("out.wav")));
+    }
+    EXPECT_EQ(watch.shown > 0, c.saverShown);
+    EXPECT_EQ(user.Progresses().empty(), c.saverShown);
+    for (ISoundWindow* w : frame->CollectSoundWindows())
+      if (w != wave) w->SubWindow()->close();
+    QCoreApplication::processEvents();
+  }
+  qApp->removeEventFilter(&watch);
+}
+
+// Without a wave window (no source), the NoisePrint dialog still plays the current
+// noiseprint's sound sample: through a wave window object made for the sample file.
+TEST_F(WaveWndNoiseTest, AuditionWithoutAWindowPlaysTheSoundSample) {
+  CQtEventPoster poster;
+  plat::FakeAudioSystem audio{poster};
+  audio.SetAutoAdvance(true);
+  plat::InstallAudioSystem(&audio);
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  TakeLeadIn(*frame, wave);
+  ASSERT_TRUE(NoisePrints().entry.hasSample);
+  wave->SubWindow()->close();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame->GetSourceWindow(), nullptr);
+  bool takeEnabled = true;
+  bool auditionEnabled = false;
+  WhenModalShows([&](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoisePrintDlg*>(modal);
+    if (!dialog) return false;
+    takeEnabled = Enabled(*dialog, CNoisePrintDlg::kTakeId);
+    auditionEnabled = Enabled(*dialog, CNoisePrintDlg::kAuditionId);
+    QMetaObject::invokeMethod(dialog, [dialog] {
+      dialog->OnAudition();
+      dialog->OnCommand(IDOK);
+    }, Qt::QueuedConnection);
+    return true;
+  });
+  RunNoisePrintDialog(*frame, frame.get());
+  EXPECT_FALSE(takeEnabled);
+  EXPECT_TRUE(auditionEnabled);
+  // Half a second of the stereo 16-bit lead-in reached the device.
+  std::size_t bytes = 0;
+  for (const auto& buffer : audio.Played()) bytes += buffer.data.size();
+  EXPECT_EQ(bytes, static_cast<std::size_t>(kRate / 2) * 4);
+  plat::InstallAudioSystem(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The fade engine: gains at known frames on both curves, the level factor, plans of short
-// and empty files, and byte-exact 8-bit output.
+// and empty files, byte-exact 8-bit output, and the length the fade dialogs keep in two units.
 
 #include "toolbox/Fade.h"
+#include "toolbox/FadeLength.h"
 
 #include <gtest/gtest.h>
 
@@ -108,3 +109,41 @@ TEST(FadeTest, EightBitFadeIsByteExact) {
 }
 
 }  // namespace
+
+// A length typed in one unit sets the other at the file's rate; a value out of range takes
+// the nearer end in both units and is reported, so the dialog never keeps a half-set pair.
+TEST(FadeLengthTest, EachUnitSetsTheOtherAndOutOfRangeTakesTheNearerEnd) {
+  struct Case {
+    bool inMs;
+    long value;
+    bool accepted;
+    int timeMs, samples;
+  };
+  const Case cases[] = {
+      {true, 500, true, 500, 22050},     {true, 0, true, 0, 0},
+      {true, 20000, true, 20000, 882000}, {true, 20001, false, 20000, 882000},
+      {true, -1, false, 0, 0},           {false, 4410, true, 100, 4410},
+      {false, 882000, true, 20000, 882000}, {false, 882001, false, 20000, 882000},
+      {false, -5, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CFadeLength length(44100, FadeMaxSamples(44100), kFadeMaxTimeMs);
+    length.Set(1234, 999);
+    EXPECT_EQ(c.inMs ? length.SetTimeMs(c.value) : length.SetSamples(c.value), c.accepted) << c.value;
+    EXPECT_EQ(length.TimeMs(), c.timeMs) << c.value;
+    EXPECT_EQ(length.Samples(), c.samples) << c.value;
+  }
+}
+
+// The spins land on the neighbouring multiple of their step and stop at the ends.
+TEST(FadeLengthTest, SpinsStepToMultiplesWithinTheRange) {
+  CFadeLength length(8000, FadeMaxSamples(8000), kFadeMaxTimeMs);
+  length.Set(1234, 1500);
+  EXPECT_EQ(length.StepTimeMs(200, 1), 1400);
+  EXPECT_EQ(length.StepTimeMs(200, -1), 1000);
+  EXPECT_EQ(length.StepSamples(1000, 1), 2000);
+  EXPECT_EQ(length.StepSamples(10000, -1), 0);
+  length.Set(19900, FadeMaxSamples(8000));
+  EXPECT_EQ(length.StepTimeMs(1000, 1), kFadeMaxTimeMs);
+  EXPECT_EQ(length.StepSamples(10000, 1), FadeMaxSamples(8000));
+}
