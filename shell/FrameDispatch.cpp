@@ -81,6 +81,10 @@ constexpr ToolRow kToolRows[] = {
     {40085, &FrameToolHooks::mono, 0, kPick},
     {40086, &FrameToolHooks::stereo, 0, kPick},
     {40087, &FrameToolHooks::cdFormat, 0, kPick},
+    {40081, &FrameToolHooks::filterBuilder, 5259, 0},
+    {40088, &FrameToolHooks::testMyFilter, 5259, 0},
+    {40084, &FrameToolHooks::myFilter, 0, kPick},
+    {40089, &FrameToolHooks::filterBuilderFull, 0, kPick},
 };
 
 const ToolRow* FindToolRow(unsigned id) {

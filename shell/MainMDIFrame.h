@@ -193,6 +193,16 @@ class CMainMDIFrame : public QMainWindow {
   // PATH when it starts).
   static QString PlaylistProgram();
   void OnPlaylist();
+  // The Filter Builder's commands (FrameFilterBuilder.cpp): 40081 the builder, 40088 the
+  // test run on the source, 40084 MyFilter and 40089 the full dialog on the picked source
+  // and destination; the last two open the run's results (OpenFilterResults).
+  void OnFilterBuilder(ISoundWindow& source);
+  void OnTestMyFilter(ISoundWindow& source);
+  void OnMyFilter(ISoundWindow& source);
+  void OnFilterBuilderFull(ISoundWindow& source);
+  // Every result file reloaded where a window shows it, else opened (a detection file in a
+  // binary window); then the destination's window made the destination and activated.
+  void OpenFilterResults(const std::vector<std::string>& results, const std::string& destination);
   // A companion of the window's file: its path with the extension ext (found in any letter
   // case), and the open window showing that file (null when none does).
   ISoundWindow* FindCompanionWindow(const ISoundWindow& window, const char* ext) const;

@@ -7,6 +7,7 @@
 #include "shell/ConversionTools.h"
 #include "shell/FrameServices.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/FilterBuilderHooks.h"
 #include "shell/NoiseHooks.h"
 #include "shell/RestoreHooks.h"
 #include "shell/SplashDlg.h"
@@ -72,6 +73,7 @@ bool CSonrestApp::InitInstance(const QStringList& arguments, bool showSplash) {
   InstallRestoreHooks(*frame_);
   InstallToolboxHooks(*frame_);
   InstallNoiseHooks(*frame_);
+  InstallFilterBuilderHooks(*frame_);
 
   std::unique_ptr<CSplashDlg> splash;
   if (showSplash) splash = std::make_unique<CSplashDlg>(frame_.get());

@@ -46,6 +46,11 @@ struct FrameToolHooks {
   Hook mono;              // 40085, after the pick
   Hook stereo;            // 40086, after the pick
   Hook cdFormat;          // 40087, after the pick
+  // Filter Builder.
+  Hook filterBuilder;      // 40081, a source window needed
+  Hook testMyFilter;       // 40088, a source window needed
+  Hook myFilter;           // 40084, after the pick
+  Hook filterBuilderFull;  // 40089, after the pick
   // RAW to WAV (40033) needs no window: the frame calls it without one.
   std::function<void()> rawToWav;
   // Registration of the source's file in a soundtree: what Yes to "Do you want to register

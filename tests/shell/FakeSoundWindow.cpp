@@ -17,6 +17,9 @@
 #include "shell/WaveWnd.h"
 #include "storage/GroupFile.h"
 #include "storage/PathUtil.h"
+#include "storage/SoundInfo.h"
+#include "storage/SoundTree.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FileDialog.h"
 
@@ -328,6 +331,20 @@ void FrameFixture::Pump() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
   }
+}
+
+std::string MakeTreeRoot(const std::string& path, int rate, const std::vector<std::int16_t>& samples) {
+  testing_support::WriteFileBytes(path, testing_support::WavBuilder()
+                                            .Format(1, 16, static_cast<std::uint32_t>(rate))
+                                            .Data(testing_support::Samples16(samples))
+                                            .Build());
+  CSoundInfo info;
+  info.rootFlag = 1;
+  info.UpdateFromWave(path);
+  info.Save(path.substr(0, path.size() - 4) + ".INF");
+  CSoundTree tree;
+  tree.Open(path);
+  return path;
 }
 
 }  // namespace shell_test

@@ -191,6 +191,10 @@ void AnswerFileDialog(const std::string& folder, const std::string& names, bool 
 // out; null when the frame opened nothing or a window of another kind.
 CWaveWnd* OpenWaveWindow(CMainMDIFrame& frame, const std::string& path);
 
+// Writes the mono 16-bit soundfile path (samples at rate) as a soundtree root, beside its
+// info and tree files as registering leaves them; answers path.
+std::string MakeTreeRoot(const std::string& path, int rate, const std::vector<std::int16_t>& samples);
+
 // A frame on a fresh settings folder with recorded message boxes.
 class FrameFixture : public ::testing::Test {
  protected:

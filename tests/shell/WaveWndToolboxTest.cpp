@@ -199,15 +199,7 @@ TEST_F(WaveWndToolboxTest, PlayResultFiltersOnceForTheSameValuesAndCancelKeepsTh
 
 // A soundtree root "SONG__00.WAV" beside its info and tree files, as registering leaves it.
 std::string MakeTreeRoot(const testing_support::TempDir& dir) {
-  const std::string root = dir.File("SONG__00.WAV");
-  toolbox_test::WriteWav(dir, "SONG__00.WAV", kRate, 1, Tone(20000));
-  CSoundInfo info;
-  info.rootFlag = 1;
-  info.UpdateFromWave(root);
-  info.Save(dir.File("SONG__00.INF"));
-  CSoundTree tree;
-  tree.Open(root);
-  return root;
+  return shell_test::MakeTreeRoot(dir.File("SONG__00.WAV"), kRate, Tone(20000));
 }
 
 TEST_F(WaveWndToolboxTest, RegisteredSourceGetsTheFilterRecord) {

@@ -1,0 +1,111 @@
+// The Filter Builder's test-run dialog on a fake source window: Play result runs the current
+// filter over the local block into the preview file and plays it, and runs it again only
+// after the graph changed; a local run whose filter changes the format is refused.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <cmath>
+
+#include "analysis/FilterBuilderDlg.h"
+#include "analysis/FilterBuilderDoc.h"
+#include "analysis/FilterBuilderView.h"
+#include "analysis/FilterRegistry.h"
+#include "platform/UserServices.h"
+#include "storage/WaveFile.h"
+#include "tests/analysis/FakeFilterHost.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/OverViewLite.h"
+
+namespace {
+
+constexpr int kRate = 8000;
+
+// Counts the previews the audition base asks for.
+class CountingDlg : public CFilterBuilderDlg {
+ public:
+  using CFilterBuilderDlg::CFilterBuilderDlg;
+  bool ProcessBlock(std::int64_t first, std::int64_t last) override {
+    ++runs;
+    return CFilterBuilderDlg::ProcessBlock(first, last);
+  }
+  int runs = 0;
+};
+
+class FilterBuilderDlgTest : public ::testing::Test, public ui_test::AppFirst {
+ protected:
+  FilterBuilderDlgTest() {
+    RegisterOverViewLiteClass();
+    std::vector<std::int16_t> v(static_cast<std::size_t>(kRate) * 2 * 2);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      v[i] =
+          static_cast<std::int16_t>(6000 * std::sin(static_cast<double>(i / 2) * 0.05) + (i % 2 ? 1000 : 0));
+    host.path = dir.File("src.wav");
+    testing_support::WriteFileBytes(
+        host.path,
+        testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(v)).Build());
+    host.length = kRate * 2;
+    host.rate = kRate;
+    host.cursor = kRate;
+    host.localTime = 0.5f;
+  }
+  void Store(const char* type) {
+    CFilterBuilderDoc doc;
+    doc.NewDefault();
+    doc.GetFilter(0)->InsertItemPair(1, FindFilterClass(type));
+    ASSERT_TRUE(doc.SaveFile(CFilterBuilderDoc::GetFilePath(dir.Path())));
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  FakeFilterHost host;
+};
+
+TEST_F(FilterBuilderDlgTest, PlayResultRunsTheFilterOnTheBlockAgainOnlyAfterAChange) {
+  Store("CFilterMono");
+  CountingDlg dialog(CFilterBuilderDlg::kTestRunTemplateId, &host, dir.Path());
+  dialog.OnInitDialog();
+  dialog.OnCommand(CAuditionDlg::kPlayResultId);
+  ASSERT_EQ(dialog.runs, 1);
+  ASSERT_EQ(host.played.size(), 1u);
+  EXPECT_EQ(host.played[0], dialog.ResultPath());
+  {
+    // The preview holds the block [cursor - 2000, cursor + 2000], made mono.
+    CWaveFile preview;
+    ASSERT_TRUE(preview.Open(dialog.ResultPath(), OF_READ));
+    WAVEFILEHEADER h;
+    ASSERT_TRUE(preview.GetHeader(&h));
+    EXPECT_EQ(h.channels, 1);
+    EXPECT_EQ(preview.GetLengthFrames(), 4001);
+  }
+  dialog.OnCommand(CAuditionDlg::kPlayResultId);
+  EXPECT_EQ(dialog.runs, 1);
+  EXPECT_EQ(host.played.size(), 2u);
+  // A new step in the graph makes the next Play result run again.
+  CFilter* filter = dialog.Document()->GetFilter(-1);
+  filter->InsertItemPair(1, FindFilterClass("CFilterReverse"));
+  dialog.View()->OnUpdate();
+  dialog.OnCommand(CAuditionDlg::kPlayResultId);
+  EXPECT_EQ(dialog.runs, 2);
+  EXPECT_FALSE(dialog.IsRunning());
+  EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+}
+
+TEST_F(FilterBuilderDlgTest, LocalRunOfAFormatChangingFilterIsRefused) {
+  Store("CFilterMono");
+  host.blockLo = 100;
+  host.blockHi = 900;
+  const std::string out = dir.File("out.wav");
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kMyFilterTemplateId, &host, dir.Path());
+  dialog.SetDestination(out);
+  dialog.OnInitDialog();
+  ASSERT_TRUE(dialog.GetDlgItem(CFilterBuilderDlg::kRangeBlockId)->isEnabled());
+  qobject_cast<QAbstractButton*>(dialog.GetDlgItem(CFilterBuilderDlg::kRangeBlockId))->setChecked(true);
+  dialog.OnCommand(CFilterBuilderDlg::kProcessId);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(user.Messages()[0].text.find("cannot be put back into a range of the source"), std::string::npos);
+  EXPECT_TRUE(dialog.Results().empty());
+  EXPECT_NE(dialog.result(), static_cast<int>(CFilterBuilderDlg::kProcessId));
+}
+
+}  // namespace
