@@ -85,8 +85,18 @@ app_pid=$!
 wait_for "the main window" eval 'active_name | grep -q NoName'
 xdotool key ctrl+o
 wait_for "the Open dialog" eval '! active_name | grep -q NoName'
-xdotool type --delay 10 "$work/files/b.wav"
-xdotool key Return
+# Keys typed while the dialog is still taking the focus can be lost on a busy machine: when the
+# dialog is still up after ten seconds, select the name field's text and type it again.
+sleep 0.5
+for _ in 1 2 3; do
+  xdotool type --delay 10 "$work/files/b.wav"
+  xdotool key Return
+  for _ in $(seq 100); do
+    active_name | grep -q NoName && break 2
+    sleep 0.1
+  done
+  xdotool key ctrl+a
+done
 wait_for "the main window after the dialog" eval 'active_name | grep -q NoName'
 sleep 0.5
 # A is the upper of the two windows the frame stacks.
