@@ -5,6 +5,7 @@
 #include <new>
 
 #include "toolbox/EqualizerBank.h"
+#include "toolbox/PcmCodecs.h"
 
 // Where the compiler can make a second copy of the lane loops for processors with AVX2,
 // chosen when the program loads, so eight lanes are one register. AVX2 alone brings no
@@ -20,20 +21,8 @@ namespace {
 using Lanes = CEqualizerLanes::Lanes;
 constexpr int kLanes = CEqualizerLanes::kLanes;
 
-struct Pcm16 {
-  using T = std::int16_t;
-  static constexpr int kLo = -32768;
-  static constexpr int kHi = 32767;
-  static int ToInt(T v) { return v; }
-  static T FromInt(int v) { return static_cast<T>(v); }
-};
-struct Pcm8 {
-  using T = std::uint8_t;
-  static constexpr int kLo = -128;
-  static constexpr int kHi = 127;
-  static int ToInt(T v) { return v - 128; }
-  static T FromInt(int v) { return static_cast<T>(v + 128); }
-};
+using pcmcodec::Pcm16;
+using pcmcodec::Pcm8;
 
 // Clipped to the format's range (a NaN counts as below it), truncated toward zero.
 template <typename Codec>

@@ -1,22 +1,10 @@
 #include "toolbox/IirFilter.h"
+#include "toolbox/PcmCodecs.h"
 
 namespace {
 
-// Sample formats of the records' buffers.
-struct Pcm16 {
-  using T = std::int16_t;
-  static constexpr int kLo = -32768;
-  static constexpr int kHi = 32767;
-  static int ToInt(T v) { return v; }
-  static T FromInt(int v) { return static_cast<T>(v); }
-};
-struct Pcm8 {
-  using T = std::uint8_t;
-  static constexpr int kLo = -128;
-  static constexpr int kHi = 127;
-  static int ToInt(T v) { return v - 128; }
-  static T FromInt(int v) { return static_cast<T>(v + 128); }
-};
+using pcmcodec::Pcm16;
+using pcmcodec::Pcm8;
 
 // Clips y to the format's range (a NaN counts as below it), truncates it toward zero and
 // stores it. Answers true when it clipped.

@@ -1,5 +1,7 @@
 #include "burnlet/cddevice/CdDrive.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -111,7 +113,11 @@ void CCdDrive::ReadDiscLayout(DISCLAYOUT* layout, bool readModes, bool readCodes
 
   for (int i = 0; i < count; ++i) {
     TRACKLAYOUT& track = layout->tracks[i];
-    track.length = layout->tracks[i + 1].start - track.start;
+    // Starts rise, but a damaged reply can put them so far apart that the length does not
+    // fit the field: such a table of contents is refused like any other damaged one.
+    const std::int64_t length = std::int64_t{layout->tracks[i + 1].start} - track.start;
+    if (length > INT32_MAX) ThrowMsgVec(-116);
+    track.length = static_cast<std::int32_t>(length);
     if (!(track.control & kControlData)) {
       track.kind = kTrackAudio;
     } else {

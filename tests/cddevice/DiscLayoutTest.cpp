@@ -91,6 +91,7 @@ TEST_F(DiscLayoutTest, DamagedTocsAreRefused) {
       Toc({{0, 0xAA, 900}}),                              // no track
       Toc({{0, 1, 0}, {0, 0xAA, 900}}, 10),               // the length field ends before the lead-out
       Bytes{0, 2, 1, 1},                                  // a header only
+      Toc({{0, 1, -1}, {0, 0xAA, 0x7FFFFFFF}}),           // a length beyond 32 bits
   };
   int row = 0;
   for (const Bytes& toc : cases) {
