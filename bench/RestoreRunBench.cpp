@@ -3,7 +3,8 @@
 // boxes answered at once):
 //  - DeClick: from the frame's command 40048 (dialog answered with All and Process) until the
 //    result and detection windows have painted, against CDeClickStereoEngine::Run alone on
-//    the same source;
+//    the same source; once with the setup's screen-saver option on (the program's default:
+//    the run shows the screen-saver progress dialog) and once with it off;
 //  - ReTouch: from 40049 on a 1 s selection (Left) until the compare panel is open and the
 //    windows have painted, against CReTouchStereoEngine::Run alone over the same range.
 // Each time is the best of three runs (the machine may be shared). Prints both times and
@@ -119,34 +120,42 @@ int main(int argc, char** argv) {
   CMainMDIFrame frame(factory, work + "/settings");
   frame.Initialize();
   InstallRestoreHooks(frame);
-  frame.Settings().screenSaver = 0;
   frame.resize(1600, 900);
   frame.show();
   auto* wave = dynamic_cast<CWaveWnd*>(frame.OpenSoundWindow(source, false));
   if (!wave) return 1;
   QCoreApplication::processEvents();
-  user.ScriptAnswers({plat::IDNO});  // not registered: no soundtree
-  double commandDeClick = 1e9;
   ISoundWindow* result = nullptr;
   ISoundWindow* det = nullptr;
-  for (int run = 0; run < kRuns; ++run) {
-    AnswerNextDialog([](CDeClickDlg& d) {
-      d.OnCommand(CDeClickDlg::kRangeAllId);
-      d.OnCommand(IDOK);
-    });
-    frame.ActivateWindow(wave);
-    const auto c0 = Clock::now();
-    frame.OnCommand(40048);
-    result = frame.FindWindowByPath(frame.WorkingWaveName());
-    det = frame.FindWorkingDetWindow();
-    if (!result || !det) {
-      std::fprintf(stderr, "the DeClick command opened no result\n");
-      return 1;
+  // The best of kRuns DeClick commands with the setup's screen-saver option set to saver.
+  auto commandDeClick = [&](int saver) {
+    frame.Settings().screenSaver = saver;
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+      user.ScriptAnswers({plat::IDNO});  // not registered: no soundtree
+      AnswerNextDialog([](CDeClickDlg& d) {
+        d.OnCommand(CDeClickDlg::kRangeAllId);
+        d.OnCommand(IDOK);
+      });
+      frame.ActivateWindow(wave);
+      const auto c0 = Clock::now();
+      frame.OnCommand(40048);
+      result = frame.FindWindowByPath(frame.WorkingWaveName());
+      det = frame.FindWorkingDetWindow();
+      if (!result || !det) return -1.0;
+      result->SubWindow()->repaint();
+      det->SubWindow()->repaint();
+      QCoreApplication::processEvents();
+      best = std::min(best, Seconds(Clock::now() - c0));
     }
-    result->SubWindow()->repaint();
-    det->SubWindow()->repaint();
-    QCoreApplication::processEvents();
-    commandDeClick = std::min(commandDeClick, Seconds(Clock::now() - c0));
+    return best;
+  };
+  // With the option on (the program's default) the run shows the screen-saver progress dialog.
+  const double commandDeClickSaver = commandDeClick(1);
+  const double commandDeClickPlain = commandDeClick(0);
+  if (commandDeClickSaver < 0 || commandDeClickPlain < 0) {
+    std::fprintf(stderr, "the DeClick command opened no result\n");
+    return 1;
   }
 
   // ReTouch of one second in the middle.
@@ -195,8 +204,10 @@ int main(int argc, char** argv) {
     if (resultWave) resultWave->OnCompareCommand(CRestoreCompareDlg::kReject);
   }
 
-  std::printf("DeClick 60 s stereo: command %.3f s, engine alone %.3f s, ratio %.2f\n", commandDeClick,
-              engineDeClick, commandDeClick / engineDeClick);
+  std::printf("DeClick 60 s stereo, screen saver on:  command %.3f s, engine alone %.3f s, ratio %.2f\n",
+              commandDeClickSaver, engineDeClick, commandDeClickSaver / engineDeClick);
+  std::printf("DeClick 60 s stereo, screen saver off: command %.3f s, engine alone %.3f s, ratio %.2f\n",
+              commandDeClickPlain, engineDeClick, commandDeClickPlain / engineDeClick);
   std::printf("ReTouch 1 s block:   command %.3f s, engine alone %.3f s, ratio %.2f%s\n", commandReTouch,
               engineReTouch, commandReTouch / engineReTouch, panel ? "" : " (no panel opened)");
   std::filesystem::remove_all(work);

@@ -167,6 +167,8 @@ int CReTouchEngine::Run(const CClickParams* params, CClickRunStats* stats, const
     ownProgress_ =
         OpenProgressWindow(progressFactory_, preview ? ProgressKind::Plain : ProgressKind::ScreenSaver);
     progress_ = ownProgress_.get();
+    ownThrottle_ = ProgressThrottle(progress_);
+    throttle_ = &ownThrottle_;
   }
   ReportProgress(0.0f);
 
@@ -175,6 +177,7 @@ int CReTouchEngine::Run(const CClickParams* params, CClickRunStats* stats, const
   if (ownProgress_) ownProgress_->Close();
   ownProgress_.reset();
   progress_ = nullptr;
+  throttle_ = nullptr;
   PumpMessages();
   Free();
   if (failed_ || writeFailed_) return kClickFailed;
@@ -188,7 +191,8 @@ int CReTouchEngine::ReportProgress(float fraction) {
     progress_->SetPercent(101);
     return 1;
   }
-  return progress_->SetPercent(static_cast<int>(fraction * 100.0f));
+  const int percent = static_cast<int>(fraction * 100.0f);
+  return throttle_ ? throttle_->Report(percent) : progress_->SetPercent(percent);
 }
 
 int CReTouchEngine::ScanDetFile(int first, int last, int maxAlarm, const char* detection) {

@@ -164,6 +164,8 @@ class CReTouchEngine : public CRestoreEngine {
   bool reportFlag_ = true;
   std::unique_ptr<plat::IProgress> ownProgress_;
   plat::IProgress* progress_ = nullptr;
+  ProgressThrottle ownThrottle_{nullptr};
+  ProgressThrottle* throttle_ = nullptr;  // passes reports on to progress_ (shared by a pair)
   bool interrupted_ = false;  // stopped before the end of the range
   bool failed_ = false;       // a file failed or a numerical error
   bool writeFailed_ = false;  // a block write failed

@@ -61,11 +61,14 @@ int CReTouchStereoEngine::Run(const CClickParams* params, CClickRunStats* stats,
   }
 
   std::unique_ptr<plat::IProgress> progress;
+  ProgressThrottle throttle(nullptr);
   if (!left_->callback_) {
     const bool preview = params && (params->m_nFirst < 0 || params->m_nLast < 0);
     progress =
         OpenProgressWindow(progressFactory_, preview ? ProgressKind::Plain : ProgressKind::ScreenSaver);
     left_->progress_ = right_->progress_ = progress.get();
+    throttle = ProgressThrottle(progress.get());
+    left_->throttle_ = right_->throttle_ = &throttle;
   }
   shared_.progress = progress.get();
   right_->ReportProgress(0.0f);
@@ -85,6 +88,7 @@ int CReTouchStereoEngine::Run(const CClickParams* params, CClickRunStats* stats,
 
   if (progress) progress->Close();
   left_->progress_ = right_->progress_ = shared_.progress = nullptr;
+  left_->throttle_ = right_->throttle_ = nullptr;
   progress.reset();
   PumpMessages();
   left_->Free();

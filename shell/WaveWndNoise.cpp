@@ -45,6 +45,7 @@ FrameToolHooks::Hook OnWave(void (CWaveWnd::*body)()) {
 
 constexpr unsigned kMsgNone = 5273;
 constexpr unsigned kMsgNotRegistered = 5561;  // "The result %s could not be registered ..."
+constexpr unsigned kMsgNotReplaced = 5891;    // "The result could not replace %s; ..."
 constexpr unsigned kDeNoiseTestCommand = 40053;
 constexpr unsigned kDeHissTestCommand = 40054;
 
@@ -134,7 +135,7 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     return;
   }
   if (target != output && !plat::RenamePath(target, output)) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgNotRegistered).c_str(), output.c_str(), path_.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), output.c_str()));
     plat::DeletePath(target);
     return;
   }

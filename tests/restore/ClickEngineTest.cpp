@@ -315,7 +315,7 @@ TEST_F(ClickRunTest, FinalProgressIsTheFinishedStateOnlyForAWholeFileRunWithADia
 TEST_F(ClickRunTest, StoppingLeavesAShortResultWithoutTailAndReportsTheInterruption) {
   const auto source = ToSamples(ArProcess(kAr, 100.0, 60000, 14));
   WriteWave(Src(), 1, source);
-  ui_.AbortProgressAfter(100);
+  ui_.AbortProgressAfter(40);  // about 40% in: a report reaches the window when the percent changes
   CDeClickEngine engine;
   CClickParams p = DeClickParams();
   p.m_fThreshold = 6.0f;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -531,6 +532,40 @@ void AnswerProcess(unsigned rangeId, bool* changeShown = nullptr) {
     QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
     return true;
   });
+}
+
+TEST_F(WaveWndNoiseTest, AWholeFileResultThatCannotReplaceTheOldOutputSaysSo) {
+  CWaveWnd* wave = Open(WriteWav("song.wav", NoisyTone(4.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  TakeLeadIn(*frame, wave);
+  wave->ClearSelection();
+  // The old output is a file, so the run writes beside it; while the run is on, a non-empty
+  // folder takes the file's place, and the finished result cannot be renamed over it
+  // (whoever runs the test).
+  const std::string out = dir.File("busy.wav");
+  testing_support::WriteFileBytes(out, testing_support::Bytes{1, 2, 3});
+  QTimer swap;
+  swap.setInterval(0);
+  QObject::connect(&swap, &QTimer::timeout, [&] {
+    if (!fs::exists(out + ".~new")) return;
+    swap.stop();
+    fs::remove(out);
+    fs::create_directories(out);
+    testing_support::WriteFileBytes(out + "/keep", testing_support::Bytes{1, 2, 3});
+  });
+  swap.start();
+  frame->m_strProcDestName = out;
+  user.ScriptAnswers({IDYES, IDYES, IDYES});  // overwrite questions
+  AnswerProcess(CNoiseDlg::kAllId);
+  frame->ActivateWindow(wave);
+  wave->RunDeNoise();
+  // The last message names the output; none speaks of the soundtree.
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages().back().text, plat::FormatText(plat::LoadString(5891).c_str(), out.c_str()));
+  for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("soundtree"), std::string::npos) << m.text;
+  EXPECT_EQ(testing_support::ReadFileBytes(out + "/keep"), (testing_support::Bytes{1, 2, 3}));
+  EXPECT_FALSE(fs::exists(out + ".~new"));
+  EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
 }
 
 TEST_F(WaveWndNoiseTest, RegisteredSourceRecordsDeNoiseAsProducerAndDeHissBlockAsLocalOperation) {
