@@ -14,6 +14,7 @@
 #include "analysis/FilterProcess.h"
 #include "analysis/FilterRegistry.h"
 #include "analysis/FilterSingleIO.h"
+#include "platform/Progress.h"
 #include "platform/UserServices.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
@@ -44,6 +45,20 @@ unsigned HelpIdOf(unsigned templateId) {
   return 20166;
 }
 
+// The dialog's progress bar seen as a progress window: SetPercent shows the percent, pumps
+// the events and answers whether Break was asked for.
+class DialogProgressBar final : public plat::IProgress {
+ public:
+  explicit DialogProgressBar(std::function<int(int)> setPercent) : setPercent_(std::move(setPercent)) {}
+  int SetPercent(int percent) override { return setPercent_(percent); }
+  void SetTitle(const std::string&) override {}
+  void EnableAbort(bool) override {}
+  void Close() override {}
+
+ private:
+  std::function<int(int)> setPercent_;
+};
+
 int RegisterTemplatesFirst(unsigned templateId) {
   RegisterFilterBuilderTemplates();
   RegisterFilterBuilderArtwork();
@@ -64,6 +79,11 @@ CFilterBuilderDlg::CFilterBuilderDlg(unsigned templateId, IAuditionHost* source,
       settingsFolder_(settingsFolder),
       ownDocument_(std::make_unique<CFilterBuilderDoc>()) {
   SetHelpContext(HelpIdOf(templateId));
+  progressBar_ = std::make_unique<DialogProgressBar>([this](int percent) {
+    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kProgressId))) bar->setValue(percent);
+    QCoreApplication::processEvents();
+    return breakRequested_ ? 1 : 0;
+  });
   document_ = ownDocument_.get();
   // A missing file gives the new "MyFilter 1"; a damaged one is reported and left alone.
   // The browser works on the document of the dialog that opens it, which has read the file.
@@ -368,14 +388,15 @@ int CFilterBuilderDlg::ShowRunningItem(const CFilterItem& item, int index) {
     bar->setValue(0);
   }
   if (view_) view_->HighlightItem(index, true);
+  // Each step's first report reaches the bar.
+  throttle_ = ProgressThrottle(progressBar_.get());
   QCoreApplication::processEvents();
   return 0;
 }
 
 int CFilterBuilderDlg::Progress(double fraction) {
-  if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kProgressId)))
-    bar->setValue(static_cast<int>(fraction * 100.0));
-  QCoreApplication::processEvents();
+  // A report left out still answers a Break asked for earlier.
+  throttle_.Report(plat::FractionToPercent(fraction));
   return breakRequested_ ? 1 : 0;
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "analysis/FilterRunHost.h"
+#include "restore/ProgressWindow.h"
 #include "ui/AuditionDlg.h"
 
 class CFilterBuilderDoc;
@@ -151,5 +152,9 @@ class CFilterBuilderDlg : public CAuditionDlg, public IFilterRunHost {
   bool settingMode_ = false;
   bool running_ = false;
   bool breakRequested_ = false;
+  // The progress bar as a window for the throttle, which passes a step's reports on only
+  // when the percent changes or a while has passed: each one pumps the events.
+  std::unique_ptr<plat::IProgress> progressBar_;
+  ProgressThrottle throttle_{nullptr};
   std::function<void(unsigned)> post_;
 };

@@ -115,8 +115,9 @@ int CFilterBuilderDoc::RemoveFilter(int index) {
   if (index < 0 || index >= GetFilterCount()) return current_;
   names_.erase(names_.begin() + index);
   filters_.erase(filters_.begin() + index);
+  // The document always holds a filter: removing the last one leaves a new default.
   if (filters_.empty()) AddFilter(kDefaultName);
-  current_ = filters_.empty() ? -1 : 0;
+  current_ = 0;
   UpdateAllViews();
   return current_;
 }

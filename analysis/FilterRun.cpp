@@ -36,18 +36,14 @@ void ShowOpenError(const std::string& path) {
   ShowError(plat::FormatText(plat::LoadString(kMsgOpen).c_str(), path.c_str()));
 }
 
-// The play time of a soundfile in whole seconds, at least 1; 64-bit, for files of any
-// length.
-std::int64_t PlaySeconds(const std::string& path) {
-  CWaveFile file;
-  const int previous = g_showFileErrors;
-  g_showFileErrors = 0;
-  std::int64_t seconds = 0;
+// The play time of an open soundfile in whole seconds, at least 1; 64-bit, for files of
+// any length.
+std::int64_t PlaySeconds(CWaveFile& file) {
   WAVEFILEHEADER header;
-  if (file.Open(path, OF_READ) && file.GetHeader(&header) && header.sampleRate > 0) {
+  std::int64_t seconds = 0;
+  if (file.GetHeader(&header) && header.sampleRate > 0) {
     seconds = file.GetLengthFrames() / static_cast<std::int64_t>(header.sampleRate);
   }
-  g_showFileErrors = previous;
   return seconds > 0 ? seconds : 1;
 }
 
@@ -78,6 +74,8 @@ int CFilter::Run(const std::string& sourcePath, const std::string& destinationPa
   currentOutputName_ = previousOutputName_ = sourcePath;
   sourceIsTemporary_ = destinationIsTemporary_ = false;
   if (!source_.Open(sourcePath, OF_READ)) return kFilterStepFailed;
+  // The source's length, taken while it is open: the run never writes it.
+  const std::int64_t playSeconds = PlaySeconds(source_);
 
   const std::function<double()> clock = clock_ ? clock_ : WallSeconds;
   const double t0 = clock();
@@ -92,7 +90,7 @@ int CFilter::Run(const std::string& sourcePath, const std::string& destinationPa
   sourceIsTemporary_ = false;
   destination_.Close();
 
-  timeRatio_ = (t1 - t0) / static_cast<double>(PlaySeconds(sourcePath));
+  timeRatio_ = (t1 - t0) / static_cast<double>(playSeconds);
   return r;
 }
 

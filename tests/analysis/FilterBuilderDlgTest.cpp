@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QProgressBar>
 #include <cmath>
+#include <limits>
 
 #include "analysis/FilterBuilderDlg.h"
 #include "analysis/FilterBuilderDoc.h"
@@ -106,6 +108,34 @@ TEST_F(FilterBuilderDlgTest, LocalRunOfAFormatChangingFilterIsRefused) {
   EXPECT_NE(user.Messages()[0].text.find("cannot be put back into a range of the source"), std::string::npos);
   EXPECT_TRUE(dialog.Results().empty());
   EXPECT_NE(dialog.result(), static_cast<int>(CFilterBuilderDlg::kProcessId));
+}
+
+TEST_F(FilterBuilderDlgTest, TheProgressBarShowsClampedPercentsAndEveryReportAnswersABreak) {
+  Store("CFilterMono");
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kMyFilterTemplateId, &host, dir.Path());
+  dialog.OnInitDialog();
+  auto* bar = qobject_cast<QProgressBar*>(dialog.GetDlgItem(CFilterBuilderDlg::kProgressId));
+  ASSERT_NE(bar, nullptr);
+  CFilter* filter = dialog.Document()->GetFilter(-1);
+  int step = -1;
+  for (int i = 0; i < filter->GetItemCount() && step < 0; ++i)
+    if (filter->GetItem(i)->IsProcessing()) step = i;
+  ASSERT_GE(step, 0);
+  ASSERT_TRUE(dialog.BeginRun());
+  dialog.ShowRunningItem(*filter->GetItem(step), step);
+  EXPECT_EQ(dialog.Progress(0.426), 0);
+  EXPECT_EQ(bar->value(), 42);
+  // Fractions outside 0..1 (an engine's rounding) show as full or empty, not as nothing.
+  EXPECT_EQ(dialog.Progress(1.7), 0);
+  EXPECT_EQ(bar->value(), 100);
+  EXPECT_EQ(dialog.Progress(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(bar->value(), 0);
+  // Esc during the run is Break: the next report answers it, also one the throttle leaves out.
+  dialog.OnCancel();
+  EXPECT_EQ(dialog.Progress(0.0), 1);
+  EXPECT_EQ(dialog.Progress(0.0), 1);
+  dialog.EndRun();
+  EXPECT_FALSE(dialog.IsRunning());
 }
 
 }  // namespace
