@@ -44,6 +44,7 @@ constexpr unsigned kMsgWarningCaption = 5193;
 constexpr unsigned kMsgOutOfMemory = 5281;
 constexpr unsigned kMsgNotRegistered = 5472;
 constexpr unsigned kMsgRangeTooLong = 5473;
+constexpr unsigned kMsgNotReplaced = 5891;  // "The result could not replace %s; ..."
 constexpr std::int64_t kMinFrames = 2048;
 constexpr int kCodeDeClick = 21;
 constexpr int kCodeReTouch = 14;
@@ -72,6 +73,15 @@ void StoreClickParams(SetupSettings& settings, const CClickParams& params) {
 
 void RemoveFile(const std::string& path) {
   if (!path.empty()) std::remove(path.c_str());
+}
+
+// Renames a whole run's output over the file it replaces. When that fails the user is told
+// which file was left as it was, and the output is removed so that no scratch file stays.
+bool ReplaceWithRunOutput(const std::string& output, const std::string& destination) {
+  if (ReplaceFile(output, destination) == 0) return true;
+  ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), destination.c_str()));
+  RemoveFile(output);
+  return false;
 }
 
 // The restoration runs' progress window: the screen-saver dialog for whole runs while the
@@ -312,7 +322,15 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     if (second != raw) RemoveFile(second);
     return;
   }
-  if (!range && (ReplaceFile(runResult, result) != 0 || ReplaceFile(runDet, det) != 0)) return;
+  if (!range && !ReplaceWithRunOutput(runResult, result)) {
+    RemoveFile(runDet);
+    if (second != raw) RemoveFile(second);
+    return;
+  }
+  if (!range && !ReplaceWithRunOutput(runDet, det)) {
+    if (second != raw) RemoveFile(second);
+    return;
+  }
   if (second != raw && FileExists(second)) ReplaceFile(second, raw);
   ReopenDeClickResults(params, stats, range);
 }
@@ -550,7 +568,7 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   if (flags & (kScanNoMarkedBlock | kScanBlocksTooClose)) params.m_nLargeBlocks = keptLarge;
   StoreClickParams(settings, params);
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
-  if (whole && code == kClickDone && ReplaceFile(t0, result) != 0) code = kClickFailed;
+  if (whole && code == kClickDone && !ReplaceWithRunOutput(t0, result)) code = kClickFailed;
 
   // Windows to open (or a whole result to show anew) are placed and drawn with the frame's
   // redraw locked. A range run into open result and detection windows changes no more than
