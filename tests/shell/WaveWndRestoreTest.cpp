@@ -257,6 +257,27 @@ TEST_F(WaveWndRestoreTest, WholeRunThatCannotReplaceTheResultSaysSoAndLeavesNoSc
   EXPECT_FALSE(FileExists(dir.File("~sonrest.res.det")));
 }
 
+// With the automatic strip on, the windows a DeClick opens end up stripped with the source:
+// stripping them again moves nothing, and the setting is as the user left it.
+TEST_F(WaveWndRestoreTest, DeClickStripsTheWindowsItOpensWhenTheSettingIsOn) {
+  frame->Settings().automaticStrip = 1;
+  const std::string source = RegisteredSource();
+  ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  EXPECT_EQ(frame->Settings().automaticStrip, 1);
+  const std::vector<ISoundWindow*> windows = frame->CollectSoundWindows();
+  ASSERT_EQ(windows.size(), 3u);
+  std::vector<QRect> placed;
+  for (ISoundWindow* w : windows) placed.push_back(w->SubWindow()->geometry());
+  frame->OnStrip();
+  QCoreApplication::processEvents();
+  for (std::size_t i = 0; i < windows.size(); ++i) EXPECT_EQ(windows[i]->SubWindow()->geometry(), placed[i]) << i;
+}
+
 TEST_F(WaveWndRestoreTest, BlockRunReconcilesAShorterResultWithOneAnswer) {
   const std::string source = WriteSource(dir.File("take.wav"));
   CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
