@@ -80,8 +80,8 @@ void AddSignal(DialogTemplate& t, int y) {
       {CK::RadioButton, Id(CDeClickDlg::kSpeech), "Sp&eech and music", QRect(20, y + 44, 150, 20), 0});
 }
 
-DialogTemplate DeClickTemplate() {
-  DialogTemplate t{CDeClickDlg::kDeClickTemplate, "DeClick", QSize(520, 366), {}, false};
+// The parameters and the signal choice that DeClick and its test run share.
+void AddDeClickParameters(DialogTemplate& t) {
   t.controls.push_back({CK::GroupBox, kNoControlId, "Parameters", QRect(10, 8, 500, 150), 0});
   AddRow(t, CDeClickDlg::kSmoothingCheck, "&Smoothing", CDeClickDlg::kSmoothingCombo, CDeClickDlg::kSmoothingEdit,
          CDeClickDlg::kSmoothingBar, 30);
@@ -91,6 +91,11 @@ DialogTemplate DeClickTemplate() {
          CDeClickDlg::kThresholdEdit, CDeClickDlg::kThresholdBar, 94);
   AddAlarmRow(t, 126);
   AddSignal(t, 166);
+}
+
+DialogTemplate DeClickTemplate() {
+  DialogTemplate t{CDeClickDlg::kDeClickTemplate, "DeClick", QSize(520, 366), {}, false};
+  AddDeClickParameters(t);
   t.controls.push_back({CK::GroupBox, kNoControlId, "Range", QRect(185, 166, 200, 74), 0});
   t.controls.push_back({CK::RadioButton, Id(CDeClickDlg::kRangeAllId), "&All", QRect(195, 186, 80, 20), 0});
   t.controls.push_back({CK::RadioButton, Id(CDeClickDlg::kRangeWindowId), "&Window", QRect(195, 210, 80, 20), 0});
@@ -128,15 +133,7 @@ DialogTemplate ReTouchTemplate() {
 
 DialogTemplate TestTemplate() {
   DialogTemplate t{CDeClickDlg::kTestTemplate, "DeClick - Test Run", QSize(520, 340), {}, false};
-  t.controls.push_back({CK::GroupBox, kNoControlId, "Parameters", QRect(10, 8, 500, 150), 0});
-  AddRow(t, CDeClickDlg::kSmoothingCheck, "&Smoothing", CDeClickDlg::kSmoothingCombo, CDeClickDlg::kSmoothingEdit,
-         CDeClickDlg::kSmoothingBar, 30);
-  AddRow(t, CDeClickDlg::kPostfilterCheck, "&Postfiltering", CDeClickDlg::kPostfilterCombo,
-         CDeClickDlg::kPostfilterEdit, CDeClickDlg::kPostfilterBar, 62);
-  AddRow(t, CDeClickDlg::kThresholdCheck, "&Outlier detection", CDeClickDlg::kThresholdCombo,
-         CDeClickDlg::kThresholdEdit, CDeClickDlg::kThresholdBar, 94);
-  AddAlarmRow(t, 126);
-  AddSignal(t, 166);
+  AddDeClickParameters(t);
   t.controls.push_back(
       {CK::Label, kNoControlId, "&Local processing time (in seconds):", QRect(190, 190, 230, 18), 0});
   t.controls.push_back({CK::Edit, Id(CDeClickDlg::kLocalTime), "", QRect(425, 187, 60, 22), kCtlRight});

@@ -22,6 +22,7 @@
 #include "restore/WaveWindow.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/NoiseHooks.h"
+#include "shell/RestoreHooks.h"
 #include "shell/WaveWnd.h"
 
 namespace {
@@ -35,13 +36,6 @@ class FileWindow : public IWaveWindow {
  private:
   CWaveFile* file_;
 };
-
-// A hook that runs body on the source when it is a wave window.
-FrameToolHooks::Hook OnWave(void (CWaveWnd::*body)()) {
-  return [body](ISoundWindow& source) {
-    if (auto* wave = dynamic_cast<CWaveWnd*>(&source)) (wave->*body)();
-  };
-}
 
 constexpr unsigned kMsgNone = 5273;
 constexpr unsigned kMsgNotRegistered = 5561;  // "The result %s could not be registered ..."
@@ -185,11 +179,11 @@ void RunNoisePrintDialog(CMainMDIFrame& frame, QWidget* owner) {
 
 void InstallNoiseHooks(CMainMDIFrame& frame) {
   FrameToolHooks& tools = frame.Tools();
-  tools.noisePrint = OnWave(&CWaveWnd::OnNoisePrint);
-  tools.deNoise = OnWave(&CWaveWnd::RunDeNoise);
-  tools.deNoiseTest = OnWave(&CWaveWnd::RunDeNoiseTest);
-  tools.deHiss = OnWave(&CWaveWnd::RunDeHiss);
-  tools.deHissTest = OnWave(&CWaveWnd::RunDeHissTest);
+  tools.noisePrint = OnWaveSource(&CWaveWnd::OnNoisePrint);
+  tools.deNoise = OnWaveSource(&CWaveWnd::RunDeNoise);
+  tools.deNoiseTest = OnWaveSource(&CWaveWnd::RunDeNoiseTest);
+  tools.deHiss = OnWaveSource(&CWaveWnd::RunDeHiss);
+  tools.deHissTest = OnWaveSource(&CWaveWnd::RunDeHissTest);
   // Sample file 0 belongs to this run of the program; the numbered ones to the library.
   const std::string folder = frame.SettingsFolder();
   QObject::connect(&frame, &QObject::destroyed, [folder] { DeleteNoisePrintSampleFile(folder); });

@@ -44,6 +44,7 @@ constexpr unsigned kMsgWarningCaption = 5193;
 constexpr unsigned kMsgOutOfMemory = 5281;
 constexpr unsigned kMsgNotRegistered = 5472;
 constexpr unsigned kMsgRangeTooLong = 5473;
+constexpr unsigned kMsgNotReplaced = 5891;  // "The result could not replace %s; ..."
 constexpr std::int64_t kMinFrames = 2048;
 constexpr int kCodeDeClick = 21;
 constexpr int kCodeReTouch = 14;
@@ -72,6 +73,37 @@ void StoreClickParams(SetupSettings& settings, const CClickParams& params) {
 
 void RemoveFile(const std::string& path) {
   if (!path.empty()) std::remove(path.c_str());
+}
+
+// Holds the frame's automatic strip off while a run opens and reloads its windows, so that
+// they are stripped once, by StripNow, and not at every window; the setting is put back on
+// every way out.
+class AutoStripHold {
+ public:
+  explicit AutoStripHold(CMainMDIFrame& frame) : frame_(frame), kept_(frame.Settings().automaticStrip) {
+    frame_.Settings().automaticStrip = 0;
+  }
+  ~AutoStripHold() { frame_.Settings().automaticStrip = kept_; }
+  AutoStripHold(const AutoStripHold&) = delete;
+  AutoStripHold& operator=(const AutoStripHold&) = delete;
+  // Puts the setting back and strips the windows when it asks for that.
+  void StripNow() {
+    frame_.Settings().automaticStrip = kept_;
+    frame_.AutoStrip();
+  }
+
+ private:
+  CMainMDIFrame& frame_;
+  int kept_;
+};
+
+// Renames a whole run's output over the file it replaces. When that fails the user is told
+// which file was left as it was, and the output is removed so that no scratch file stays.
+bool ReplaceWithRunOutput(const std::string& output, const std::string& destination) {
+  if (ReplaceFile(output, destination) == 0) return true;
+  ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), destination.c_str()));
+  RemoveFile(output);
+  return false;
 }
 
 // The restoration runs' progress window: the screen-saver dialog for whole runs while the
@@ -258,13 +290,6 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
   const std::string det = frame_->WorkingDetName();
   const bool range = first >= 0;
   SetupSettings& settings = frame_->Settings();
-  const int keepStrip = settings.automaticStrip;
-  settings.automaticStrip = 0;
-  struct StripGuard {
-    SetupSettings& s;
-    int value;
-    ~StripGuard() { s.automaticStrip = value; }
-  } stripGuard{settings, keepStrip};
 
   if (range) {
     const std::int64_t resultFrames = FileExists(result) ? GetWaveFileFrames(result) : -1;
@@ -312,7 +337,15 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     if (second != raw) RemoveFile(second);
     return;
   }
-  if (!range && (ReplaceFile(runResult, result) != 0 || ReplaceFile(runDet, det) != 0)) return;
+  if (!range && !ReplaceWithRunOutput(runResult, result)) {
+    RemoveFile(runDet);
+    if (second != raw) RemoveFile(second);
+    return;
+  }
+  if (!range && !ReplaceWithRunOutput(runDet, det)) {
+    if (second != raw) RemoveFile(second);
+    return;
+  }
   if (second != raw && FileExists(second)) ReplaceFile(second, raw);
   ReopenDeClickResults(params, stats, range);
 }
@@ -328,6 +361,7 @@ void CWaveWnd::ReopenDeClickResults(const CClickParams& params, const CClickRunS
   const std::string result = frame_->WorkingWaveName();
   const std::string det = frame_->WorkingDetName();
   SetupSettings& settings = frame_->Settings();
+  AutoStripHold strip(*frame_);
   const std::uint16_t keepSync = settings.syncSet;
   settings.syncSet = 0;
   frame_->LockRedraw(true);
@@ -371,7 +405,7 @@ void CWaveWnd::ReopenDeClickResults(const CClickParams& params, const CClickRunS
     }
   }
   if (frame_->IsSoundWindowOpen(this)) frame_->ActivateWindow(this);
-  frame_->AutoStrip();
+  strip.StripNow();
   settings.syncSet = keepSync;
   frame_->Synchronize(this, 9);
   if (ISoundWindow* working = frame_->FindWindowByPath(result)) frame_->ActivateWindow(working);
@@ -490,13 +524,7 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   }
 
   SetupSettings& settings = frame_->Settings();
-  const int keepStrip = settings.automaticStrip;
-  settings.automaticStrip = 0;
-  struct StripGuard {
-    SetupSettings& s;
-    int value;
-    ~StripGuard() { s.automaticStrip = value; }
-  } stripGuard{settings, keepStrip};
+  AutoStripHold strip(*frame_);
 
   // Outputs: the range into T0 (T3 for the right-hand run of Both); a whole run beside the
   // result, renamed over it once it ended well. Every temporary is removed on the way out
@@ -550,7 +578,7 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   if (flags & (kScanNoMarkedBlock | kScanBlocksTooClose)) params.m_nLargeBlocks = keptLarge;
   StoreClickParams(settings, params);
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
-  if (whole && code == kClickDone && ReplaceFile(t0, result) != 0) code = kClickFailed;
+  if (whole && code == kClickDone && !ReplaceWithRunOutput(t0, result)) code = kClickFailed;
 
   // Windows to open (or a whole result to show anew) are placed and drawn with the frame's
   // redraw locked. A range run into open result and detection windows changes no more than
@@ -575,8 +603,7 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   } else if (code == kClickDone) {
     frame_->OpenSoundWindow(det, true);
   }
-  settings.automaticStrip = keepStrip;
-  frame_->AutoStrip();
+  strip.StripNow();
 
   if (code == kClickDone && resultWnd) {
     if (!whole) {

@@ -233,6 +233,51 @@ TEST_F(WaveWndRestoreTest, FailedRunKeepsTheOldResultAndRegistersNothing) {
   EXPECT_TRUE(FileExists(ReplaceFileNameExt(result, "DET")));
 }
 
+// A whole run whose new result cannot take the old result's name says which file was left
+// as it was and leaves no scratch file behind.
+TEST_F(WaveWndRestoreTest, WholeRunThatCannotReplaceTheResultSaysSoAndLeavesNoScratchFile) {
+  const std::string source = RegisteredSource();
+  ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
+  const std::string result = Node(dir, 1);  // the name the run gives its result
+  // A folder with a file in it under the result's name cannot be renamed over (CI runs as
+  // root, so the failure cannot come from permissions).
+  std::filesystem::create_directory(result);
+  testing_support::WriteFileBytes(result + "/keep", {1, 2, 3});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  user.Clear();
+  Run(40048);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_NE(user.Messages().back().text.find("could not replace " + result), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(result));
+  EXPECT_EQ(frame->FindWindowByPath(result), nullptr);
+  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
+  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.det")));
+}
+
+// With the automatic strip on, the windows a DeClick opens end up stripped with the source:
+// stripping them again moves nothing, and the setting is as the user left it.
+TEST_F(WaveWndRestoreTest, DeClickStripsTheWindowsItOpensWhenTheSettingIsOn) {
+  frame->Settings().automaticStrip = 1;
+  const std::string source = RegisteredSource();
+  ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  EXPECT_EQ(frame->Settings().automaticStrip, 1);
+  const std::vector<ISoundWindow*> windows = frame->CollectSoundWindows();
+  ASSERT_EQ(windows.size(), 3u);
+  std::vector<QRect> placed;
+  for (ISoundWindow* w : windows) placed.push_back(w->SubWindow()->geometry());
+  frame->OnStrip();
+  QCoreApplication::processEvents();
+  for (std::size_t i = 0; i < windows.size(); ++i) EXPECT_EQ(windows[i]->SubWindow()->geometry(), placed[i]) << i;
+}
+
 TEST_F(WaveWndRestoreTest, BlockRunReconcilesAShorterResultWithOneAnswer) {
   const std::string source = WriteSource(dir.File("take.wav"));
   CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
