@@ -474,6 +474,11 @@ TEST_F(WaveWndToolboxTest, AResultThatCannotBeRegisteredIsReported) {
   ASSERT_TRUE(plat::PathExists(dir.File("SONG__01.WAV")));
   ASSERT_FALSE(Texts().empty());
   EXPECT_EQ(Texts().back(), refused);
+  // The unregistered result is put away, so Duplicate proposes the same node again.
+  const std::string node = dir.File("SONG__01.WAV");
+  frame->FindWindowByPath(node)->SubWindow()->close();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(plat::DeletePath(node));
   user.Clear();
   frame->SetSource(wave);
   user.ScriptAnswers({plat::IDNO});  // no detection file
