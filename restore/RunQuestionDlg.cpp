@@ -10,10 +10,10 @@ constexpr int kBodyId = 100;
 
 // The four questions share one layout; the ones without Process leave its place empty.
 DialogTemplate QuestionTemplate(unsigned id, const char* what, bool process) {
-  DialogTemplate t{id, "RUBO -- Run", QSize(620, 160), {}, false};
-  t.controls.push_back({ControlKind::Label, kNoControlId, what, QRect(14, 12, 592, 18), 0});
-  t.controls.push_back({ControlKind::Label, kBodyId, "", QRect(14, 36, 592, 56), 0});
-  constexpr int kWidth = 140, kStep = 150;
+  DialogTemplate t{id, "RUBO -- Run", QSize(632, 160), {}, false};
+  t.controls.push_back({ControlKind::Label, kNoControlId, what, QRect(14, 12, 604, 18), 0});
+  t.controls.push_back({ControlKind::Label, kBodyId, "", QRect(14, 36, 604, 56), 0});
+  constexpr int kWidth = 148, kStep = 152;
   int x = process ? 14 : 14 + kStep / 2;
   if (process) {
     t.controls.push_back({ControlKind::SkinButton, kAnswerProcess, "#@&Process", QRect(x, 112, kWidth, 28), kCtlDefault});
