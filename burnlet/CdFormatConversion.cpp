@@ -1,6 +1,9 @@
 #include "burnlet/CdFormatConversion.h"
 
+#include <string>
+
 #include "platform/FileApi.h"
+#include "storage/MessageBoxes.h"
 #include "storage/WaveFile.h"
 #include "toolbox/CdFormat.h"
 #include "toolbox/ChannelConvert.h"
@@ -8,12 +11,21 @@
 bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& folder, std::string* output) {
   CWaveFile in;
   if (!in.Open(source, OF_READ)) return false;  // the file class has said why
-  // The converted file keeps the source's name in the chosen folder.
+  // The converted file keeps the source's name in the chosen folder; when a file of that name
+  // is there already (another playlist entry's conversion, or the user's own file) it gets a
+  // numbered name, "take (2).wav", so nothing in the folder is overwritten.
   std::string name = source;
   const std::size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name = name.substr(slash + 1);
-  const std::string target = folder + name;
-  if (target == source) return false;
+  const std::size_t dot = name.find_last_of('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  std::string target = folder + name;
+  for (int n = 2; plat::PathExists(target) && n < 10000; ++n) target = folder + stem + " (" + std::to_string(n) + ")" + extension;
+  if (plat::PathExists(target)) {
+    ShowError("No free name for the converted copy of " + name + " in " + folder + ".");
+    return false;
+  }
   CWaveFile out;
   if (!out.Open(target, OF_CREATE | OF_READWRITE)) return false;
   // No callback: the conversion shows a progress window of its own.

@@ -89,6 +89,23 @@ int CCdRecorder::CommandIn(const std::uint8_t* cdb, std::uint8_t cdbLength, void
   return ExecReadCommand(cdb, cdbLength, data, length);
 }
 
+int CCdRecorder::FixateSession(std::uint8_t writeType, bool openNext) {
+  static const std::uint8_t kCodes[4] = {0, 1, 3, 4};
+  if (writeType > kWriteCdi) return kErrBadParameter;
+  std::uint8_t cdb[10] = {0xE9, LunBits()};
+  cdb[8] = static_cast<std::uint8_t>(kCodes[writeType] + (openNext ? 0x08 : 0));
+  return Command(cdb, 10, plat::kScsiLongTimeoutMs);
+}
+
+int CCdRecorder::ReadNextWritableAddress(int* address) {
+  std::uint8_t cdb[10] = {0xE2, LunBits(), 0, 1};
+  cdb[8] = 6;
+  std::uint8_t reply[6] = {};
+  const int result = CommandIn(cdb, 10, reply, 6);
+  if (result == 1) *address = static_cast<int>(cdlib::GetBe32(reply + 1));
+  return result;
+}
+
 int CCdRecorder::SelectPage(std::uint8_t listLength, std::uint8_t page,
                             std::initializer_list<std::pair<int, std::uint8_t>> pageBytes, bool throwOnError) {
   std::uint8_t list[64] = {};

@@ -144,6 +144,13 @@ class CCdRecorder : public CCdDrive {
   // length (listLength - 6) and the page bytes given as (page byte, value).
   int SelectPage(std::uint8_t listLength, std::uint8_t page,
                  std::initializer_list<std::pair<int, std::uint8_t>> pageBytes, bool throwOnError = false);
+  // Vendor FIXATION (0xE9) of the session families: byte 8 holds the write type's fixation
+  // code (0, 1, 3, 4 for audio, mode 1, XA, CD-I) plus 0x08 to keep the disc open for another
+  // session. -101 for another write type.
+  int FixateSession(std::uint8_t writeType, bool openNext);
+  // Vendor READ TRACK INFORMATION (0xE2) of the track in progress: the next writable address
+  // from bytes 1-4 of its 6-byte reply.
+  int ReadNextWritableAddress(int* address);
   // The sense key and additional sense code of the last failed request.
   std::uint8_t LastSenseKey() const { return SenseData()[2] & 0x0F; }
   std::uint8_t LastSenseCode() const { return SenseData()[12]; }

@@ -17,8 +17,14 @@ struct RUNSTATE {
 };
 RUNSTATE* g_run = nullptr;
 
+// The lead-in and lead-out a recorder takes from the host count as part of the run: at low
+// speed they take a minute or more each, which would otherwise show no progress at all.
 int ForwardProgress(PROGRESSMSG* message) {
-  if (!g_run || message->event != kEventBlankWritten) return 1;
+  if (!g_run || message->argCount < 2 || message->args[1] < 0) return 1;
+  const auto sectors = static_cast<std::uint32_t>(message->args[1]);
+  if (message->event == kEventBlankBegin) g_run->total += sectors;
+  if (message->event != kEventBlankWritten) return 1;
+  g_run->written += sectors;
   return g_run->ui->Progress(g_run->written, g_run->total) ? 1 : 0;
 }
 

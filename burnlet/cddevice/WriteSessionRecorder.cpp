@@ -7,12 +7,6 @@
 
 namespace {
 
-// Fixation code of 0xE9 byte 8 by write type; -1 for others.
-int FixationCodeOf(std::uint8_t writeType) {
-  static const int kCodes[4] = {0, 1, 3, 4};
-  return writeType <= kWriteCdi ? kCodes[writeType] : -1;
-}
-
 // Mode bits of the session families' SET TRACK (0xE6 byte 6); -1 for a bad write type.
 int TrackModeBits(const TRACKLAYOUT& track) {
   switch (track.writeType) {
@@ -98,11 +92,7 @@ void CWriteSessionRecorder::FixAudioBuffer(void* buffer, std::uint16_t blockSize
 }
 
 int CWriteSessionRecorder::CloseSession(std::uint8_t writeType, bool openNext) {
-  const int code = FixationCodeOf(writeType);
-  if (code < 0) return kErrBadParameter;
-  std::uint8_t cdb[10] = {0xE9, LunBits()};
-  cdb[8] = static_cast<std::uint8_t>(code + (openNext ? 0x08 : 0));
-  return Command(cdb, 10, plat::kScsiLongTimeoutMs);
+  return FixateSession(writeType, openNext);
 }
 
 int CWriteSessionRecorder::WriteToc() { return SynchronizeCache(); }
@@ -110,12 +100,7 @@ int CWriteSessionRecorder::EndTrack() { return SynchronizeCache(); }
 int CWriteSessionRecorder::Blank(bool) { return kErrIllegalRequest; }
 
 int CWriteSessionRecorder::GetNextWritableAddress(std::uint8_t, int* address) {
-  std::uint8_t cdb[10] = {0xE2, LunBits(), 0, 1};
-  cdb[8] = 6;
-  std::uint8_t reply[6] = {};
-  const int result = CommandIn(cdb, 10, reply, 6);
-  if (result == 1) *address = static_cast<int>(cdlib::GetBe32(reply + 1));
-  return result;
+  return ReadNextWritableAddress(address);
 }
 
 int CWriteSessionRecorder::BeginTrack(TRACKLAYOUT* track) {

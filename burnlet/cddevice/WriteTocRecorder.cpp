@@ -75,11 +75,7 @@ int CWriteTocRecorder::SetReadSpeed(std::uint8_t speedIndex) {
 int CWriteTocRecorder::BeginAudioRead(int, std::uint16_t) { return 1; }
 
 int CWriteTocRecorder::CloseSession(std::uint8_t writeType, bool openNext) {
-  static const int kCodes[4] = {0, 1, 3, 4};
-  if (writeType > kWriteCdi) return kErrBadParameter;
-  std::uint8_t cdb[10] = {0xE9, LunBits()};
-  cdb[8] = static_cast<std::uint8_t>(kCodes[writeType] + (openNext ? 0x08 : 0));
-  return Command(cdb, 10, plat::kScsiLongTimeoutMs);
+  return FixateSession(writeType, openNext);
 }
 
 int CWriteTocRecorder::WriteToc() { return SynchronizeCache(); }
@@ -87,12 +83,7 @@ int CWriteTocRecorder::EndTrack() { return SynchronizeCache(); }
 int CWriteTocRecorder::Blank(bool) { return kErrIllegalRequest; }
 
 int CWriteTocRecorder::GetNextWritableAddress(std::uint8_t, int* address) {
-  std::uint8_t cdb[10] = {0xE2, LunBits(), 0, 1};
-  cdb[8] = 6;
-  std::uint8_t reply[6] = {};
-  const int result = CommandIn(cdb, 10, reply, 6);
-  if (result == 1) *address = static_cast<int>(cdlib::GetBe32(reply + 1));
-  return result;
+  return ReadNextWritableAddress(address);
 }
 
 int CWriteTocRecorder::BeginTrack(TRACKLAYOUT* track) {

@@ -280,4 +280,20 @@ TEST(CdFormatConversion, ConvertsIntoTheChosenFolder) {
   std::string none;
   EXPECT_FALSE(ConvertSoundfileToCdFormat(dir.File("missing.wav"), folder, &none));
   EXPECT_FALSE(std::filesystem::exists(folder + "missing.wav"));
+
+  // A second "take.wav" from another folder (and the source folder itself) gets a numbered
+  // name: the first conversion is not overwritten.
+  const auto first = testing_support::ReadFileBytes(output);
+  std::filesystem::create_directory(dir.File("other"));
+  const std::string other = dir.File("other/take.wav");
+  testing_support::WriteFileBytes(
+      other, testing_support::WavBuilder().Format(1, 16, 11025).Data(testing_support::Samples16(values)).Build());
+  std::string second;
+  ASSERT_TRUE(ConvertSoundfileToCdFormat(other, folder, &second));
+  EXPECT_EQ(second, folder + "take (2).wav");
+  EXPECT_EQ(testing_support::ReadFileBytes(output), first);
+  std::string third;
+  ASSERT_TRUE(ConvertSoundfileToCdFormat(output, folder, &third));
+  EXPECT_EQ(third, folder + "take (3).wav");
+  EXPECT_EQ(testing_support::ReadFileBytes(output), first);
 }

@@ -327,11 +327,13 @@ TEST_F(SessionFamilyTest, SessionPreparationSwapsAudioAndScramblesData) {
 class RecordingUi : public IDiscWriterUi {
  public:
   bool Progress(std::uint32_t written, std::uint32_t all) override {
+    if (written < last) wentBack = true;
     last = written;
     total = all;
     return abortAt == 0 || written < abortAt;
   }
   std::uint32_t last = 0, total = 0, abortAt = 0;
+  bool wentBack = false;
 };
 
 struct FamilyCase {
@@ -389,6 +391,11 @@ TEST_P(WholeDiscTest, AudioDiscIsWrittenAndReadsBackByteForByte) {
                           f.family == EmulatedRecorderFamily::kMp6200;
   EXPECT_EQ(emu.Burn().leadInWritten, hostLeadIn ? 40 : 0);
   EXPECT_EQ(emu.Burn().leadOutWritten, hostLeadIn ? 30 : 0);
+  // Progress counts the host-written lead-in and lead-out with the tracks, and never goes back.
+  auto planned = std::make_unique<WRITELAYOUT>();
+  ASSERT_EQ(BuildAudioWriteLayout(tracks, planned.get(), rec->FixedPreGapSectors()), 1);
+  EXPECT_EQ(ui.total, static_cast<std::uint32_t>(planned->disc.leadOut + 150 + (hostLeadIn ? 70 : 0)));
+  EXPECT_FALSE(ui.wentBack);
   if (f.family == EmulatedRecorderFamily::kSubcode) {
     // One run from the first pre-gap: BeginTrack's own pre-gap writes never happen, and only
     // the write that ends the disc goes without the 0x80 flag.
