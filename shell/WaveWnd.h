@@ -36,6 +36,7 @@ struct CClickRunStats;
 struct CIirFilterParams;
 class CRestoreCompareDlg;
 class CRestoreEngine;
+class CProcessRecord;
 class CSoundInfo;
 class CWavePlayback;
 class QPoint;
@@ -162,6 +163,11 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   int DoStereo();
   int DoMono();
   int DoCDFormat();
+  // The end of a whole-file run into output (closed): a window that shows output reads it
+  // again; when the run wrote it (wrote), a registered source's result is entered into its
+  // soundtree (code, record; a refusal is shown) and the result is shown (opened when no
+  // window has it) and made the destination.
+  void FinishWholeFileResult(const std::string& output, bool wrote, int code, const CProcessRecord& record);
   // --- Rate tools (WaveWndRate.cpp) ---
   // Frames first .. last - 1 of this window's file resampled into destination (truncated;
   // the header at rate), with the engine's progress window; with report the processing

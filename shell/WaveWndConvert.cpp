@@ -68,24 +68,29 @@ int RunConversion(CWaveWnd& window, CMainMDIFrame& frame, const std::string& out
     result = run(&source, &out, progress.Callback());
   }
   out.Close();
-  // A window that shows the output reads it again in every case: the file changed.
-  ISoundWindow* shown = frame.FindWindowByPath(output);
-  if (shown) shown->ReloadFile();
-  if (result != 0 && result != 1) return result;
-  if (window.IsRegistered()) {
-    std::uint8_t block[CProcessRecord::kBlockSize];
-    record.Store(block);
-    if (!RegisterDerivedFile(window.GetPathName(), output, code, block, true, nullptr)) ShowErrorId(kMsgRegistrationRefused);
-  }
-  if (!shown) shown = frame.OpenSoundWindow(output, false);
-  if (shown) {
-    frame.SetDestination(shown);
-    frame.ActivateDestination();
-  }
+  window.FinishWholeFileResult(output, result == 0 || result == 1, code, record);
   return result;
 }
 
 }  // namespace
+
+void CWaveWnd::FinishWholeFileResult(const std::string& output, bool wrote, int code, const CProcessRecord& record) {
+  if (!frame_) return;
+  // A window that shows the output reads it again in every case: the file changed.
+  ISoundWindow* shown = frame_->FindWindowByPath(output);
+  if (shown) shown->ReloadFile();
+  if (!wrote) return;
+  if (registered_) {
+    std::uint8_t block[CProcessRecord::kBlockSize];
+    record.Store(block);
+    if (!RegisterDerivedFile(path_, output, code, block, true, nullptr)) ShowErrorId(kMsgRegistrationRefused);
+  }
+  if (!shown) shown = frame_->OpenSoundWindow(output, false);
+  if (shown) {
+    frame_->SetDestination(shown);
+    frame_->ActivateDestination();
+  }
+}
 
 int CWaveWnd::DoStereo() {
   if (!frame_) return -2;

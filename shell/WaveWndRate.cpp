@@ -50,19 +50,7 @@ int RunRateTool(CWaveWnd& window, CMainMDIFrame& frame, const std::string& outpu
     }
   }
   out.Close();
-  ISoundWindow* shown = frame.FindWindowByPath(output);
-  if (shown) shown->ReloadFile();
-  if (result != kResampleDone && result != kResampleStopped) return result;
-  if (window.IsRegistered()) {
-    std::uint8_t block[CProcessRecord::kBlockSize];
-    settings.Store(block);
-    if (!RegisterDerivedFile(window.GetPathName(), output, 15, block, true, nullptr)) ShowErrorId(5400);
-  }
-  if (!shown) shown = frame.OpenSoundWindow(output, false);
-  if (shown) {
-    frame.SetDestination(shown);
-    frame.ActivateDestination();
-  }
+  window.FinishWholeFileResult(output, result == kResampleDone || result == kResampleStopped, 15, settings);
   return result;
 }
 

@@ -42,6 +42,7 @@ constexpr unsigned kCmdFadeIn = 40034;
 constexpr unsigned kCmdFadeOut = 40040;
 
 constexpr unsigned kMsgCouldNotOpen = 5165;
+constexpr unsigned kMsgRegistrationRefused = 5400;
 constexpr unsigned kMsgChangeTitle = 5056;
 constexpr unsigned kAskMuteAll = 5096;
 constexpr unsigned kAskReverseAll = 5097;
@@ -182,7 +183,8 @@ void CWaveWnd::DoIirFilterCommand(int type) {
     p.attenuation = RecordedIndex(type, params.index);
     p.linearPhase = static_cast<std::int16_t>(params.linearPhase ? 1 : 0);
     record->Set(p);
-    RegisterDerivedFile(path_, output, record->GetCode(), record->Block(), wholeFile, nullptr);
+    if (!RegisterDerivedFile(path_, output, record->GetCode(), record->Block(), wholeFile, nullptr))
+      ShowErrorId(kMsgRegistrationRefused);
   }
   if (frame_) {
     if (ISoundWindow* shown = frame_->FindWindowByPath(output)) frame_->SetDestination(shown);
@@ -421,7 +423,8 @@ void CWaveWnd::OnDuplicate() {
   if (registered_) {
     CDuplicateRecord record;
     record.SetEmptyDetFileCreated(emptyDet);
-    RegisterDerivedFile(path_, copy, record.GetCode(), record.Block(), true, nullptr);
+    if (!RegisterDerivedFile(path_, copy, record.GetCode(), record.Block(), true, nullptr))
+      ShowErrorId(kMsgRegistrationRefused);
   }
   if (ISoundWindow* shown = frame_->FindWindowByPath(copy)) {
     frame_->SetDestination(shown);

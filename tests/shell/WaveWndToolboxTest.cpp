@@ -18,6 +18,7 @@
 #include "platform/EventPoster.h"
 #include "platform/FakeAudioSystem.h"
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/SoundWindowFactory.h"
@@ -454,6 +455,37 @@ TEST_F(WaveWndToolboxTest, DuplicateOfARegisteredSourceBecomesItsNextNode) {
   // (The detection file opens in a binary window where the program has one.)
   ASSERT_FALSE(Texts().empty());
   EXPECT_EQ(Texts()[0], "Do you want to create an empty detection file?");
+}
+
+// The filter and Duplicate say so when the result cannot be entered into the source's
+// soundtree (here a folder stands where the result's info file goes).
+TEST_F(WaveWndToolboxTest, AResultThatCannotBeRegisteredIsReported) {
+  const std::string root = MakeTreeRoot(dir);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("SONG__01.INF")));
+  CWaveWnd* wave = Open(root);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  const std::string refused = plat::LoadString(5400);
+  OnDialog<CIirFilterDlg>([&](CIirFilterDlg& d) {
+    d.SetItemText(103, "440");
+    Click(d, IDOK);
+  });
+  frame->OnCommand(40020);
+  ASSERT_TRUE(plat::PathExists(dir.File("SONG__01.WAV")));
+  ASSERT_FALSE(Texts().empty());
+  EXPECT_EQ(Texts().back(), refused);
+  // The unregistered result is put away, so Duplicate proposes the same node again.
+  const std::string node = dir.File("SONG__01.WAV");
+  frame->FindWindowByPath(node)->SubWindow()->close();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(plat::DeletePath(node));
+  user.Clear();
+  frame->SetSource(wave);
+  user.ScriptAnswers({plat::IDNO});  // no detection file
+  frame->OnCommand(40056);
+  ASSERT_FALSE(Texts().empty());
+  EXPECT_EQ(Texts().back(), refused);
+  RememberedIirParams(kIirNotch) = CIirFilterParams{60.0f, 0.0f, 0, 0};
 }
 
 TEST_F(WaveWndToolboxTest, CrossfadeJoinsTheTwoFilesAtTheirCursors) {
