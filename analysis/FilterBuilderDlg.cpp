@@ -36,8 +36,12 @@ struct ModeButton {
 };
 constexpr ModeButton kModeButtons[3] = {{1210, 333, 337}, {1212, 334, 336}, {1213, 335, 338}};
 
-// Disabled while a run goes on (those that exist, are shown and enabled).
-constexpr unsigned kRunLocked[] = {1235, 1107, 1239, 1240, 1167, 1227, 1246, 1, 1068, 1112, 1181, 1180, 1236};
+// Disabled while a run goes on (those that exist, are shown and enabled): the settings of
+// the run, and every control that edits the document or the view (New, Copy, Rename, Remove,
+// the tool list, the mode buttons, Insert MyFilter), since the run pumps events and works on
+// the current filter's items. Break (1222) stays live.
+constexpr unsigned kRunLocked[] = {1235, 1107, 1239, 1240, 1167, 1227, 1246, 1,    1068, 1112, 1181, 1180,
+                                   1236, 1211, 1217, 1216, 1215, 1226, 1210, 1212, 1213, 1305, 1245};
 
 unsigned HelpIdOf(unsigned templateId) {
   if (templateId == CFilterBuilderDlg::kTestRunTemplateId) return 20170;
@@ -186,7 +190,7 @@ void CFilterBuilderDlg::Post(unsigned id) {
 }
 
 void CFilterBuilderDlg::SetMode(int mode) {
-  if (settingMode_) return;
+  if (settingMode_ || running_) return;
   settingMode_ = true;
   for (const ModeButton& b : kModeButtons) {
     auto* button = qobject_cast<QToolButton*>(GetDlgItem(b.id));
@@ -210,6 +214,7 @@ void CFilterBuilderDlg::SetMode(int mode) {
 }
 
 void CFilterBuilderDlg::OnToolSelChange(int index) {
+  if (running_) return;
   toolIndex_ = index;
   if (mode_ == 1) {
     SetMode(0);
@@ -218,6 +223,7 @@ void CFilterBuilderDlg::OnToolSelChange(int index) {
 }
 
 void CFilterBuilderDlg::OnNewFilter() {
+  if (running_) return;
   StoreInfo();
   const int index = document_->AddFilter(document_->FreeFilterName());
   document_->SetCurrent(index);
@@ -226,6 +232,7 @@ void CFilterBuilderDlg::OnNewFilter() {
 }
 
 void CFilterBuilderDlg::OnCopyFilter() {
+  if (running_) return;
   const CFilter* original = document_->GetFilter(-1);
   OnNewFilter();
   CFilter* copy = document_->GetFilter(-1);
@@ -237,6 +244,7 @@ void CFilterBuilderDlg::OnCopyFilter() {
 }
 
 void CFilterBuilderDlg::OnRenameFilter() {
+  if (running_) return;
   StoreInfo();
   auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kFilterComboId));
   const int index = combo ? combo->currentIndex() : document_->GetCurrent();
@@ -251,6 +259,7 @@ void CFilterBuilderDlg::OnRenameFilter() {
 }
 
 void CFilterBuilderDlg::OnRemoveFilter() {
+  if (running_) return;
   if (AskYesNoId(kMsgAreYouSure) != IDYES) return;
   // The entry the user chose, by its place: equal names are allowed.
   auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kFilterComboId));
@@ -262,12 +271,14 @@ void CFilterBuilderDlg::OnRemoveFilter() {
 }
 
 void CFilterBuilderDlg::OnFilterSelChange(int index) {
+  if (running_) return;
   StoreInfo();
   if (index >= 0) document_->SetCurrent(index);
   ShowInfo();
 }
 
 void CFilterBuilderDlg::OnInsertMyFilter() {
+  if (running_) return;
   SetMode(0);
   const int before = document_->GetCurrent();
   int answer;
@@ -365,6 +376,7 @@ bool CFilterBuilderDlg::BeginRun() {
       disabled_.push_back(control);
     }
   }
+  if (view_) view_->SetRunLocked(true);
   running_ = true;
   breakRequested_ = false;
   results_.clear();
@@ -377,7 +389,10 @@ void CFilterBuilderDlg::EndRun() {
   if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kProgressId))) bar->setValue(0);
   SetItemText(kProcessId, "#@&Process");
   SetItemText(kCurrentToolId, "");
-  if (view_) view_->HighlightItem(-1, false);
+  if (view_) {
+    view_->HighlightItem(-1, false);
+    view_->SetRunLocked(false);
+  }
   running_ = false;
 }
 

@@ -190,12 +190,16 @@ std::vector<std::uint8_t> CFilterBuilderDoc::Fingerprint() const {
 FilterDocLoad CFilterBuilderDoc::LoadFile(const std::string& path, std::string* error) {
   unchangedSinceDamaged_.clear();
   std::vector<std::uint8_t> bytes;
+  std::string reason;
   if (!ReadWholeFile(path, &bytes)) {
     NewDefault();
-    return FilterDocLoad::Missing;
+    if (!plat::PathExists(path)) return FilterDocLoad::Missing;
+    // There but unreadable (no permission, a folder, an I/O error): kept as it is, like a
+    // damaged file, so that the default document is not written over the user's filters.
+    reason = "it cannot be read";
+  } else if (Serialize(bytes.data(), bytes.size(), &reason)) {
+    return FilterDocLoad::Loaded;
   }
-  std::string reason;
-  if (Serialize(bytes.data(), bytes.size(), &reason)) return FilterDocLoad::Loaded;
   unchangedSinceDamaged_ = Fingerprint();
   if (error) {
     *error = reason;

@@ -4,9 +4,10 @@
 // object archive (storage/ObjectArchive.h): the count of names and the names, the count of
 // filters and each filter as an object (CFilter), then the current index as int32.
 //
-// A file that cannot be read whole and sound (damaged, foreign, another schema, a graph
-// this program cannot use) is refused with its reason; the document then holds the new
-// "MyFilter 1", and the damaged file is not written over until the document is changed.
+// A file that is there but cannot be read, or is not whole and sound (damaged, foreign,
+// another schema, a graph this program cannot use), is refused with its reason; the document
+// then holds the new "MyFilter 1", and the file is not written over until the document is
+// changed.
 // Saves write a new file and rename it over the old one. User-interface thread only.
 
 #include <cstdint>

@@ -189,6 +189,7 @@ QPoint CFilterBuilderView::ItemPoint(int index) const {
 }
 
 void CFilterBuilderView::mousePressEvent(QMouseEvent* event) {
+  if (runLocked_) return;
   if (event->button() == Qt::LeftButton) {
     if (insertMode_) {
       // The hot connector follows the mouse; a click without a move before takes the
@@ -207,7 +208,7 @@ void CFilterBuilderView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CFilterBuilderView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (!editable || insertMode_ || event->button() != Qt::LeftButton) return;
+  if (!editable || runLocked_ || insertMode_ || event->button() != Qt::LeftButton) return;
   hitItem = HitTestAt(event->position().toPoint());
   OnProperties();
 }
@@ -221,7 +222,7 @@ void CFilterBuilderView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 QMenu* CFilterBuilderView::MakeContextMenu(QPoint at) {
-  if (!editable || insertMode_) return nullptr;
+  if (!editable || runLocked_ || insertMode_) return nullptr;
   CFilter* filter = CurrentFilter();
   if (!filter) return nullptr;
   hitItem = HitTestAt(at);
@@ -241,6 +242,7 @@ QMenu* CFilterBuilderView::MakeContextMenu(QPoint at) {
 }
 
 void CFilterBuilderView::contextMenuEvent(QContextMenuEvent* event) {
+  if (runLocked_) return;
   if (insertMode_ || !editable) {
     // A right click ends insert mode and inserts nothing.
     SetHotConnector(-1);
@@ -254,7 +256,7 @@ void CFilterBuilderView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CFilterBuilderView::OnDelete() {
-  CFilter* filter = CurrentFilter();
+  CFilter* filter = runLocked_ ? nullptr : CurrentFilter();
   if (hitItem >= 0 && filter && hitItem < filter->GetItemCount()) {
     filter->RemoveItemPair(hitItem);
     hitItem = -1;
@@ -264,7 +266,7 @@ void CFilterBuilderView::OnDelete() {
 }
 
 void CFilterBuilderView::OnProperties() {
-  CFilter* filter = CurrentFilter();
+  CFilter* filter = runLocked_ ? nullptr : CurrentFilter();
   if (hitItem >= 0 && filter && hitItem < filter->GetItemCount()) {
     if (EditFilterItemProperties(*filter->GetItem(hitItem), this) == 1) {
       dirty = true;

@@ -9,7 +9,7 @@
 // properties. During a run the dialog highlights the running item.
 //
 // The view does not own its document. editable off (the filter browser) allows no menus
-// and no double click; deleteAllowed off greys "&Delete". User-interface thread only.
+// and no double click; deleteAllowed off greys "&Delete"; the run lock refuses every edit. User-interface thread only.
 
 #include <QAbstractScrollArea>
 #include <QPoint>
@@ -53,6 +53,11 @@ class CFilterBuilderView : public QAbstractScrollArea {
   int HotConnector() const { return hotConnector_; }
   // Selects the item (-1 removes the highlight), scrolling it into sight when asked.
   void HighlightItem(int index, bool scrollIntoView);
+
+  // While a run goes on the view takes no edit: no insert, no context menu, no properties,
+  // no delete (the run works on the current filter's items). Scrolling stays.
+  void SetRunLocked(bool locked) { runLocked_ = locked; }
+  bool IsRunLocked() const { return runLocked_; }
 
   void OnDelete();
   void OnProperties();
@@ -101,6 +106,7 @@ class CFilterBuilderView : public QAbstractScrollArea {
   int originY_ = 0;
   int hotConnector_ = -1;
   bool insertMode_ = false;
+  bool runLocked_ = false;
 };
 
 // The insert cursor (cursor resource 104), drawn by code.

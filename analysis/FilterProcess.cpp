@@ -116,9 +116,10 @@ FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& 
 
     outcome.result = filter.Run(inputName, outputName, host);
     plat::DeletePath(inputName);
-    // A run that did not reach its end has no result to put back: the destination stays
-    // the copy of the source.
-    const bool copied = outcome.result != kFilterStepDone ||
+    // A run that did not reach its end, or a filter without a processing step (whose output
+    // was never written), has no result to put back: the destination stays the copy of the
+    // source, and is registered and opened as such.
+    const bool copied = outcome.result != kFilterStepDone || filter.GetRunOrder().empty() ||
                         CopyBack(outputName, sourceFormat, length, request.destinationPath, first - start, first,
                                  last - first, filter.IsCarryingDetFile());
     plat::DeletePath(outputName);

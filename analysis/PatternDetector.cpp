@@ -202,11 +202,7 @@ std::int64_t CPatternDetector::ScanChunk(const std::int16_t* frames, int count, 
       }
     } else if (!belowZero_) {
       if (low < peakAt_ && peakAt_ < high) {
-        if (skipFirstHit_) {
-          skipFirstHit_ = false;
-        } else {
-          return peakAt_;
-        }
+        if (peakAt_ < skipLo_ || peakAt_ > skipHi_) return peakAt_;
       }
       peak_ = 0.0;
       belowZero_ = true;

@@ -34,7 +34,12 @@ class CPatternDetector {
   // or flat ("select a nonzero reference pattern.").
   bool IsReady() const { return ready_; }
   bool Setup(int direction, int shape, int scale, int length, const std::int16_t* samples, int n);
-  void SetSkipFirstHit(bool skip) { skipFirstHit_ = skip; }
+  // A hit at a position in [lo, hi] (as ScanChunk answers them) is passed over; lo > hi
+  // passes over none.
+  void SetSkippedHits(std::int64_t lo, std::int64_t hi) {
+    skipLo_ = lo;
+    skipHi_ = hi;
+  }
 
   // Scans count frames (count <= kChunk). first: the first chunk of the search (the hit
   // positions start counting there). Answers the position of the hit (in samples from
@@ -83,7 +88,8 @@ class CPatternDetector {
   double peak_ = 0.0;
   std::int64_t peakAt_ = -1;
   bool belowZero_ = true;
-  bool skipFirstHit_ = false;
+  std::int64_t skipLo_ = 0;
+  std::int64_t skipHi_ = -1;
   int lastCount_ = 0;  // frames of the previous chunk
 };
 

@@ -47,14 +47,18 @@ std::int64_t CPatternSearch::Run(std::int64_t start, int direction, int shape, i
     return -1;
   }
   if (!file_) return -1;
+  const bool forward = direction != 2;
   for (auto& detector : detectors_) {
-    detector->SetSkipFirstHit(skipFirstHit_);
+    // The detectors count from the start: forward a hit h is h - start, backward start - n - h.
+    if (forward)
+      detector->SetSkippedHits(skipLo_ - start, skipHi_ - start);
+    else
+      detector->SetSkippedHits(start - n - skipHi_, start - n - skipLo_);
     if (!detector->Setup(direction, shape, scale, length, pattern_.data(), n)) {
       ShowErrorId(kMsgFlatPattern);
       return -1;
     }
   }
-  const bool forward = direction != 2;
   const std::int64_t last = file_->GetLengthFrames() - 1;  // g
   frames_.assign(static_cast<std::size_t>(kChunk) * channels_, 0);
   std::unique_ptr<plat::IProgress> progress = plat::UserServices().CreateProgress("");
@@ -121,7 +125,14 @@ std::int64_t FindPatternInWindow(IAnalysisWindow& window, const FindPatternParam
   const std::int64_t length = window.GetLength();
   std::int64_t lo = -1, hi = -1;
   window.GetMarkedBlock(lo, hi);
-  if (lo >= 0 && cursor == hi) search.SetSkipFirstHit(true);
+  // The search is told which hit to pass over, not to pass over the first one: forward the
+  // block's own copy lies before the limit and is no hit, so a skip would be spent on the
+  // first real match.
+  if (lo >= 0 && cursor == hi) {
+    const std::int64_t own = lo - 1;  // a copy is found one frame before its start
+    const std::int64_t slack = std::max(1, params.n / 4);
+    search.SetSkippedHits(own - slack, own + slack);
+  }
   const bool forward = params.direction != 2;
   std::int64_t start, limit, span;
   if (forward) {

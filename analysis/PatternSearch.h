@@ -37,7 +37,11 @@ class CPatternSearch {
 
   // Copies the pattern; 0, or -1 when the copy cannot be made.
   int SetPattern(const std::int16_t* samples, int n);
-  void SetSkipFirstHit(bool skip) { skipFirstHit_ = skip; }
+  // Hits at file positions lo .. hi are passed over (the marked block's own copy).
+  void SetSkippedHits(std::int64_t lo, std::int64_t hi) {
+    skipLo_ = lo;
+    skipHi_ = hi;
+  }
   // Searches from start in the direction; hits count only beyond limit (after it forward,
   // before it backward). Answers the file position one frame before the match, or -1 (not
   // found, stopped, or a pattern that cannot be searched for, each with its message except
@@ -51,11 +55,13 @@ class CPatternSearch {
   std::vector<std::unique_ptr<CPatternDetector>> detectors_;
   std::vector<std::int16_t> pattern_;
   std::vector<std::int16_t> frames_;
-  bool skipFirstHit_ = false;
+  std::int64_t skipLo_ = 0;
+  std::int64_t skipHi_ = -1;
 };
 
 // One search from the window's cursor: forward from 500 frames before it (hits after the
 // cursor + 10), backward from 500 after it (hits before the cursor - 10); a search started
-// at the larger end of the marked block skips its first hit. A hit h selects h .. h + n and
-// moves the cursor to h. Answers h or -1.
+// at the larger end of the marked block (as after taking the pattern from it) passes over
+// the block's own copy, a hit within a quarter of the pattern of the block's start, and only
+// that one. A hit h selects h .. h + n and moves the cursor to h. Answers h or -1.
 std::int64_t FindPatternInWindow(IAnalysisWindow& window, const FindPatternParams& params);

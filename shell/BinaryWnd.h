@@ -196,6 +196,8 @@ class CBinaryWnd : public CSoundWnd {
   bool eventFilter(QObject* watched, QEvent* event) override;
   unsigned GetToolBarTemplate() const override { return kToolBarTemplate; }
   std::unique_ptr<CBufferedFile> NewFileObject() const override { return std::make_unique<CDetFile>(); }
+  // The companion result window's re-edit mode ends with the undo copy of these flags.
+  void UndoCopyReplaced() override;
 
  private:
   void OpenDetFile();

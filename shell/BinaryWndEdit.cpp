@@ -14,6 +14,7 @@
 #include "shell/BinaryWnd.h"
 #include "shell/FindBitsDlg.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/WaveWnd.h"
 #include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
@@ -66,6 +67,10 @@ std::int64_t CBinaryWnd::PasteLength() const {
 void CBinaryWnd::SetPaintMode(int mode) {
   paintMode_ = std::clamp(mode, 0, 2);
   UpdateTitle();
+}
+
+void CBinaryWnd::UndoCopyReplaced() {
+  if (auto* wave = dynamic_cast<CWaveWnd*>(FindCompanionWaveWindow())) wave->EndReEdit();
 }
 
 // --- Bits over a range ---

@@ -94,19 +94,18 @@ const std::vector<CommandInfo> kCommands = {
     {40042, "S&pectrum"},
     {40070, "Spectral &view"},
     {40071, "Fi&nd pattern"},
-    {40081, "Filter &Builder"},
-    {40089, "F&ull Filter Builder"},
-    {40084, "My&Filter"},
     // Restoration
     {40048, "&DeClick"},
     {40049, "&ReTouch"},
     {40050, "De&Hiss"},
     {40047, "De&Noise"},
     {40055, "Noise&Print"},
+    {40081, "Filter &builder"},
+    {40084, "&MyFilter"},
     {40051, "&DeClick"},
     {40054, "De&Hiss"},
     {40053, "De&Noise"},
-    {40088, "My&Filter"},
+    {40088, "&MyFilter"},
     // Options
     {703, "&Setup"},
     {702, "&Hardware"},
@@ -151,6 +150,7 @@ const std::vector<CommandInfo> kCommands = {
     {40066, nullptr},  // source toggle key
     {40067, nullptr},  // destination toggle key
     {40072, nullptr},  // resampling order
+    {40089, nullptr},  // the full Filter Builder (Shift+F12)
 };
 
 const std::vector<AcceleratorEntry> kAccelerators = {
@@ -237,15 +237,13 @@ MenuItem ToolboxPopup() {
                           Sep(),
                           C(40042),
                           C(40070),
-                          C(40071),
-                          Sep(),
-                          C(40081),
-                          C(40089),
-                          C(40084)});
+                          C(40071)});
 }
 
+// "Re&store": its letter is one no other title of the bars uses.
 MenuItem RestorePopup() {
-  return Pop("R&estore", {C(40048), C(40049), C(40050), C(40047), C(40055), Sep(), TestRunPopup()});
+  return Pop("Re&store",
+             {C(40048), C(40049), C(40050), C(40047), C(40055), Sep(), TestRunPopup(), Sep(), C(40081), C(40084)});
 }
 
 MenuItem WaveFilePopup() {
@@ -273,9 +271,10 @@ std::vector<MenuLayout> MakeLayouts() {
   std::vector<MenuLayout> layouts;
   layouts.push_back({kMenuInit,
                      {Pop("&File", {C(101), C(102), Sep(), C(40011), Sep(), C(40039), Sep(), C(199)}),
-                      GroupPopup(), RecordPopup(), Pop("&Toolbox", {C(40033), Sep(), C(40081), C(40089)}),
+                      GroupPopup(), RecordPopup(), Pop("&Toolbox", {C(40033)}),
                       // While no window is open the restoration popup leads with its test runs.
-                      Pop("R&estore", {TestRunPopup(), C(40048), C(40049), C(40050), C(40047), C(40055)}),
+                      Pop("Re&store", {TestRunPopup(), C(40048), C(40049), C(40050), C(40047), C(40055), Sep(),
+                                       C(40081), C(40084)}),
                       OptionsPopup(), WindowPopup(), HelpPopup()}});
   layouts.push_back({kMenuWave,
                      {WaveFilePopup(), WaveEditPopup(), GroupPopup(), PlayPopup(), RecordPopup(),

@@ -107,13 +107,14 @@ CSoundWnd::CSoundWnd() {
 
 CSoundWnd::~CSoundWnd() {
   ReportClosed();
-  ClearUndo();
+  DropUndo();
 }
 
 bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last) {
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, GetLength() - 1);
   if (first > last) return false;
+  UndoCopyReplaced();
   if (undo_) {
     if (!undo_->Recreate()) ClearUndo();
   }
@@ -171,6 +172,11 @@ bool CSoundWnd::RestoreUndoRange(std::int64_t first, std::int64_t last, bool del
 }
 
 void CSoundWnd::ClearUndo() {
+  if (undo_) UndoCopyReplaced();
+  DropUndo();
+}
+
+void CSoundWnd::DropUndo() {
   undoFirst_ = 0x7FFFFFFF;
   undoLast_ = -1;
   if (undo_) {

@@ -225,6 +225,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   virtual void SyncVerticalFromScrollBar(int) {}
   // The display start moved (not minimised): the window's cached view follows.
   virtual void DisplayStartMoved() {}
+  // The undo copy is about to be replaced or discarded (a new copy taken, the copy
+  // restored and dropped). Not called while the window is destroyed.
+  virtual void UndoCopyReplaced() {}
   int vScrollStep_ = 0;
   // Builds (or rebuilds) the in-window toolbar from its template and places it.
   void LayoutToolBar();
@@ -317,6 +320,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // that their keys work (or not) without a menu being opened first.
   void SelectionShownChanged();
   void PlaceToolBar();
+  // Deletes the undo copy, telling no one.
+  void DropUndo();
   std::unique_ptr<CBufferedFile> undo_;
   std::int64_t lengthBeforeEdit_ = 0;  // the file's length before the recorded edit [positions]
   std::int64_t undoFirst_ = 0x7FFFFFFF;  // the saved stretch [positions], both ends included

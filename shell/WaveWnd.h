@@ -449,6 +449,9 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   bool IsComparing() const override { return comparePanel_ != nullptr; }
   int AlternativeCount() const { return altCount_; }
   bool IsReEditing() const { return reEdit_; }
+  // Leaves re-edit mode: the next ReTouch takes new undo copies (a DeClick run, an edit of
+  // the detection window that replaced its undo copy).
+  void EndReEdit() { reEdit_ = false; }
   int GetDeClickRange() const { return deClickRange_; }
   // The program-wide ReTouch range choice (0 All .. 3 Auto).
   static int& ReTouchRangeChoice();
@@ -463,6 +466,8 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // Gives a RAW file a WAVE name before it takes a role; true when the window's file is no
   // longer RAW.
   virtual bool ConvertRawToWave();
+  // Re-edit mode restores the range from the undo copy: an edit that replaces the copy ends it.
+  void UndoCopyReplaced() override { reEdit_ = false; }
 
  private:
   friend class CWavePlayback;

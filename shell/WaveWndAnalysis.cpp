@@ -33,8 +33,10 @@ bool CWaveWnd::OnAnalysisCommand(unsigned id) {
 
 void CWaveWnd::NotifyAnalysisTools(bool active, ISoundWindow* activated) {
   if (active) {
-    analysis_ui::NotifySpectrumCursor(this, GetCursor());
+    // The spectrum window first takes this window as its own, then its cursor: the cursor
+    // notice goes only to the window it watches, and with Auto on it computes the curves.
     analysis_ui::NotifySpectrumActivate(this);
+    analysis_ui::NotifySpectrumCursor(this, GetCursor());
     analysis_ui::UpdateFindPatternView(this);
   } else if (!activated || activated->GetKind() != kWaveWindowKind) {
     // No wave window follows: the tools watch none.

@@ -132,9 +132,14 @@ int CWaveWnd::DoEqualize() {
                        });
   if (dialog.DoModal() != IDOK) return -2;
   g_equalizerLinear = linear;
+  std::int64_t lo = -1, hi = -1;
+  GetSelection(lo, hi);
+  const bool wholeFile = lo < 0;
+  // A run of fewer than two frames writes no output: nothing to register.
+  const bool writes = wholeFile ? GetFile()->GetLengthFrames() >= 2 : hi > lo;
   const int result = RunEqualizer(bands, settings.data(), -1, -1, linear != 0, output);
   if (result != 0 && result != 1) return result;
-  if (IsRegistered()) {
+  if (IsRegistered() && writes) {
     std::uint8_t block[24] = {};
     block[0] = static_cast<std::uint8_t>(bands);
     for (int k = 0; k < bands; ++k) {
@@ -143,9 +148,7 @@ int CWaveWnd::DoEqualize() {
       block[3 + 2 * k] = static_cast<std::uint8_t>(v >> 8);
     }
     block[22] = linear ? 1 : 0;
-    std::int64_t lo = -1, hi = -1;
-    GetSelection(lo, hi);
-    if (!RegisterDerivedFile(GetPathName(), output, 4, block, lo < 0, nullptr)) ShowErrorId(5400);
+    if (!RegisterDerivedFile(GetPathName(), output, 4, block, wholeFile, nullptr)) ShowErrorId(5400);
   }
   if (ISoundWindow* shown = frame_->FindWindowByPath(output)) frame_->SetDestination(shown);
   return result;

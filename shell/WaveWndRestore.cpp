@@ -290,6 +290,9 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
   const std::string det = frame_->WorkingDetName();
   const bool range = first >= 0;
   SetupSettings& settings = frame_->Settings();
+  // The run writes new samples and flags: a ReTouch after it starts from them, not from the
+  // undo copy of a ReTouch before it.
+  if (auto* shown = dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(result))) shown->EndReEdit();
 
   if (range) {
     const std::int64_t resultFrames = FileExists(result) ? GetWaveFileFrames(result) : -1;
@@ -511,15 +514,19 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
     first = std::clamp<std::int64_t>(first, 0, length_ - 1);
     last = std::clamp<std::int64_t>(last, first, length_);
   }
-  // The undo copies that Reject restores and ReEdit's next run starts from.
+  // The undo copies that Reject restores and ReEdit's next run starts from. In re-edit mode
+  // only the result goes back to its state before the last ReTouch; the detection flags keep
+  // what the user painted since ReEdit, which this run is for. The copies are kept as those
+  // of an overwrite of the range, so that bits painted inside it (which prepare the undo of
+  // both windows) use them instead of replacing them.
   if (!whole && resultWnd && detWnd) {
     if (resultWnd->reEdit_) {
       resultWnd->RestoreUndoRange(first, last, false);
-      detWnd->RestoreUndoRange(first, last, false);
     } else {
       resultWnd->ClearUndo();
       detWnd->ClearUndo();
-      if (!resultWnd->SaveUndoRange(first, last) || !detWnd->SaveUndoRange(first, last)) return;
+      if (!resultWnd->PrepareUndo(first, last, kEditOverwrite) || !detWnd->PrepareUndo(first, last, kEditOverwrite))
+        return;
     }
   }
 

@@ -138,4 +138,76 @@ TEST_F(FilterBuilderDlgTest, TheProgressBarShowsClampedPercentsAndEveryReportAns
   EXPECT_FALSE(dialog.IsRunning());
 }
 
+// From inside the run's progress callback, as the events pumped there would: Remove on the
+// filter being run, Delete and Properties on the step whose engine is running, New, a
+// change of the filter list and of the tool mode. None of them may touch the document.
+class MeddlingDlg : public CFilterBuilderDlg {
+ public:
+  using CFilterBuilderDlg::CFilterBuilderDlg;
+  int Progress(double fraction) override {
+    if (!tried) {
+      tried = true;
+      CFilterBuilderView& view = *View();
+      lockedSeen = !GetDlgItem(kRemoveId)->isEnabled() && !GetDlgItem(kNewId)->isEnabled() &&
+                   !GetDlgItem(kToolListId)->isEnabled() && !GetDlgItem(kInsertMyFilterId)->isEnabled() &&
+                   !GetDlgItem(kModifyId)->isEnabled() && GetDlgItem(kProcessId)->isEnabled();
+      OnCommand(kRemoveId);
+      OnCommand(kNewId);
+      OnCommand(kCopyId);
+      OnCommand(kInsertId);
+      OnFilterSelChange(1);
+      menuOffered = view.MakeContextMenu(view.ItemPoint(running)) != nullptr;
+      view.hitItem = running;
+      view.OnDelete();
+      view.hitItem = running;
+      view.OnProperties();
+    }
+    return CFilterBuilderDlg::Progress(fraction);
+  }
+  int ShowRunningItem(const CFilterItem& item, int index) override {
+    running = index;
+    return CFilterBuilderDlg::ShowRunningItem(item, index);
+  }
+  bool tried = false;
+  bool lockedSeen = false;
+  bool menuOffered = true;
+  int running = -1;
+};
+
+TEST_F(FilterBuilderDlgTest, EditsFromInsideARunAreRefusedAndTheRunCompletes) {
+  {
+    CFilterBuilderDoc doc;
+    doc.NewDefault();
+    doc.GetFilter(0)->InsertItemPair(1, FindFilterClass("CFilterReverse"));
+    doc.AddFilter("Other");
+    ASSERT_TRUE(doc.SaveFile(CFilterBuilderDoc::GetFilePath(dir.Path())));
+  }
+  const std::string out = dir.File("out.wav");
+  MeddlingDlg dialog(CFilterBuilderDlg::kFullTemplateId, &host, dir.Path());
+  dialog.SetDestination(out);
+  dialog.OnInitDialog();
+  dialog.show();
+  dialog.View()->resize(400, 300);
+  user.ScriptAnswers({IDYES, IDYES});
+  dialog.OnCommand(CFilterBuilderDlg::kProcessId);
+  ASSERT_TRUE(dialog.tried);
+  EXPECT_TRUE(dialog.lockedSeen);
+  EXPECT_FALSE(dialog.menuOffered);
+  EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;  // Remove asked nothing
+  const CFilterBuilderDoc& doc = *dialog.Document();
+  EXPECT_EQ(doc.GetNames(), (std::vector<std::string>{"MyFilter 1", "Other"}));
+  EXPECT_EQ(doc.GetCurrent(), 0);
+  EXPECT_EQ(doc.GetFilter(0)->GetItemCount(), 5);
+  EXPECT_EQ(dialog.Mode(), 0);
+  // The run went to its end: the reversed source, and the dialog ended as after a Process.
+  EXPECT_EQ(dialog.result(), static_cast<int>(CFilterBuilderDlg::kProcessId));
+  EXPECT_EQ(dialog.Results(), std::vector<std::string>{out});
+  CWaveFile result;
+  ASSERT_TRUE(result.Open(out, OF_READ));
+  EXPECT_EQ(result.GetLengthFrames(), host.length);
+  // Afterwards the controls are live again.
+  EXPECT_FALSE(dialog.View()->IsRunLocked());
+  EXPECT_TRUE(dialog.GetDlgItem(CFilterBuilderDlg::kRemoveId)->isEnabled());
+}
+
 }  // namespace

@@ -501,6 +501,37 @@ TEST_F(FilterRunFiles, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat
   EXPECT_EQ(temp.Entries(), 0u);
 }
 
+TEST(FilterRun, ALocalRunOfAFilterWithoutStepsLeavesTheCopyRegisteredAndOpened) {
+  // The root is 8 kHz mono, unlike a scratch file's header: the run's unwritten output must
+  // not be taken for a result in another format.
+  TempFolder temp;
+  soundtree_test::TreeFolder tree;
+  soundtree_test::RecordingWindows windows;
+  plat::RecordingUserServices ui;
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    CFilter f;
+    Chain(f, {});
+    FilterProcessRequest request;
+    request.sourcePath = tree.Node(0);
+    request.destinationPath = tree.Node(mode);
+    request.rangeMode = mode;
+    request.first = 1;
+    request.last = 3;
+    request.registerInTree = true;
+    const FilterProcessOutcome outcome = ProcessFilter(f, request, nullptr);
+    EXPECT_EQ(outcome.result, kFilterStepDone);
+    EXPECT_FALSE(outcome.refused);
+    EXPECT_EQ(outcome.results, std::vector<std::string>{tree.Node(mode)});
+    EXPECT_EQ(ReadFileBytes(tree.Node(mode)), ReadFileBytes(tree.Node(0)));
+    CSoundInfo info;
+    ASSERT_TRUE(info.Load(tree.Inf(mode)));
+    EXPECT_EQ(info.producingCode, 17);
+  }
+  EXPECT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
+  EXPECT_EQ(temp.Entries(), 0u);
+}
+
 TEST(FilterRun, AFailedOrStoppedRunIsStillRegisteredWithTheStepsItReached) {
   soundtree_test::TreeFolder tree;
   soundtree_test::RecordingWindows windows;

@@ -167,7 +167,7 @@ TEST_F(PatternSearchTest, StereoTakesTheEarlierHitOfTheTwoChannels) {
   EXPECT_EQ(FindPatternInWindow(window, Params(pattern, 1)), 40999);
 }
 
-TEST_F(PatternSearchTest, HitsCountOnlyBeyondTheCursorPlusTenAndTheBlockEndSkipsOne) {
+TEST_F(PatternSearchTest, HitsCountOnlyBeyondTheCursorPlusTenAndTheBlockEndSkipsOnlyTheBlock) {
   const auto pattern = Burst(200, 9);
   FakeAnalysisWindow window(Plant(30000, pattern, {2000, 8000, 15000}), 1, 44100);
   // At the hit itself: the next one.
@@ -177,10 +177,31 @@ TEST_F(PatternSearchTest, HitsCountOnlyBeyondTheCursorPlusTenAndTheBlockEndSkips
   window.cursor = 7995;
   window.selectionLo = window.selectionHi = -1;
   EXPECT_EQ(FindPatternInWindow(window, Params(pattern, 1)), 14999);
-  // Started at the larger end of the marked block: the first hit is skipped.
+  // Started at the larger end of a marked block that holds no copy: no hit is passed over.
   window.SelectBlock(100, 500);
   window.cursor = 500;
-  EXPECT_EQ(FindPatternInWindow(window, Params(pattern, 1)), 7999);
+  EXPECT_EQ(FindPatternInWindow(window, Params(pattern, 1)), 1999);
+}
+
+// The pattern taken from the block of one of three copies (the cursor at the block's larger
+// end, as Get leaves it): forward the next copy is found, backward the one before, the
+// block's own copy passed over in both directions.
+TEST_F(PatternSearchTest, FromThePatternsOwnBlockTheNeighbouringCopiesAreFound) {
+  const auto pattern = Burst(200, 10);
+  const std::vector<std::int64_t> copies = {5000, 12000, 17500};
+  FakeAnalysisWindow window(Plant(25000, pattern, copies), 1, 44100);
+  const struct {
+    std::size_t from;
+    int direction;
+    std::int64_t expected;
+  } cases[] = {{0, 1, 11999}, {1, 1, 17499}, {1, 2, 4999}, {2, 2, 11999}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "copy " << c.from << " direction " << c.direction);
+    window.SelectBlock(copies[c.from], copies[c.from] + 199);
+    window.cursor = copies[c.from] + 199;
+    EXPECT_EQ(FindPatternInWindow(window, Params(pattern, c.direction)), c.expected);
+  }
+  EXPECT_TRUE(services_.Messages().empty());
 }
 
 TEST_F(PatternSearchTest, PatternsOutsideFiftyToFiveHundredAndFlatOnesSayWhyOnce) {

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <new>
 #include <set>
 
@@ -82,9 +84,57 @@ TEST(CommandTableTest, WindowListIsTheSecondToLastPopupOfEachBar) {
   // With no window open, the restoration popup leads with a popup of its own.
   const MenuLayout* init = FindMenuLayout(kMenuInit);
   const auto restore = std::find_if(init->popups.begin(), init->popups.end(),
-                                    [](const MenuItem& p) { return std::string(p.text) == "R&estore"; });
+                                    [](const MenuItem& p) { return std::string(p.text) == "Re&store"; });
   ASSERT_NE(restore, init->popups.end());
   EXPECT_EQ(restore->items.front().kind, MenuItem::Kind::Popup);
+}
+
+// The letter after '&' in a menu text, lower-cased (0 when there is none).
+char Mnemonic(const char* text) {
+  const char* amp = std::strchr(text, '&');
+  return amp && amp[1] ? static_cast<char>(std::tolower(static_cast<unsigned char>(amp[1]))) : 0;
+}
+
+TEST(CommandTableTest, EachBarsTitlesHaveLettersOfTheirOwn) {
+  for (const char* name : {kMenuInit, kMenuWave, kMenuBinary, kMenuBinarySync}) {
+    std::set<char> letters;
+    for (const MenuItem& popup : FindMenuLayout(name)->popups)
+      EXPECT_TRUE(letters.insert(Mnemonic(popup.text)).second) << name << " " << popup.text;
+  }
+}
+
+// Filter builder and MyFilter close the restoration popup (DeClick still first where a
+// window is open), MyFilter's test run sits in its test-run popup, and the full Filter
+// Builder has its key only.
+TEST(CommandTableTest, FilterBuilderCommandsBelongToTheRestorationPopup) {
+  EXPECT_STREQ(FindCommand(40081)->text, "Filter &builder");
+  EXPECT_STREQ(FindCommand(40084)->text, "&MyFilter");
+  EXPECT_STREQ(FindCommand(40088)->text, "&MyFilter");
+  EXPECT_EQ(FindCommand(40089)->text, nullptr);
+  for (const char* name : {kMenuInit, kMenuWave, kMenuBinary, kMenuBinarySync}) {
+    SCOPED_TRACE(name);
+    const MenuLayout* layout = FindMenuLayout(name);
+    for (const MenuItem& popup : layout->popups) {
+      const std::vector<unsigned> ids = MenuCommandIds(MenuLayout{"", {popup}});
+      const bool restore = std::string(popup.text) == "Re&store";
+      for (unsigned id : {40081u, 40084u, 40088u})
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), restore ? 1 : 0) << popup.text << " " << id;
+      EXPECT_EQ(std::count(ids.begin(), ids.end(), 40089u), 0) << popup.text;
+      if (!restore) continue;
+      ASSERT_GE(popup.items.size(), 2u);
+      EXPECT_EQ(popup.items[popup.items.size() - 2].id, 40081u);
+      EXPECT_EQ(popup.items.back().id, 40084u);
+      if (std::string(name) != kMenuInit) EXPECT_EQ(popup.items.front().id, 40048u);
+      const auto test = std::find_if(popup.items.begin(), popup.items.end(),
+                                     [](const MenuItem& i) { return i.kind == MenuItem::Kind::Popup; });
+      ASSERT_NE(test, popup.items.end());
+      EXPECT_EQ(test->items.back().id, 40088u);
+    }
+  }
+  const auto shift12 = std::find_if(AcceleratorTable().begin(), AcceleratorTable().end(),
+                                    [](const AcceleratorEntry& e) { return std::string(e.key) == "Shift+F12"; });
+  ASSERT_NE(shift12, AcceleratorTable().end());
+  EXPECT_EQ(shift12->id, 40089u);
 }
 
 class MenuFixture : public FrameFixture {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/ConversionTools.h"
 #include "shell/FrameServices.h"
@@ -709,6 +710,34 @@ TEST_F(ConversionCommandTest, AbortKeepsTheFramesWrittenSoFarAsTheResult) {
     ASSERT_TRUE(info.Load(folder + "/SONG__01.INF"));
     EXPECT_EQ(info.producingCode, c.code);
   }
+}
+
+// Equalize of a registered one-frame file runs over nothing and writes nothing: no node is
+// registered for it.
+TEST_F(ConversionCommandTest, EqualizeThatWroteNothingRegistersNothing) {
+  RegisterSliderBarClasses();
+  const std::string folder = dir.File("one");
+  const std::string root = MakeTreeRoot(folder, 1, 22050, {1234});
+  CWaveWnd* wave = OpenWaveWindow(*frame, root);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_TRUE(wave->IsRegistered());
+  frame->SetSource(wave);
+  bool asked = false;
+  WhenModalShows([&asked](QWidget* modal) {
+    auto* dialog = qobject_cast<CEqualizerDlg*>(modal);
+    if (!dialog) return false;
+    asked = true;
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+  frame->OnCommand(40022);
+  ASSERT_TRUE(asked);
+  EXPECT_FALSE(plat::PathExists(folder + "/SONG__01.INF"));
+  CSoundTree tree;
+  ASSERT_EQ(tree.Open(root), 0);
+  EXPECT_FALSE(tree.IsUsed(1));
+  EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+  frame->Settings().equalizerGains = {};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -105,6 +106,43 @@ TEST_F(WaveWndAnalysisTest, SpectrumFollowsTheActiveWindowItsCursorAndChannelsAn
   EXPECT_TRUE(services.Messages().empty());
 }
 
+// With Auto on, activating another wave window shows that window's spectrum: a 300 Hz tone
+// and a 5 kHz tone peak in different bins, and going back gives the first curves again.
+TEST_F(WaveWndAnalysisTest, ActivatingAnotherWindowRecomputesTheSpectrum) {
+  const auto tone = [&](const std::string& name, double hz) {
+    std::vector<std::int16_t> v(44100);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      v[i] = static_cast<std::int16_t>(8000.0 * std::sin(6.283185307 * hz * static_cast<double>(i) / 44100.0));
+    const std::string path = dir.File(name);
+    testing_support::WriteFileBytes(
+        path, testing_support::WavBuilder().Format(1, 16, 44100).Data(testing_support::Samples16(v)).Build());
+    auto* wave = dynamic_cast<CWaveWnd*>(frame->OpenSoundWindow(path, false));
+    QCoreApplication::processEvents();
+    return wave;
+  };
+  const auto peak = [] {
+    const std::vector<float>& curve = g_pSpectrumDlg->Analyzer().Raw(CSpectrumAnalyzer::kFftLeft);
+    return std::max_element(curve.begin(), curve.end()) - curve.begin();
+  };
+  CWaveWnd* low = tone("low.wav", 300.0);
+  ASSERT_NE(low, nullptr);
+  frame->OnCommand(CWaveWnd::kCmdSpectrum);
+  ASSERT_NE(g_pSpectrumDlg, nullptr);
+  ASSERT_EQ(g_pSpectrumDlg->Analyzer().autoUpdate, 1);
+  ASSERT_TRUE(g_pSpectrumDlg->Analyzer().IsComputed());
+  const auto lowPeak = peak();
+  const std::vector<float> lowCurve = g_pSpectrumDlg->Analyzer().Raw(CSpectrumAnalyzer::kFftLeft);
+  CWaveWnd* high = tone("high.wav", 5000.0);
+  ASSERT_NE(high, nullptr);
+  ASSERT_EQ(g_pSpectrumDlg->Source(), static_cast<IAnalysisWindow*>(high));
+  EXPECT_GT(peak(), lowPeak);
+  frame->ActivateWindow(low);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(g_pSpectrumDlg->Source(), static_cast<IAnalysisWindow*>(low));
+  EXPECT_EQ(g_pSpectrumDlg->Analyzer().Raw(CSpectrumAnalyzer::kFftLeft), lowCurve);
+  EXPECT_TRUE(services.Messages().empty());
+}
+
 TEST_F(WaveWndAnalysisTest, SpectralViewRunsFromItsCommandAndFromTheSpectrumWindowsButton) {
   CWaveWnd* wave = Open("sound.wav", 1);
   ASSERT_NE(wave, nullptr);
@@ -159,6 +197,44 @@ TEST_F(WaveWndAnalysisTest, FindPatternSearchesTheActiveWindowAndDropsAClosedOne
   ASSERT_NE(g_pFindPatternDlg, nullptr);
   EXPECT_EQ(g_pFindPatternDlg->Target(), nullptr);
   g_pFindPatternDlg->OnCommand(CFindPatternBaseDlg::kForward);  // nothing to search
+}
+
+// The same click three times in faint noise (at 5.0, 12.0 and 17.5 s): with the pattern
+// taken from the first (Get, the cursor at the block's larger end) Next lands on the second,
+// and from the second Back lands on the first, the block's own copy passed over.
+TEST_F(WaveWndAnalysisTest, FindPatternFromThePatternsBlockFindsTheNeighbouringCopies) {
+  const std::int64_t copies[] = {220500, 529200, 771750};
+  std::vector<std::int16_t> v(44100 * 18);
+  std::uint32_t seed = 7;
+  for (auto& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<std::int16_t>(static_cast<int>(seed >> 24) - 128);  // +-128
+  }
+  for (std::int64_t at : copies)
+    for (int i = 0; i < 120; ++i)
+      v[static_cast<std::size_t>(at + i)] += static_cast<std::int16_t>(
+          20000.0 * std::exp(-i / 25.0) * std::sin(i * 0.9 + 0.002 * i * i));
+  const std::string path = dir.File("clicks.wav");
+  testing_support::WriteFileBytes(
+      path, testing_support::WavBuilder().Format(1, 16, 44100).Data(testing_support::Samples16(v)).Build());
+  auto* wave = dynamic_cast<CWaveWnd*>(frame->OpenSoundWindow(path, false));
+  ASSERT_NE(wave, nullptr);
+  QCoreApplication::processEvents();
+  frame->OnCommand(CWaveWnd::kCmdFindPattern);
+  ASSERT_NE(g_pFindPatternDlg, nullptr);
+  const auto take = [&](std::int64_t at) {
+    wave->SelectRange(at - 20, at + 180);
+    wave->SetCursorPos(at + 180, true, true, false);
+    g_pFindPatternDlg->OnCommand(CFindPatternBaseDlg::kGet);
+  };
+  take(copies[0]);
+  ASSERT_EQ(GetFindPatternState().pattern.size(), 200u);
+  g_pFindPatternDlg->OnCommand(CFindPatternBaseDlg::kForward);
+  EXPECT_EQ(wave->GetCursor(), copies[1] - 21);
+  take(copies[1]);
+  g_pFindPatternDlg->OnCommand(CFindPatternBaseDlg::kBackward);
+  EXPECT_EQ(wave->GetCursor(), copies[0] - 21);
+  EXPECT_TRUE(services.Messages().empty()) << services.Messages()[0].text;
 }
 
 TEST_F(WaveWndAnalysisTest, GroupFilesCarryTheFindPatternChoices) {
