@@ -9,7 +9,8 @@
 // properties. During a run the dialog highlights the running item.
 //
 // The view does not own its document. editable off (the filter browser) allows no menus
-// and no double click; deleteAllowed off greys "&Delete"; the run lock refuses every edit. User-interface thread only.
+// and no double click; deleteAllowed off greys "&Delete"; the run lock refuses every edit.
+// User-interface thread only.
 
 #include <QAbstractScrollArea>
 #include <QPoint>

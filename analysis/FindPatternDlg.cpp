@@ -106,8 +106,10 @@ CFindPatternBaseDlg::CFindPatternBaseDlg(bool compact, IAnalysisWindow* target, 
     FillCombo(*this, kShape, kAccuracyItems, state.shape);
     FillCombo(*this, kScale, kAccuracyItems, state.scale);
     FillCombo(*this, kLength, kAccuracyItems, state.length);
+    // A library choice takes the selection only: the accuracy choices are remembered by
+    // Close, the arrows and the form switch, and Esc leaves them as they were.
     OnComboChosen(*this, kLibrary, [this] {
-      StoreChoices();
+      StoreSelection();
       Refresh();
     });
     SetItemText(kName, plat::LoadString(kMsgAnonymous));
@@ -141,6 +143,11 @@ void CFindPatternBaseDlg::StoreChoices() {
   state.shape = std::max(0, ComboIndex(*this, kShape));
   state.scale = std::max(0, ComboIndex(*this, kScale));
   state.length = std::max(0, ComboIndex(*this, kLength));
+  StoreSelection();
+}
+
+void CFindPatternBaseDlg::StoreSelection() {
+  FindPatternState& state = GetFindPatternState();
   state.selection = ComboIndex(*this, kLibrary);
   if (state.selection >= library_.GetCount()) state.selection = -1;
 }

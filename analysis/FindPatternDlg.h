@@ -62,6 +62,8 @@ class CFindPatternBaseDlg : public CSkinDialog {
   void Refresh();
   void FillLibrary();
   void StoreChoices();
+  // The library selection alone.
+  void StoreSelection();
   void StorePlace();
   void OnGet();
   void Search(int direction);

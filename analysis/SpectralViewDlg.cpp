@@ -38,7 +38,7 @@ DialogTemplate ViewTemplate() {
     t.controls.push_back({kind, id, text, r, flags});
   };
   add(ControlKind::Label, kTimeText, "10023 msec", QRect(10, 80, 120, 18));
-  add(ControlKind::Label, kNoControlId, "Frame:", QRect(150, 80, 46, 18));
+  add(ControlKind::Label, kNoControlId, "Fra&me:", QRect(150, 80, 46, 18));
   add(ControlKind::Edit, kFrameEdit, "", QRect(198, 77, 46, 22));
   add(ControlKind::GroupBox, kNoControlId, "Channel", QRect(500, 100, 170, 46));
   add(ControlKind::RadioButton, 1135, "&Left", QRect(512, 120, 66, 18));
@@ -59,7 +59,7 @@ DialogTemplate ViewTemplate() {
   add(ControlKind::GroupBox, kNoControlId, "Method", QRect(500, 390, 170, 46));
   add(ControlKind::RadioButton, 1143, "&FFT", QRect(512, 410, 60, 18));
   add(ControlKind::RadioButton, 1144, "&AR", QRect(584, 410, 60, 18));
-  add(ControlKind::Label, kNoControlId, "Zoom:", QRect(10, 448, 42, 18));
+  add(ControlKind::Label, kNoControlId, "&Zoom:", QRect(10, 448, 42, 18));
   add(ControlKind::Edit, kZoomEdit, "", QRect(54, 445, 48, 22));
   add(ControlKind::Label, kNoControlId, "ms", QRect(124, 448, 22, 18));
   add(ControlKind::SkinButton, 1152, "#BMP_3DSP_CHECKOK", QRect(148, 442, 34, 28));
@@ -68,7 +68,7 @@ DialogTemplate ViewTemplate() {
   add(ControlKind::SkinButton, 1055, "#BMP_CENTER", QRect(328, 442, 34, 28));
   add(ControlKind::SkinButton, 1056, "#BMP_3DSP_PGLEFT", QRect(366, 442, 34, 28));
   add(ControlKind::SkinButton, 1057, "#BMP_3DSP_PGRIGHT", QRect(404, 442, 34, 28));
-  add(ControlKind::Label, kNoControlId, "Scale:", QRect(500, 448, 42, 18));
+  add(ControlKind::Label, kNoControlId, "Scal&e:", QRect(500, 448, 42, 18));
   add(ControlKind::Edit, kScaleEdit, "", QRect(544, 445, 42, 22));
   add(ControlKind::SkinButton, 1149, "#BMP_SPECTRUM2", QRect(10, 480, 44, 28));
   add(ControlKind::SkinButton, 1047, "#BMP_PRINTER", QRect(60, 480, 44, 28));
@@ -312,6 +312,9 @@ void CSpectralViewDlg::RefreshFields() {
 void CSpectralViewDlg::RefreshTime() {
   const double seconds = rate_ > 0 ? static_cast<double>(FramePosition(current_)) / rate_ : 0.0;
   SetItemText(kTimeText, plat::FormatText("%6.3f", seconds) + " sec");
+  // The frame spin's range is the frames shown, 0..F-1, its position the current frame.
+  if (CSpinControl* spin = Spin(kFrameSpin))
+    spin->SetText(QStringLiteral("0,%1,%2").arg(GetSpectralViewSettings().frames - 1).arg(current_));
 }
 
 void CSpectralViewDlg::RefreshFrequency() {

@@ -427,9 +427,11 @@ void CNoiseDlg::OnPlayResult() {
   // The block may have moved (Play source can move the cursor): a result of another block goes.
   if (!ComputeLocalBlock()) return;
   if (HasTempResult() && (tempBlock_.first != local_.first || tempBlock_.last != local_.last)) DiscardTempResult();
+  // A press without a result processes the block only; the next press plays it.
   playing_ = true;
-  if (!HasTempResult()) OnOK();
-  if (HasTempResult() && host_) {
+  if (!HasTempResult()) {
+    OnOK();
+  } else if (host_) {
     CWaveFile result;
     std::int64_t frames = 0;
     if (result.Open(tempPath_, OF_READ)) frames = result.GetLength();

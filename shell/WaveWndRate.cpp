@@ -20,9 +20,10 @@ int CWaveWnd::ResampleInto(std::int64_t first, std::int64_t last, CWaveFile* des
   const auto start = std::chrono::steady_clock::now();
   const int result = ResampleRange(&file_, destination, first, last, rate, order,
                                    RememberedResampleOrderSettings().noOptimization, nullptr);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (report && result == kResampleDone && last > first && sampleRate_ > 0) {
-    const double ratio = seconds * sampleRate_ / static_cast<double>(last - first);
+  // Whole seconds of the wall clock; the box follows every run, stopped or failed as well.
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+  if (report && last > first && sampleRate_ > 0) {
+    const double ratio = static_cast<double>(seconds) * sampleRate_ / static_cast<double>(last - first);
     ShowInfo(plat::FormatText("Processing time/play time ratio: %3.2f", ratio));
   }
   return result;

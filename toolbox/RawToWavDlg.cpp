@@ -29,6 +29,8 @@ DialogTemplate RawToWavTemplate() {
   c.push_back({ControlKind::GroupBox, kNoControlId, "Bits", QRect(308, 44, 90, 78)});
   c.push_back({ControlKind::RadioButton, 1075, "&8", QRect(318, 64, 70, 20)});
   c.push_back({ControlKind::RadioButton, 1076, "1&6", QRect(318, 88, 70, 20)});
+  // A combo of the template that the dialog leaves as it is.
+  c.push_back({ControlKind::ComboBox, 1069, "", QRect(208, 124, 190, 22)});
   c.push_back({ControlKind::Label, 1077, "", QRect(12, 164, 300, 18)});
   c.push_back({ControlKind::SkinButton, 1078, "#@&Change", QRect(326, 160, 82, 24)});
   c.push_back({ControlKind::SkinButton, IDOK, "#@OK", QRect(62, 198, 90, 26), kCtlDefault});

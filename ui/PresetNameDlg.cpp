@@ -4,17 +4,19 @@
 
 namespace {
 
-DialogTemplate NameTemplate(unsigned id, const char* caption) {
-  DialogTemplate t{id, caption, QSize(300, 110), {}, false};
-  t.controls.push_back({ControlKind::Label, kNoControlId, "&Name:", QRect(14, 16, 60, 20), 0});
-  t.controls.push_back({ControlKind::Edit, static_cast<int>(CPresetNameDlg::kNameId), "", QRect(76, 14, 210, 24), 0});
-  t.controls.push_back({ControlKind::SkinButton, IDOK, "#@OK", QRect(62, 66, 80, 28), kCtlDefault});
-  t.controls.push_back({ControlKind::SkinButton, IDCANCEL, "#@Cancel", QRect(158, 66, 80, 28), 0});
+DialogTemplate NameTemplate(unsigned id, const char* caption, const char* prompt) {
+  DialogTemplate t{id, caption, QSize(300, 120), {}, false};
+  t.controls.push_back({ControlKind::Label, kNoControlId, prompt, QRect(14, 12, 272, 20), 0});
+  t.controls.push_back({ControlKind::Edit, static_cast<int>(CPresetNameDlg::kNameId), "", QRect(14, 36, 272, 24), 0});
+  t.controls.push_back({ControlKind::SkinButton, IDOK, "#@OK", QRect(62, 78, 80, 28), kCtlDefault});
+  t.controls.push_back({ControlKind::SkinButton, IDCANCEL, "#@Cancel", QRect(158, 78, 80, 28), 0});
   return t;
 }
 
-const DialogTemplateRegistration kAddTemplate(NameTemplate(CPresetNameDlg::kAddTemplateId, "Add preset"));
-const DialogTemplateRegistration kRenameTemplate(NameTemplate(CPresetNameDlg::kRenameTemplateId, "Rename preset"));
+const DialogTemplateRegistration kAddTemplate(NameTemplate(CPresetNameDlg::kAddTemplateId, "Add preset",
+                                                           "&Enter the name of new preset:"));
+const DialogTemplateRegistration kRenameTemplate(NameTemplate(CPresetNameDlg::kRenameTemplateId, "Rename preset",
+                                                              "&Enter the new name of the preset:"));
 
 }  // namespace
 

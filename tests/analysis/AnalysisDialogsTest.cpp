@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -205,6 +206,25 @@ TEST_F(SpectralViewTest, SpinsStayInTheirRanges) {
   window.cursor = 8000 * 20;
   CSpectralViewDlg view(&window, nullptr, settings_.Path());
   ASSERT_TRUE(view.OnInitDialog());
+  // The frame spin covers the frames shown and follows the current frame.
+  const int frames = GetSpectralViewSettings().frames;
+  const SpinText range = view.Spin(1128)->Text();
+  EXPECT_TRUE(range.valid);
+  EXPECT_EQ(range.minimum, 0);
+  EXPECT_EQ(range.maximum, frames - 1);
+  EXPECT_EQ(range.position, view.CurrentFrame());
+  view.Spin(1128)->Step(SB_LINEDOWN);
+  EXPECT_EQ(view.Spin(1128)->GetPos(), view.CurrentFrame());
+  // The labels hand the focus to their fields.
+  for (const auto& [text, field] : {std::pair{"Fra&me:", 1129u}, std::pair{"&Zoom:", 1148u}, std::pair{"Scal&e:", 1058u}}) {
+    bool found = false;
+    for (const QLabel* label : view.findChildren<QLabel*>()) {
+      if (label->text() != QString::fromLatin1(text)) continue;
+      found = true;
+      EXPECT_EQ(label->buddy(), view.GetDlgItem(field)) << text;
+    }
+    EXPECT_TRUE(found) << text;
+  }
   view.SetItemInt(1058, 32);
   view.Spin(1146)->Step(SB_LINEUP);
   EXPECT_EQ(view.GetItemInt(1058), 32);
@@ -415,8 +435,17 @@ TEST_F(FindPatternDlgTest, EscKeepsTheChoicesCloseStoresThemAndFormsSwitchThroug
   FakeAnalysisWindow window(Tones(20000, 1, 22050), 1, 22050);
   analysis_ui::OnFindPattern(&window, nullptr, settings_.Path());
   CFindPatternBaseDlg* dialog = g_pFindPatternDlg;
+  window.SelectBlock(1000, 1100);
+  dialog->OnCommand(CFindPatternBaseDlg::kGet);
+  dialog->askName = [](bool, const std::string&) { return std::optional<std::string>("click"); };
+  dialog->OnCommand(CFindPatternBaseDlg::kAdd);
   auto* shape = qobject_cast<QComboBox*>(dialog->GetDlgItem(CFindPatternBaseDlg::kShape));
   shape->setCurrentIndex(4);
+  // Choosing in the library takes the pattern, not the accuracy choices.
+  auto* library = qobject_cast<QComboBox*>(dialog->GetDlgItem(CFindPatternBaseDlg::kLibrary));
+  ASSERT_EQ(library->count(), 1);
+  emit library->activated(0);
+  EXPECT_EQ(GetFindPatternState().selection, 0);
   dialog->reject();
   DeleteClosed();
   EXPECT_EQ(g_pFindPatternDlg, nullptr);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
@@ -233,9 +234,15 @@ TEST(PresetNameDlg, AnEmptyNameKeepsTheDialogOpenAndLongNamesAreCut) {
   SetControlText(FindControl(&dialog, CPresetNameDlg::kNameId), QString(300, QLatin1Char('n')));
   dialog.OnOK();
   EXPECT_EQ(dialog.result(), IDOK);
-  EXPECT_EQ(name, std::string(128, 'n'));
+  EXPECT_EQ(name, std::string(127, 'n'));  // a 128-byte buffer with its terminating zero
   CPresetNameDlg rename(&name, nullptr, true);
   EXPECT_EQ(rename.windowTitle(), QStringLiteral("Rename preset"));
+  // The edit is control 1091, under its prompt.
+  EXPECT_EQ(CPresetNameDlg::kNameId, 1091u);
+  const auto labels = rename.findChildren<QLabel*>();
+  ASSERT_FALSE(labels.isEmpty());
+  EXPECT_EQ(labels.front()->text(), QStringLiteral("&Enter the new name of the preset:"));
+  EXPECT_EQ(labels.front()->buddy(), FindControl(&rename, CPresetNameDlg::kNameId));
 }
 
 }  // namespace

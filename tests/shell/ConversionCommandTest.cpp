@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QTimer>
 #include <cmath>
 #include <QComboBox>
@@ -218,7 +219,18 @@ TEST_F(ConversionCommandTest, RawToWavAndBackFromTheFrameInBothModes) {
     const std::string name = fast ? "take_fast" : "take";
     testing_support::WriteFileBytes(dir.File(name + ".raw"), raw);
     AnswerFileDialog(dir.Path(), name + ".raw");
-    AnswerPlain(IDOK);  // 22050 Hz, mono, 16 bits: the remembered defaults
+    WhenModalShows([](QWidget* modal) {
+      auto* dialog = qobject_cast<CSkinDialog*>(modal);
+      if (!dialog || qobject_cast<CAuditionDlg*>(modal)) return false;
+      // The template's group of the input format holds a combo that the dialog leaves empty.
+      auto* combo = qobject_cast<QComboBox*>(dialog->GetDlgItem(1069));
+      EXPECT_TRUE(combo && combo->count() == 0);
+      const auto groups = dialog->findChildren<QGroupBox*>();
+      EXPECT_TRUE(std::any_of(groups.begin(), groups.end(),
+                              [](const QGroupBox* g) { return g->title() == QStringLiteral("Format of the input file"); }));
+      dialog->OnCommand(IDOK);  // 22050 Hz, mono, 16 bits: the remembered defaults
+      return true;
+    });
     frame->OnCommand(40033);
     const std::string wav = dir.File(name + ".WAV");
     auto* window = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(wav));
@@ -709,6 +721,11 @@ TEST_F(ConversionCommandTest, AbortKeepsTheFramesWrittenSoFarAsTheResult) {
     CSoundInfo info;
     ASSERT_TRUE(info.Load(folder + "/SONG__01.INF"));
     EXPECT_EQ(info.producingCode, c.code);
+    // A stopped Resample still tells its time ratio.
+    if (c.code == 15) {
+      ASSERT_FALSE(user.Messages().empty());
+      EXPECT_EQ(user.Messages().back().text.rfind("Processing time/play time ratio:", 0), 0u);
+    }
   }
 }
 

@@ -257,6 +257,22 @@ TEST_F(FilterBuilderTest, DamagedFileIsReportedOnceAndLeftAlone) {
   EXPECT_EQ(testing_support::ReadFileBytes(DocPath()), damaged);  // nothing changed: not written over
 }
 
+// A "sonrest.fbd" that is there but cannot be read (here a folder: the tests run as root, so
+// permissions cannot make a file unreadable) is reported as a damaged one and left alone.
+TEST_F(FilterBuilderTest, AnUnreadableFileIsReportedAndNotWrittenOver) {
+  std::filesystem::create_directories(DocPath());
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+  dialog.OnInitDialog();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(Texts()[0].find("cannot be read"), std::string::npos);
+  EXPECT_EQ(dialog.Document()->GetNames(), std::vector<std::string>{"MyFilter 1"});
+  dialog.show();
+  dialog.OnCommand(IDOK);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(user.Messages().size(), 1u);  // nothing was written, nothing failed
+  EXPECT_TRUE(std::filesystem::is_directory(DocPath()));
+}
+
 TEST_F(FilterBuilderTest, AFailedSaveKeepsTheDialogOpen) {
   CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
   dialog.OnInitDialog();

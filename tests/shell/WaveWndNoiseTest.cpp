@@ -364,6 +364,13 @@ TEST_F(WaveWndNoiseTest, DialogFormsFollowTheNoisePrintTheSourceAndTheSelection)
 }
 
 TEST_F(WaveWndNoiseTest, TestFormKeepsItsPreviewOnlyUntilAChange) {
+  CQtEventPoster poster;
+  plat::FakeAudioSystem audio{poster};
+  audio.SetAutoAdvance(true);
+  plat::InstallAudioSystem(&audio);
+  struct Uninstall {
+    ~Uninstall() { plat::InstallAudioSystem(nullptr); }
+  } uninstall;
   CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
   ASSERT_NE(wave, nullptr);
   FileWindow fw(wave->GetFile());
@@ -373,8 +380,12 @@ TEST_F(WaveWndNoiseTest, TestFormKeepsItsPreviewOnlyUntilAChange) {
   dialog.OnInitDialog();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("DeHiss - Test Run"));
   dialog.SetItemText(CNoiseDlg::kLocalTimeId, "0.5");
+  // The first press processes the block, the second plays it.
   dialog.OnPlayResult();
   ASSERT_TRUE(dialog.HasTempResult());
+  EXPECT_TRUE(audio.Played().empty());
+  dialog.OnPlayResult();
+  EXPECT_FALSE(audio.Played().empty());
   const std::string temp = dialog.TempResultPath();
   EXPECT_TRUE(fs::exists(temp));
   // Any combo change deletes it; the next Play result makes it again; Close deletes it.

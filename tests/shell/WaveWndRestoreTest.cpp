@@ -607,6 +607,120 @@ TEST_F(ReTouchTest, RejectRestoresTheRange) {
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
 }
 
+// Every flag of a detection file.
+std::vector<std::uint8_t> Flags(const std::string& path) {
+  CDetFile file;
+  if (!file.Open(path, OF_READ)) return {};
+  std::vector<std::uint8_t> flags(static_cast<std::size_t>(std::max<std::int64_t>(file.GetLength(), 0)));
+  if (!flags.empty() && file.Read(flags.data(), static_cast<std::int32_t>(flags.size())) !=
+                            static_cast<std::int32_t>(flags.size()))
+    return {};
+  return flags;
+}
+
+// The ReTouch of the marked block in the left channel, answered as the user would.
+void AnswerReTouchLeft(plat::RecordingUserServices& user) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});  // alarms trimmed, if the scan says so
+  WhenModalShows([](QWidget* modal) {
+    auto* d = qobject_cast<CDeClickDlg*>(modal);
+    if (!d) return false;
+    d->OnCommand(CDeClickDlg::kLeft);
+    d->OnCommand(IDOK);
+    return true;
+  });
+}
+
+// ReTouch, ReEdit, more bits painted in the stretch, ReTouch again: the second run starts
+// from the result as it was before the first and keeps the painted bits, which it fills as
+// well; Reject then gives back the result and the flags as they were before the first run.
+TEST_F(ReTouchTest, BitsPaintedAfterReEditAreUsedByTheNextReTouchAndRejectUndoesBoth) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  const std::vector<std::uint8_t> flagsBefore = Flags(det);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const auto firstRun = testing_support::ReadFileBytes(result);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(resultWnd->ComparePanel(), nullptr);
+  ASSERT_TRUE(resultWnd->IsReEditing());
+
+  // The user paints the marked block longer, in the set-bits mode.
+  frame->ActivateWindow(detWnd);
+  detWnd->OnCommand(CBinaryWnd::kCmdSetBitsMode);
+  ASSERT_EQ(detWnd->GetPaintMode(), 1);
+  ASSERT_TRUE(detWnd->ModifyBits(detWnd->GetPaintMode(), kFirst + 41, kFirst + 48));
+  EXPECT_TRUE(resultWnd->IsReEditing());  // inside the range: the undo copies serve the paint
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const std::vector<std::uint8_t> flags = Flags(det);
+  ASSERT_EQ(flags.size(), flagsBefore.size());
+  for (std::int64_t i = kFirst + 41; i <= kFirst + 48; ++i) EXPECT_NE(flags[i] & 4, 0) << i;
+  // The painted stretch was filled this time.
+  EXPECT_NE(Frames(testing_support::ReadFileBytes(result), kFirst + 41, 8), Frames(firstRun, kFirst + 41, 8));
+  // "Before processing" is the result before the first ReTouch.
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Frames(testing_support::ReadFileBytes(result), kFirst - 10, 60), Frames(before, kFirst - 10, 60));
+
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_FALSE(resultWnd->IsReEditing());
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+  EXPECT_EQ(Flags(det), flagsBefore);
+}
+
+// ReTouch, ReEdit, DeClick, ReTouch: the DeClick run ends re-edit mode, so the next ReTouch
+// starts from DeClick's samples and flags and Reject gives those back.
+TEST_F(ReTouchTest, DeClickEndsReEditAndTheNextReTouchStartsFromItsOutput) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+
+  frame->ActivateWindow(wave);
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeBlockId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  EXPECT_FALSE(resultWnd->IsReEditing());
+  const auto declicked = testing_support::ReadFileBytes(result);
+  const std::vector<std::uint8_t> declickedFlags = Flags(det);
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Frames(testing_support::ReadFileBytes(result), kFirst - 10, 60), Frames(declicked, kFirst - 10, 60));
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), declicked);
+  EXPECT_EQ(Flags(det), declickedFlags);
+}
+
+// An edit that replaces the undo copy re-edit mode would restore from ends the mode: bits
+// painted outside the ReTouch range.
+TEST_F(ReTouchTest, AnEditThatReplacesTheUndoCopyEndsReEdit) {
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+  ASSERT_TRUE(detWnd->ModifyBits(1, kFirst + 5000, kFirst + 5010));
+  EXPECT_FALSE(resultWnd->IsReEditing());
+}
+
 TEST_F(ReTouchTest, ClosingTheDetectionWindowEndsTheComparison) {
   user.ScriptAnswers({plat::IDOK, plat::IDOK});
   AnswerDeClick([](CDeClickDlg& d) { d.OnCommand(IDOK); });
