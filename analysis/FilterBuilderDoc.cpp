@@ -1,5 +1,7 @@
 #include "analysis/FilterBuilderDoc.h"
 
+#include <filesystem>
+
 #include "analysis/FilterFile.h"
 #include "analysis/FilterRegistry.h"
 #include "platform/FileApi.h"
@@ -193,9 +195,11 @@ FilterDocLoad CFilterBuilderDoc::LoadFile(const std::string& path, std::string* 
   std::string reason;
   if (!ReadWholeFile(path, &bytes)) {
     NewDefault();
-    if (!plat::PathExists(path)) return FilterDocLoad::Missing;
-    // There but unreadable (no permission, a folder, an I/O error): kept as it is, like a
-    // damaged file, so that the default document is not written over the user's filters.
+    std::error_code ignored;
+    if (!plat::PathExists(path) && !std::filesystem::exists(path, ignored)) return FilterDocLoad::Missing;
+    // There but unreadable (no permission, too large, a folder in its place, an I/O error):
+    // kept as it is, like a damaged file, so that the default document is not written over
+    // the user's filters.
     reason = "it cannot be read";
   } else if (Serialize(bytes.data(), bytes.size(), &reason)) {
     return FilterDocLoad::Loaded;

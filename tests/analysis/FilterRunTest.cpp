@@ -504,8 +504,8 @@ TEST_F(FilterRunFiles, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat
 TEST(FilterRun, ALocalRunOfAFilterWithoutStepsLeavesTheCopyRegisteredAndOpened) {
   // The root is 8 kHz mono, unlike a scratch file's header: the run's unwritten output must
   // not be taken for a result in another format.
-  TempFolder temp;
   soundtree_test::TreeFolder tree;
+  TempFolder temp;  // after the tree's folder, which is no scratch file of the run
   soundtree_test::RecordingWindows windows;
   plat::RecordingUserServices ui;
   for (int mode : {1, 2}) {
@@ -524,12 +524,14 @@ TEST(FilterRun, ALocalRunOfAFilterWithoutStepsLeavesTheCopyRegisteredAndOpened) 
     EXPECT_FALSE(outcome.refused);
     EXPECT_EQ(outcome.results, std::vector<std::string>{tree.Node(mode)});
     EXPECT_EQ(ReadFileBytes(tree.Node(mode)), ReadFileBytes(tree.Node(0)));
+    // A local run: the copy, with the user-defined filter among its local operations.
     CSoundInfo info;
     ASSERT_TRUE(info.Load(tree.Inf(mode)));
-    EXPECT_EQ(info.producingCode, 17);
+    EXPECT_NE(std::find(info.localOperations.begin(), info.localOperations.end(), 17), info.localOperations.end());
   }
   EXPECT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
-  EXPECT_EQ(temp.Entries(), 0u);
+  for (const auto& entry : std::filesystem::directory_iterator(temp.dir.Path()))
+    ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 TEST(FilterRun, AFailedOrStoppedRunIsStillRegisteredWithTheStepsItReached) {

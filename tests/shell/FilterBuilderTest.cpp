@@ -257,20 +257,37 @@ TEST_F(FilterBuilderTest, DamagedFileIsReportedOnceAndLeftAlone) {
   EXPECT_EQ(testing_support::ReadFileBytes(DocPath()), damaged);  // nothing changed: not written over
 }
 
-// A "sonrest.fbd" that is there but cannot be read (here a folder: the tests run as root, so
-// permissions cannot make a file unreadable) is reported as a damaged one and left alone.
+// A "sonrest.fbd" that is there but cannot be read (the tests run as root, so permissions
+// cannot make a file unreadable: a file too large to be a filter document, a folder in its
+// place) is reported as a damaged one and left alone.
 TEST_F(FilterBuilderTest, AnUnreadableFileIsReportedAndNotWrittenOver) {
-  std::filesystem::create_directories(DocPath());
-  CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
-  dialog.OnInitDialog();
-  ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_NE(Texts()[0].find("cannot be read"), std::string::npos);
-  EXPECT_EQ(dialog.Document()->GetNames(), std::vector<std::string>{"MyFilter 1"});
-  dialog.show();
-  dialog.OnCommand(IDOK);
-  EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(user.Messages().size(), 1u);  // nothing was written, nothing failed
-  EXPECT_TRUE(std::filesystem::is_directory(DocPath()));
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "too large");
+    user.Clear();
+    std::filesystem::remove_all(DocPath());
+    std::uintmax_t size = 0;
+    if (folder) {
+      std::filesystem::create_directories(DocPath());
+    } else {
+      testing_support::WriteFileBytes(DocPath(), testing_support::Bytes{0x01, 0x00});
+      std::filesystem::resize_file(DocPath(), 300u * 1024 * 1024);  // sparse
+      size = std::filesystem::file_size(DocPath());
+    }
+    CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+    dialog.OnInitDialog();
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_NE(Texts()[0].find("cannot be read"), std::string::npos);
+    EXPECT_EQ(dialog.Document()->GetNames(), std::vector<std::string>{"MyFilter 1"});
+    dialog.show();
+    dialog.OnCommand(IDOK);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(user.Messages().size(), 1u);  // nothing was written, nothing failed
+    if (folder)
+      EXPECT_TRUE(std::filesystem::is_directory(DocPath()));
+    else
+      EXPECT_EQ(std::filesystem::file_size(DocPath()), size);
+  }
+  std::filesystem::remove_all(DocPath());
 }
 
 TEST_F(FilterBuilderTest, AFailedSaveKeepsTheDialogOpen) {

@@ -210,10 +210,18 @@ TEST_F(WaveWndAnalysisTest, FindPatternFromThePatternsBlockFindsTheNeighbouringC
     seed = seed * 1664525u + 1013904223u;
     x = static_cast<std::int16_t>(static_cast<int>(seed >> 24) - 128);  // +-128
   }
+  // The click: a decaying burst of noise, the same at each place.
+  std::vector<double> click(120);
+  std::uint32_t clickSeed = 99;
+  for (std::size_t i = 0; i < click.size(); ++i) {
+    clickSeed = clickSeed * 1664525u + 1013904223u;
+    click[i] = 20000.0 * std::exp(-static_cast<double>(i) / 25.0) * (static_cast<double>(clickSeed >> 16) / 32768.0 - 1.0);
+  }
   for (std::int64_t at : copies)
-    for (int i = 0; i < 120; ++i)
-      v[static_cast<std::size_t>(at + i)] += static_cast<std::int16_t>(
-          20000.0 * std::exp(-i / 25.0) * std::sin(i * 0.9 + 0.002 * i * i));
+    for (std::size_t i = 0; i < click.size(); ++i) {
+      auto& x = v[static_cast<std::size_t>(at) + i];
+      x = static_cast<std::int16_t>(x + static_cast<int>(click[i]));
+    }
   const std::string path = dir.File("clicks.wav");
   testing_support::WriteFileBytes(
       path, testing_support::WavBuilder().Format(1, 16, 44100).Data(testing_support::Samples16(v)).Build());

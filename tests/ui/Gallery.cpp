@@ -14,6 +14,7 @@
 #include "tests/ui/controls/ControlsGallery.h"
 #include "ui/Artwork.h"
 #include "ui/BusyDlg.h"
+#include "ui/PresetNameDlg.h"
 #include "ui/ProgressDlg.h"
 #include "ui/QtUserServices.h"
 #include "ui/Resources.h"
@@ -103,6 +104,18 @@ void RenderProgress() {
   CBusyDlg busy(nullptr);
   busy.PumpMessages();
   Save(&busy, "busy");
+}
+
+// The preset name dialog in both forms, the second with a long name typed.
+void RenderPresetName() {
+  std::string name;
+  CPresetNameDlg add(&name, nullptr, false);
+  add.show();
+  Save(&add, "preset_name_add");
+  CPresetNameDlg rename(&name, nullptr, true);
+  rename.SetItemText(CPresetNameDlg::kNameId, std::string(CPresetNameDlg::kMaxName, 'W'));
+  rename.show();
+  Save(&rename, "preset_name_rename");
 }
 
 void RenderBlanker() {
@@ -205,6 +218,7 @@ int main(int argc, char** argv) {
   CreateSharedFonts();
   RenderSkins();
   RenderProgress();
+  RenderPresetName();
   RenderBlanker();
   RenderMessageBoxes();
   RenderArtwork();
