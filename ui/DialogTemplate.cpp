@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QRadioButton>
 #include <map>
 
@@ -136,7 +137,11 @@ int ControlId(const QWidget* control) {
 QString ControlText(const QWidget* control) {
   if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
   if (auto* lines = qobject_cast<const QPlainTextEdit*>(control)) {
-    return lines->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    // The raw text keeps no-break spaces (the plain text turns them into spaces).
+    QString text = lines->document()->toRawText();
+    for (const QChar separator : {QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)})
+      text.replace(separator, QLatin1String("\r\n"));
+    return text;
   }
   if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
   if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "platform/StringTable.h"
@@ -215,7 +216,9 @@ TEST_F(ProgramStartTest, TheProcessingKeysRunTheirCommandsRightAfterStartUp) {
       if (way == kNoWindow) {
         EXPECT_TRUE(ran.empty());
         ASSERT_FALSE(user->Messages().empty());
-        if (k.noWindow != 0) EXPECT_EQ(user->Messages().back().text, plat::LoadString(k.noWindow));
+        if (k.noWindow != 0) {
+          EXPECT_EQ(user->Messages().back().text, plat::LoadString(k.noWindow));
+        }
       } else {
         ASSERT_EQ(ran.size(), 1u);
         EXPECT_EQ(ran[0].first, k.hook);
@@ -232,10 +235,10 @@ TEST_F(ProgramStartTest, TheProcessingKeysRunTheirCommandsRightAfterStartUp) {
 // A file named on the command line is the one in the folder the program was started in,
 // even though the automatic group takes the program to the folder of the previous run.
 TEST_F(ProgramStartTest, TheCommandLineFileIsTakenFromTheStartFolder) {
-  const std::string before = dir.File("before");
-  const std::string now = dir.File("now");
-  ASSERT_EQ(mkdir(before.c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(now.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("before").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("now").c_str(), 0755), 0);
+  const std::string before = std::filesystem::canonical(dir.File("before")).string();
+  const std::string now = std::filesystem::canonical(dir.File("now")).string();
   Wav(before + "/take.wav", 100);
   PreviousRun(before, Wav(before + "/other.wav", 100));
   const std::string take = Wav(now + "/take.wav", 300);

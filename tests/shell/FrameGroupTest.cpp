@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <array>
+#include <filesystem>
 
 #include "analysis/FindPatternManager.h"
 #include "platform/SettingsDir.h"
@@ -198,10 +199,10 @@ class FindPatternGuard {
 TEST_F(FrameGroupTest, GroupAndSetupFileTakeTheProgramAsItIsNow) {
   CurrentFolderGuard folder;
   FindPatternGuard findPattern;
-  const std::string one = dir.File("one");
-  const std::string two = dir.File("two");
-  ASSERT_EQ(mkdir(one.c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(two.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("one").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("two").c_str(), 0755), 0);
+  const std::string one = std::filesystem::canonical(dir.File("one")).string();
+  const std::string two = std::filesystem::canonical(dir.File("two")).string();
   FakeSoundWindow* a = Open(File("a.wav"));
   FakeSoundWindow* b = Open(File("b.wav"));
 
@@ -222,7 +223,7 @@ TEST_F(FrameGroupTest, GroupAndSetupFileTakeTheProgramAsItIsNow) {
   GetFindPatternState().selection = 3;
   ASSERT_EQ(chdir(two.c_str()), 0);
   WhenModalShows([](QWidget* dialog) {
-    auto* setup = dynamic_cast<CSkinDialog*>(dialog);
+    auto* setup = dynamic_cast<CSetupDlg*>(dialog);
     if (!setup) return false;
     setup->OnCommand(CSetupDlg::kSaveSetup);
     return true;
