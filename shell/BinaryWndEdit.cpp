@@ -197,8 +197,10 @@ int CBinaryWnd::Copy() {
   std::int64_t hi = 0;
   GetSelection(lo, hi);
   CDetFile& buffer = frame_->BinaryPasteBuffer();
-  // The buffer holds exactly the copied positions: whatever it held before goes.
+  // The buffer holds exactly the copied positions: whatever it held before goes. A copy
+  // that fails part-way leaves it empty, so that no paste offers a part of the selection.
   if (!buffer.Recreate() || CopyFileRange(&file_, &buffer, lo, hi - lo + 1, 0) != 0) {
+    buffer.Recreate();
     MessageBeep(plat::MB_OK);
     return 1;
   }
@@ -217,7 +219,10 @@ int CBinaryWnd::Cut() {
   GetSelection(lo, hi);
   ClearUndo();
   if (!PrepareUndo(lo, hi, kEditCut)) return 1;
-  if (!RebuildFile({{&file_, 0, lo}, {&file_, hi + 1, length_ - hi - 1}})) return 1;
+  if (!RebuildFile({{&file_, 0, lo}, {&file_, hi + 1, length_ - hi - 1}})) {
+    AbandonEdit(false);
+    return 1;
+  }
   modified_ = true;
   SelectRange(anchor_, end_);
   UpdateToolBarField(2);
@@ -233,13 +238,17 @@ int CBinaryWnd::Paste(int mode) {
   if (mode == 1) {
     if (!PrepareUndo(c, c + count - 1, kEditOverwrite)) return 1;
     if (CopyFileRange(&buffer, &file_, 0, count, c) != 0) {
-      RestoreUndoRange(-1, -1, false);
+      // Taken back whole: the positions overwritten and a tail added past the end.
+      AbandonEdit(true);
       return 1;
     }
     ExtendBlock(c, c + count - 1);
   } else if (mode == 2) {
     if (!PrepareUndo(c, c + count - 1, kEditInsert)) return 1;
-    if (!RebuildFile({{&file_, 0, c}, {&buffer, 0, count}, {&file_, c, length_ - c}})) return 1;
+    if (!RebuildFile({{&file_, 0, c}, {&buffer, 0, count}, {&file_, c, length_ - c}})) {
+      AbandonEdit(false);
+      return 1;
+    }
   } else if (mode == 3) {
     if (!selectionShown_) {
       ShowErrorId(kMsgNoBlock);
@@ -268,7 +277,7 @@ int CBinaryWnd::Paste(int mode) {
         ok = CopyFileRange(&buffer, &file_, 0, std::min(count, total - done), lo + done) == 0;
     }
     if (!ok) {
-      RestoreUndoRange(-1, -1, false);
+      AbandonEdit(true);
       MessageBeep(plat::MB_ICONEXCLAMATION);
       return 1;
     }

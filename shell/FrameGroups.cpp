@@ -13,8 +13,10 @@
 #include "shell/ColorSettingsDlg.h"
 #include "shell/FindBitsDlg.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/OpenFileList.h"
 #include "storage/GroupFile.h"
 #include "storage/MessageBoxes.h"
+#include "storage/SetupFile.h"
 #include "ui/FileDialog.h"
 #include "ui/SkinDialog.h"
 
@@ -52,10 +54,25 @@ void CMainMDIFrame::AutoSaveGroup() {
   WriteGroupFile(AutoGroupPath());
 }
 
-bool CMainMDIFrame::WriteGroupFile(const std::string& path) {
-  CGroupFile group;
+void CMainMDIFrame::TakeLiveSettings() {
   const ISoundWindow* active = ActiveSoundWindow();
   settings_.activeWindowPath = active ? active->GetPathName() : std::string();
+  settings_.findPatternSettings = CaptureFindPatternSetup(GetFindPatternState());
+  settings_.currentDirectory = CurrentDirectory();
+}
+
+void CMainMDIFrame::CaptureSetup(CSetupRecord& record) {
+  TakeLiveSettings();
+  ::CaptureSetup(settings_, record);
+}
+
+bool CMainMDIFrame::SaveSetupFile() {
+  TakeLiveSettings();
+  return ::SaveSetupFile(settings_, settingsFolder_);
+}
+
+bool CMainMDIFrame::WriteGroupFile(const std::string& path) {
+  CGroupFile group;
   const std::vector<ISoundWindow*> windows = CollectSoundWindows();
   for (const char kind : {kWaveWindowKind, kBinaryWindowKind}) {
     for (ISoundWindow* window : windows) {
@@ -65,8 +82,7 @@ bool CMainMDIFrame::WriteGroupFile(const std::string& path) {
       if (window->SaveState(record)) group.windows.push_back(std::move(record));
     }
   }
-  settings_.findPatternSettings = CaptureFindPatternSetup(GetFindPatternState());
-  CaptureSetup(settings_, group.setup);
+  CaptureSetup(group.setup);
   return group.Write(path);
 }
 
@@ -75,6 +91,7 @@ void CMainMDIFrame::ApplySetupRecord(const CSetupRecord& record) {
   // Find Pattern's choices live with the tool; a record too old to hold them keeps them.
   settings_.findPatternSettings = CaptureFindPatternSetup(GetFindPatternState());
   ApplySetup(record, settings_);
+  if (clickDefaultsSet_) SetClickDefaults();
   ApplyFindPatternSetup(settings_.findPatternSettings, GetFindPatternState());
   if (!settings_.currentDirectory.empty() && chdir(settings_.currentDirectory.c_str()) != 0) {
     settings_.currentDirectory.clear();
@@ -102,8 +119,9 @@ bool CMainMDIFrame::ReadGroupFile(const std::string& path) {
   }
   settings_.automaticStrip = automaticStrip;
   ApplySetupRecord(group.setup);
-  ISoundWindow* saved =
-      settings_.activeWindowPath.empty() ? nullptr : FindWindowByPath(settings_.activeWindowPath);
+  // The window that was active when this group was written, as its own record names it.
+  const std::string& activePath = group.setup.activeWindowPath;
+  ISoundWindow* saved = activePath.empty() ? nullptr : FindWindowByPath(activePath);
   if (saved) {
     ActivateWindow(saved);
   } else if (ISoundWindow* active = ActiveSoundWindow()) {

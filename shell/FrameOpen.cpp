@@ -109,6 +109,7 @@ ISoundWindow* CMainMDIFrame::CreateWindowFor(const std::string& name, bool binar
   if (!owned || !owned->IsOpened()) return fail();
 
   ISoundWindow* window = owned.get();
+  if (!binary && !clickDefaultsSet_) SetClickDefaults();
   int& count = binary ? binaryWindows_ : waveWindows_;
   ISoundWindow*& last = binary ? lastBinaryWindow_ : lastWaveWindow_;
   ISoundWindow* const lastBefore = last;

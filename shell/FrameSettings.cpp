@@ -1,11 +1,13 @@
-// The frame's settings commands: Setup, Hardware and Colors, and the redraw of every sound
-// window after a colour change.
+// The frame's settings commands: Setup, Hardware and Colors, the redraw of every sound
+// window after a colour change, and the defaults of the program-wide click parameters.
 
 #include <unistd.h>
 
 #include <QMdiSubWindow>
 #include <climits>
 
+#include "restore/ClickDialogModel.h"
+#include "restore/ClickParams.h"
 #include "shell/ColorSettingsDlg.h"
 #include "shell/HardwareDlg.h"
 #include "shell/MainMDIFrame.h"
@@ -52,6 +54,14 @@ void CMainMDIFrame::OnHardware() {
 void CMainMDIFrame::OnColors() {
   CColorSettingsDlg dialog(*this, this);
   dialog.DoModal();
+}
+
+void CMainMDIFrame::SetClickDefaults() {
+  clickDefaultsSet_ = true;
+  CClickParams stored;
+  if (CClickDialogModel::DecodeStored(settings_.clickParams.data(), stored)) return;
+  // Only the record's own bytes are written: the rest of the block stays as it came.
+  CClickParams{}.EncodeInto(settings_.clickParams);
 }
 
 void CMainMDIFrame::RefreshAllWindows() {

@@ -280,6 +280,18 @@ class CMainMDIFrame : public QMainWindow {
   bool ReadGroupFile(const std::string& path);
   // Puts a setup record into force on the frame's values.
   void ApplySetupRecord(const CSetupRecord& record);
+  // Fills record from the frame's values as they are now: the active window's path, Find
+  // Pattern's choices and the current folder are taken afresh. Group files and the setup
+  // file are written from it.
+  void CaptureSetup(CSetupRecord& record);
+  // Writes the setup file from the values as they are now (the Setup dialog's "Save
+  // setup"): asks before replacing it; false when nothing was written.
+  bool SaveSetupFile();
+  // The program-wide DeClick and ReTouch parameters get their defaults when the first
+  // wave window is made, unless the settings hold a usable stored record; from then on a
+  // record without usable parameters (one written before they were set) also leaves the
+  // defaults in force.
+  void SetClickDefaults();
   void OnGroupNew();
   void OnGroupOpen();
   void OnGroupSave();
@@ -408,6 +420,9 @@ class CMainMDIFrame : public QMainWindow {
   void StripByColumns();
   // F1, menu highlight, toolbar hover and program activation reach the help code.
   void InstallHelpHooks();
+  // The values a setup record takes from the program as it is now, not from the frame's
+  // values: the active window's path, Find Pattern's choices and the current folder.
+  void TakeLiveSettings();
 
   ISoundWindowFactory& factory_;
   std::string settingsFolder_;
@@ -446,4 +461,5 @@ class CMainMDIFrame : public QMainWindow {
   int lastHintButton_ = 0;      // the last hinted toolbar button
   std::string soundTreePath_;   // the soundtree file 40011 last showed
   bool reopenSoundTree_ = false;
+  bool clickDefaultsSet_ = false;  // the first wave window has been made
 };

@@ -7,8 +7,6 @@
 
 #include "storage/CompanionFile.h"
 
-namespace {
-
 std::string CurrentDirectory() {
   std::string dir(PATH_MAX, '\0');
   if (getcwd(dir.data(), dir.size()) == nullptr) return "/";
@@ -16,11 +14,10 @@ std::string CurrentDirectory() {
   return dir;
 }
 
-}  // namespace
-
-std::string AbsolutePath(const std::string& path) {
+std::string AbsolutePath(const std::string& path, const std::string& folder) {
   if (path.empty()) return path;
-  const std::string full = path.front() == '/' ? path : CurrentDirectory() + "/" + path;
+  const std::string full =
+      path.front() == '/' ? path : (folder.empty() ? CurrentDirectory() : folder) + "/" + path;
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= full.size()) {

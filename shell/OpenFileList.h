@@ -9,8 +9,12 @@
 #include <vector>
 
 // The absolute, lexically cleaned form of path ("." and ".." folded, no repeated '/');
-// links are not followed. Empty for an empty path.
-std::string AbsolutePath(const std::string& path);
+// links are not followed. A relative path is taken from folder, by default the process's
+// current folder. Empty for an empty path.
+std::string AbsolutePath(const std::string& path, const std::string& folder = std::string());
+
+// The process's current folder ("/" when it cannot be read).
+std::string CurrentDirectory();
 
 // True when a and b name the same file (see above).
 bool NamesSameFile(const std::string& a, const std::string& b);

@@ -201,7 +201,8 @@ void CSetupDlg::OnOK() {
 void CSetupDlg::OnSaveSetup() {
   StoreValues();
   if (frame_) {
-    SaveSetupFile(values_, frame_->SettingsFolder());
+    // The frame takes what the record holds besides these values as it is now.
+    frame_->SaveSetupFile();
   } else {
     SaveSetupFile(values_);
   }

@@ -9,6 +9,7 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/FilterBuilderHooks.h"
 #include "shell/NoiseHooks.h"
+#include "shell/OpenFileList.h"
 #include "shell/RestoreHooks.h"
 #include "shell/SplashDlg.h"
 #include "shell/ToolboxHooks.h"
@@ -66,21 +67,26 @@ bool CSonrestApp::InitInstance(const QStringList& arguments, bool showSplash) {
   RegisterMiniWaveClass();
   CreateSharedFonts();
 
+  // A file named on the command line is taken from the folder the program was started in:
+  // the setup and the automatic group change the current folder to the last run's.
+  const std::string startFolder = CurrentDirectory();
   frame_ = std::make_unique<CMainMDIFrame>(factory_, settingsFolder_);
   services_ = std::make_unique<CFrameServices>(*frame_);
+  // The tools' hooks are in place before the frame restores the automatic group and works
+  // out which commands (and so which keys) are enabled: a command without its hook is off.
   InstallConversionTools(*frame_);
-  frame_->Initialize();
   InstallRestoreHooks(*frame_);
   InstallToolboxHooks(*frame_);
   InstallNoiseHooks(*frame_);
   InstallFilterBuilderHooks(*frame_);
+  frame_->Initialize();
 
   std::unique_ptr<CSplashDlg> splash;
   if (showSplash) splash = std::make_unique<CSplashDlg>(frame_.get());
   PumpMessages();
   frame_->show();
 
-  const std::string file = CommandLineFile(arguments);
+  const std::string file = AbsolutePath(CommandLineFile(arguments), startFolder);
   if (!file.empty()) frame_->OpenSoundWindow(file, GetFileKind(file) != kFileKindWav);
   frame_->setAcceptDrops(true);
 

@@ -14,12 +14,14 @@ constexpr unsigned kRootHelpId = 20118;
 constexpr unsigned kDerivedHelpId = 20119;
 
 DialogTemplate InfoTemplate(unsigned id, bool root) {
-  DialogTemplate t{id, "RUBO Info", QSize(460, root ? 430 : 520), {}, false};
+  DialogTemplate t{id, "RUBO Info", QSize(), {}, false};
   int y = 10;
+  // A field higher than one line shows its text's lines (the comments take line breaks).
   const auto row = [&](const char* label, int field, bool editable = false, int height = 22) {
     t.controls.push_back({ControlKind::Label, kNoControlId, label, QRect(10, y + 3, 150, 18), 0});
+    const unsigned lines = height > 22 ? kCtlMultiLine : 0u;
     t.controls.push_back({ControlKind::Edit, field, "", QRect(165, y, 285, height),
-                          editable ? 0u : kCtlReadOnly | kCtlNoTabStop});
+                          lines | (editable ? 0u : kCtlReadOnly | kCtlNoTabStop)});
     y += height + 6;
   };
   row("File name:", 1038);
@@ -32,14 +34,15 @@ DialogTemplate InfoTemplate(unsigned id, bool root) {
   row(root ? "Recording date:" : "Processing date:", 121);
   row("Source file:", 102);
   row(root ? "System:" : "Processing tool:", 120);
-  if (!root) row("Processing parameters:", 123, false, 90);
+  if (!root) row("Processing parameters:", 123, false, 120);
   row("Sound card:", 106, root);
   row("Recording source:", 130, root);
   row("Contents:", 108, root);
-  row("Comments:", 107, true);
+  row("Comments:", 107, true, 66);
   t.controls.push_back({ControlKind::SkinButton, static_cast<int>(CSoundInfoDlg::kOkId), "#@OK",
                         QRect(140, y + 4, 80, 26), kCtlDefault});
   t.controls.push_back({ControlKind::SkinButton, IDCANCEL, "#@Cancel", QRect(240, y + 4, 80, 26), 0});
+  t.size = QSize(460, y + 40);
   return t;
 }
 

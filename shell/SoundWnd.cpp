@@ -272,12 +272,27 @@ QWidget* CSoundWnd::PlotWidget() const {
 }
 
 bool CSoundWnd::UndoLastEdit() {
-  const int kind = lastEditKind_;
-  const bool needsCopy = kind == kEditOverwrite || kind == kEditCut;
-  if (kind < 0 || (needsCopy && !undo_)) {
+  if (!RevertLastEdit()) {
     MessageBeep(plat::MB_OK);
     return false;
   }
+  Repaint();
+  return true;
+}
+
+bool CSoundWnd::AbandonEdit(bool written) {
+  // When putting the file back fails as well, the saved stretch is all that is left of it:
+  // it stays for Undo last edit.
+  if (written && lastEditKind_ >= 0 && !RevertLastEdit()) return false;
+  ClearUndo();
+  lastEditKind_ = -1;
+  return true;
+}
+
+bool CSoundWnd::RevertLastEdit() {
+  const int kind = lastEditKind_;
+  const bool needsCopy = kind == kEditOverwrite || kind == kEditCut;
+  if (kind < 0 || (needsCopy && !undo_)) return false;
   bool ok = false;
   const std::int64_t first = lastEditFirst_;
   const std::int64_t last = lastEditLast_;
@@ -296,13 +311,9 @@ bool CSoundWnd::UndoLastEdit() {
     // The inserted stretch first..last is removed again.
     ok = RebuildFile({{GetFile(), 0, first}, {GetFile(), last + 1, length - last - 1}});
   }
-  if (!ok) {
-    MessageBeep(plat::MB_OK);
-    return false;
-  }
+  if (!ok) return false;
   ClearUndo();
   lastEditKind_ = -1;
-  Repaint();
   return true;
 }
 

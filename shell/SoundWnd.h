@@ -115,6 +115,11 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // Undoes the recorded edit; beeps and answers false when there is none or it failed (the
   // file is then as it was before the undo).
   bool UndoLastEdit();
+  // An edit that failed after PrepareUndo: when it may have written (written), what it
+  // wrote is put back as Undo last edit does it (the saved stretch back, a tail it added cut
+  // off again); then the edit and its undo copy are forgotten. When putting back fails, the
+  // undo copy is kept for Undo last edit and the answer is false.
+  bool AbandonEdit(bool written);
 
   // Vertical scrolling by code: 0 line up, 1 line down, 2 page up, 3 page down, 6 top,
   // 7 bottom; nothing while the vertical step is 0.
@@ -322,6 +327,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void PlaceToolBar();
   // Deletes the undo copy, telling no one.
   void DropUndo();
+  // Puts the file back as it was before the recorded edit and forgets the edit; false
+  // (nothing forgotten) when there is none or putting back failed.
+  bool RevertLastEdit();
   std::unique_ptr<CBufferedFile> undo_;
   std::int64_t lengthBeforeEdit_ = 0;  // the file's length before the recorded edit [positions]
   std::int64_t undoFirst_ = 0x7FFFFFFF;  // the saved stretch [positions], both ends included

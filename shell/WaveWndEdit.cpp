@@ -162,7 +162,7 @@ int CWaveWnd::Cut(int, int) {
   const std::int64_t anchor = anchor_;
   const std::int64_t end = end_;
   if (!RebuildFile({{&file_, 0, lo}, {&file_, hi + 1, length_ - hi - 1}})) {
-    ClearUndo();
+    AbandonEdit(false);
     return 1;
   }
   ExtendBlock(lo, lo);
@@ -198,6 +198,9 @@ int CWaveWnd::Paste(int mode) {
   ClearUndo();
   const std::int64_t c = cursor_;
   bool ok = true;
+  // Whether a failure may have left frames of the paste in the file: the pastes that write
+  // into the file itself; an insert builds a new file and leaves this one alone.
+  bool writesInPlace = true;
   if (mode == kPasteOver) {
     // Into an empty file the paste is an insertion: its undo removes it again.
     ok = length_ == 0 ? PrepareUndo(c, c + n - 1, kEditInsert) : PrepareUndo(c, c + n - 1, kEditOverwrite);
@@ -205,6 +208,7 @@ int CWaveWnd::Paste(int mode) {
     if (ok) ok = CopyWaveRange(&paste, &file_, 0, n, c) == 0;
     if (ok) ExtendBlock(c, c + n - 1);
   } else if (mode == kPasteInsert) {
+    writesInPlace = false;
     // The undo removes exactly the n frames inserted at the cursor.
     ok = PrepareUndo(c, c + n - 1, kEditInsert) &&
          RebuildFile({{&file_, 0, c}, {&paste, 0, n}, {&file_, c, length_ - c}});
@@ -216,7 +220,9 @@ int CWaveWnd::Paste(int mode) {
     for (std::int64_t at = lo; ok && at < hi; at += n) ok = CopyFileRange(&paste, &file_, 0, std::min(n, hi - at), at) == 0;
     if (ok) ExtendBlock(lo, hi);
   }
-  if (!ok) ClearUndo();
+  // A paste that stopped part-way is taken back whole: the frames it overwrote come back
+  // from the undo copy and a tail it added past the end goes again.
+  if (!ok) AbandonEdit(writesInPlace);
   ReloadFile();
   UpdateToolBarField(2);
   return ok ? 0 : 1;
@@ -362,7 +368,9 @@ bool CWaveWnd::RenameFile(const char* newName, bool askIfRegistered) {
     return false;
   }
   TakeNewPath(name);
-  if (wasRegistered) {
+  // The tree drops the node whose file is gone. Only a tree file that exists is opened:
+  // opening makes a missing one, and an info file alone makes no tree.
+  if (wasRegistered && FileExists(GetSoundTreePath(oldPath))) {
     CSoundTree tree;
     if (tree.Open(oldPath) == 0) {
       tree.Verify();

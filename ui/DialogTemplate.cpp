@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QRadioButton>
 #include <map>
 
@@ -46,6 +48,14 @@ QWidget* MakeWidget(QWidget* parent, const DialogControl& c) {
       return label;
     }
     case ControlKind::Edit: {
+      if (c.flags & kCtlMultiLine) {
+        auto* lines = new QPlainTextEdit(parent);
+        lines->setReadOnly((c.flags & kCtlReadOnly) != 0);
+        // Tab moves on as in every other field; Enter breaks the line of an editable field.
+        lines->setTabChangesFocus(true);
+        lines->setPlainText(text);
+        return lines;
+      }
       auto* edit = new QLineEdit(text, parent);
       edit->setAlignment(TextAlignment(c.flags));
       edit->setReadOnly((c.flags & kCtlReadOnly) != 0);
@@ -126,6 +136,13 @@ int ControlId(const QWidget* control) {
 
 QString ControlText(const QWidget* control) {
   if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+  if (auto* lines = qobject_cast<const QPlainTextEdit*>(control)) {
+    // The raw text keeps no-break spaces (the plain text turns them into spaces).
+    QString text = lines->document()->toRawText();
+    for (const QChar separator : {QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)})
+      text.replace(separator, QLatin1String("\r\n"));
+    return text;
+  }
   if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
   if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
   if (auto* combo = qobject_cast<const QComboBox*>(control)) return combo->currentText();
@@ -136,6 +153,11 @@ QString ControlText(const QWidget* control) {
 void SetControlText(QWidget* control, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     edit->setText(text);
+  } else if (auto* lines = qobject_cast<QPlainTextEdit*>(control)) {
+    // "\r\n" and a lone "\r" or "\n" each break the line once.
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lines->setPlainText(plain);
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     button->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(control)) {

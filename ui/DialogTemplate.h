@@ -34,6 +34,8 @@ inline constexpr unsigned kCtlCentre = 1u << 3;  // text centred
 inline constexpr unsigned kCtlRight = 1u << 4;   // text right-aligned
 inline constexpr unsigned kCtlReadOnly = 1u << 5;
 inline constexpr unsigned kCtlNoTabStop = 1u << 6;
+// An edit field of several lines that wraps its text; its text's line breaks are "\r\n".
+inline constexpr unsigned kCtlMultiLine = 1u << 7;
 
 inline constexpr int kNoControlId = -1;  // static texts without an id
 inline constexpr char kControlIdProperty[] = "controlId";

@@ -1,15 +1,28 @@
 // Start-up of the program, the logo wait and the auto-save clock.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
 #include <QEventLoop>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
 #include "shell/AutoSaveClock.h"
+#include "shell/OpenFileList.h"
 #include "shell/SonrestApp.h"
+#include "shell/SoundWindowFactory.h"
 #include "shell/SplashDlg.h"
+#include "shell/ToolHooks.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -117,6 +130,126 @@ TEST_F(AppStartTest, ARunningCommandIsNotIdle) {
   EXPECT_TRUE(sonrest.IsIdle());
   sonrest.MainFrame()->OnCommand(1001);
   EXPECT_FALSE(idleInside);
+}
+
+// Start-up with the program's own sound windows and tools, in a settings folder of its own.
+class ProgramStartTest : public ::testing::Test {
+ protected:
+  ProgramStartTest() { ui_test::EnsureApp(); }
+  ~ProgramStartTest() override {
+    user.reset();
+    if (app) app->ExitInstance();
+    app.reset();
+    FrameFixture::Pump();
+    EXPECT_EQ(chdir(startFolder.c_str()), 0);
+  }
+  std::string Wav(const std::string& path, int frames) {
+    testing_support::WriteFileBytes(
+        path, testing_support::WavBuilder().Format(1, 16, 22050).Data(testing_support::Bytes(frames * 2u, 0)).Build());
+    return path;
+  }
+  // A previous run in folder that had path open in a wave window and wrote the automatic
+  // group when it ended.
+  void PreviousRun(const std::string& folder, const std::string& path) {
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    CMainMDIFrame frame(factory, settings);
+    frame.Initialize();
+    ASSERT_NE(frame.OpenSoundWindow(path, false), nullptr);
+    frame.AutoSaveGroup();
+  }
+  CMainMDIFrame& Start(const QStringList& arguments) {
+    app = std::make_unique<CSonrestApp>(factory, settings);
+    EXPECT_TRUE(app->InitInstance(arguments, false));
+    user.emplace();
+    return *app->MainFrame();
+  }
+
+  const std::string startFolder = CurrentDirectory();
+  testing_support::TempDir dir;
+  const std::string settings = dir.File("settings");
+  CSoundWindowFactory factory;
+  std::unique_ptr<CSonrestApp> app;
+  std::optional<plat::RecordingUserServices> user;
+};
+
+// The processing commands' keys work from the start: with the windows of an automatic group,
+// with a window opened from the command line, and with no window at all (then each says
+// that a window is missing).
+TEST_F(ProgramStartTest, TheProcessingKeysRunTheirCommandsRightAfterStartUp) {
+  using Hook = FrameToolHooks::Hook FrameToolHooks::*;
+  struct Key {
+    const char* key;
+    Hook hook;
+    unsigned noWindow;  // the message without a window
+  };
+  const Key keys[] = {
+      {"F2", &FrameToolHooks::deClick, 5012},         {"Shift+F2", &FrameToolHooks::deClickTest, 5012},
+      {"F4", &FrameToolHooks::deHiss, 5210},          {"Shift+F4", &FrameToolHooks::deHissTest, 5210},
+      {"F5", &FrameToolHooks::deNoise, 5037},         {"Shift+F5", &FrameToolHooks::deNoiseTest, 5037},
+      {"Ctrl+F5", &FrameToolHooks::noisePrint, 5259}, {"Shift+F12", &FrameToolHooks::filterBuilderFull, 0},
+  };
+  enum Way { kAutomaticGroup, kCommandLine, kNoWindow };
+  for (const Way way : {kAutomaticGroup, kCommandLine, kNoWindow}) {
+    SCOPED_TRACE(way == kAutomaticGroup ? "automatic group" : way == kCommandLine ? "command line" : "no window");
+    const std::string take = Wav(dir.File("take.wav"), 4096);
+    std::remove((settings + "/autogrp.sqb").c_str());
+    if (way == kAutomaticGroup) PreviousRun(dir.Path(), take);
+    CMainMDIFrame& frame = Start(way == kCommandLine ? QStringList{"sonrest", QString::fromStdString(take)}
+                                                     : QStringList{"sonrest"});
+    ASSERT_EQ(frame.WaveWindowCount(), way == kNoWindow ? 0 : 1);
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    // The tools stand in for themselves from here on; the enabled states stay those that
+    // start-up left.
+    std::vector<std::pair<Hook, ISoundWindow*>> ran;
+    for (const Key& k : keys) {
+      frame.Tools().*(k.hook) = [&ran, hook = k.hook](ISoundWindow& source) { ran.emplace_back(hook, &source); };
+    }
+    frame.Tools().registerFile = [](ISoundWindow&) {};
+    for (const Key& k : keys) {
+      SCOPED_TRACE(k.key);
+      ran.clear();
+      user->Clear();
+      const QKeyCombination combination = QKeySequence(QString::fromLatin1(k.key))[0];
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
+      QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+      if (way == kNoWindow) {
+        EXPECT_TRUE(ran.empty());
+        ASSERT_FALSE(user->Messages().empty());
+        if (k.noWindow != 0) {
+          EXPECT_EQ(user->Messages().back().text, plat::LoadString(k.noWindow));
+        }
+      } else {
+        ASSERT_EQ(ran.size(), 1u);
+        EXPECT_EQ(ran[0].first, k.hook);
+        EXPECT_EQ(ran[0].second->GetPathName(), take);
+      }
+    }
+    user.reset();
+    app->ExitInstance();
+    app.reset();
+    FrameFixture::Pump();
+  }
+}
+
+// A file named on the command line is the one in the folder the program was started in,
+// even though the automatic group takes the program to the folder of the previous run.
+TEST_F(ProgramStartTest, TheCommandLineFileIsTakenFromTheStartFolder) {
+  ASSERT_EQ(mkdir(dir.File("before").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("now").c_str(), 0755), 0);
+  const std::string before = std::filesystem::canonical(dir.File("before")).string();
+  const std::string now = std::filesystem::canonical(dir.File("now")).string();
+  Wav(before + "/take.wav", 100);
+  PreviousRun(before, Wav(before + "/other.wav", 100));
+  const std::string take = Wav(now + "/take.wav", 300);
+  ASSERT_EQ(chdir(now.c_str()), 0);
+  CMainMDIFrame& frame = Start({"sonrest", "take.wav"});
+  EXPECT_EQ(CurrentDirectory(), before);
+  EXPECT_EQ(frame.WaveWindowCount(), 2);
+  ISoundWindow* opened = frame.FindWindowByPath(take);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->GetLength(), 300);
+  EXPECT_EQ(frame.FindWindowByPath(before + "/take.wav"), nullptr);
 }
 
 // A widget that counts the clicks that reach it.

@@ -321,6 +321,64 @@ TEST_F(BinaryWndTest, CutAndInsertAreUndone) {
   EXPECT_EQ(ReadDet(path), original);
 }
 
+
+// Edits that cannot finish under a file-size limit leave nothing of themselves behind: a Copy
+// leaves the paste buffer empty (no paste offers a part of the selection), and a Cut or an
+// insert whose new file cannot be written leaves the file as it was, with nothing to undo.
+TEST_F(BinaryWndTest, EditsThatCannotFinishLeaveNoPartBehind) {
+  std::mt19937 random(7);
+  Bytes original(100000);
+  for (std::uint8_t& flags : original) flags = static_cast<std::uint8_t>(random() & 0xDE);
+  const std::string path = Det("big.det", original);
+  const auto limit = static_cast<std::uint64_t>(testing_support::FileSize(path) / 2);
+  CBinaryWnd* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  window->SelectRange(0, 9);
+  frame->OnCommand(CSoundWnd::kCmdCopy);
+  ASSERT_TRUE(frame->IsCommandEnabled(CBinaryWnd::kCmdPasteOver));
+
+  window->SelectRange(0, 99999);
+  {
+    testing_support::FileSizeLimit full(limit);
+    frame->OnCommand(CSoundWnd::kCmdCopy);
+  }
+  EXPECT_EQ(frame->BinaryPasteBuffer().GetLength(), 0);
+  EXPECT_FALSE(frame->IsCommandEnabled(CBinaryWnd::kCmdPasteOver));
+  window->SetCursorPos(10, true, true, false);
+  frame->OnCommand(CBinaryWnd::kCmdPasteOver);
+  EXPECT_EQ(ReadDet(path), original);
+
+  struct Case {
+    const char* what;
+    unsigned command;
+    std::int64_t selectLo, selectHi;  // -1: no selection
+  };
+  const Case cases[] = {
+      {"cut 0..999", CSoundWnd::kCmdCut, 0, 999},
+      {"insert 1,000 positions at 500", CBinaryWnd::kCmdPasteInsert, -1, -1},
+  };
+  window->SelectRange(0, 999);
+  frame->OnCommand(CSoundWnd::kCmdCopy);
+  ASSERT_EQ(frame->BinaryPasteBuffer().GetLength(), 1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.selectLo >= 0) {
+      window->SelectRange(c.selectLo, c.selectHi);
+    } else {
+      window->ClearSelection();
+      window->SetCursorPos(500, true, true, false);
+    }
+    {
+      testing_support::FileSizeLimit full(limit);
+      frame->OnCommand(c.command);
+    }
+    EXPECT_EQ(ReadDet(path), original);
+    EXPECT_EQ(window->GetLength(), 100000);
+    frame->OnCommand(CSoundWnd::kCmdUndo);
+    EXPECT_EQ(ReadDet(path), original);
+  }
+}
+
 TEST_F(BinaryWndTest, FillRepeatsTheBufferAndLeavesTheUpperEnd) {
   Bytes original(200, 0);
   original[0] = 2;

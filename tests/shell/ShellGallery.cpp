@@ -41,6 +41,7 @@
 #include "shell/MainMDIFrame.h"
 #include "shell/MarkerDlg.h"
 #include "shell/SetupDlg.h"
+#include "shell/SoundInfoDlg.h"
 #include "shell/SoundTreeDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/SyncDlg.h"
@@ -50,6 +51,7 @@
 #include "shell/WaveWnd.h"
 #include "storage/DerivedFiles.h"
 #include "storage/DetFile.h"
+#include "storage/ProcessRecord.h"
 #include "storage/SoundInfo.h"
 #include "storage/SoundTree.h"
 #include "toolbox/BandPassDlg.h"
@@ -420,6 +422,20 @@ int main(int argc, char** argv) {
     deleteDialog.OnInitDialog();
     deleteDialog.show();
     ok = Save(&deleteDialog, folder, "delete_tree_file_dialog") && ok;
+    // The info record of a processed node: its parameters over several lines, comments
+    // with a line break; and the root's record.
+    CSoundInfo nodeInfo;
+    nodeInfo.Load(dir.File("TONES_02.INF"));
+    nodeInfo.AddHistoryEntry(5, *CreateProcessRecord(5));
+    nodeInfo.AddHistoryEntry(10, *CreateProcessRecord(10));
+    nodeInfo.AddLocalOperation(16);
+    nodeInfo.comments = "Second transfer of the tape.\r\nLeft channel weaker.";
+    CSoundInfoDlg nodeDialog(nodeInfo, frame.get());
+    nodeDialog.show();
+    ok = Save(&nodeDialog, folder, "sound_info_derived_dialog") && ok;
+    CSoundInfoDlg rootDialog(rootInfo, frame.get());
+    rootDialog.show();
+    ok = Save(&rootDialog, folder, "sound_info_root_dialog") && ok;
     frame->ActivateWindow(wave);
     CInfoDlg eye(*frame, frame.get());
     eye.OnInitDialog();

@@ -28,8 +28,10 @@
 #include "shell/SoundWindowFactory.h"
 #include "shell/WavePlayback.h"
 #include "shell/WaveWnd.h"
+#include "storage/DerivedFiles.h"
 #include "storage/DetFile.h"
 #include "storage/GroupFile.h"
+#include "storage/SoundTree.h"
 #include "storage/SoundWndState.h"
 #include "storage/WaveFile.h"
 #include "tests/shell/FakeSoundWindow.h"
@@ -43,6 +45,7 @@ using testing_support::Bytes;
 
 constexpr unsigned kCut = 202, kCopy = 203, kPasteInsert = 205, kPasteOver = 206, kPasteFill = 207;
 constexpr unsigned kSaveAs = 104, kCreateUndo = 105, kOpenUndo = 106, kSavePaste = 204;
+constexpr unsigned kRename = 40058;
 constexpr unsigned kUndo = 201, kGoTo = 40059, kNextMarker = 40077, kPreviousMarker = 40078;
 
 Bytes Samples16(const std::vector<std::int16_t>& values) {
@@ -281,6 +284,78 @@ TEST_F(WaveEditTest, AFailedCopyChangesNothing) {
   wa->SelectRange(0, 1);
   Run(kCut);  // the window still works on its file
   EXPECT_EQ(ReadSamples(a), Ramp(18, 2));
+}
+
+
+// A paste that cannot finish (the file may not grow past a size limit) is taken back whole:
+// the frames it overwrote come back, a tail it added goes, an empty window stays empty, and
+// there is nothing left to undo.
+TEST_F(WaveEditTest, APasteThatFailsPartWayLeavesTheFileAsItWas) {
+  struct Case {
+    const char* what;
+    unsigned command;
+    int frames;              // of the window's file
+    std::int64_t cursor;
+    std::uint64_t maxFrames;  // the size limit [frames after the header]
+  };
+  const Case cases[] = {
+      {"over, running past the end", kPasteOver, 1000, 700, 1100},
+      {"over, into an empty window", kPasteOver, 0, 0, 100},
+      {"insert", kPasteInsert, 1000, 500, 1100},
+  };
+  const std::string source = Write("src.wav", Ramp(600, 5000));
+  CWaveWnd* src = Open(source);
+  ASSERT_NE(src, nullptr);
+  src->SelectRange(0, 599);
+  Run(kCopy);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write(std::string("t") + std::to_string(c.frames) + std::to_string(c.command) + ".wav",
+                                   Ramp(c.frames));
+    CWaveWnd* wave = Open(path);
+    ASSERT_NE(wave, nullptr);
+    wave->SetCursorPos(c.cursor, true, true, false);
+    {
+      testing_support::FileSizeLimit full(WAVEFILEHEADER::kSize + 2 * c.maxFrames);
+      Run(c.command);
+    }
+    EXPECT_EQ(ReadSamples(path), Ramp(c.frames));
+    EXPECT_EQ(wave->GetLength(), c.frames);
+    user.Clear();
+    Run(kUndo);
+    EXPECT_EQ(user.Beeps().size(), 1u);
+    EXPECT_EQ(ReadSamples(path), Ramp(c.frames));
+  }
+}
+
+// Rename of a registered file drops its node from a soundtree that exists; with only an
+// info file beside it, no tree file is made.
+TEST_F(WaveEditTest, RenameOfARegisteredFileTouchesOnlyATreeThatExists) {
+  for (const bool withTree : {true, false}) {
+    SCOPED_TRACE(withTree ? "with its tree file" : "info file only");
+    const std::string stem = withTree ? "SONG__" : "TAKE__";
+    const std::string root = shell_test::MakeTreeRoot(dir.File(stem + "00.WAV"), 44100, Ramp(100));
+    const std::string node = Write(stem + "01.WAV", Ramp(50));
+    RegisterDerivedFile(root, node, 12, nullptr, true, nullptr);
+    const std::string tree = GetSoundTreePath(root);
+    ASSERT_GT(testing_support::FileSize(tree), 0);
+    if (!withTree) std::remove(tree.c_str());
+    CWaveWnd* wave = Open(node);
+    ASSERT_NE(wave, nullptr);
+    ASSERT_TRUE(wave->IsRegistered());
+    user.ScriptAnswers({plat::IDYES});  // 5305: it leaves its soundtree
+    shell_test::AnswerFileDialog(dir.Path(), stem + "renamed.wav");
+    Run(kRename);
+    EXPECT_EQ(wave->GetPathName(), dir.File(stem + "renamed.wav"));
+    if (withTree) {
+      CSoundTree family;
+      ASSERT_EQ(family.Open(root), 0);
+      EXPECT_TRUE(family.IsUsed(0));
+      EXPECT_FALSE(family.IsUsed(1));
+    } else {
+      EXPECT_EQ(testing_support::FileSize(tree), -1);
+    }
+  }
 }
 
 TEST_F(WaveEditTest, RenameReplacesTheTargetOnlyAfterYes) {

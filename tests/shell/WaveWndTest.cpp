@@ -1081,12 +1081,10 @@ TEST_F(WaveWndTest, FileInfoShowsTheInfoRecordAndKeepsTheNotesOnOk) {
     shell_test::WhenModalShows([&](QWidget* modal) {
       auto* dialog = dynamic_cast<CSoundInfoDlg*>(modal);
       if (!dialog) return false;
-      auto* comments = qobject_cast<QLineEdit*>(dialog->GetDlgItem(107));
-      auto* name = qobject_cast<QLineEdit*>(dialog->GetDlgItem(1038));
-      if (!comments || !name) return false;
-      shownPath = name->text().toStdString();
-      shownComments = comments->text().toStdString();
-      comments->setText(QString::fromLatin1(c.ok ? c.kept : "dropped"));
+      if (!dialog->GetDlgItem(107) || !dialog->GetDlgItem(1038)) return false;
+      shownPath = dialog->GetItemText(1038);
+      shownComments = dialog->GetItemText(107);
+      dialog->SetItemText(107, c.ok ? c.kept : "dropped");
       if (c.ok) {
         dialog->OnCommand(CSoundInfoDlg::kOkId);
       } else {
