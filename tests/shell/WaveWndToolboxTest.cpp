@@ -4,6 +4,7 @@
 // answers to the boxes and dialogs.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -436,6 +437,29 @@ TEST_F(WaveWndToolboxTest, DuplicateCopiesAndKeepsAnExistingFileWhenTheCopyFails
   EXPECT_EQ(Read(old), tone);
   EXPECT_TRUE(plat::PathExists(dir.File("copy.DET")));
   EXPECT_NE(frame->FindWindowByPath(old), nullptr);
+}
+
+// The copy Duplicate makes beside its target takes the mode other programs give: 0666 less
+// the umask for a new file, the replaced file's own for one it replaces.
+TEST_F(WaveWndToolboxTest, DuplicateGivesItsCopyTheUsualMode) {
+  const testing_support::UmaskScope mask(027);
+  const std::string src = Write("s.wav", Tone(2000));
+  ASSERT_EQ(chmod(src.c_str(), 0600), 0);
+  const std::string shared = Write("shared.wav", Tone(100));
+  ASSERT_EQ(chmod(shared.c_str(), 0604), 0);
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  for (const auto& [name, mode] : {std::pair<const char*, unsigned>{"copy.wav", 0640u}, {"shared.wav", 0604u}}) {
+    SCOPED_TRACE(name);
+    frame->SetSource(wave);
+    AnswerFileDialog(dir.Path(), name, true);
+    if (mode == 0604u) user.ScriptAnswers({plat::IDYES});  // overwrite
+    user.ScriptAnswers({plat::IDNO});                       // no detection file
+    frame->OnCommand(40056);
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.File(name)), testing_support::ReadFileBytes(src));
+    EXPECT_EQ(testing_support::FileMode(dir.File(name)), mode);
+    user.Clear();
+  }
 }
 
 TEST_F(WaveWndToolboxTest, DuplicateOfARegisteredSourceBecomesItsNextNode) {
