@@ -201,7 +201,8 @@ bool RenamePath(const std::string& from, const std::string& to) {
 
 unsigned NewFileMode(const std::string& path) {
   struct stat st;
-  if (!memory::InFolder(path) && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return st.st_mode & 07777;
+  if (!memory::InFolder(path) && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    return st.st_mode & 07777;
   // The umask read without changing it (umask(2) can only be read by setting it, which
   // another thread could see half-way).
   unsigned mask = 022;

@@ -614,7 +614,8 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
       const std::string afterRight = large == 1 ? t0 : large == 2 ? t3 : std::string();
       // The panel owns the alternatives from here on, and deletes them when it cannot open.
       temps.clear();
-      if (!resultWnd->ShowComparePanel(first, t2, t1, afterLeft, afterRight, three, path_)) code = kClickFailed;
+      if (!resultWnd->ShowComparePanel(first, t2, t1, afterLeft, afterRight, three, path_))
+        code = kClickFailed;
     }
     if (code == kClickDone && registered_ &&
         !RegisterDerivedFile(path_, resultWnd->GetPathName(), kCodeReTouch, nullptr, false, nullptr))
@@ -655,7 +656,8 @@ bool CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCop
   // with the window's file half changed.
   for (int i = 0; i < altCount_ && opened; ++i) {
     if (alternatives_[i]->GetLengthFrames() < compareLength_ - 1) {
-      ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(), alternatives_[i]->GetFileName().c_str()));
+      ShowError(
+          plat::FormatText(plat::LoadString(kMsgReadError).c_str(), alternatives_[i]->GetFileName().c_str()));
       opened = false;
     }
   }
@@ -692,7 +694,8 @@ bool CWaveWnd::AuditionSwitch(int index) {
   const int slot = std::min(index, altCount_) - 1;
   if (slot < 0 || !alternatives_[slot]) return false;
   // length - 1 frames, as the alternatives are one frame longer than what they replace.
-  const bool copied = CopyWaveRange(alternatives_[slot].get(), &file_, 0, compareLength_ - 1, compareFirst_) == 0;
+  const bool copied =
+      CopyWaveRange(alternatives_[slot].get(), &file_, 0, compareLength_ - 1, compareFirst_) == 0;
   if (copied) ExtendBlock(compareFirst_, compareFirst_ + compareLength_);
   // The file keeps its length: the envelope is read again, the view stays where it is and
   // only the compared columns are drawn again.

@@ -147,7 +147,8 @@ TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
     EXPECT_EQ(ReadDet(F("st.det")), det);
     if (c.last >= kFrames - 1) {
       const std::size_t from = 47000 - static_cast<std::size_t>(c.first);
-      EXPECT_GT(MaxDiff(left, std::vector<std::int16_t>(left_.begin() + c.first, left_.end()), from, from + 30), 0);
+      EXPECT_GT(
+          MaxDiff(left, std::vector<std::int16_t>(left_.begin() + c.first, left_.end()), from, from + 30), 0);
       EXPECT_TRUE(std::equal(left_.end() - 2051, left_.end(), left.end() - 2051));
     }
   }

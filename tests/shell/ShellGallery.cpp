@@ -429,8 +429,8 @@ int main(int argc, char** argv) {
     // The rest of what the Soundtree command shows: its Open dialog, the Info form of a root
     // and of a derived node, and its messages.
     {
-      CFileDialog open(CFileDialog::Kind::Open, frame.get(), QString::fromStdString(plat::LoadString(5095)), "sfm",
-                       dir.Path(), {kSoundTreeFilter}, 1, kFileButtonPlay | kFileButtonInfo);
+      CFileDialog open(CFileDialog::Kind::Open, frame.get(), QString::fromStdString(plat::LoadString(5095)),
+                       "sfm", dir.Path(), {kSoundTreeFilter}, 1, kFileButtonPlay | kFileButtonInfo);
       open.resize(640, 420);
       open.show();
       ok = Save(&open, folder, "soundtree_open_dialog") && ok;

@@ -94,8 +94,10 @@ class WaveWndRestoreTest : public ::testing::Test {
       for (std::size_t i = 0; i < samples.size() / 2; ++i) samples[i] = samples[2 * i];
       samples.resize(samples.size() / 2);
     }
-    testing_support::WriteFileBytes(
-        path, testing_support::WavBuilder().Format(channels, 16, kRate).Data(testing_support::Samples16(samples)).Build());
+    testing_support::WriteFileBytes(path, testing_support::WavBuilder()
+                                              .Format(channels, 16, kRate)
+                                              .Data(testing_support::Samples16(samples))
+                                              .Build());
     return path;
   }
   // The source as node 0 of a soundtree.
@@ -650,7 +652,8 @@ struct RangeAtEndCase {
   unsigned expected;  // the range the dialog opens with
 };
 
-class ReTouchRangeAtEndTest : public WaveWndRestoreTest, public ::testing::WithParamInterface<RangeAtEndCase> {
+class ReTouchRangeAtEndTest : public WaveWndRestoreTest,
+                              public ::testing::WithParamInterface<RangeAtEndCase> {
  protected:
   static constexpr std::int64_t kMarked = kFrames - 2100;  // the marked block, 40 frames
 };
@@ -699,9 +702,12 @@ TEST_P(ReTouchRangeAtEndTest, RunsToTheLastFrameAndOpensThePanel) {
   const auto shown = testing_support::ReadFileBytes(result);
   ASSERT_EQ(shown.size(), before.size());
   const std::size_t frameBytes = 2 * static_cast<std::size_t>(c.channels);
-  const auto frames = [frameBytes](const std::vector<std::uint8_t>& file, std::int64_t first, std::int64_t count) {
-    const auto at = file.begin() + 44 + static_cast<std::ptrdiff_t>(first * static_cast<std::int64_t>(frameBytes));
-    return std::vector<std::uint8_t>(at, at + static_cast<std::ptrdiff_t>(count * static_cast<std::int64_t>(frameBytes)));
+  const auto frames = [frameBytes](const std::vector<std::uint8_t>& file, std::int64_t first,
+                                   std::int64_t count) {
+    const auto at =
+        file.begin() + 44 + static_cast<std::ptrdiff_t>(first * static_cast<std::int64_t>(frameBytes));
+    return std::vector<std::uint8_t>(
+        at, at + static_cast<std::ptrdiff_t>(count * static_cast<std::int64_t>(frameBytes)));
   };
   if (c.mark) EXPECT_NE(frames(shown, kMarked, 40), frames(before, kMarked, 40));
   const std::int64_t tail = kFrames - 2051;

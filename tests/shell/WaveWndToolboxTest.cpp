@@ -449,12 +449,13 @@ TEST_F(WaveWndToolboxTest, DuplicateGivesItsCopyTheUsualMode) {
   ASSERT_EQ(chmod(shared.c_str(), 0604), 0);
   CWaveWnd* wave = Open(src);
   ASSERT_NE(wave, nullptr);
-  for (const auto& [name, mode] : {std::pair<const char*, unsigned>{"copy.wav", 0640u}, {"shared.wav", 0604u}}) {
+  for (const auto& [name, mode] :
+       {std::pair<const char*, unsigned>{"copy.wav", 0640u}, {"shared.wav", 0604u}}) {
     SCOPED_TRACE(name);
     frame->SetSource(wave);
     AnswerFileDialog(dir.Path(), name, true);
     if (mode == 0604u) user.ScriptAnswers({plat::IDYES});  // overwrite
-    user.ScriptAnswers({plat::IDNO});                       // no detection file
+    user.ScriptAnswers({plat::IDNO});                      // no detection file
     frame->OnCommand(40056);
     EXPECT_EQ(testing_support::ReadFileBytes(dir.File(name)), testing_support::ReadFileBytes(src));
     EXPECT_EQ(testing_support::FileMode(dir.File(name)), mode);

@@ -98,9 +98,9 @@ std::vector<std::string> ControlsCutByTheEdge(const QWidget* window) {
       continue;
     const QVariant id = control->property("controlId");
     const QVariant text = control->property("text");
-    cut.push_back(id.isValid()       ? "control " + id.toString().toStdString()
-                  : text.isValid()   ? text.toString().toStdString()
-                                     : std::string(control->metaObject()->className()));
+    cut.push_back(id.isValid()     ? "control " + id.toString().toStdString()
+                  : text.isValid() ? text.toString().toStdString()
+                                   : std::string(control->metaObject()->className()));
   }
   return cut;
 }
