@@ -697,7 +697,8 @@ TEST_P(ReTouchRangeAtEndTest, RunsToTheLastFrameAndOpensThePanel) {
   EXPECT_EQ(autoOffered, c.mark);
   for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("Error"), std::string::npos) << m.text;
   ASSERT_NE(resultWnd->ComparePanel(), nullptr);
-  EXPECT_EQ(resultWnd->AlternativeCount(), 3);
+  // A marked block is filled both ways (Both): four alternatives; without one, three.
+  EXPECT_EQ(resultWnd->AlternativeCount(), c.mark ? 4 : 3);
   EXPECT_GE(resultWnd->CompareFirst() + resultWnd->CompareLength(), kFrames - 2);
   const auto shown = testing_support::ReadFileBytes(result);
   ASSERT_EQ(shown.size(), before.size());
