@@ -10,6 +10,7 @@
 #include "restore/DeClickEngine.h"
 #include "restore/DeClickStereoEngine.h"
 #include "restore/ReTouchEngine.h"
+#include "restore/ReTouchStereoEngine.h"
 #include "tests/support/TestFiles.h"
 
 using namespace click_test;
@@ -152,6 +153,29 @@ TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
       EXPECT_TRUE(std::equal(left_.end() - 2051, left_.end(), left.end() - 2051));
     }
   }
+}
+
+// One pair runs again as a fresh one would: ReTouch's Both runs the same engine twice.
+TEST_F(ClickStereoTest, APairRunsAgainAsAFreshPairDoes) {
+  std::vector<std::uint8_t> det(kFrames, 0);
+  for (int i = 26000; i < 26030; ++i) det[static_cast<std::size_t>(i)] |= 4 | 16;
+  WriteDet(F("st.det"), det);
+  CClickParams p = RepairParams();
+  p.m_bRange = 1;
+  p.m_nFirst = 21000;
+  p.m_nLast = 32000;
+  const auto run = [&](CReTouchStereoEngine& pair, std::int16_t large, const char* result) {
+    p.m_nLargeBlocks = large;
+    EXPECT_EQ(pair.Run(&p, nullptr, F("st.wav").c_str(), F(result).c_str(), F("st.det").c_str()), kClickDone);
+    return ReadWave(F(result)).samples;
+  };
+  CReTouchStereoEngine twice;
+  const auto firstLeft = run(twice, 0, "a.wav");
+  const auto againRight = run(twice, 1, "b.wav");
+  CReTouchStereoEngine fresh;
+  const auto freshRight = run(fresh, 1, "c.wav");
+  EXPECT_EQ(firstLeft.size(), 2u * 11001u);
+  EXPECT_EQ(againRight, freshRight);
 }
 
 // Stopped during the left channel's second turn: the files are closed at once, holding the

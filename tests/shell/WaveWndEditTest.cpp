@@ -286,9 +286,8 @@ TEST_F(WaveEditTest, SaveAsGivesTheCopyTheModeOtherProgramsGive) {
   Run(kSaveAs);
   EXPECT_EQ(wa->GetPathName(), dir.File("new.wav"));
   EXPECT_EQ(testing_support::FileMode(dir.File("new.wav")), 0640u);
-  shell_test::AnswerFileDialog(dir.Path(), "shared.wav");
-  user.ScriptAnswers({plat::IDYES});  // overwrite
-  Run(kSaveAs);
+  // Over a file the user shared (the copy Save as makes after "Overwrite?").
+  EXPECT_TRUE(wa->SwitchToCopy(shared));
   EXPECT_EQ(wa->GetPathName(), shared);
   EXPECT_EQ(ReadSamples(shared), Ramp(20));
   EXPECT_EQ(testing_support::FileMode(shared), 0604u);

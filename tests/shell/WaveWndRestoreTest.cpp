@@ -710,7 +710,9 @@ TEST_P(ReTouchRangeAtEndTest, RunsToTheLastFrameAndOpensThePanel) {
     return std::vector<std::uint8_t>(
         at, at + static_cast<std::ptrdiff_t>(count * static_cast<std::int64_t>(frameBytes)));
   };
-  if (c.mark) EXPECT_NE(frames(shown, kMarked, 40), frames(before, kMarked, 40));
+  if (c.mark) {
+    EXPECT_NE(frames(shown, kMarked, 40), frames(before, kMarked, 40));
+  }
   const std::int64_t tail = kFrames - 2051;
   EXPECT_EQ(frames(shown, tail, 2000), frames(sourceBytes, tail, 2000));
 
@@ -728,7 +730,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeAtEndCase{"AutoStereo", 2, true, false, CDeClickDlg::kRangeAutoId},
                       RangeAtEndCase{"BlockMono", 1, true, true, CDeClickDlg::kRangeBlockId},
                       RangeAtEndCase{"BlockStereo", 2, true, true, CDeClickDlg::kRangeBlockId}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ReTouchTest, ClosingTheDetectionWindowEndsTheComparison) {
   user.ScriptAnswers({plat::IDOK, plat::IDOK});

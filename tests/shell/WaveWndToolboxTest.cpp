@@ -445,22 +445,22 @@ TEST_F(WaveWndToolboxTest, DuplicateGivesItsCopyTheUsualMode) {
   const testing_support::UmaskScope mask(027);
   const std::string src = Write("s.wav", Tone(2000));
   ASSERT_EQ(chmod(src.c_str(), 0600), 0);
-  const std::string shared = Write("shared.wav", Tone(100));
-  ASSERT_EQ(chmod(shared.c_str(), 0604), 0);
+  const std::string copy = dir.File("copy.wav");
   CWaveWnd* wave = Open(src);
   ASSERT_NE(wave, nullptr);
-  for (const auto& [name, mode] :
-       {std::pair<const char*, unsigned>{"copy.wav", 0640u}, {"shared.wav", 0604u}}) {
-    SCOPED_TRACE(name);
+  // A new copy, then the same again over it (the copy is the destination now) after the
+  // user shared it.
+  for (const unsigned mode : {0640u, 0604u}) {
+    SCOPED_TRACE(mode);
     frame->SetSource(wave);
-    AnswerFileDialog(dir.Path(), name, true);
-    if (mode == 0604u) user.ScriptAnswers({plat::IDYES});  // overwrite
-    user.ScriptAnswers({plat::IDNO});                      // no detection file
+    AnswerFileDialog(dir.Path(), "copy.wav", true);
+    user.ScriptAnswers({plat::IDNO});  // no detection file
     frame->OnCommand(40056);
-    EXPECT_EQ(testing_support::ReadFileBytes(dir.File(name)), testing_support::ReadFileBytes(src));
-    EXPECT_EQ(testing_support::FileMode(dir.File(name)), mode);
-    user.Clear();
+    EXPECT_EQ(testing_support::ReadFileBytes(copy), testing_support::ReadFileBytes(src));
+    EXPECT_EQ(testing_support::FileMode(copy), mode);
+    ASSERT_EQ(chmod(copy.c_str(), 0604), 0);
   }
+  EXPECT_EQ(Texts().size(), 2u);  // the two questions of the detection file
 }
 
 TEST_F(WaveWndToolboxTest, DuplicateOfARegisteredSourceBecomesItsNextNode) {
