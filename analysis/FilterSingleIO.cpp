@@ -31,7 +31,7 @@ int CFilterSingleIO::ReplaceDetFile(const std::string& path,
     input.Close();
     if (output.IsBound() && !output.Close() && r == 0) r = -1;
   }
-  if (r == 0 && ReplaceFile(beside, path) != 0) r = -1;
+  if (r == 0 && ReplaceWithNewFile(beside, path) != 0) r = -1;
   if (r != 0) plat::DeletePath(beside);
   return r;
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,6 +197,31 @@ bool PathExists(const std::string& path) {
 bool RenamePath(const std::string& from, const std::string& to) {
   if (memory::InFolder(from)) return memory::Rename(from, to);
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+unsigned NewFileMode(const std::string& path) {
+  struct stat st;
+  if (!memory::InFolder(path) && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    return st.st_mode & 07777;
+  // The umask read without changing it (umask(2) can only be read by setting it, which
+  // another thread could see half-way).
+  unsigned mask = 022;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = static_cast<unsigned>(std::strtoul(line + 6, nullptr, 8));
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return 0666u & ~mask;
+}
+
+bool SetFileMode(const std::string& path, unsigned mode) {
+  if (memory::InFolder(path)) return memory::Exists(path);
+  return chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0;
 }
 
 std::vector<std::string> FolderFileNames(const std::string& folder) {

@@ -66,6 +66,13 @@ bool PathExists(const std::string& path);
 // Gives a file another name, replacing a file of that name in one step (rename(2)).
 // Both paths must lie on the same side: both in one memory folder or both on disk.
 bool RenamePath(const std::string& from, const std::string& to);
+// The permissions a file about to be written at path is to have, as other programs give
+// them: those of the file there now when it replaces one, else those of any newly created
+// file (0666 less the process's umask).
+unsigned NewFileMode(const std::string& path);
+// Sets the permission bits of a file (nothing for a memory file); false when that failed.
+bool SetFileMode(const std::string& path, unsigned mode);
+
 // The names of the files (not folders) in a folder, in no particular order; empty when the
 // folder cannot be read.
 std::vector<std::string> FolderFileNames(const std::string& folder);

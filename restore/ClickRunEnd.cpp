@@ -50,6 +50,19 @@ bool CReTouchEngine::WriteDetection(const std::uint8_t* bytes, int count) {
   return false;
 }
 
+// A range that reaches into the tail the loop cannot reach (the last 2,051 positions of the
+// file) is completed with the source's own frames there, as a whole-file result is: the
+// range result always holds every frame from the range's first position to its last one
+// (or to the file's last frame when the range ends at the file's length).
+bool CReTouchEngine::CompleteRangeResult() {
+  CWaveFile& out = *files_.rangeResult;
+  const std::int64_t have = out.GetLengthFrames();
+  const std::int64_t from = cfg_.first + have;
+  const std::int64_t to = std::min<std::int64_t>(cfg_.last, files_.source->GetLengthFrames() - 1);
+  if (from > to) return true;
+  return CopyWaveRange(files_.source, &out, from, to - from + 1, have) == 0;
+}
+
 bool CReTouchEngine::CloseFiles() {
   if (files_.source->Close() == 0) return false;
   CWaveFile* out = rangeResult_ ? files_.rangeResult : files_.result;
@@ -90,17 +103,18 @@ int CReTouchEngine::EndRun(std::int64_t first, bool report, EndKind kind) {
       const std::int64_t sourceLength = files_.source->GetLengthFrames();
       tail = sourceLength - files_.result->GetLengthFrames();
       if (tail > 0) {
-        CopyWaveRange(files_.source, files_.result, sourceLength - tail, tail,
-                      files_.result->GetLengthFrames());
+        if (CopyWaveRange(files_.source, files_.result, sourceLength - tail, tail,
+                          files_.result->GetLengthFrames()) != 0)
+          failed_ = true;
         if (secondOn_) {
           const std::int64_t secondTail = sourceLength - files_.second->GetLengthFrames();
-          if (secondTail > 0) {
-            CopyWaveRange(files_.source, files_.second, sourceLength - secondTail, secondTail,
-                          files_.second->GetLengthFrames());
-          }
+          if (secondTail > 0 && CopyWaveRange(files_.source, files_.second, sourceLength - secondTail,
+                                              secondTail, files_.second->GetLengthFrames()) != 0)
+            failed_ = true;
         }
       }
     }
+    if (normal && !interrupted_ && rangeResult_ && !CompleteRangeResult()) failed_ = true;
     if (writesDet_ && (detIndex_ <= 0 || WriteDetection(outDet_, detIndex_))) {
       detIndex_ = 0;
       if (normal && !rangeResult_ && tail > 0 && !interrupted_ && !cfg_.range) {

@@ -22,7 +22,7 @@ void RemoveQuietly(const std::string& path) {
 
 // Renames the finished file over target; removes it when that fails.
 int Commit(const std::string& built, const std::string& target) {
-  if (ReplaceFile(built, target) == 0) return 0;
+  if (ReplaceWithNewFile(built, target) == 0) return 0;
   RemoveQuietly(built);
   return 1;
 }
@@ -93,7 +93,8 @@ ReTouchCandidates MakeReTouchCandidates(std::int64_t length, std::int64_t displa
   const std::int64_t spp = std::max<std::int64_t>(samplesPerPixel, 1);
   put(kRangeWindow, displayStart, std::min(displayStart + (drawWidth + 1) * spp + 2, length - 1));
   if (selLo >= 0) put(kRangeBlock, std::min(selLo, selHi), std::max(selLo, selHi) + 2);
-  if (detLo >= 0) put(kRangeAuto, std::min(detLo, detHi) - 10 * spp, std::max(detLo, detHi) + 10 * spp);
+  if (detLo >= 0 && detLo <= detHi)
+    put(kRangeAuto, std::min(detLo, detHi) - 10 * spp, std::max(detLo, detHi) + 10 * spp);
   return c;
 }
 

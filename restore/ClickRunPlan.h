@@ -38,8 +38,10 @@ bool DeClickRunRange(int choice, std::int64_t visibleFirst, std::int64_t visible
                      std::int64_t selHi, std::int64_t length, std::int64_t& first, std::int64_t& last);
 
 // ReTouch candidates, index kRangeAll..kRangeAuto; -1, -1 where one does not exist. samplesPerPixel
-// and drawWidth describe the source window's view; detLo < 0 when the detection window has
-// no block. Every existing candidate has 0 <= first <= length - 1 and first <= last <= length.
+// and drawWidth describe the source window's view; detLo..detHi is the detection window's
+// modified block, none when detLo < 0 or detLo > detHi (a window that was not edited holds
+// the empty block 0x7FFFFFFF, -1). Every existing candidate has 0 <= first <= length - 1 and
+// first <= last <= length.
 struct ReTouchCandidates {
   std::array<std::int64_t, 4> first{-1, -1, -1, -1};
   std::array<std::int64_t, 4> last{-1, -1, -1, -1};

@@ -233,5 +233,6 @@ class CReTouchEngine : public CRestoreEngine {
   void Emit(int j, int delayed, bool normal);
   void StoreEmission(std::int16_t filtered, std::int16_t unfiltered, std::uint8_t flag);
   bool CloseFiles();
+  bool CompleteRangeResult();
   void FinishStats(double elapsed, double ratio);
 };

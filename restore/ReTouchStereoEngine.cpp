@@ -49,7 +49,9 @@ int CReTouchStereoEngine::Run(const CClickParams* params, CClickRunStats* stats,
     return kClickOutOfMemory;
   }
   for (CReTouchChannelEngine* channel : {left_.get(), right_.get()}) {
+    // A pair runs more than once (ReTouch's Both: left, then right): each run starts afresh.
     channel->interrupted_ = channel->failed_ = channel->writeFailed_ = false;
+    channel->started_ = channel->finished_ = false;
     channel->params_ = params;
     if (channel->Allocate() != 0) {
       ShowErrorId(kMsgOutOfMemoryRestart);

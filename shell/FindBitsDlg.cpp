@@ -13,17 +13,19 @@ namespace {
 constexpr unsigned kHelpId = 4;
 
 DialogTemplate FindBitsTemplate() {
-  DialogTemplate t{CFindBitsDlg::kTemplateId, "Find bits", QSize(150, 76), {}, true};
-  t.controls.push_back({ControlKind::Label, kNoControlId, "No of bits:", QRect(8, 12, 64, 18), 0});
-  t.controls.push_back({ControlKind::Edit, static_cast<int>(CFindBitsDlg::kCountId), "", QRect(74, 9, 48, 24), 0});
-  t.controls.push_back({ControlKind::Custom, static_cast<int>(CFindBitsDlg::kSpinId), "0,9,5", QRect(124, 9, 16, 24), 0,
-                        kSpinClassName});
-  t.controls.push_back({ControlKind::SkinButton, static_cast<int>(CFindBitsDlg::kBackwardId), "^BMP_ARROWLEFT",
-                        QRect(8, 42, 40, 26), 0});
+  // Wide enough for the title bar to show "Find bits" beside its icon and buttons.
+  DialogTemplate t{CFindBitsDlg::kTemplateId, "Find bits", QSize(240, 76), {}, true};
+  t.controls.push_back({ControlKind::Label, kNoControlId, "No of bits:", QRect(50, 12, 68, 18), 0});
+  t.controls.push_back(
+      {ControlKind::Edit, static_cast<int>(CFindBitsDlg::kCountId), "", QRect(120, 9, 48, 24), 0});
+  t.controls.push_back({ControlKind::Custom, static_cast<int>(CFindBitsDlg::kSpinId), "0,9,5",
+                        QRect(170, 9, 16, 24), 0, kSpinClassName});
+  t.controls.push_back({ControlKind::SkinButton, static_cast<int>(CFindBitsDlg::kBackwardId),
+                        "^BMP_ARROWLEFT", QRect(45, 42, 40, 26), 0});
   t.controls.push_back({ControlKind::SkinButton, static_cast<int>(CFindBitsDlg::kCloseId), "^BMP_CLOSE",
-                        QRect(55, 42, 40, 26), 0});
-  t.controls.push_back({ControlKind::SkinButton, static_cast<int>(CFindBitsDlg::kForwardId), "^BMP_ARROWRIGHT",
-                        QRect(102, 42, 40, 26), 0});
+                        QRect(100, 42, 40, 26), 0});
+  t.controls.push_back({ControlKind::SkinButton, static_cast<int>(CFindBitsDlg::kForwardId),
+                        "^BMP_ARROWRIGHT", QRect(155, 42, 40, 26), 0});
   return t;
 }
 

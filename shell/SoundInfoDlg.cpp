@@ -42,7 +42,8 @@ DialogTemplate InfoTemplate(unsigned id, bool root) {
   t.controls.push_back({ControlKind::SkinButton, static_cast<int>(CSoundInfoDlg::kOkId), "#@OK",
                         QRect(140, y + 4, 80, 26), kCtlDefault});
   t.controls.push_back({ControlKind::SkinButton, IDCANCEL, "#@Cancel", QRect(240, y + 4, 80, 26), 0});
-  t.size = QSize(460, y + 40);
+  // The form ends a margin below its buttons, whatever rows stand above them.
+  t.size = QSize(460, y + 4 + 26 + 10);
   return t;
 }
 

@@ -252,8 +252,9 @@ std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
   std::string name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "~sonrestXXXXXX";
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return std::string();
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
+  // mkstemp makes the file private: it takes the permissions of the file it is to replace,
+  // or those of any new file.
+  ::fchmod(fd, static_cast<mode_t>(plat::NewFileMode(path)));
   ::close(fd);
   return name;
 }

@@ -431,12 +431,14 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
                         const std::string& detection) override;
   // The compare panel on this (result) window: the alternatives (source copy, before, and
   // the after files that exist; the window owns and deletes them), the range's first frame.
-  void ShowComparePanel(std::int64_t first, const std::string& sourceCopy, const std::string& before,
+  // False, with no panel, the alternatives deleted and the window's file as it was, when an
+  // alternative cannot be opened or does not cover the compared range (reported).
+  bool ShowComparePanel(std::int64_t first, const std::string& sourceCopy, const std::string& before,
                         const std::string& afterLeft, const std::string& afterRight, bool threeChoice,
                         const std::string& sourcePath);
   // Copies alternative index (2 before, 3 after-left or the only after, 4 after-right) into
-  // the range of the window's file.
-  void AuditionSwitch(int index);
+  // the range of the window's file; false when the copy failed (reported).
+  bool AuditionSwitch(int index);
   void CloseComparePanel();
   // A button of the panel (WM_USER+3), delivered queued.
   void OnCompareCommand(unsigned id);
@@ -448,6 +450,9 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   CRestoreCompareDlg* ComparePanel() const { return comparePanel_; }
   bool IsComparing() const override { return comparePanel_ != nullptr; }
   int AlternativeCount() const { return altCount_; }
+  // The compared range: its first frame and the length of the source copy [frames].
+  std::int64_t CompareFirst() const { return compareFirst_; }
+  std::int64_t CompareLength() const { return compareLength_; }
   bool IsReEditing() const { return reEdit_; }
   // Leaves re-edit mode: the next ReTouch takes new undo copies (a DeClick run, an edit of
   // the detection window that replaced its undo copy).

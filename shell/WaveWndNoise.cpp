@@ -16,6 +16,7 @@
 #include "restore/NoisePrintState.h"
 #include "restore/NoiseRunParams.h"
 #include "storage/DerivedFiles.h"
+#include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/RestoreRecords.h"
 #include "toolbox/OutputFiles.h"
@@ -128,7 +129,7 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     if (target != output && plat::PathExists(target)) plat::DeletePath(target);
     return;
   }
-  if (target != output && !plat::RenamePath(target, output)) {
+  if (target != output && ReplaceWithNewFile(target, output) != 0) {
     ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), output.c_str()));
     plat::DeletePath(target);
     return;

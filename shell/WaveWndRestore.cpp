@@ -34,6 +34,7 @@
 namespace {
 
 constexpr unsigned kMsgTooShort = 5006;
+constexpr unsigned kMsgReadError = 5167;  // "Error occured while reading the file %s."
 constexpr unsigned kMsgTemporaryFile = 5179;
 constexpr unsigned kMsgDiskSpace = 5180;
 constexpr unsigned kMsgNoSuchFile = 5185;
@@ -100,7 +101,7 @@ class AutoStripHold {
 // Renames a whole run's output over the file it replaces. When that fails the user is told
 // which file was left as it was, and the output is removed so that no scratch file stays.
 bool ReplaceWithRunOutput(const std::string& output, const std::string& destination) {
-  if (ReplaceFile(output, destination) == 0) return true;
+  if (ReplaceWithNewFile(output, destination) == 0) return true;
   ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), destination.c_str()));
   RemoveFile(output);
   return false;
@@ -349,7 +350,7 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     if (second != raw) RemoveFile(second);
     return;
   }
-  if (second != raw && FileExists(second)) ReplaceFile(second, raw);
+  if (second != raw && FileExists(second)) ReplaceWithNewFile(second, raw);
   ReopenDeClickResults(params, stats, range);
 }
 
@@ -618,10 +619,13 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
       const bool three = large == -1;
       const std::string afterLeft = (large == -1 || large == 0 || large == 2) ? t0 : std::string();
       const std::string afterRight = large == 1 ? t0 : large == 2 ? t3 : std::string();
-      resultWnd->ShowComparePanel(first, t2, t1, afterLeft, afterRight, three, path_);
-      temps.clear();  // the panel owns them now
+      // The panel owns the alternatives from here on, and deletes them when it cannot open.
+      temps.clear();
+      if (!resultWnd->ShowComparePanel(first, t2, t1, afterLeft, afterRight, three, path_))
+        code = kClickFailed;
     }
-    if (registered_ && !RegisterDerivedFile(path_, resultWnd->GetPathName(), kCodeReTouch, nullptr, false, nullptr))
+    if (code == kClickDone && registered_ &&
+        !RegisterDerivedFile(path_, resultWnd->GetPathName(), kCodeReTouch, nullptr, false, nullptr))
       ShowErrorId(kMsgNotRegistered);
   }
   if (ISoundWindow* working = frame_->FindWindowByPath(result)) frame_->ActivateWindow(working);
@@ -632,18 +636,20 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
 // ---------------------------------------------------------------------------------------
 // The compare panel (on the result window)
 
-void CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCopy, const std::string& before,
+bool CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCopy, const std::string& before,
                                 const std::string& afterLeft, const std::string& afterRight, bool threeChoice,
                                 const std::string& sourcePath) {
   CloseComparePanel();
   altCount_ = 0;
+  bool opened = true;
   for (const std::string* name : {&sourceCopy, &before, &afterLeft, &afterRight}) {
     if (name->empty()) continue;
     auto& alt = alternatives_[altCount_];
     alt = std::make_unique<CWaveFile>();
-    if (!alt->Open(*name, OF_READ)) {
+    if (!alt->Open(*name, OF_READ)) {  // reported by the file
       alt.reset();
       RemoveFile(*name);
+      opened = false;
       continue;
     }
     alt->SetCloseBetweenAccesses(1);
@@ -653,11 +659,24 @@ void CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCop
   compareFirst_ = first;
   compareLength_ = alternatives_[0] ? alternatives_[0]->GetLengthFrames() : 0;
   compareSource_ = sourcePath;
-  if (altCount_ < 3) {
-    CloseComparePanel();
-    return;
+  // Every alternative must cover what a switch copies, so that no switch stops part-way
+  // with the window's file half changed.
+  for (int i = 0; i < altCount_ && opened; ++i) {
+    if (alternatives_[i]->GetLengthFrames() < compareLength_ - 1) {
+      ShowError(
+          plat::FormatText(plat::LoadString(kMsgReadError).c_str(), alternatives_[i]->GetFileName().c_str()));
+      opened = false;
+    }
   }
-  AuditionSwitch(3);
+  if (!opened || altCount_ < 3) {
+    CloseComparePanel();
+    return false;
+  }
+  if (!AuditionSwitch(3)) {
+    AuditionSwitch(2);  // the range as it was before the run
+    CloseComparePanel();
+    return false;
+  }
   int disabled = 0;
   if (afterLeft.empty()) disabled |= CRestoreCompareDlg::kNoAfterLeft;
   if (afterRight.empty()) disabled |= CRestoreCompareDlg::kNoAfterRight;
@@ -675,18 +694,21 @@ void CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCop
   if (auto* det = frame_ ? dynamic_cast<CSoundWnd*>(frame_->FindWorkingDetWindow()) : nullptr)
     connect(det, &QObject::destroyed, this, [self] { if (self) self->CloseComparePanel(); });
   if (auto* bin = BinaryOf(frame_ ? frame_->FindWorkingDetWindow() : nullptr)) SetPaintingAllowedOf(bin, false);
+  return true;
 }
 
-void CWaveWnd::AuditionSwitch(int index) {
+bool CWaveWnd::AuditionSwitch(int index) {
   const int slot = std::min(index, altCount_) - 1;
-  if (slot < 0 || !alternatives_[slot]) return;
+  if (slot < 0 || !alternatives_[slot]) return false;
   // length - 1 frames, as the alternatives are one frame longer than what they replace.
-  if (CopyWaveRange(alternatives_[slot].get(), &file_, 0, compareLength_ - 1, compareFirst_) != 0) return;
-  ExtendBlock(compareFirst_, compareFirst_ + compareLength_);
+  const bool copied =
+      CopyWaveRange(alternatives_[slot].get(), &file_, 0, compareLength_ - 1, compareFirst_) == 0;
+  if (copied) ExtendBlock(compareFirst_, compareFirst_ + compareLength_);
   // The file keeps its length: the envelope is read again, the view stays where it is and
   // only the compared columns are drawn again.
   cacheResolution_ = -1;
   RepaintPositions(compareFirst_, compareFirst_ + compareLength_);
+  return copied;
 }
 
 void CWaveWnd::CloseComparePanel() {

@@ -408,7 +408,7 @@ void CWaveWnd::OnDuplicate() {
     if (partial.empty()) ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), copy.c_str()));
     return;
   }
-  if (ReplaceFile(partial, copy) != 0) {
+  if (ReplaceWithNewFile(partial, copy) != 0) {
     plat::DeletePath(partial);
     ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), copy.c_str()));
     return;

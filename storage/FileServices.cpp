@@ -49,6 +49,11 @@ int ReplaceFile(const std::string& source, const std::string& destination) {
   return plat::RenamePath(source, destination) ? 0 : 1;
 }
 
+int ReplaceWithNewFile(const std::string& built, const std::string& destination) {
+  plat::SetFileMode(built, plat::NewFileMode(destination));
+  return ReplaceFile(built, destination);
+}
+
 int CreateUndoFile(const std::string& path, const std::string& file) {
   const std::string undo = UndoFilePath(path);
   if (FileExists(undo) && AskYesNoId(kMsgUndoExists) == plat::IDNO) return 1;

@@ -50,6 +50,10 @@ int CopyWaveRange(CWaveFile* source, CWaveFile* destination, std::int64_t source
 // Gives source the name destination in one atomic step, replacing the destination when it
 // exists; when the rename fails the destination is left as it was. Answers 0 on success.
 int ReplaceFile(const std::string& source, const std::string& destination);
+// ReplaceFile for a file the program built beside destination (a scratch file, often made
+// private) to become destination: it first takes the permissions other programs give the
+// file they write, destination's own when it replaces one, else 0666 less the umask.
+int ReplaceWithNewFile(const std::string& built, const std::string& destination);
 
 // The whole-file undo file of path is path with the extension "und". CreateUndoFile copies
 // file to it (asking first when it exists; No answers 1); RestoreUndoFile copies it back

@@ -1,11 +1,6 @@
 #include "storage/WholeFileSave.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "platform/FileApi.h"
@@ -57,23 +52,6 @@ std::string WriteNewFile(const std::string& folder, const std::string& target, c
   return path;
 }
 
-// The permissions the saved file is to have: those of the file it replaces, else those a
-// newly created file gets (0666 less the process's umask). The new file is made private
-// first, so it needs them set before it takes the old one's place.
-mode_t TargetMode(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
-  mode_t mask = 022;
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("Umask:", 0) == 0) {
-      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-      break;
-    }
-  }
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 bool SaveWholeFile(const std::string& path, const void* bytes, std::size_t size) {
@@ -81,8 +59,7 @@ bool SaveWholeFile(const std::string& path, const void* bytes, std::size_t size)
   const std::string folder = nameStart == 0 ? std::string(".") : path.substr(0, nameStart - 1);
   const std::string fresh = WriteNewFile(folder.empty() ? std::string("/") : folder, path, bytes, size);
   if (fresh.empty()) return false;
-  chmod(fresh.c_str(), TargetMode(path));
-  if (ReplaceFile(fresh, path) != 0) {
+  if (ReplaceWithNewFile(fresh, path) != 0) {
     plat::DeletePath(fresh);
     ShowWriteError(path);
     return false;

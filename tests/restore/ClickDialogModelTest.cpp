@@ -216,6 +216,10 @@ TEST(ClickRunPlan, ReTouchCandidatesAreClampedAtBothEnds) {
   const ReTouchCandidates none = MakeReTouchCandidates(10000, 0, 500, 4, -1, -1, -1, -1);
   EXPECT_FALSE(none.Exists(kRangeBlock));
   EXPECT_FALSE(none.Exists(kRangeAuto));
+  // A detection window that was never edited holds the empty block (0x7FFFFFFF, -1): no Auto,
+  // not the whole file.
+  const ReTouchCandidates unedited = MakeReTouchCandidates(10000, 0, 500, 4, -1, -1, 0x7FFFFFFF, -1);
+  EXPECT_FALSE(unedited.Exists(kRangeAuto));
   const ReTouchCandidates end = MakeReTouchCandidates(10000, 0, 500, 4, 9990, 9999, 9995, 9999);
   EXPECT_EQ(end.last[kRangeBlock], 10000);
   EXPECT_EQ(end.last[kRangeAuto], 10000);

@@ -10,6 +10,7 @@
 #include "restore/DeClickEngine.h"
 #include "restore/DeClickStereoEngine.h"
 #include "restore/ReTouchEngine.h"
+#include "restore/ReTouchStereoEngine.h"
 #include "tests/support/TestFiles.h"
 
 using namespace click_test;
@@ -104,7 +105,9 @@ TEST_F(ClickStereoTest, StereoReTouchWithoutADetectionFileDetectsLikeTwoMonoRuns
 }
 
 // Repairing from a stereo detection file, also over a range whose channels rewind to
-// different clear spots before their marked blocks.
+// different clear spots before their marked blocks, and over ranges that end at the file's
+// end (its length, as a selection ending at the last frame gives, or its last frame): their
+// results hold the whole range, the part the loop cannot reach the source's own frames.
 TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
   std::vector<std::uint8_t> det(kFrames, 0);
   for (int i = 4000; i < 4003; ++i) det[static_cast<std::size_t>(i)] |= 2;
@@ -113,6 +116,7 @@ TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
   for (int i = 26000; i < 26030; ++i) det[static_cast<std::size_t>(i)] |= 16;  // right marked block
   for (int i = 27000; i < 27020; ++i) det[static_cast<std::size_t>(i)] |= 4 | 16;
   for (int i = 30000; i < 30004; ++i) det[static_cast<std::size_t>(i)] |= 2 | 8;
+  for (int i = 47000; i < 47030; ++i) det[static_cast<std::size_t>(i)] |= 4 | 16;  // near the end
   std::vector<std::uint8_t> detLeft(det.size()), detRight(det.size());
   for (std::size_t i = 0; i < det.size(); ++i) {
     detLeft[i] = static_cast<std::uint8_t>(det[i] & (2 | 4));
@@ -122,22 +126,56 @@ TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
   WriteDet(F("l.det"), detLeft);
   WriteDet(F("r.det"), detRight);
 
-  for (bool range : {false, true}) {
-    SCOPED_TRACE(range);
+  const struct {
+    int first, last;  // -1: the whole file
+    int frames;       // in the result
+  } cases[] = {{-1, -1, kFrames}, {21000, 32000, 11001}, {45000, kFrames, 5000}, {45000, kFrames - 1, 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
     CClickParams p = RepairParams();
     p.m_nLargeBlocks = 0;
-    if (range) {
+    if (c.first >= 0) {
       p.m_bRange = 1;
-      p.m_nFirst = 21000;
-      p.m_nLast = 32000;
+      p.m_nFirst = c.first;
+      p.m_nLast = c.last;
     }
     RunPairAndMonos<CReTouchStereoEngine, CReTouchEngine>(p);
     const Wave result = ReadWave(F("st-res.wav"));
-    ASSERT_EQ(result.frames, range ? 11001 : kFrames);
-    EXPECT_EQ(Channel(result.samples, 0), ReadWave(F("l-res.wav")).samples);
+    ASSERT_EQ(result.frames, c.frames);
+    const auto left = Channel(result.samples, 0);
+    EXPECT_EQ(left, ReadWave(F("l-res.wav")).samples);
     EXPECT_EQ(Channel(result.samples, 1), ReadWave(F("r-res.wav")).samples);
     EXPECT_EQ(ReadDet(F("st.det")), det);
+    if (c.last >= kFrames - 1) {
+      const std::size_t from = 47000 - static_cast<std::size_t>(c.first);
+      EXPECT_GT(
+          MaxDiff(left, std::vector<std::int16_t>(left_.begin() + c.first, left_.end()), from, from + 30), 0);
+      EXPECT_TRUE(std::equal(left_.end() - 2051, left_.end(), left.end() - 2051));
+    }
   }
+}
+
+// One pair runs again as a fresh one would: ReTouch's Both runs the same engine twice.
+TEST_F(ClickStereoTest, APairRunsAgainAsAFreshPairDoes) {
+  std::vector<std::uint8_t> det(kFrames, 0);
+  for (int i = 26000; i < 26030; ++i) det[static_cast<std::size_t>(i)] |= 4 | 16;
+  WriteDet(F("st.det"), det);
+  CClickParams p = RepairParams();
+  p.m_bRange = 1;
+  p.m_nFirst = 21000;
+  p.m_nLast = 32000;
+  const auto run = [&](CReTouchStereoEngine& pair, std::int16_t large, const char* result) {
+    p.m_nLargeBlocks = large;
+    EXPECT_EQ(pair.Run(&p, nullptr, F("st.wav").c_str(), F(result).c_str(), F("st.det").c_str()), kClickDone);
+    return ReadWave(F(result)).samples;
+  };
+  CReTouchStereoEngine twice;
+  const auto firstLeft = run(twice, 0, "a.wav");
+  const auto againRight = run(twice, 1, "b.wav");
+  CReTouchStereoEngine fresh;
+  const auto freshRight = run(fresh, 1, "c.wav");
+  EXPECT_EQ(firstLeft.size(), 2u * 11001u);
+  EXPECT_EQ(againRight, freshRight);
 }
 
 // Stopped during the left channel's second turn: the files are closed at once, holding the

@@ -498,6 +498,9 @@ TEST_F(BinaryWndTest, FindBitsWindowTakesItsTargetAndKeepsNInRange) {
   CFindBitsDlg* find = CFindBitsDlg::Instance();
   ASSERT_NE(find, nullptr);
   EXPECT_EQ(find->Target(), second);
+  // The whole window shows, its title too.
+  EXPECT_EQ(ui_test::ControlsCutByTheEdge(find), std::vector<std::string>());
+  EXPECT_TRUE(ui_test::TitleFits(find));
   frame->OnCommand(CBinaryWnd::kCmdFindBits);
   EXPECT_TRUE(Shown(5003));
   frame->ActivateWindow(first);

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QTimer>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "restore/NoiseDlg.h"
 #include "restore/NoisePrintDlg.h"
@@ -63,10 +66,12 @@
 #include "toolbox/NotchDlg.h"
 #include "toolbox/ScaleDlg.h"
 #include "tests/support/TestFiles.h"
+#include "ui/FileDialog.h"
 #include "ui/HelpWindow.h"
 #include "ui/BitmapBox.h"
 #include "ui/OverViewLite.h"
 #include "ui/PresetNameDlg.h"
+#include "ui/QtUserServices.h"
 #include "ui/SharedFonts.h"
 
 namespace {
@@ -436,6 +441,46 @@ int main(int argc, char** argv) {
     CSoundInfoDlg rootDialog(rootInfo, frame.get());
     rootDialog.show();
     ok = Save(&rootDialog, folder, "sound_info_root_dialog") && ok;
+    // The rest of what the Soundtree command shows: its Open dialog, the Info form of a root
+    // and of a derived node, and its messages.
+    {
+      CFileDialog open(CFileDialog::Kind::Open, frame.get(), QString::fromStdString(plat::LoadString(5095)),
+                       "sfm", dir.Path(), {kSoundTreeFilter}, 1, kFileButtonPlay | kFileButtonInfo);
+      open.resize(640, 420);
+      open.show();
+      ok = Save(&open, folder, "soundtree_open_dialog") && ok;
+    }
+    for (int n : {0, 2}) {
+      CSoundInfo nodeInfo;
+      nodeInfo.Load(dir.File("TONES_0" + std::to_string(n) + ".INF"));
+      nodeInfo.comments = "Transfer of the second side, stylus 65 um.";
+      CSoundInfoDlg info(nodeInfo, &treeDialog);
+      info.OnInitDialog();
+      info.show();
+      ok = Save(&info, folder, n == 0 ? "soundtree_info_root" : "soundtree_info_derived") && ok;
+    }
+    {
+      CQtUserServices boxes;
+      const struct {
+        const char* name;
+        std::string text;
+        unsigned style;
+      } messages[] = {
+          {"soundtree_delete_question", plat::FormatText(plat::LoadString(5032).c_str(), node(3).c_str()),
+           plat::MB_YESNO | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2},
+          {"soundtree_root_not_empty", plat::LoadString(5005), plat::MB_OK | plat::MB_ICONSTOP},
+          {"soundtree_file_deleted", plat::LoadString(5094), plat::MB_OK | plat::MB_ICONSTOP},
+      };
+      for (const auto& m : messages) {
+        QTimer::singleShot(0, [&ok, &folder, name = m.name] {
+          if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ok = Save(shown, folder, name) && ok;
+            shown->done(0);
+          }
+        });
+        boxes.MessageBox(m.text, m.style);
+      }
+    }
     frame->ActivateWindow(wave);
     CInfoDlg eye(*frame, frame.get());
     eye.OnInitDialog();

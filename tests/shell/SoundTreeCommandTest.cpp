@@ -385,6 +385,40 @@ TEST_F(SoundTreeCommandTest, F9ShowsTheTreeAndEveryButtonWorksOnTheSelectedLine)
   EXPECT_TRUE(guard->stray.empty());
 }
 
+// The soundtree dialog and every form it opens (Info on a root and on a derived node, the
+// first question of Delete) show all their controls and their whole title.
+TEST_F(SoundTreeCommandTest, EveryFormOfTheSoundtreeShowsAllOfItself) {
+  MakeTree({0});
+  std::vector<std::string> checked;
+  const auto check = [&checked](QWidget* form) {
+    checked.push_back(form->windowTitle().toStdString());
+    EXPECT_EQ(ui_test::ControlsCutByTheEdge(form), std::vector<std::string>()) << checked.back();
+    EXPECT_TRUE(ui_test::TitleFits(form)) << checked.back();
+  };
+  RunSoundTreeCommand("SONG__.SFM", [&](CSoundTreeDlg& dialog) {
+    check(&dialog);
+    for (int node : {0, 1}) {
+      Select(dialog, node);
+      PressWithNested(dialog, CSoundTreeDlg::kInfoId, [&](QWidget* modal) {
+        auto* info = dynamic_cast<CSoundInfoDlg*>(modal);
+        if (!info) return false;
+        check(info);
+        info->OnCommand(IDCANCEL);
+        return true;
+      });
+    }
+    PressWithNested(dialog, CSoundTreeDlg::kDeleteId, [&](QWidget* modal) {
+      auto* first = qobject_cast<CDeleteTreeFileDlg*>(modal);
+      if (!first) return false;
+      check(first);
+      first->OnCommand(IDCANCEL);
+      return true;
+    });
+  });
+  EXPECT_EQ(checked.size(), 4u);
+  EXPECT_TRUE(Exists(Node(1)));
+}
+
 TEST_F(SoundTreeCommandTest, TheTitleBarCloseShowsTheSameTreeAtTheNextF9WithoutAsking) {
   MakeTree({0});
   RunSoundTreeCommand("SONG__.SFM", [](CSoundTreeDlg& dialog) { dialog.close(); });

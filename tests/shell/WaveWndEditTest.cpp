@@ -4,6 +4,7 @@
 // playback mixes in; the Go to parser and the Set/Remove Frame layout.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -273,6 +274,26 @@ TEST_F(WaveEditTest, SaveAsContinuesOnTheCopyAndClosesAWindowOnTheTarget) {
   EXPECT_EQ(wa->GetPathName(), b);
   EXPECT_EQ(ReadSamples(b), Ramp(20));
   EXPECT_TRUE(user.Messages().empty());
+}
+
+// Save as gives the copy what other programs give a file they write: 0666 less the umask
+// for a new file, the replaced file's permissions for one that replaces it.
+TEST_F(WaveEditTest, SaveAsGivesTheCopyTheModeOtherProgramsGive) {
+  const testing_support::UmaskScope mask(027);
+  const std::string a = Write("a.wav", Ramp(20));
+  const std::string shared = Write("shared.wav", Ramp(5, 500));
+  ASSERT_EQ(chmod(shared.c_str(), 0604), 0);
+  CWaveWnd* wa = Open(a);
+  ASSERT_NE(wa, nullptr);
+  shell_test::AnswerFileDialog(dir.Path(), "new.wav");
+  Run(kSaveAs);
+  EXPECT_EQ(wa->GetPathName(), dir.File("new.wav"));
+  EXPECT_EQ(testing_support::FileMode(dir.File("new.wav")), 0640u);
+  // Over a file the user shared (the copy Save as makes after "Overwrite?").
+  EXPECT_TRUE(wa->SwitchToCopy(shared));
+  EXPECT_EQ(wa->GetPathName(), shared);
+  EXPECT_EQ(ReadSamples(shared), Ramp(20));
+  EXPECT_EQ(testing_support::FileMode(shared), 0604u);
 }
 
 TEST_F(WaveEditTest, AFailedCopyChangesNothing) {

@@ -3,6 +3,7 @@
 // an existing tree, a rename or copy that fails, and File info (130) with Register.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -199,6 +200,25 @@ TEST_F(RegisterTest, RegisterWithCopyAndAChosenNameKeepsTheOriginal) {
   EXPECT_EQ(wave->GetPathName(), dir.File("song__00.WAV"));
   EXPECT_TRUE(wave->IsRegistered());
   EXPECT_EQ(MessageIds(), std::vector<unsigned>({5155, 5335}));
+}
+
+// The copy registration makes, its info file and the soundtree file are made as other
+// programs make files: 0666 less the umask; the original keeps its own permissions.
+TEST_F(RegisterTest, RegisterWithCopyGivesTheNewFilesTheUsualMode) {
+  const testing_support::UmaskScope mask(027);
+  const std::string path = Write("take.wav");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  user.ScriptAnswers({plat::IDNO});  // keep the proposed name
+  Press(kCopy);
+  Press(plat::IDCANCEL);  // the info record's dialog
+  frame->OnCommand(kRegister);
+  const std::string root = dir.File("take__00.WAV");
+  ASSERT_EQ(wave->GetPathName(), root);
+  for (const std::string& made : {root, dir.File("take__00.INF"), GetSoundTreePath(root)})
+    EXPECT_EQ(testing_support::FileMode(made), 0640u) << made;
+  EXPECT_EQ(testing_support::FileMode(path), 0600u);
 }
 
 TEST_F(RegisterTest, RegistrationThatCannotCompleteLeavesEveryFileAsItWas) {

@@ -3,6 +3,7 @@
 // and recorded message boxes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QBackingStore>
@@ -86,15 +87,22 @@ class WaveWndRestoreTest : public ::testing::Test {
     plat::InstallAudioSystem(nullptr);
   }
 
-  std::string WriteSource(const std::string& path) {
-    testing_support::WriteFileBytes(
-        path,
-        testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(ClickedStereo())).Build());
+  // The clicked tones, stereo, or their left channel alone with channels 1.
+  std::string WriteSource(const std::string& path, int channels = 2) {
+    std::vector<std::int16_t> samples = ClickedStereo();
+    if (channels == 1) {
+      for (std::size_t i = 0; i < samples.size() / 2; ++i) samples[i] = samples[2 * i];
+      samples.resize(samples.size() / 2);
+    }
+    testing_support::WriteFileBytes(path, testing_support::WavBuilder()
+                                              .Format(channels, 16, kRate)
+                                              .Data(testing_support::Samples16(samples))
+                                              .Build());
     return path;
   }
   // The source as node 0 of a soundtree.
-  std::string RegisteredSource() {
-    const std::string path = WriteSource(Node(dir, 0));
+  std::string RegisteredSource(int channels = 2) {
+    const std::string path = WriteSource(Node(dir, 0), channels);
     CSoundTree tree;
     EXPECT_EQ(tree.Open(path), 0);
     CSoundInfo info;
@@ -231,6 +239,29 @@ TEST_F(WaveWndRestoreTest, FailedRunKeepsTheOldResultAndRegistersNothing) {
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
   EXPECT_EQ(InfoOf(result).Encode(), infoBefore);
   EXPECT_TRUE(FileExists(ReplaceFileNameExt(result, "DET")));
+}
+
+// A whole run's result and detection file, written beside and renamed into place, get the
+// mode other programs give: 0666 less the umask when new, the old file's own when replaced.
+TEST_F(WaveWndRestoreTest, WholeRunResultsGetTheUsualModeOrKeepTheReplacedOnes) {
+  const testing_support::UmaskScope mask(027);
+  const std::string source = RegisteredSource();
+  ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
+  const std::string result = Node(dir, 1);
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  for (unsigned mode : {0640u, 0604u}) {
+    SCOPED_TRACE(mode);
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
+    Run(40048);
+    EXPECT_EQ(testing_support::FileMode(result), mode);
+    EXPECT_EQ(testing_support::FileMode(det), mode);
+    // The user shares the results; the next run keeps them shared.
+    ASSERT_EQ(chmod(result.c_str(), 0604), 0);
+    ASSERT_EQ(chmod(det.c_str(), 0604), 0);
+  }
 }
 
 // A whole run whose new result cannot take the old result's name says which file was left
@@ -665,6 +696,83 @@ TEST_F(ReTouchTest, BitsPaintedAfterReEditAreUsedByTheNextReTouchAndRejectUndoes
   resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
   QCoreApplication::processEvents();
   EXPECT_EQ(Frames(testing_support::ReadFileBytes(result), kFirst - 10, 60), Frames(before, kFirst - 10, 60));
+// ReTouch of a part of the file that ends at its last frame, as the range reaches it: the
+// default range (Auto) of a detection window that was not edited, the Auto range of a block
+// marked near the end, a selection ending at the last frame, and the visible part of a window
+// scrolled to the end; mono and stereo. Each run ends well and opens the compare panel on
+// the whole range, the marked block is filled (the last 2,051 frames, which the engine never
+// reaches, keep the source's own values), and Reject gives the result back as it was.
+struct RangeAtEndCase {
+  const char* name;
+  int channels;
+  bool mark;          // bits 2 and 4 set near the end in the detection window
+  bool select;        // the source selects from before the marked block to the last frame
+  unsigned expected;  // the range the dialog opens with
+};
+
+class ReTouchRangeAtEndTest : public WaveWndRestoreTest,
+                              public ::testing::WithParamInterface<RangeAtEndCase> {
+ protected:
+  static constexpr std::int64_t kMarked = kFrames - 2100;  // the marked block, 40 frames
+};
+
+TEST_P(ReTouchRangeAtEndTest, RunsToTheLastFrameAndOpensThePanel) {
+  const RangeAtEndCase& c = GetParam();
+  const std::string source = RegisteredSource(c.channels);
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  const std::string result = Node(dir, 1);
+  auto* resultWnd = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(result));
+  auto* detWnd = dynamic_cast<CBinaryWnd*>(frame->FindWindowByPath(ReplaceFileNameExt(result, "DET")));
+  ASSERT_NE(resultWnd, nullptr);
+  ASSERT_NE(detWnd, nullptr);
+  if (c.mark) {
+    for (int bit : detWnd->GetVisibleList()) detWnd->SetActiveBit(bit, bit == 2 || bit == 4);
+    ASSERT_TRUE(detWnd->ModifyBits(1, kMarked, kMarked + 40));
+  }
+  // 256 frames a column: Auto (the block and ten columns either side) reaches the end too.
+  wave->SetResolution(256);
+  wave->SetDisplayStart(kFrames, 0);  // as far as it goes: the last frame is in view
+  if (c.select) wave->SelectRange(kMarked - 100, kFrames - 1);
+  frame->ActivateWindow(wave);
+  const auto before = testing_support::ReadFileBytes(result);
+  const auto sourceBytes = testing_support::ReadFileBytes(source);
+  user.Clear();
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});  // alarms trimmed, if the scan says so
+  bool autoOffered = false;
+  AnswerDeClick([&](CDeClickDlg& d) {
+    EXPECT_TRUE(d.IsChecked(c.expected));
+    autoOffered = d.GetDlgItem(CDeClickDlg::kRangeAutoId)->isEnabled();
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+
+  EXPECT_EQ(autoOffered, c.mark);
+  for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("Error"), std::string::npos) << m.text;
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  // A marked block is filled both ways (Both): four alternatives; without one, three.
+  EXPECT_EQ(resultWnd->AlternativeCount(), c.mark ? 4 : 3);
+  EXPECT_GE(resultWnd->CompareFirst() + resultWnd->CompareLength(), kFrames - 2);
+  const auto shown = testing_support::ReadFileBytes(result);
+  ASSERT_EQ(shown.size(), before.size());
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(c.channels);
+  const auto frames = [frameBytes](const std::vector<std::uint8_t>& file, std::int64_t first,
+                                   std::int64_t count) {
+    const auto at =
+        file.begin() + 44 + static_cast<std::ptrdiff_t>(first * static_cast<std::int64_t>(frameBytes));
+    return std::vector<std::uint8_t>(
+        at, at + static_cast<std::ptrdiff_t>(count * static_cast<std::int64_t>(frameBytes)));
+  };
+  if (c.mark) {
+    EXPECT_NE(frames(shown, kMarked, 40), frames(before, kMarked, 40));
+  }
+  const std::int64_t tail = kFrames - 2051;
+  EXPECT_EQ(frames(shown, tail, 2000), frames(sourceBytes, tail, 2000));
 
   resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
   QCoreApplication::processEvents();
@@ -720,6 +828,18 @@ TEST_F(ReTouchTest, AnEditThatReplacesTheUndoCopyEndsReEdit) {
   ASSERT_TRUE(detWnd->ModifyBits(1, kFirst + 5000, kFirst + 5010));
   EXPECT_FALSE(resultWnd->IsReEditing());
 }
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, ReTouchRangeAtEndTest,
+    ::testing::Values(RangeAtEndCase{"NoBlockMono", 1, false, false, CDeClickDlg::kRangeWindowId},
+                      RangeAtEndCase{"NoBlockStereo", 2, false, false, CDeClickDlg::kRangeWindowId},
+                      RangeAtEndCase{"AutoMono", 1, true, false, CDeClickDlg::kRangeAutoId},
+                      RangeAtEndCase{"AutoStereo", 2, true, false, CDeClickDlg::kRangeAutoId},
+                      RangeAtEndCase{"BlockMono", 1, true, true, CDeClickDlg::kRangeBlockId},
+                      RangeAtEndCase{"BlockStereo", 2, true, true, CDeClickDlg::kRangeBlockId}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ReTouchTest, ClosingTheDetectionWindowEndsTheComparison) {
   user.ScriptAnswers({plat::IDOK, plat::IDOK});

@@ -4,6 +4,7 @@
 // answers to the boxes and dialogs.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -436,6 +437,30 @@ TEST_F(WaveWndToolboxTest, DuplicateCopiesAndKeepsAnExistingFileWhenTheCopyFails
   EXPECT_EQ(Read(old), tone);
   EXPECT_TRUE(plat::PathExists(dir.File("copy.DET")));
   EXPECT_NE(frame->FindWindowByPath(old), nullptr);
+}
+
+// The copy Duplicate makes beside its target takes the mode other programs give: 0666 less
+// the umask for a new file, the replaced file's own for one it replaces.
+TEST_F(WaveWndToolboxTest, DuplicateGivesItsCopyTheUsualMode) {
+  const testing_support::UmaskScope mask(027);
+  const std::string src = Write("s.wav", Tone(2000));
+  ASSERT_EQ(chmod(src.c_str(), 0600), 0);
+  const std::string copy = dir.File("copy.wav");
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  // A new copy, then the same again over it (the copy is the destination now) after the
+  // user shared it.
+  for (const unsigned mode : {0640u, 0604u}) {
+    SCOPED_TRACE(mode);
+    frame->SetSource(wave);
+    AnswerFileDialog(dir.Path(), "copy.wav", true);
+    user.ScriptAnswers({plat::IDNO});  // no detection file
+    frame->OnCommand(40056);
+    EXPECT_EQ(testing_support::ReadFileBytes(copy), testing_support::ReadFileBytes(src));
+    EXPECT_EQ(testing_support::FileMode(copy), mode);
+    ASSERT_EQ(chmod(copy.c_str(), 0604), 0);
+  }
+  EXPECT_EQ(Texts().size(), 2u);  // the two questions of the detection file
 }
 
 TEST_F(WaveWndToolboxTest, DuplicateOfARegisteredSourceBecomesItsNextNode) {

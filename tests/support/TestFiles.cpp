@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -124,6 +125,17 @@ FieldBytes& FieldBytes::Raw(const Bytes& b) {
 FieldBytes& FieldBytes::Put(std::uint32_t v, int n) {
   for (int i = 0; i < n; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   return *this;
+}
+
+UmaskScope::UmaskScope(unsigned mask) : saved_(umask(static_cast<mode_t>(mask))) {}
+
+UmaskScope::~UmaskScope() {
+  umask(static_cast<mode_t>(saved_));
+}
+
+unsigned FileMode(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t limit) {

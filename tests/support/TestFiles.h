@@ -83,6 +83,21 @@ class FileSizeLimit {
   void (*previousHandler_)(int) = nullptr;
 };
 
+// Sets the process's umask for a test and puts the old one back when it dies.
+class UmaskScope {
+ public:
+  explicit UmaskScope(unsigned mask);
+  ~UmaskScope();
+  UmaskScope(const UmaskScope&) = delete;
+  UmaskScope& operator=(const UmaskScope&) = delete;
+
+ private:
+  unsigned saved_ = 0;
+};
+
+// The permission bits of a file; 0 when it does not exist.
+unsigned FileMode(const std::string& path);
+
 // Runs save with this process limited to files of limit bytes, as on a full disk, and
 // checks that it answers false, says "Disk full." once, and leaves the file at path and
 // the other files of its folder as they were.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -88,6 +89,28 @@ QImage Render(QWidget* widget) {
   image.fill(Qt::transparent);
   widget->render(&image);
   return image;
+}
+
+std::vector<std::string> ControlsCutByTheEdge(const QWidget* window) {
+  std::vector<std::string> cut;
+  for (const QWidget* control : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (control->isWindow() || !control->isVisibleTo(window) || window->rect().contains(control->geometry()))
+      continue;
+    const QVariant id = control->property("controlId");
+    const QVariant text = control->property("text");
+    cut.push_back(id.isValid()     ? "control " + id.toString().toStdString()
+                  : text.isValid() ? text.toString().toStdString()
+                                   : std::string(control->metaObject()->className()));
+  }
+  return cut;
+}
+
+bool TitleFits(const QWidget* window) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  // [pixels] the icon, three buttons and the margins of a usual title bar
+  constexpr int kDecoration = 24 + 3 * 26 + 16;
+  return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kDecoration <= window->width();
 }
 
 }  // namespace ui_test

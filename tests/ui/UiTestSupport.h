@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPoint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -28,5 +30,12 @@ void PostClick(QWidget* target, QPoint at);
 
 // The widget as painted, at one device pixel per pixel.
 QImage Render(QWidget* widget);
+
+// The controls of a window that do not lie wholly inside it (cut by its edge), each named by
+// its control id, else its text, else its class.
+std::vector<std::string> ControlsCutByTheEdge(const QWidget* window);
+// Whether the window's title fits its width in a window manager's title bar, which also
+// holds the window's icon and up to three buttons.
+bool TitleFits(const QWidget* window);
 
 }  // namespace ui_test
