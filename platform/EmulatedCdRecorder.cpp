@@ -107,7 +107,7 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
   const std::uint8_t op = r.cdb[0];
   EmulatedFaults& faults = inner_->Faults();
   const bool mine = op == 0x15 || op == 0x1A || op == 0x28 || op == 0x2A || op == 0x35 || op >= 0xE0 || op == 0x5D ||
-                    op == 0x52 || op == 0x5B || op == 0xD4 ||
+                    op == 0x52 || op == 0x5B || op == 0xD4 || op == 0xA1 ||
                     ((op == 0xB3 || op == 0xC2) && family_ == EmulatedRecorderFamily::kSubcode) || (op == 0x00 && writeFaults_.busyEnd > 0 && burn_.finished);
   if (op == 0xD8 && r.cdbLength == 12 && r.cdb[10] == 0 && Swaps()) {
     // Audio by READ CD-DA comes big-endian from these drives too.
@@ -149,6 +149,16 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
         std::memset(out, 0, 28);
         PutBe32(out + 12, static_cast<std::uint32_t>(described_ ? pointer_ : burn_.closed ? burn_.leadOut : -150));
         return Good(28);
+      }
+      if (op == 0xA1) {  // BLANK: the whole disc (0) or its TOC and PMA (1); readers find it empty
+        if (r.cdbLength != 12 || (r.cdb[1] & 0x07) > 1) return Sense(5, 0x24);
+        if (writeFaults_.writeProtected) return Sense(7, 0x27);
+        burn_ = {};
+        described_ = false;
+        pointer_ = 0;
+        writes_ = 0;
+        inner_->Disc() = EmulatedDisc{};
+        return Good(0);
       }
       if (op == 0x5B) {
         if (!burn_.finished && !testWrite_) return Sense(5, 0x2C);
@@ -233,7 +243,7 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
       }
       return SubcodeFamily(r);
     default:
-      if (op == 0x5D || op == 0x52 || op == 0x5B || op == 0xD4 || op == 0xEA) return Sense(5, 0x20);
+      if (op == 0x5D || op == 0x52 || op == 0x5B || op == 0xD4 || op == 0xEA || op == 0xA1) return Sense(5, 0x20);
       break;
   }
   switch (op) {

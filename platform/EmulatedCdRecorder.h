@@ -17,7 +17,8 @@
 //                without host lead-in or lead-out
 //   kCueSheet    page 0x05 (write type, test write, multisession), SEND CUE SHEET (0x5D), READ
 //                TRACK INFORMATION (0x52), WRITE(10) at the next writable address, CLOSE
-//                TRACK/SESSION (0x5B); the drive scrambles data and makes lead-in and lead-out
+//                TRACK/SESSION (0x5B), BLANK (0xA1: entire disc or TOC and PMA, either way
+//                empty afterwards); the drive scrambles data and makes lead-in and lead-out
 //   kDiscAtOnce  WRITE DAO (0xE6 table), track query 0xE9, SET TRACK 0xE2, page 0x23 (test
 //                write), close 0xE3, audio by the 12-byte 0xD4
 //   kWriteToc    WRITE TOC (0xEA), WRITE TRACK (0xE6 without a track) to start, SET TRACK (0xE6
@@ -31,7 +32,7 @@
 //                (position) and 0xE4 (sequential reads, data scrambled)
 //   kMp6200      the cue-sheet drive that takes session commands: READ_SESSION, WRITE SESSION,
 //                host-written lead-in and lead-out, page 0x05, READ TRACK INFORMATION, CLOSE
-//                TRACK/SESSION
+//                TRACK/SESSION, BLANK
 //   kWriteTrack  track at once: page 0x22 (14 bytes) opens the next track, its byte 12 the
 //                pre-gap in seconds the drive counts from the track's first sector; WRITE
 //                TRACK (0xE6, count in bytes 6-8) records without an address at the drive's
