@@ -194,6 +194,21 @@ TEST_F(CdCommandTest, InsideWriteToCdOnlyTheProgressWindowsAbortAndEscAreLive) {
   EXPECT_EQ(RegisteredDeviceCount(), 0);
 }
 
+TEST_F(CdCommandTest, APlaylistLongerThanACdIsRefusedWithItsMessage) {
+  // 81 minutes of CD audio in one (sparse) file: refused before the bus is touched.
+  auto& emu = AddRecorder();
+  const std::int64_t bytes = std::int64_t(81) * 60 * 176400;
+  const std::string path = dir.File("long.wav");
+  testing_support::WriteFileBytes(path, testing_support::WavBuilder().Format(2, 16, 44100).Data({}, bytes).Build());
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(44 + bytes));
+  frame.Document().AddFile(path, "long");
+  ASSERT_EQ(frame.Document().GetCount(), 1);
+  frame.OnCommand(ID_WRITE_CD);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "The playlist does not fit on a CD (99 tracks and 80 minutes at most).");
+  EXPECT_TRUE(emu.Log().empty());
+}
+
 // ---- Convert, then write ----------------------------------------------------------------------
 
 // frames of a tone at rate: per channel its frequency [Hz]; 8-bit samples are unsigned.
