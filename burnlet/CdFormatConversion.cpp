@@ -3,10 +3,15 @@
 #include <string>
 
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
 #include "storage/WaveFile.h"
 #include "toolbox/CdFormat.h"
 #include "toolbox/ChannelConvert.h"
+
+namespace {
+constexpr unsigned kMsgNoFreeName = 7604;  // "No free name for the converted copy of %s in %s."
+}  // namespace
 
 bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& folder, std::string* output) {
   CWaveFile in;
@@ -23,7 +28,7 @@ bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& fo
   std::string target = folder + name;
   for (int n = 2; plat::PathExists(target) && n < 10000; ++n) target = folder + stem + " (" + std::to_string(n) + ")" + extension;
   if (plat::PathExists(target)) {
-    ShowError("No free name for the converted copy of " + name + " in " + folder + ".");
+    ShowError(plat::FormatText(plat::LoadString(kMsgNoFreeName).c_str(), name.c_str(), folder.c_str()));
     return false;
   }
   CWaveFile out;

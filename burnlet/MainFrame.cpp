@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include "storage/MessageBoxes.h"
 #include "ui/Cp1252.h"
 #include "ui/FileDialog.h"
+#include "ui/ProgressDlg.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -228,7 +230,7 @@ void CMainFrame::UpdateTitle() {
 }
 
 void CMainFrame::OnCommand(unsigned id) {
-  if (!IsCommandEnabled(id)) return;
+  if (!IsCommandEnabled(id) || cdCommandRunning_) return;
   if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + CRecentFileList::kSize) {
     OnOpenRecentFile(static_cast<int>(id - ID_FILE_MRU_FILE1));
     return;
@@ -332,6 +334,30 @@ void CMainFrame::OnPlayModes() {
   legend.DoModal();
 }
 
-void CMainFrame::OnReadTrack() { RunReadTrackCommand(this); }
+void CMainFrame::RunCdCommand(const std::function<void()>& command) {
+  if (cdCommandRunning_) return;
+  cdCommandRunning_ = true;
+  {
+    // The library's waits keep the windows painted without letting the user's input in.
+    CWaitPumpScope pump(PumpWithProgressGate);
+    command();
+  }
+  cdCommandRunning_ = false;
+}
 
-void CMainFrame::OnWriteCd() { RunWriteCdCommand(this, doc_); }
+void CMainFrame::OnReadTrack() {
+  RunCdCommand([this] { RunReadTrackCommand(this); });
+}
+
+void CMainFrame::OnWriteCd() {
+  RunCdCommand([this] { RunWriteCdCommand(this, doc_); });
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // A CD command uses the devices and the playlist until it returns.
+  if (cdCommandRunning_) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}

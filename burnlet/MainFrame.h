@@ -3,8 +3,9 @@
 // (New, Open, Save, Write to CD; Help pushed to the right), the status bar with the command
 // prompts, and the one playlist view over the one document. Every command id of the menus,
 // keys and buttons reaches OnCommand, which runs the document and application commands
-// itself; commands that do not exist yet (Write to CD, Read track) are disabled. Made by
-// CBurnletApp; user-interface thread only.
+// itself. While a CD command (Write to CD, Read track) runs, no other command and no close
+// request is taken, and the waits inside it let no input in but its progress window's.
+// Made by CBurnletApp; user-interface thread only.
 
 #include <QMainWindow>
 #include <functional>
@@ -89,6 +90,11 @@ class CMainFrame : public QMainWindow {
   void OnReadTrack();
   // List > Write to CD: the playlist as an audio disc on a recorder of the installed bus.
   void OnWriteCd();
+  // True while Read track or Write to CD runs.
+  bool CdCommandRunning() const { return cdCommandRunning_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenus();
@@ -99,6 +105,8 @@ class CMainFrame : public QMainWindow {
   bool OpenDocument(const std::string& path);
   bool SaveDocument(const std::string& path);
   bool ChooseFile(bool save, std::string* path);
+  // Runs a CD command once at a time, with the gated pump in the library's waits.
+  void RunCdCommand(const std::function<void()>& command);
 
   CBurnletDoc doc_;
   CBurnletView* view_ = nullptr;
@@ -110,4 +118,5 @@ class CMainFrame : public QMainWindow {
   std::string settingsFolder_;
   CRecentFileList recent_;
   DocumentStrings strings_;
+  bool cdCommandRunning_ = false;
 };

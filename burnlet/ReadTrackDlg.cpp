@@ -9,6 +9,7 @@
 #include "platform/StringTable.h"
 #include "ui/Cp1252.h"
 #include "ui/FileDialog.h"
+#include "ui/ProgressDlg.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class QtTrackReaderUi : public ITrackReaderUi {
   void ShowReadingList(bool show) override {
     if (show) {
       window_ = std::make_unique<CReadingTrackListWnd>(mainWindow_);
-      plat::UserServices().PumpEvents(100);
+      PumpWithProgressGate();  // shows the window; no input reaches the program meanwhile
     } else if (window_) {
       window_->hide();
     }
@@ -173,6 +174,8 @@ CReadingTrackListWnd::CReadingTrackListWnd(QWidget* parent) {
 }
 
 ReadTrackResult RunReadTrackCommand(QWidget* mainWindow) {
+  // The library's waits keep the windows painted without letting the user's input in.
+  CWaitPumpScope pump(PumpWithProgressGate);
   QtTrackReaderUi ui(mainWindow);
   return RunReadTrack(ui);
 }

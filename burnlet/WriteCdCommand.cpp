@@ -24,6 +24,7 @@ constexpr unsigned kMsgNotCdFormat = 5093;
 constexpr unsigned kMsgTooShort = 5094;
 constexpr unsigned kMsgTooManyTracks = 5095;
 constexpr unsigned kMsgNoRecorder = 7600;
+constexpr unsigned kMsgDoesNotFit = 7603;
 
 bool IsCdFormat(const WAVEFILEHEADER& h) {
   return h.formatTag == 1 && h.channels == 2 && h.sampleRate == 44100 && h.bitsPerSample == 16;
@@ -141,7 +142,7 @@ WriteCdResult RunWriteCdCommand(QWidget* mainWindow, const CBurnletDoc& doc) {
   }
   auto layout = std::make_unique<WRITELAYOUT>();
   if (BuildAudioWriteLayout(sources, layout.get()) != 1) {
-    ShowError("The playlist does not fit on a CD (99 tracks and 80 minutes at most).");
+    ShowErrorId(kMsgDoesNotFit);
     return WriteCdResult::kRefused;
   }
   const auto blocks = static_cast<std::uint32_t>(layout->disc.leadOut + 150);

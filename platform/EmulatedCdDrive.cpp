@@ -137,14 +137,15 @@ ScsiReply EmulatedCdDrive::Good(std::uint32_t transferred) const {
   return reply;
 }
 
-ScsiReply EmulatedCdDrive::Sense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) const {
+ScsiReply EmulatedSenseReply(EmulatedSenseFormat format, std::uint8_t key, std::uint8_t asc, std::uint8_t ascq,
+                             bool endOfMedium) {
   ScsiReply reply;
   reply.status = kScsiError;
   reply.targetStatus = kTargetCheckCondition;
-  switch (faults_.senseFormat) {
+  switch (format) {
     case EmulatedSenseFormat::kFixed:
       reply.sense[0] = 0x70;
-      reply.sense[2] = key;
+      reply.sense[2] = static_cast<std::uint8_t>(key | (endOfMedium ? 0x40 : 0));
       reply.sense[7] = 10;
       reply.sense[12] = asc;
       reply.sense[13] = ascq;
@@ -156,6 +157,13 @@ ScsiReply EmulatedCdDrive::Sense(std::uint8_t key, std::uint8_t asc, std::uint8_
       reply.sense[2] = asc;
       reply.sense[3] = ascq;
       reply.senseLength = 8;
+      if (endOfMedium) {  // stream commands descriptor: type 4, length 2, end of medium in byte 3
+        reply.sense[7] = 4;
+        reply.sense[8] = 0x04;
+        reply.sense[9] = 2;
+        reply.sense[11] = 0x40;
+        reply.senseLength = 12;
+      }
       break;
     case EmulatedSenseFormat::kTooShort:
       reply.sense[0] = 0x70;
@@ -163,6 +171,10 @@ ScsiReply EmulatedCdDrive::Sense(std::uint8_t key, std::uint8_t asc, std::uint8_
       break;
   }
   return reply;
+}
+
+ScsiReply EmulatedCdDrive::Sense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) const {
+  return EmulatedSenseReply(faults_.senseFormat, key, asc, ascq);
 }
 
 ScsiReply EmulatedCdDrive::Handle(const ScsiRequest& request) {

@@ -53,6 +53,11 @@ EmulatedSectorFn EmulatedToneSectors(double frequency, double amplitude = 12000.
 enum class EmulatedFamily { kGeneric, kPx, kCdu, kDrm, kXm, kDrive, kCr, kChanger, kDisk };
 enum class EmulatedSenseFormat { kFixed, kDescriptor, kTooShort };
 
+// A check-condition reply with sense data in a format; endOfMedium sets the fixed format's
+// bit or adds a stream commands descriptor carrying it.
+ScsiReply EmulatedSenseReply(EmulatedSenseFormat format, std::uint8_t key, std::uint8_t asc, std::uint8_t ascq = 0,
+                             bool endOfMedium = false);
+
 struct EmulatedFaults {
   int readErrorLba = -1;   // sector reads covering this LBA fail with a medium error
   int readErrors = 0;      // that many times; -1: always

@@ -83,17 +83,8 @@ ScsiReply EmulatedCdRecorder::Good(std::uint32_t transferred) {
   return reply;
 }
 
-ScsiReply EmulatedCdRecorder::Sense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) const {
-  ScsiReply reply;
-  reply.status = kScsiError;
-  reply.targetStatus = kTargetCheckCondition;
-  reply.sense[0] = 0x70;
-  reply.sense[2] = key;
-  reply.sense[7] = 10;
-  reply.sense[12] = asc;
-  reply.sense[13] = ascq;
-  reply.senseLength = 18;
-  return reply;
+ScsiReply EmulatedCdRecorder::Sense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq, bool endOfMedium) const {
+  return EmulatedSenseReply(inner_->Faults().senseFormat, key, asc, ascq, endOfMedium);
 }
 
 ScsiReply EmulatedCdRecorder::Handle(const ScsiRequest& request) {
@@ -116,7 +107,7 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
   const std::uint8_t op = r.cdb[0];
   EmulatedFaults& faults = inner_->Faults();
   const bool mine = op == 0x15 || op == 0x1A || op == 0x28 || op == 0x2A || op == 0x35 || op >= 0xE0 || op == 0x5D ||
-                    op == 0x52 || op == 0x5B || op == 0xD4 ||
+                    op == 0x52 || op == 0x5B || op == 0xD4 || op == 0xA1 ||
                     ((op == 0xB3 || op == 0xC2) && family_ == EmulatedRecorderFamily::kSubcode) || (op == 0x00 && writeFaults_.busyEnd > 0 && burn_.finished);
   if (op == 0xD8 && r.cdbLength == 12 && r.cdb[10] == 0 && Swaps()) {
     // Audio by READ CD-DA comes big-endian from these drives too.
@@ -138,6 +129,15 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
     return Sense(6, 0x29);
   }
   if (faults.mediumAbsent) return Sense(2, 0x3A);
+  const bool sectorWrite = op == 0x2A || (op == 0xE1 && family_ == EmulatedRecorderFamily::kWriteStart) ||
+                           (op == 0xE6 && family_ == EmulatedRecorderFamily::kWriteTrack);
+  if (sectorWrite && writeFaults_.failWithoutSense) {
+    writeFaults_.failWithoutSense = false;
+    ScsiReply reply;  // the request timed out: no status from the drive, no sense
+    reply.status = kScsiError;
+    reply.hostStatus = kHostTimeout;
+    return reply;
+  }
   const bool raw = family_ != EmulatedRecorderFamily::kSession;
   switch (family_) {
     case EmulatedRecorderFamily::kCueSheet:
@@ -149,6 +149,16 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
         std::memset(out, 0, 28);
         PutBe32(out + 12, static_cast<std::uint32_t>(described_ ? pointer_ : burn_.closed ? burn_.leadOut : -150));
         return Good(28);
+      }
+      if (op == 0xA1) {  // BLANK: the whole disc (0) or its TOC and PMA (1); readers find it empty
+        if (r.cdbLength != 12 || (r.cdb[1] & 0x07) > 1) return Sense(5, 0x24);
+        if (writeFaults_.writeProtected) return Sense(7, 0x27);
+        burn_ = {};
+        described_ = false;
+        pointer_ = 0;
+        writes_ = 0;
+        inner_->Disc() = EmulatedDisc{};
+        return Good(0);
       }
       if (op == 0x5B) {
         if (!burn_.finished && !testWrite_) return Sense(5, 0x2C);
@@ -233,7 +243,7 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
       }
       return SubcodeFamily(r);
     default:
-      if (op == 0x5D || op == 0x52 || op == 0x5B || op == 0xD4 || op == 0xEA) return Sense(5, 0x20);
+      if (op == 0x5D || op == 0x52 || op == 0x5B || op == 0xD4 || op == 0xEA || op == 0xA1) return Sense(5, 0x20);
       break;
   }
   switch (op) {
@@ -419,9 +429,7 @@ ScsiReply EmulatedCdRecorder::Write10(const ScsiRequest& r) {
   // sectors their disc description announced.
   if ((Swaps() && blockLength_ != kRaw) || !r.buffer || r.length != count * kRaw) return Sense(5, 0x24);
   if (pointer_ + static_cast<int>(count) > writeFaults_.endOfMediumLba) {
-    ScsiReply reply = Sense(0x0D, 0x00);
-    reply.sense[2] |= 0x40;
-    return reply;
+    return Sense(0x0D, 0x00, 0, true);
   }
   // The program area is written at its addresses; lead-in and lead-out follow the drive's own
   // count (the host sends them without an address).
@@ -641,8 +649,13 @@ ScsiReply EmulatedCdRecorder::WriteStartFamily(const ScsiRequest& r) {
       if (writeFaults_.writeProtected) return Sense(7, 0x27);
       if (!described_) return Sense(5, 0x2C);
       if (writeFaults_.underrunAfterWrites >= 0 && writes_ >= writeFaults_.underrunAfterWrites) return Sense(4, 0x21, 0x02);
+      if (writeFaults_.transientWriteErrors > 0) {
+        --writeFaults_.transientWriteErrors;
+        return Sense(3, 0x0C);
+      }
       const std::uint32_t bytes = Be24(r.cdb + 1);
       if (!r.buffer || bytes != r.length || bytes % kRaw) return Sense(5, 0x24);
+      if (pointer_ + static_cast<int>(bytes / kRaw) > writeFaults_.endOfMediumLba) return Sense(0x0D, 0x00, 0, true);
       const ScsiReply stored = StoreSequential(static_cast<const std::uint8_t*>(r.buffer), bytes / kRaw);
       if (w900 && stored.status == kScsiCompleted && pointer_ >= burn_.leadOut) {
         // Disc at once only: the drive closes the disc after the last sector the table named.
@@ -761,14 +774,22 @@ ScsiReply EmulatedCdRecorder::SubcodeFamily(const ScsiRequest& r) {
   auto bcd = [](std::uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); };
   switch (r.cdb[0]) {
     case 0xB3:  // a region, given its Q setting next
-      regions_.emplace_back(static_cast<int>(Be32(r.cdb + 2)), static_cast<int>(Be32(r.cdb + 6)));
+      regions_.push_back({static_cast<int>(Be32(r.cdb + 2)), static_cast<int>(Be32(r.cdb + 6))});
       return Good(0);
     case 0xC2: {
       const std::uint32_t length = Be16(r.cdb + 7);
       if (!r.buffer || r.length < length) return Sense(5, 0x24);
       if (writeFaults_.writeProtected) return Sense(7, 0x27);
       const auto* p = static_cast<const std::uint8_t*>(r.buffer);
-      if (length == 4) return regions_.empty() ? Sense(5, 0x2C) : Good(4);
+      if (length == 4) {
+        if (regions_.empty()) return Sense(5, 0x2C);
+        EmulatedRegion& region = regions_.back();
+        region.pause = (p[0] & 1) != 0;
+        region.controlAdr = p[1];
+        region.track = p[2];
+        region.index = p[3];
+        return Good(4);
+      }
       if (length < 3 + 5 * 3 || (length - 3) % 5) return Sense(5, 0x26);
       // The lead-in's Q list: the tracks and the lead-out the drive writes into the TOC.
       std::vector<EmulatedTrack> tracks;
@@ -788,9 +809,12 @@ ScsiReply EmulatedCdRecorder::SubcodeFamily(const ScsiRequest& r) {
       if (tracks.empty() || leadOut <= tracks.back().start) return Sense(5, 0x26);
       // Every sector from the first pre-gap to the lead-out must lie in a marked region.
       int covered = -150;
-      for (const auto& [start, count] : regions_)
-        if (start == covered) covered += count;
+      for (const EmulatedRegion& region : regions_)
+        if (region.start == covered) covered += region.count;
       if (covered != leadOut) return Sense(5, 0x26);
+      // The pause flag marks the pre-gaps and the last two seconds before the lead-out.
+      for (const EmulatedRegion& region : regions_)
+        if (region.pause != (region.index == 0 || region.start + region.count == leadOut)) return Sense(5, 0x26);
       StartDisc(std::move(tracks), leadOut);
       pointer_ = -150;
       return Good(length);

@@ -17,7 +17,8 @@
 //                without host lead-in or lead-out
 //   kCueSheet    page 0x05 (write type, test write, multisession), SEND CUE SHEET (0x5D), READ
 //                TRACK INFORMATION (0x52), WRITE(10) at the next writable address, CLOSE
-//                TRACK/SESSION (0x5B); the drive scrambles data and makes lead-in and lead-out
+//                TRACK/SESSION (0x5B), BLANK (0xA1: entire disc or TOC and PMA, either way
+//                empty afterwards); the drive scrambles data and makes lead-in and lead-out
 //   kDiscAtOnce  WRITE DAO (0xE6 table), track query 0xE9, SET TRACK 0xE2, page 0x23 (test
 //                write), close 0xE3, audio by the 12-byte 0xD4
 //   kWriteToc    WRITE TOC (0xEA), WRITE TRACK (0xE6 without a track) to start, SET TRACK (0xE6
@@ -31,7 +32,7 @@
 //                (position) and 0xE4 (sequential reads, data scrambled)
 //   kMp6200      the cue-sheet drive that takes session commands: READ_SESSION, WRITE SESSION,
 //                host-written lead-in and lead-out, page 0x05, READ TRACK INFORMATION, CLOSE
-//                TRACK/SESSION
+//                TRACK/SESSION, BLANK
 //   kWriteTrack  track at once: page 0x22 (14 bytes) opens the next track, its byte 12 the
 //                pre-gap in seconds the drive counts from the track's first sector; WRITE
 //                TRACK (0xE6, count in bytes 6-8) records without an address at the drive's
@@ -43,7 +44,11 @@
 //                block descriptors with densities 4, 1, 0x82; pages 0x21 (test write), 0x22
 //                and 0x31; WRITE(10) at the next address, byte 9 0x80 on every write but the
 //                one that ends the disc; close 0xE3; class 21 ("CD-R50S-000") answers 0xE6
-//                with the next writable address less 150
+//                with the next writable address less 150. A disc description is refused
+//                unless the pause flag is set on exactly the index-0 regions and the last
+//                region before the lead-out
+// Sense data comes in the format Faults().senseFormat names (fixed unless a test says).
+// WriteFaults().failWithoutSense makes the next sector write time out without sense.
 // Families other than the session ones take data sectors scrambled and audio as it is.
 // Written from the drives' behaviour; shares no code with the CD library.
 
@@ -67,6 +72,18 @@ struct EmulatedRecorderFaults {
   int endOfMediumLba = INT_MAX;  // writes reaching this LBA fail with end of medium
   int busyWrites = 0;            // write-TOC: the next writes answer "busy" (sense key 9)
   int busyEnd = 0;               // write-TOC: the next unit-ready tests after the flush answer "aborted"
+  bool failWithoutSense = false;  // the next sector write times out: no status, no sense (once)
+};
+
+// Subcode family: a range of sectors the host marked (0xB3) and the Q setting it gave it
+// (0xC2, 4 bytes: pause flag, control/ADR, track, index in BCD).
+struct EmulatedRegion {
+  int start = 0;
+  int count = 0;
+  bool pause = false;
+  std::uint8_t controlAdr = 0;
+  std::uint8_t track = 0;  // as sent: BCD, 0xAA
+  std::uint8_t index = 0;  // BCD
 };
 
 // What the recorder has burned.
@@ -91,6 +108,8 @@ class EmulatedCdRecorder : public EmulatedScsiDevice {
   EmulatedRecorderFaults& WriteFaults() { return writeFaults_; }
   EmulatedFaults& Faults() { return inner_->Faults(); }  // medium absent, unit attention, ...
   const EmulatedBurn& Burn() const { return burn_; }
+  // Subcode family: the regions marked since the last CLEAR SUBCODE.
+  const std::vector<EmulatedRegion>& Regions() const { return regions_; }
   const std::vector<EmulatedCdDrive::Command>& Log() const { return log_; }
   std::vector<EmulatedCdDrive::Command> LogOf(std::uint8_t opcode) const;
   void ClearLog() { log_.clear(); }
@@ -106,7 +125,8 @@ class EmulatedCdRecorder : public EmulatedScsiDevice {
 
  private:
   ScsiReply Dispatch(const ScsiRequest& r);
-  ScsiReply Sense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq = 0) const;
+  // In the format of Faults().senseFormat.
+  ScsiReply Sense(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq = 0, bool endOfMedium = false) const;
   static ScsiReply Good(std::uint32_t transferred);
   ScsiReply ModeSelect(const ScsiRequest& r);
   ScsiReply ModeSense(const ScsiRequest& r);
@@ -146,7 +166,7 @@ class EmulatedCdRecorder : public EmulatedScsiDevice {
   int pointer_ = 0;         // the next sector the drive records (lead-in below -150)
   int writes_ = 0;          // good write commands
   int readPos_ = 0;         // CDW-900E: the next sector its sequential reads deliver
-  std::vector<std::pair<int, int>> regions_;  // subcode: marked ranges (start, count) with a Q setting
+  std::vector<EmulatedRegion> regions_;  // subcode: marked ranges with their Q settings
   std::vector<EmulatedTrack> writing_;  // write-track: the tracks opened since the last fixation
 };
 

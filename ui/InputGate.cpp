@@ -4,6 +4,9 @@
 #include <QWindow>
 
 CInputGate::CInputGate(std::initializer_list<QWidget*> allowed, Interceptor interceptor)
+    : CInputGate(std::vector<QWidget*>(allowed), std::move(interceptor)) {}
+
+CInputGate::CInputGate(const std::vector<QWidget*>& allowed, Interceptor interceptor)
     : interceptor_(std::move(interceptor)) {
   for (QWidget* w : allowed) {
     if (w) allowed_.emplace_back(w);

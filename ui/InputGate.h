@@ -19,6 +19,7 @@ class CInputGate : public QObject {
   using Interceptor = std::function<bool(QObject* receiver, QEvent* event)>;
 
   CInputGate(std::initializer_list<QWidget*> allowed, Interceptor interceptor = {});
+  CInputGate(const std::vector<QWidget*>& allowed, Interceptor interceptor = {});
   ~CInputGate() override;
   CInputGate(const CInputGate&) = delete;
   CInputGate& operator=(const CInputGate&) = delete;

@@ -1,9 +1,12 @@
 #include "ui/ProgressDlg.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
+#include <vector>
 
 #include "ui/InputGate.h"
 #include "ui/QtUserServices.h"
@@ -97,15 +100,28 @@ int CProgressDlg::SetPercent(int percent, bool pump) {
   return abort_;
 }
 
-void CProgressDlg::Pump() {
-  CInputGate gate({this}, [this](QObject*, QEvent* event) {
+// Handles pending events with input only for the dialogs; Esc anywhere sets their abort flag.
+static void PumpGated(const std::vector<CProgressDlg*>& dialogs) {
+  std::vector<QPointer<CProgressDlg>> kept(dialogs.begin(), dialogs.end());
+  CInputGate gate(std::vector<QWidget*>(dialogs.begin(), dialogs.end()), [kept](QObject*, QEvent* event) {
     if (!IsEscapeKey(event)) return false;
     event->accept();
-    if (event->type() == QEvent::KeyPress) abort_ = 1;
+    if (event->type() == QEvent::KeyPress)
+      for (const QPointer<CProgressDlg>& dialog : kept)
+        if (dialog) dialog->SetAbort(1);
     return true;
   });
   PumpPendingEvents();
 }
+
+void PumpWithProgressGate() {
+  std::vector<CProgressDlg*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<CProgressDlg*>(w); dialog && dialog->isVisible()) shown.push_back(dialog);
+  PumpGated(shown);
+}
+
+void CProgressDlg::Pump() { PumpGated({this}); }
 
 void CProgressDlg::OnCommand(unsigned id) {
   if (id == kAbortId) {

@@ -35,6 +35,12 @@ class CProgressBarView : public QFrame {
 // it, and the given buttons.
 DialogTemplate ProgressTemplate(unsigned templateId, std::initializer_list<DialogControl> buttons);
 
+// For work that waits between its progress reports (a device that is not ready, a retry):
+// handles pending events as a progress dialog's pump does. Input goes only to the progress
+// dialogs that are shown, Esc in any window sets their abort flag, and close requests are
+// dropped, so no command of the program runs inside the work.
+void PumpWithProgressGate();
+
 class CProgressDlg : public CSkinDialog {
   Q_OBJECT
  public:

@@ -183,6 +183,35 @@ std::string RenderMsgVec(const MSGVEC& record) {
   return text;
 }
 
+SENSEFACTS ReadSenseFacts(const std::uint8_t* sense, std::size_t senseLength) {
+  SENSEFACTS facts;
+  if (!sense || senseLength < 3) return facts;
+  const std::uint8_t format = sense[0] & 0x7F;
+  if (format == 0x72 || format == 0x73) {
+    facts.key = sense[1] & 0x0F;
+    facts.code = sense[2];
+    if (senseLength >= 4) facts.qualifier = sense[3];
+    // The stream commands descriptor (type 4) carries the end-of-medium bit.
+    if (senseLength >= 8) {
+      std::size_t at = 8;
+      const std::size_t end = std::min<std::size_t>(senseLength, 8u + sense[7]);
+      while (at + 4 <= end) {
+        if (sense[at] == 0x04) facts.endOfMedium = (sense[at + 3] & 0x40) != 0;
+        at += 2u + sense[at + 1];
+      }
+    }
+  } else if (format == 0x70 || format == 0x71) {
+    facts.key = sense[2] & 0x0F;
+    facts.endOfMedium = (sense[2] & 0x40) != 0;
+    if (senseLength >= 13) facts.code = sense[12];
+    if (senseLength >= 14) facts.qualifier = sense[13];
+  } else {
+    return facts;
+  }
+  facts.valid = true;
+  return facts;
+}
+
 int MapAspiStatus(std::uint8_t aspiStatus, std::uint8_t adapterStatus, std::uint8_t targetStatus,
                   const std::uint8_t* sense, std::size_t senseLength) {
   switch (aspiStatus) {
@@ -217,27 +246,10 @@ int MapAspiStatus(std::uint8_t aspiStatus, std::uint8_t adapterStatus, std::uint
     case 0x18: return -22;
     default: return -23;
   }
-  if (!sense || senseLength < 3) return -23;
-  const std::uint8_t format = sense[0] & 0x7F;
-  int key;
-  bool endOfMedium = false;
-  if (format == 0x72 || format == 0x73) {
-    key = sense[1] & 0x0F;
-    // The stream commands descriptor (type 4) carries the end-of-medium bit.
-    if (senseLength >= 8) {
-      std::size_t at = 8;
-      const std::size_t end = std::min<std::size_t>(senseLength, 8u + sense[7]);
-      while (at + 4 <= end) {
-        if (sense[at] == 0x04) endOfMedium = (sense[at + 3] & 0x40) != 0;
-        at += 2u + sense[at + 1];
-      }
-    }
-  } else if (format == 0x70 || format == 0x71) {
-    key = sense[2] & 0x0F;
-    endOfMedium = (sense[2] & 0x40) != 0;
-  } else {
-    return -23;  // a format we cannot read is as good as no sense
-  }
+  const SENSEFACTS facts = ReadSenseFacts(sense, senseLength);
+  if (!facts.valid) return -23;  // no sense, or a format we cannot read
+  const int key = facts.key;
+  const bool endOfMedium = facts.endOfMedium;
   switch (key) {
     case 1: return 1;
     case 2: return -25;

@@ -69,6 +69,19 @@ std::string FormatErrorText(const char* format, const std::int64_t* args, int ar
 // negative, "\r\n", the inner text with its values, and "." follow.
 std::string RenderMsgVec(const MSGVEC& record);
 
+// What a sense reply says, read in the format it came in: fixed (0x70/0x71: key in byte 2,
+// end of medium its bit 6, code and qualifier in bytes 12 and 13) or descriptor (0x72/0x73:
+// key, code and qualifier in bytes 1 to 3, end of medium in a stream commands descriptor).
+// valid is false for fewer than 3 bytes or another format: there is then no sense to read.
+struct SENSEFACTS {
+  bool valid = false;
+  std::uint8_t key = 0;
+  std::uint8_t code = 0;       // additional sense code (0 when the reply stops before it)
+  std::uint8_t qualifier = 0;  // its qualifier
+  bool endOfMedium = false;
+};
+SENSEFACTS ReadSenseFacts(const std::uint8_t* sense, std::size_t senseLength);
+
 // The library code of a completed request from its three status bytes and its sense bytes
 // (senseLength of them valid; fewer than 3 is no sense). The sense key is read from fixed
 // (0x70/0x71) and descriptor (0x72/0x73) formats.

@@ -151,9 +151,11 @@ class CCdRecorder : public CCdDrive {
   // Vendor READ TRACK INFORMATION (0xE2) of the track in progress: the next writable address
   // from bytes 1-4 of its 6-byte reply.
   int ReadNextWritableAddress(int* address);
-  // The sense key and additional sense code of the last failed request.
-  std::uint8_t LastSenseKey() const { return SenseData()[2] & 0x0F; }
-  std::uint8_t LastSenseCode() const { return SenseData()[12]; }
+  // The sense key and additional sense code that the last request's reply brought, read in
+  // the format they came in; -1 when it brought no sense data, so that a failure without
+  // sense (a time-out, a lost device) never reads as key 0.
+  int LastSenseKey() const { return LastSense().valid ? LastSense().key : -1; }
+  int LastSenseCode() const { return LastSense().valid ? LastSense().code : -1; }
 
   int nextWriteAddress_ = 0;
   int trackEndAddress_ = 0;

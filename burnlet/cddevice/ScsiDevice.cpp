@@ -14,6 +14,7 @@ namespace {
 
 int g_adapterCount = 0;
 std::function<void(int)> g_sleep;
+std::function<void()> g_waitPump;
 
 void RealSleep(int ms) {
   // Short waits just sleep; long ones keep the program's windows alive.
@@ -22,7 +23,7 @@ void RealSleep(int ms) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= end) break;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(50)));
-    if (ms >= 100) plat::UserServices().PumpEvents(50);
+    if (ms >= 100) PumpDuringWait();
   }
 }
 
@@ -64,6 +65,19 @@ void SleepSeconds(int seconds) { SleepMs(seconds * 1000); }
 
 void SetSleepFunction(std::function<void(int ms)> sleep) { g_sleep = std::move(sleep); }
 
+void PumpDuringWait() {
+  if (g_waitPump)
+    g_waitPump();
+  else
+    plat::UserServices().PumpEvents(50);
+}
+
+std::function<void()> SetWaitPumpFunction(std::function<void()> pump) {
+  std::function<void()> previous = std::move(g_waitPump);
+  g_waitPump = std::move(pump);
+  return previous;
+}
+
 CScsiDevice::CScsiDevice(const DEVICEDESC& desc)
     : adapter_(desc.adapter), target_(desc.target), lun_(desc.lun), category_(desc.category), classCode_(desc.classCode) {
   std::memcpy(identification_, desc.identification, sizeof identification_);
@@ -76,6 +90,7 @@ std::string CScsiDevice::Revision() const { return Trimmed(identification_ + 24,
 int CScsiDevice::ExecScsiCommand(std::uint8_t command, std::uint8_t directionFlags, const std::uint8_t* cdb,
                                  std::uint8_t cdbLength, void* buffer, std::uint32_t bufferLength, int timeoutMs) {
   lastTransferred_ = 0;
+  senseLength_ = 0;
   if (command != 2 || !cdb || cdbLength == 0 || cdbLength > 16) return -4;
   plat::ScsiRequest request;
   request.address = {adapter_, target_, lun_};
@@ -96,10 +111,10 @@ int CScsiDevice::ExecScsiCommand(std::uint8_t command, std::uint8_t directionFla
   lastTransferred_ = std::min(reply.transferred, request.length);
   if (reply.status == plat::kScsiPending) return 0;  // no answer at all
   if (reply.status == plat::kScsiCompleted) return 1;
-  const std::size_t senseLength = std::min<std::size_t>({reply.senseLength, sizeof sense_, plat::ScsiReply::kMaxSense});
+  senseLength_ = std::min<std::size_t>(reply.senseLength, sizeof sense_);
   std::memset(sense_, 0, sizeof sense_);
-  std::memcpy(sense_, reply.sense, senseLength);
-  return MapAspiStatus(reply.status, reply.hostStatus, reply.targetStatus, sense_, senseLength);
+  std::memcpy(sense_, reply.sense, senseLength_);
+  return MapAspiStatus(reply.status, reply.hostStatus, reply.targetStatus, sense_, senseLength_);
 }
 
 int CScsiDevice::ExecReadCommand(const std::uint8_t* cdb, std::uint8_t cdbLength, void* buffer, std::uint32_t bufferLength) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "burnlet/cddevice/CdErrors.h"
 #include "platform/ScsiTransport.h"
 
 // Categories of devices and the search masks made from them (1 << category).
@@ -45,8 +46,25 @@ int HostAdapterCount();
 void SleepMs(int ms);
 void SleepSeconds(int seconds);
 // Replaces the sleep function (tests: a recording clock); null puts the real one back,
-// which pumps events through the user services every 50 ms of a long wait.
+// which pumps events through PumpDuringWait every 50 ms of a long wait.
 void SetSleepFunction(std::function<void(int ms)> sleep);
+// Keeps the program's windows alive inside a wait: the installed wait pump, else the user
+// services' pump. A program that must keep the user's input out of its CD commands installs
+// a pump that gates it.
+void PumpDuringWait();
+// Installs the wait pump (null: the user services' pump) and answers the one it replaces.
+std::function<void()> SetWaitPumpFunction(std::function<void()> pump);
+// Installs a wait pump for its lifetime, then puts the previous one back.
+class CWaitPumpScope {
+ public:
+  explicit CWaitPumpScope(std::function<void()> pump) : previous_(SetWaitPumpFunction(std::move(pump))) {}
+  ~CWaitPumpScope() { SetWaitPumpFunction(std::move(previous_)); }
+  CWaitPumpScope(const CWaitPumpScope&) = delete;
+  CWaitPumpScope& operator=(const CWaitPumpScope&) = delete;
+
+ private:
+  std::function<void()> previous_;
+};
 
 class CScsiDevice {
  public:
@@ -102,6 +120,10 @@ class CScsiDevice {
   std::string ProductId() const;  // trimmed
   std::string Revision() const;   // trimmed
   const std::uint8_t* SenseData() const { return sense_; }
+  // The sense the last request's reply brought, read in its format; not valid when the last
+  // request succeeded or failed without sense data (a time-out, a bus error, a busy target,
+  // no answer), so no earlier request's sense is ever taken for it.
+  SENSEFACTS LastSense() const { return ReadSenseFacts(sense_, senseLength_); }
   std::uint8_t LastAspiStatus() const { return lastAspiStatus_; }
   std::uint8_t LastAdapterStatus() const { return lastAdapterStatus_; }
   std::uint8_t LastTargetStatus() const { return lastTargetStatus_; }
@@ -111,7 +133,8 @@ class CScsiDevice {
   std::uint8_t LunBits() const { return static_cast<std::uint8_t>(lun_ << 5); }
 
  private:
-  std::uint8_t sense_[18] = {};  // sense of the last request that did not complete
+  std::uint8_t sense_[plat::ScsiReply::kMaxSense] = {};  // sense of the last request that did not complete
+  std::size_t senseLength_ = 0;  // sense bytes the last request's reply brought
   std::uint8_t identification_[28] = {};
   std::uint8_t adapter_ = 0, target_ = 0, lun_ = 0;
   std::uint8_t category_ = 0, classCode_ = 0;

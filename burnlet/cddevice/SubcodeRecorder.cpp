@@ -54,10 +54,11 @@ void CSubcodeRecorder::SetSubcode(const std::uint8_t* list, std::uint16_t length
   Checked("SET SUBCODE", CommandOut(cdb, 10, list, length), true);
 }
 
-int CSubcodeRecorder::Region(int start, int count, std::uint8_t track, std::uint8_t index, std::uint8_t control) {
+int CSubcodeRecorder::Region(int start, int count, std::uint8_t track, std::uint8_t index, std::uint8_t control,
+                             bool pause) {
   const int range = SendB3(start, count);
   if (range != 1) return range;
-  const std::uint8_t q[4] = {static_cast<std::uint8_t>(index == 0 ? 1 : 0), static_cast<std::uint8_t>((control << 4) | 1),
+  const std::uint8_t q[4] = {static_cast<std::uint8_t>(pause ? 1 : 0), static_cast<std::uint8_t>((control << 4) | 1),
                              track == kLeadOutTrack ? kLeadOutTrack : ToBcd(track), ToBcd(index)};
   SetSubcode(q, 4);
   return 1;
@@ -123,9 +124,9 @@ int CSubcodeRecorder::BeginTrack(TRACKLAYOUT* track) {
   VendorCommand(0xEC, 0, "EXECUTE OPC");
   VendorCommand(0xE4, 0x80, "CLEAR SUBCODE");
   const std::uint8_t control = ControlFlagsToQ(track);
-  int result = Region(a - 150, 150, 1, 0, control);
+  int result = Region(a - 150, 150, 1, 0, control, true);
   if (result != 1) return result;
-  result = Region(a, track->length + 2, 1, 1, control);
+  result = Region(a, track->length + 2, 1, 1, control, false);
   if (result != 1) return result;
   nextWriteAddress_ = a - 145;
   trackEndAddress_ = a + track->length - 1;
@@ -182,8 +183,9 @@ int CSubcodeRecorder::SendDiscSubcodes(const WRITELAYOUT& layout) {
     const bool nextIsLeadOut = v.next->track == kLeadOutTrack;
     const int start = PointLba(p);
     const int end = PointLba(*v.next) - (nextIsLeadOut ? 150 : 0);
-    int r = Region(start, end - start, p.track, p.index, control);
-    if (r == 1 && nextIsLeadOut) r = Region(disc.leadOut - 150, 150, p.track, p.index, control);
+    int r = Region(start, end - start, p.track, p.index, control, p.index == 0);
+    // The last two seconds before the lead-out carry the pause flag whatever their index.
+    if (r == 1 && nextIsLeadOut) r = Region(disc.leadOut - 150, 150, p.track, p.index, control, true);
     return r;
   });
   if (result != 1) return result;

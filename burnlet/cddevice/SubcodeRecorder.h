@@ -41,7 +41,7 @@ class CSubcodeRecorder : public CCdRecorder {
   void SubcodePage(std::uint8_t value);  // page 0x22; thrown
   void VendorCommand(std::uint8_t opcode, std::uint8_t byte5, const char* name);  // 12-byte, thrown
   void SetSubcode(const std::uint8_t* list, std::uint16_t length);                // thrown
-  int Region(int start, int count, std::uint8_t track, std::uint8_t index, std::uint8_t control);
+  int Region(int start, int count, std::uint8_t track, std::uint8_t index, std::uint8_t control, bool pause);
   int SendDiscSubcodes(const WRITELAYOUT& layout);
 
   // The write mode last sent (per object): density and block length; -1 when none.

@@ -187,6 +187,9 @@ int CWriteStartRecorder::WriteSectors(void* buffer, std::uint16_t blockSize, std
   std::uint8_t cdb[10] = {0xE1};
   cdlib::PutBe24(cdb + 1, bytes);
   const int result = CommandOut(cdb, 10, buffer, bytes);
+  // The drive's own notes pass as written: sense key 0 (end of medium noted) and the unit
+  // attention 0x80 it gives when it has taken the data. A failure that brought no sense is a
+  // failure: the sectors never reached the drive.
   if (result != 1 && (LastSenseKey() == 0 || (LastSenseKey() == 6 && LastSenseCode() == 0x80))) return 1;
   return result;
 }

@@ -47,13 +47,16 @@ class CScriptedDevice : public plat::EmulatedScsiDevice {
     }
     if (auto f = failures.find(op); f != failures.end() && f->second.count != 0) {
       if (f->second.count > 0) --f->second.count;
-      reply.status = plat::kScsiError;
-      reply.targetStatus = plat::kTargetCheckCondition;
-      reply.sense[0] = 0x70;
-      reply.sense[2] = f->second.key;
-      reply.sense[12] = f->second.asc;
-      reply.senseLength = 18;
-      return reply;
+      switch (f->second.without) {
+        case Without::kNothing:
+          return plat::EmulatedSenseReply(f->second.format, f->second.key, f->second.asc, 0, f->second.endOfMedium);
+        case Without::kSense:  // the target was busy: no sense comes
+          reply.status = plat::kScsiError;
+          reply.targetStatus = plat::kTargetBusy;
+          return reply;
+        case Without::kAnswer:  // the request never completed
+          return reply;
+      }
     }
     reply.status = plat::kScsiCompleted;
     if (r.direction == plat::ScsiDirection::kIn && r.buffer) {
@@ -71,9 +74,13 @@ class CScriptedDevice : public plat::EmulatedScsiDevice {
       if (l.cdb[0] == op) out.push_back(l);
     return out;
   }
+  enum class Without { kNothing, kSense, kAnswer };
   struct Failure {
     int count = -1;  // -1 always
     std::uint8_t key = 3, asc = 0;
+    plat::EmulatedSenseFormat format = plat::EmulatedSenseFormat::kFixed;
+    bool endOfMedium = false;
+    Without without = Without::kNothing;
   };
   std::string product, revision = "1.00";
   std::map<int, Bytes> replies;  // opcode, or 0x1A00 + page for MODE SENSE
@@ -234,6 +241,49 @@ TEST_F(FamiliesTest, WriteStartQuirksAndARefusedTableSendsNothing) {
   EXPECT_EQ(cdu->GetNextWritableAddress(0, &address), 1);
   EXPECT_EQ(address, 0x1234);
   EXPECT_EQ(dev->Of(0x15)[0].data[4 + 18], 0x33);
+}
+
+TEST_F(FamiliesTest, WriteStartPassesOnlyFailuresWhoseSenseSaysSo) {
+  // A failed write counts as written only when the drive's sense, read in the format it came
+  // in, is key 0 or the 0x80 attention; a failure without sense never does, whatever an
+  // earlier request left behind.
+  using Format = plat::EmulatedSenseFormat;
+  using Without = CScriptedDevice::Without;
+  struct Case {
+    const char* what;
+    CScriptedDevice::Failure failure;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"fixed 6/0x80", {1, 6, 0x80}, true},
+      {"descriptor 6/0x80", {1, 6, 0x80, Format::kDescriptor}, true},
+      {"fixed key 0, end of medium", {1, 0, 0x00, Format::kFixed, true}, true},
+      {"descriptor key 0, end of medium", {1, 0, 0x00, Format::kDescriptor, true}, true},
+      {"fixed 6/0x29", {1, 6, 0x29}, false},
+      // Read at fixed offsets, byte 2 (the code 0x00) would be taken for key 0.
+      {"descriptor volume overflow", {1, 0x0D, 0x00, Format::kDescriptor, true}, false},
+      {"descriptor medium error 0x10", {1, 3, 0x10, Format::kDescriptor}, false},
+      {"sense too short to read", {1, 0, 0x00, Format::kTooShort}, false},
+      {"busy, no sense", {1, 0, 0, Format::kFixed, false, Without::kSense}, false},
+      {"no answer", {1, 0, 0, Format::kFixed, false, Without::kAnswer}, false},
+  };
+  auto* cdu = Scan<CCDU920SDrive>("CD-R   CDU920S");
+  Bytes data(2352, 0);
+  for (const Case& c : cases) {
+    // Every case follows a write the drive noted with 6/0x80, so stale sense would pass it.
+    dev->failures[0xE1] = {1, 6, 0x80};
+    ASSERT_EQ(cdu->WriteSectors(data.data(), 2352, 1, 0), 1);
+    dev->failures[0xE1] = c.failure;
+    const int result = cdu->WriteSectors(data.data(), 2352, 1, 0);
+    EXPECT_EQ(result == 1, c.passes) << c.what << ": " << result;
+  }
+  // Closing passes on its 6/0xD4 in either format, never on a failure without sense.
+  dev->failures[0xF1] = {1, 6, 0xD4, Format::kDescriptor};
+  EXPECT_EQ(cdu->CloseSession(0, false), 1);
+  dev->failures[0xF1] = {1, 6, 0xD4};
+  EXPECT_EQ(cdu->CloseSession(0, false), 1);
+  dev->failures[0xF1] = {1, 0, 0, Format::kFixed, false, Without::kSense};
+  EXPECT_NE(cdu->CloseSession(0, false), 1);
 }
 
 // ---- disc at once ------------------------------------------------------------------------------
@@ -468,6 +518,87 @@ TEST_F(FamiliesTest, SubcodeLeadInListWriteModeCacheAndTheEndFlag) {
   EXPECT_EQ(xr->BeginDisc(&job), -101);
   EXPECT_TRUE(dev->Of(0xC2).empty());
   EXPECT_TRUE(dev->Of(0xE4).empty());
+}
+
+TEST_F(FamiliesTest, SubcodeSingleTrackPathMarksItsGapWritesAndClosesTheTrack) {
+  // Track at once: BeginTrack asks for the next writable address A (class 21 only), marks the
+  // pre-gap (A - 150, 150) with the pause flag and the track (A, length + 2) without it, and
+  // writes the pre-gap's last 145 sectors; the track's own writes follow, the one ending it
+  // without 0x80; WriteToc sends the one-track lead-in list with the lead-out at the next
+  // write address + 2, then WRITE PMA; CloseSession says whether the disc stays open.
+  struct Case {
+    const char* product;
+    int address;       // A
+    bool asksDrive;    // 0xE6 is sent
+  };
+  for (const Case c : {Case{"CD-R50S-000", 1000, true}, Case{"XR-W2001", 0, false}}) {
+    auto* rec = Scan<CSubcodeRecorder>(c.product);
+    ASSERT_NE(rec, nullptr);
+    Bytes next(4);
+    cdlib::PutBe32(next.data(), static_cast<std::uint32_t>(c.address - 150));
+    dev->replies[0xE6] = next;
+    auto layout = Layout(1);
+    TRACKLAYOUT& track = layout->disc.tracks[0];
+    ASSERT_EQ(rec->BeginTrack(&track), 1) << c.product;
+    const int a = c.address;
+    EXPECT_EQ(dev->Of(0x15).front().data[12], 0x22);
+    EXPECT_EQ(dev->Of(0x15).front().data[12 + 4], 0);
+    ASSERT_EQ(dev->Of(0xE6).size(), c.asksDrive ? 1u : 0u);
+    if (c.asksDrive) EXPECT_EQ(dev->Of(0xE6)[0].cdb, (Bytes{0xE6, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
+    EXPECT_EQ(dev->Of(0xEC).size(), 1u);
+    EXPECT_EQ(dev->Of(0xE4).size(), 1u);
+    const auto ranges = dev->Of(0xB3);
+    const auto qs = dev->Of(0xC2);
+    ASSERT_EQ(ranges.size(), 2u);
+    ASSERT_EQ(qs.size(), 2u);
+    EXPECT_EQ(cdlib::GetBe32(ranges[0].cdb.data() + 2), static_cast<std::uint32_t>(a - 150));
+    EXPECT_EQ(cdlib::GetBe32(ranges[0].cdb.data() + 6), 150u);
+    EXPECT_EQ(qs[0].data, (Bytes{1, 0x01, 0x01, 0x00}));
+    EXPECT_EQ(cdlib::GetBe32(ranges[1].cdb.data() + 2), static_cast<std::uint32_t>(a));
+    EXPECT_EQ(cdlib::GetBe32(ranges[1].cdb.data() + 6), 302u);
+    EXPECT_EQ(qs[1].data, (Bytes{0, 0x01, 0x01, 0x01}));
+    // The block descriptor for audio, then 145 blank sectors in runs of 27 from A - 145.
+    EXPECT_EQ(dev->Of(0x15).back().data[4], 4);
+    EXPECT_EQ(cdlib::GetBe16(dev->Of(0x15).back().data.data() + 10), 2352u);
+    const auto gap = dev->Of(0x2A);
+    ASSERT_EQ(gap.size(), 6u);
+    EXPECT_EQ(cdlib::GetBe32(gap[0].cdb.data() + 2), static_cast<std::uint32_t>(a - 145));
+    EXPECT_EQ(cdlib::GetBe16(gap.back().cdb.data() + 7), 10u);
+    for (const auto& w : gap) EXPECT_EQ(w.cdb[9], 0x80);
+    EXPECT_EQ(rec->NextWriteAddress(), a);
+    EXPECT_EQ(rec->TrackEndAddress(), a + 299);
+
+    dev->log.clear();
+    Bytes data(2352 * 27, 0);
+    for (int at = 0; at < 300; at += 27) {
+      const auto n = static_cast<std::uint16_t>(std::min(27, 300 - at));
+      ASSERT_EQ(rec->WriteWithRetry(data.data(), 2352, n, 0, true), 1);
+    }
+    const auto writes = dev->Of(0x2A);
+    ASSERT_EQ(writes.size(), 12u);
+    for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].cdb[9], i + 1 == writes.size() ? 0 : 0x80) << i;
+    EXPECT_EQ(cdlib::GetBe32(writes.back().cdb.data() + 2), static_cast<std::uint32_t>(a + 297));
+    ASSERT_EQ(rec->EndTrack(), 1);
+
+    dev->log.clear();
+    ASSERT_EQ(rec->WriteToc(), 1);
+    ASSERT_EQ(dev->log.size(), 3u);
+    EXPECT_EQ(dev->log[0].cdb, (Bytes{0xE4, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0}));
+    std::uint8_t leadOut[3];
+    LbaToMsf(a + 302, leadOut);
+    EXPECT_EQ(dev->log[1].cdb[0], 0xC2);
+    EXPECT_EQ(dev->log[1].data, (Bytes{0, 0, 0, 0x41, 0x01, 0x00, 0x02, 0x00, 0x41, 0xA0, 0x01, 0, 0, 0x41, 0xA1, 0x01, 0, 0, 0x41,
+                                       0xA2, ToBcd(leadOut[0]), ToBcd(leadOut[1]), ToBcd(leadOut[2])}));
+    EXPECT_EQ(dev->log[2].cdb, (Bytes{0xE1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    dev->log.clear();
+    ASSERT_EQ(rec->CloseSession(kWriteAudio, false), 1);
+    ASSERT_EQ(rec->CloseSession(kWriteAudio, true), 1);
+    ASSERT_EQ(dev->Of(0xE3).size(), 2u);
+    EXPECT_EQ(dev->Of(0xE3)[0].cdb, (Bytes{0xE3, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(dev->Of(0xE3)[1].cdb[5], 0);
+    DeleteAllDevices();
+  }
 }
 
 }  // namespace

@@ -351,6 +351,7 @@ const FamilyCase kFamilies[] = {
     {"PCD225", 9, EmulatedRecorderFamily::kRawSession},
     {"KHSW/OB-01", 5, EmulatedRecorderFamily::kFormatDisc},
     {"CDD3600", 12, EmulatedRecorderFamily::kCueSheet},
+    {"CDR200c", 24, EmulatedRecorderFamily::kCueSheet},
     {"CDR400c", 25, EmulatedRecorderFamily::kCueSheet},
     {"CD-R   CW-7501", 7, EmulatedRecorderFamily::kDiscAtOnce},
     {"CDR100", 22, EmulatedRecorderFamily::kWriteToc},
@@ -403,6 +404,15 @@ TEST_P(WholeDiscTest, AudioDiscIsWrittenAndReadsBackByteForByte) {
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(cdlib::GetBe32(writes.front().cdb.data() + 2), static_cast<std::uint32_t>(-150));
     for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].cdb[9], i + 1 == writes.size() ? 0 : 0x80) << i;
+    // The pause flag marks the pre-gaps and the last two seconds before the lead-out (the
+    // emulator refuses the disc otherwise).
+    const auto& regions = emu.Regions();
+    ASSERT_FALSE(regions.empty());
+    EXPECT_EQ(regions.back().start + regions.back().count, emu.Burn().leadOut);
+    EXPECT_EQ(regions.back().count, 150);
+    EXPECT_TRUE(regions.back().pause);
+    EXPECT_EQ(regions.back().index, 1);
+    for (const auto& r : regions) EXPECT_EQ(r.pause, r.index == 0 || &r == &regions.back()) << r.start;
   }
   // Read back through the library as Read track does.
   DISCLAYOUT layout;
@@ -467,6 +477,71 @@ INSTANTIATE_TEST_SUITE_P(Families, WholeDiscTest, testing::ValuesIn(kFamilies),
                          [](const testing::TestParamInfo<FamilyCase>& p) {
                            return std::string("Class") + std::to_string(p.param.classCode);
                          });
+
+TEST_F(SessionFamilyTest, WriteStartFailuresWithoutSenseOrInDescriptorFormatAreNotWritten) {
+  // A write that times out brings no sense: it is tried again, so the disc holds every sector.
+  auto& emu = AddRecorder("CD-R   CDU920S", EmulatedRecorderFamily::kWriteStart);
+  auto* rec = ScanFor<CCdRecorder>(kMaskRecorder);
+  ASSERT_NE(rec, nullptr);
+  std::vector<Bytes> data;
+  RecordingUi ui;
+  DISCWRITEOPTIONS options;
+  emu.WriteFaults().failWithoutSense = true;
+  DISCWRITEOUTCOME outcome = WriteAudioDisc(*rec, ToneTracks({320}, &data), options, ui);
+  ASSERT_EQ(outcome.result, DiscWriteResult::kDone) << RenderMsgVec(outcome.failure);
+  EXPECT_EQ(sleeps, std::vector<int>{100});
+  ASSERT_TRUE(emu.Burn().finished);
+  Bytes track;
+  for (int lba = 0; lba < 320; ++lba)
+    track.insert(track.end(), emu.Burn().sectors.at(lba).begin(), emu.Burn().sectors.at(lba).end());
+  data[0].resize(track.size(), 0);
+  EXPECT_TRUE(track == data[0]);
+
+  // End of medium as volume overflow in descriptor format: the writing stops with WRITE.
+  DeleteAllDevices();
+  auto& full = AddRecorder("CD-R   CDU920S", EmulatedRecorderFamily::kWriteStart);
+  full.Faults().senseFormat = plat::EmulatedSenseFormat::kDescriptor;
+  full.WriteFaults().endOfMediumLba = 100;
+  rec = ScanFor<CCdRecorder>(kMaskRecorder);
+  ASSERT_NE(rec, nullptr);
+  sleeps.clear();
+  outcome = WriteAudioDisc(*rec, ToneTracks({320}, &data), options, ui);
+  ASSERT_EQ(outcome.result, DiscWriteResult::kFailed);
+  EXPECT_NE(RenderMsgVec(outcome.failure).find("'WRITE' command failed"), std::string::npos) << RenderMsgVec(outcome.failure);
+  EXPECT_EQ(sleeps.size(), 5u);
+  EXPECT_FALSE(full.Burn().finished);
+}
+
+TEST_F(SessionFamilyTest, CueSheetBlankEmptiesTheDiscForTheNextOne) {
+  for (const char* product : {"CDD3600", "CDR200c"}) {
+    auto& emu = AddRecorder(product, EmulatedRecorderFamily::kCueSheet);
+    auto* rec = ScanFor<CCdRecorder>(kMaskRecorder);
+    ASSERT_NE(rec, nullptr) << product;
+    std::vector<Bytes> data;
+    RecordingUi ui;
+    ASSERT_EQ(WriteAudioDisc(*rec, ToneTracks({300}, &data), {}, ui).result, DiscWriteResult::kDone);
+    ASSERT_EQ(emu.Disc().tracks.size(), 1u);
+    emu.ClearLog();
+    ASSERT_EQ(rec->Blank(false), 1) << product;
+    ASSERT_EQ(rec->Blank(true), 1) << product;
+    const auto blanks = emu.LogOf(0xA1);
+    ASSERT_EQ(blanks.size(), 2u);
+    EXPECT_EQ(blanks[0].cdb, (Bytes{0xA1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(blanks[1].cdb, (Bytes{0xA1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(emu.Disc().tracks.empty());
+    DISCLAYOUT layout;
+    EXPECT_ANY_THROW(rec->ReadDiscLayout(&layout, false, false));
+    // The blanked disc takes a new recording.
+    ASSERT_EQ(WriteAudioDisc(*rec, ToneTracks({400, 300}, &data), {}, ui).result, DiscWriteResult::kDone);
+    rec->ReadDiscLayout(&layout, false, false);
+    EXPECT_EQ(layout.trackCount, 2);
+    // A write-protected disc is not erased.
+    emu.WriteFaults().writeProtected = true;
+    EXPECT_NE(rec->Blank(true), 1);
+    EXPECT_EQ(emu.Disc().tracks.size(), 2u);
+    DeleteAllDevices();
+  }
+}
 
 TEST_F(SessionFamilyTest, FormatDiscNeverStartsWithoutItsTable) {
   auto& emu = AddRecorder("KHSW/OB-01", EmulatedRecorderFamily::kFormatDisc);
