@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 
 CBurnletHelpWnd::CBurnletHelpWnd(QWidget* parent) : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this)) {
@@ -11,7 +12,8 @@ CBurnletHelpWnd::CBurnletHelpWnd(QWidget* parent) : QWidget(parent, Qt::Window),
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(browser_);
   browser_->setOpenExternalLinks(false);
-  browser_->setHtml(ContentsHtml());
+  // The pages link to each other inside the program's resources.
+  browser_->setSource(QUrl(QStringLiteral("qrc:/burnlet/help/contents.html")));
   resize(520, 560);
 }
 

@@ -67,6 +67,7 @@ class CPlaylistPlayerDlg : public CSkinDialog {
   bool IsPaused() const { return paused_; }
   // The last file could not be read to its end (its message has been shown).
   bool Failed() const { return failed_; }
+  bool Opened() const { return opened_; }  // the current file opened (else nothing plays)
   std::int64_t Position() const { return position_; }
   std::int64_t Length() const { return length_; }
   const PeakReading& Peaks() const { return peaks_; }
