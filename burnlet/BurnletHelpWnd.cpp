@@ -1,6 +1,5 @@
 #include "burnlet/BurnletHelpWnd.h"
 
-#include <QFile>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -15,11 +14,4 @@ CBurnletHelpWnd::CBurnletHelpWnd(QWidget* parent) : QWidget(parent, Qt::Window),
   // The pages link to each other inside the program's resources.
   browser_->setSource(QUrl(QStringLiteral("qrc:/burnlet/help/contents.html")));
   resize(520, 560);
-}
-
-QString CBurnletHelpWnd::ContentsHtml() {
-  Q_INIT_RESOURCE(burnlet);
-  QFile file(QStringLiteral(":/burnlet/help/contents.html"));
-  if (!file.open(QIODevice::ReadOnly)) return QString();
-  return QString::fromUtf8(file.readAll());
 }
