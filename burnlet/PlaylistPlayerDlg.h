@@ -28,7 +28,8 @@ class IWaveOut;
 class IPlaylistPlayerOwner {
  public:
   virtual ~IPlaylistPlayerOwner() = default;
-  // A file has played to its end, was stopped, or failed (Failed() tells).
+  // A file has played to its end, was stopped, failed (Failed() tells) or could not be
+  // opened (Opened() tells; reported after the Play that found nothing to play).
   virtual void OnPlayerFileEnded() = 0;
 };
 

@@ -88,7 +88,7 @@ TEST_F(BurnletFrameTest, MenuKeysPromptsAndCommandStates) {
   };
   for (const Case& c : {Case{ID_FILE_NEW, "Ctrl+N", true}, Case{ID_FILE_OPEN, "Ctrl+O", true},
                         Case{ID_FILE_SAVE, "Ctrl+S", true}, Case{ID_FILE_SAVE_AS, "", true},
-                        Case{ID_WRITE_CD, "", true}, Case{ID_READ_TRACK, "", true},
+                        Case{ID_WRITE_CD, "", false}, Case{ID_READ_TRACK, "", true},  // nothing to write yet
                         Case{ID_FILE_MRU_FILE1, "", false}, Case{ID_APP_EXIT, "", true},
                         Case{ID_VIEW_TOOLBAR, "", true}, Case{ID_VIEW_STATUS_BAR, "", true},
                         Case{ID_HELP_CONTENTS, "F1", true}, Case{ID_APP_ABOUT, "", true}}) {

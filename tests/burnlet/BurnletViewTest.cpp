@@ -364,7 +364,7 @@ TEST_F(BurnletViewTest, AVanishedSoundfileIsPassedOver) {
   view->OnCommand(CBurnletView::kPlayMode);  // loop
   view->PlaylistBox()->setCurrentRow(1);
   view->OnCommand(CBurnletView::kPlayList);
-  Play();
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();  // no sound: only queued ends
   EXPECT_EQ(view->Player(), nullptr);
   EXPECT_EQ(ui.Messages().size(), 3u);
 }

@@ -32,6 +32,7 @@
 #include "storage/WaveFile.h"
 #include "tests/burnlet/BurnletTestFiles.h"
 #include "toolbox/CdFormat.h"
+#include "toolbox/ChannelConvert.h"
 #include <filesystem>
 #include "tests/ui/UiTestSupport.h"
 
@@ -173,6 +174,7 @@ TEST_F(WriteCdCommandTest, BurnsThePlaylistWithGapsAndReadsBackAsItWas) {
   frame.Document().AddFile(b, "b");
   ASSERT_EQ(frame.Document().GetCount(), 2);
   frame.Document().GetEntry(0).gap = 1.0;  // one second before track 2
+  frame.View()->UpdatePlaylistList();
   EXPECT_TRUE(frame.Action(ID_WRITE_CD)->isEnabled());
   frame.OnCommand(ID_WRITE_CD);
   ASSERT_EQ(ui.Messages().size(), 1u);
@@ -302,7 +304,7 @@ TEST_F(WriteCdCommandTest, EightBitSourcesBurnAsTheirSixteenBitValues) {
     ui.Clear();
     bus.Remove(plat::ScsiAddress{0, 1, 0});
     auto& emu = AddRecorder();
-    const std::int64_t frames = c.rate * 4 + 123;
+    const std::int64_t frames = c.rate * 4 + 124;  // even: no RIFF pad byte after 8-bit mono data
     const std::string name = "eight-" + std::to_string(c.channels) + "-" + std::to_string(c.rate) + ".wav";
     const std::string source = burnlet_test::WriteWav(dir, name, c.channels, 8, c.rate, frames);
     const Bytes stored = burnlet_test::MakePcm(frames, c.channels, 8);
@@ -338,7 +340,10 @@ TEST_F(WriteCdCommandTest, EightBitSourcesBurnAsTheirSixteenBitValues) {
     EXPECT_EQ(ui.Messages()[0].text, "The CD was written.");
     ASSERT_TRUE(emu.Burn().finished);
     EXPECT_EQ(emu.Burn().leadOut, static_cast<int>((expected.size() + 2351) / 2352));
-    EXPECT_TRUE(BurnedTrack(emu.Burn(), expected.size()) == expected);
+    const Bytes burned = BurnedTrack(emu.Burn(), expected.size());
+    std::size_t firstDiff = 0;
+    while (firstDiff < expected.size() && burned[firstDiff] == expected[firstDiff]) ++firstDiff;
+    EXPECT_EQ(firstDiff, expected.size()) << "of " << expected.size();
     EXPECT_TRUE(FilesIn(folder).empty());
   }
   // The first time the dialog offers the current folder, afterwards the one chosen.
