@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QTextBrowser>
 #include <QUrl>
 #include <cstdio>
 #include <cstring>
