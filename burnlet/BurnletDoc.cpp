@@ -11,6 +11,7 @@
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/ObjectArchive.h"
+#include "storage/PathUtil.h"
 #include "storage/WaveFile.h"
 #include "storage/WholeFileSave.h"
 
@@ -81,8 +82,8 @@ bool CBurnletDoc::Deserialize(const std::uint8_t* data, std::size_t size, const 
     const bool foreignClass = reason.find("has schema") != std::string::npos ||
                               reason.find("unknown class") != std::string::npos;
     const std::string text = foreignClass
-                                 ? FormatFrameworkText(plat::LoadString(IDS_BAD_SCHEMA), {name})
-                                 : FormatFrameworkText(plat::LoadString(IDS_BAD_PLAYLIST), {name, reason});
+                                 ? FormatFrameworkText(plat::LoadString(IDS_BAD_SCHEMA), {PathForText(name)})
+                                 : FormatFrameworkText(plat::LoadString(IDS_BAD_PLAYLIST), {PathForText(name), reason});
     ShowError(Limit(text, kMessageLimit));
     return false;
   }
@@ -95,7 +96,7 @@ bool CBurnletDoc::Deserialize(const std::uint8_t* data, std::size_t size, const 
 bool CBurnletDoc::OnOpenDocument(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(path, &bytes)) {
-    ShowError(Limit(plat::FormatText(plat::LoadString(IDS_OPEN_FAILED).c_str(), path.c_str()), kMessageLimit));
+    ShowError(Limit(plat::FormatText(plat::LoadString(IDS_OPEN_FAILED).c_str(), PathForText(path).c_str()), kMessageLimit));
     return false;
   }
   if (!Deserialize(bytes.data(), bytes.size(), path)) return false;
@@ -198,8 +199,8 @@ void CBurnletDoc::ValidateEntries() {
       ++i;
       continue;
     }
-    const std::string text =
-        plat::FormatText(plat::LoadString(IDS_CANNOT_FIND_FILE).c_str(), entry.title.c_str(), entry.path.c_str());
+    const std::string text = plat::FormatText(plat::LoadString(IDS_CANNOT_FIND_FILE).c_str(), entry.title.c_str(),
+                                              PathForText(entry.path).c_str());
     ShowError(Limit(text, kMessageLimit));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   }

@@ -1,7 +1,7 @@
 #include "burnlet/BurnletHelpWnd.h"
 
-#include <QFile>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 
 CBurnletHelpWnd::CBurnletHelpWnd(QWidget* parent) : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this)) {
@@ -11,13 +11,7 @@ CBurnletHelpWnd::CBurnletHelpWnd(QWidget* parent) : QWidget(parent, Qt::Window),
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(browser_);
   browser_->setOpenExternalLinks(false);
-  browser_->setHtml(ContentsHtml());
+  // The pages link to each other inside the program's resources.
+  browser_->setSource(QUrl(QStringLiteral("qrc:/burnlet/help/contents.html")));
   resize(520, 560);
-}
-
-QString CBurnletHelpWnd::ContentsHtml() {
-  Q_INIT_RESOURCE(burnlet);
-  QFile file(QStringLiteral(":/burnlet/help/contents.html"));
-  if (!file.open(QIODevice::ReadOnly)) return QString();
-  return QString::fromUtf8(file.readAll());
 }

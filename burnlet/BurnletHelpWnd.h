@@ -1,7 +1,7 @@
 #pragma once
-// CBurnletHelpWnd: Help > Contents: a small window that shows Burnlet's own HTML contents
-// page (compiled in). One window; a second request brings it to the front. User-interface
-// thread only.
+// CBurnletHelpWnd: Help > Contents: a small window that shows Burnlet's own HTML help pages
+// (compiled in), starting at the contents page, whose links lead to the others. One window;
+// a second request brings it to the front. User-interface thread only.
 
 #include <QWidget>
 
@@ -11,8 +11,6 @@ class CBurnletHelpWnd : public QWidget {
   Q_OBJECT
  public:
   explicit CBurnletHelpWnd(QWidget* parent);
-  // The contents page as HTML.
-  static QString ContentsHtml();
   QTextBrowser* Browser() const { return browser_; }
 
  private:

@@ -164,7 +164,7 @@ void CBurnletView::ShowEntryPath() {
 void CBurnletView::SetPathLabel(unsigned id, const std::string& path) {
   QWidget* label = GetDlgItem(id);
   if (!label) return;
-  const QString text = FromCp1252(path);
+  const QString text = FromPath(path);
   SetControlText(label, label->fontMetrics().elidedText(text, Qt::ElideLeft, label->width()));
   label->setToolTip(text);
 }
@@ -192,16 +192,16 @@ void CBurnletView::UpdatePlaylistList() {
   SetItemText(kTotalBytes, plat::FormatText("%lld", static_cast<long long>(doc_.GetTotalBytes())));
   ShowEntryPath();
   UpdateButtons();
+  if (onPlaylistShown) onPlaylistShown();
 }
 
 void CBurnletView::UpdateFileNameEdit() {
-  std::string names;
+  QString names;
   QListWidget* files = FileListBox();
   for (int row = 0; row < files->count(); ++row) {
-    if (files->item(row)->isSelected()) names += ToCp1252(files->item(row)->text()) + " ";
+    if (files->item(row)->isSelected()) names += files->item(row)->text() + QLatin1Char(' ');
   }
-  if (names.size() > 256) names.resize(256);
-  SetItemText(kFileNames, names);
+  SetControlText(GetDlgItem(kFileNames), names.left(256));
 }
 
 // Entry operations.
@@ -263,7 +263,20 @@ void CBurnletView::OnRemove() {
   if (s < 0) return;
   doc_.RemoveEntry(s);
   UpdatePlaylistList();
-  SelectEntry(s);
+  int select = s;
+  if (player_) {
+    // The player goes on with the entry it plays: its index follows the removal, and the
+    // selection stays on it. When the playing entry itself went, the one that took its
+    // place comes next and is selected.
+    if (s < currentIndex_) {
+      select = --currentIndex_;
+    } else if (s == currentIndex_) {
+      currentIndex_ = s - 1;
+    } else {
+      select = currentIndex_;
+    }
+  }
+  SelectEntry(select);
   ShowEntryPath();
   UpdateButtons();
 }
@@ -329,6 +342,14 @@ void CBurnletView::paintEvent(QPaintEvent*) {
   for (unsigned id : {kPanelRight, kPanelLeft}) {
     if (QWidget* panel = GetDlgItem(id)) painter.fillRect(panel->geometry(), palette().button());
   }
+}
+
+QSize CBurnletView::FormSize() const {
+  QWidget* left = GetDlgItem(kPanelLeft);
+  QWidget* right = GetDlgItem(kPanelRight);
+  if (!left || !right) return {};
+  const QRect block = left->geometry().united(right->geometry());
+  return block.size();
 }
 
 void CBurnletView::resizeEvent(QResizeEvent* event) {

@@ -46,8 +46,12 @@ class CBurnletView : public CSkinDialog, public IPlaylistPlayerOwner {
 
   // Runs a modal dialog of the view and answers its result; tests put their own in place.
   std::function<int(CSkinDialog&)> runDialog;
+  // Told after the playlist list was refilled (the frame follows it with its commands).
+  std::function<void()> onPlaylistShown;
 
   void OnInitialUpdate();
+  // The size of the block of the form's controls (the two panels).
+  QSize FormSize() const;
   // hint 0: everything; 1: the browser; 2: the playlist.
   void OnUpdate(int hint);
   void UpdateButtons();
@@ -120,6 +124,7 @@ class CBurnletView : public CSkinDialog, public IPlaylistPlayerOwner {
   CBurnletDoc& doc_;
   QFont glyphFont_;
   int currentIndex_ = 0;
+  int unopened_ = 0;  // entries in a row the player could not open
   std::unique_ptr<CPlaylistPlayerDlg> player_;
   std::string directory_;  // the document's directory as the file list last used it
   int playMode_ = kLoop;

@@ -27,10 +27,10 @@ std::string CurrentDirectory() {
   return getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string("/");
 }
 
-// Names are shown in lower case; the real name stays with the item.
+// Names are shown in lower case; the real name stays with the item, byte for byte.
 QListWidgetItem* NamedItem(const std::string& name) {
-  auto* item = new QListWidgetItem(FromCp1252(name).toLower());
-  item->setData(kRealNameRole, QString::fromStdString(name));
+  auto* item = new QListWidgetItem(FromPath(name).toLower());
+  item->setData(kRealNameRole, QByteArray::fromStdString(name));
   return item;
 }
 
@@ -54,7 +54,7 @@ DirectoryListing ListDirectory(const std::string& path) {
   }
   closedir(dir);
   auto byShown = [](const std::string& a, const std::string& b) {
-    return FromCp1252(a).toLower() < FromCp1252(b).toLower();
+    return FromPath(a).toLower() < FromPath(b).toLower();
   };
   std::sort(listing.directories.begin(), listing.directories.end(), byShown);
   std::sort(listing.files.begin(), listing.files.end(), byShown);
@@ -78,7 +78,7 @@ std::string CBurnletView::BrowserDirectory() const {
   QListWidget* dirs = DirectoryBox();
   for (int k = 0; k < pathDepth_ && k < dirs->count(); ++k) {
     if (k > 1) path += '/';
-    path += dirs->item(k)->data(kRealNameRole).toString().toStdString();
+    path += dirs->item(k)->data(kRealNameRole).toByteArray().toStdString();
   }
   return path;
 }
@@ -86,7 +86,7 @@ std::string CBurnletView::BrowserDirectory() const {
 std::string CBurnletView::FilePathOfRow(int row) const {
   std::string path = BrowserDirectory();
   if (path.empty() || path.back() != '/') path += '/';
-  return path + FileListBox()->item(row)->data(kRealNameRole).toString().toStdString();
+  return path + FileListBox()->item(row)->data(kRealNameRole).toByteArray().toStdString();
 }
 
 void CBurnletView::FillDriveAndDirectoryLists() {
@@ -166,10 +166,10 @@ void CBurnletView::OnDblclkDirectories() {
   const int n = std::min(k, pathDepth_);
   std::string path;
   for (int i = 0; i < n; ++i) {
-    path += dirs->item(i)->data(kRealNameRole).toString().toStdString();
+    path += dirs->item(i)->data(kRealNameRole).toByteArray().toStdString();
     if (i > 0) path += '/';
   }
-  path += dirs->item(k)->data(kRealNameRole).toString().toStdString();
+  path += dirs->item(k)->data(kRealNameRole).toByteArray().toStdString();
   if (chdir(path.c_str()) == 0) doc_.SetDirectory();
   FillFileList();
 }
@@ -213,7 +213,6 @@ void CBurnletView::OnFileInfo() {
     CPlaylistInfoDlg dialog(this, &header, path, false);
     RunDialog(dialog);
   }
+  // Looking at a browser file leaves the playlist and its selection as they were.
   UpdatePlaylistList();
-  SelectEntry(doc_.GetCount() - 1);
-  ShowEntryPath();
 }

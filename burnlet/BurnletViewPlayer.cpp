@@ -14,6 +14,7 @@ void CBurnletView::StartPlayer() {
   const int s = Selection();
   currentIndex_ = s >= 0 ? s : 0;
   if (currentIndex_ >= doc_.GetCount()) return;
+  unopened_ = 0;
   QWidget* panel = GetDlgItem(kPanelLeft);
   const QPoint at = panel->mapToGlobal(QPoint(5, 5));
   player_ = std::make_unique<CPlaylistPlayerDlg>(doc_.GetPath(currentIndex_), this);
@@ -81,6 +82,10 @@ void CBurnletView::OnPlayMode() {
 void CBurnletView::OnPlayerFileEnded() {
   const int count = doc_.GetCount();
   bool ends = player_ && player_->Failed();
+  // An entry whose soundfile cannot be opened (its message shown) is passed over as if it
+  // had played; once every entry of the list failed in a row the playing ends.
+  unopened_ = player_ && !player_->Opened() ? unopened_ + 1 : 0;
+  if (unopened_ >= count) ends = true;
   int next = currentIndex_ + 1;
   if (playMode_ == kLoop) {
     if (next >= count) next = 0;

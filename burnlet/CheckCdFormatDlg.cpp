@@ -6,6 +6,7 @@
 
 #include "storage/FileServices.h"
 #include "ui/Cp1252.h"
+#include "ui/DialogTemplate.h"
 
 namespace {
 
@@ -71,13 +72,14 @@ void CCheckCdFormatDlg::OnChange() {
   if (chooseFolder) {
     chosen = chooseFolder(&folder);
   } else {
-    const QString path = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose directory"), FromCp1252(folder),
+    const QString path = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose directory"), FromPath(folder),
                                                            QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
     chosen = !path.isEmpty();
-    if (chosen) folder = path.toStdString();
+    if (chosen) folder = ToPath(path);
   }
   if (!chosen || folder.empty()) return;
   tempDirectory_ = folder.back() == '/' ? folder : folder + "/";
+  folderChosen_ = true;
   MeasureSpace();
   Refresh();
 }
@@ -89,7 +91,7 @@ void CCheckCdFormatDlg::MeasureSpace() {
 }
 
 void CCheckCdFormatDlg::Refresh() {
-  SetItemText(kDirectoryId, tempDirectory_);
+  if (QWidget* directory = GetDlgItem(kDirectoryId)) SetControlText(directory, FromPath(tempDirectory_));
   SetItemText(kAvailableId, availableText_);
   if (QWidget* convert = GetDlgItem(IDOK)) convert->setEnabled(availableMb_ >= neededMb_);
 }

@@ -32,6 +32,7 @@ class CCheckCdFormatDlg : public CSkinDialog {
   void OnChange();
 
   const std::string& TempDirectory() const { return tempDirectory_; }  // ends with '/'
+  bool FolderChosen() const { return folderChosen_; }                  // by Change
   int NeededMb() const { return neededMb_; }
   int AvailableMb() const { return availableMb_; }
 
@@ -49,4 +50,5 @@ class CCheckCdFormatDlg : public CSkinDialog {
   std::string availableText_;
   int neededMb_ = 0;
   int availableMb_ = 0;
+  bool folderChosen_ = false;
 };

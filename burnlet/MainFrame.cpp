@@ -5,10 +5,13 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include "burnlet/BurnletAboutDlg.h"
 #include "burnlet/BurnletHelpWnd.h"
@@ -18,6 +21,7 @@
 #include "burnlet/WriteCdCommand.h"
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "ui/Cp1252.h"
 #include "ui/FileDialog.h"
 #include "ui/ProgressDlg.h"
@@ -100,14 +104,24 @@ bool CMainFrame::Create() {
   BuildStatusBar();
   if (!toolBar_ || !statusBar()) return false;
   view_ = new CBurnletView(doc_, this);
-  setCentralWidget(view_);
+  // Below the size of the form's controls the view scrolls instead of cutting them off.
+  auto* scroller = new QScrollArea(this);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setWidget(view_);
+  view_->setMinimumSize(view_->FormSize());
+  setCentralWidget(scroller);
   doc_.onUpdate = [this](int hint) {
     if (view_) view_->OnUpdate(hint);
     UpdateTitle();
   };
+  view_->onPlaylistShown = [this] { UpdateCommandStates(); };
   setWindowIcon(QIcon(LoadPlainBitmap(QStringLiteral("BURNLET_ICON"))));
-  // The frame covers the screen's available area (the task bars left out).
+  // The frame covers the screen's available area (the task bars left out). It opens
+  // maximised, so that the window manager fits the outer frame, title bar and borders
+  // included, to that area: the title shows and the window can be moved once restored.
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  setWindowState(windowState() | Qt::WindowMaximized);
   view_->OnInitialUpdate();
   UpdateCommandStates();
   return true;
@@ -206,6 +220,7 @@ bool CMainFrame::IsCommandEnabled(unsigned id) const {
   if (id > ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + CRecentFileList::kSize)
     return id - ID_FILE_MRU_FILE1 < recent_.Paths().size();
   if (id == ID_FILE_MRU_FILE1) return !recent_.Paths().empty();
+  if (id == ID_WRITE_CD) return doc_.GetCount() > 0;  // nothing to write
   return true;
 }
 
@@ -226,7 +241,8 @@ void CMainFrame::UpdateRecentMenu() {
 }
 
 void CMainFrame::UpdateTitle() {
-  setWindowTitle(FromCp1252(doc_.GetTitle() + " - " + strings_.windowTitle));
+  // The document's title is its file name (UTF-8), the rest a text of the program.
+  setWindowTitle(FromPath(doc_.GetTitle()) + FromCp1252(" - " + strings_.windowTitle));
 }
 
 void CMainFrame::OnCommand(unsigned id) {
@@ -269,7 +285,8 @@ bool CMainFrame::ChooseFile(bool save, std::string* path) {
   if (!save) return ShowOpenFileDialog(path, this, "Open", nullptr, extension, std::string(), filters, 1, 0);
   if (!ShowSaveFileDialog(nullptr, this, "Save As", *path, extension, std::string(), filters, 1)) return false;
   if (!FileExistsOnDisk(*path)) return true;
-  return AskYesNo(plat::FormatText(plat::LoadString(IDS_REPLACE_FILE).c_str(), path->c_str())) == plat::IDYES;
+  return AskYesNo(plat::FormatText(plat::LoadString(IDS_REPLACE_FILE).c_str(), PathForText(*path).c_str())) ==
+         plat::IDYES;
 }
 
 bool CMainFrame::OpenDocument(const std::string& path) {
@@ -318,7 +335,15 @@ void CMainFrame::OnOpenRecentFile(int index) {
 }
 
 void CMainFrame::OnHelpContents() {
-  if (!help_) help_ = new CBurnletHelpWnd(nullptr);
+  if (!help_) {
+    help_ = new CBurnletHelpWnd(nullptr);
+    // It opens over the frame's work area, right of its middle, never over the menu bar
+    // or the toolbar.
+    const QWidget* area = centralWidget();
+    const QPoint topLeft = area->mapToGlobal(QPoint(0, 0));
+    const int x = std::max(topLeft.x(), topLeft.x() + area->width() - help_->width() - 24);
+    help_->move(x, topLeft.y() + 24);
+  }
   help_->show();
   help_->raise();
   help_->activateWindow();

@@ -47,6 +47,7 @@ class StopOnInput : public QObject {
 CPlayFileDlg::CPlayFileDlg(const std::string& path, QWidget* parent) : CProgressDlg() {
   setParent(parent, windowFlags());
   opened_ = OpenSoundfileReadOnly(file_, path, &header_);
+  file_.SetExpand8Bit(0);  // the device plays the file's own format: 8-bit data as stored
   frames_ = opened_ ? file_.GetLengthFrames() : 0;
 }
 

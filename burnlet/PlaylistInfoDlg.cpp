@@ -6,6 +6,8 @@
 
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
+#include "ui/Cp1252.h"
+#include "ui/DialogTemplate.h"
 #include "ui/SpinControl.h"
 
 namespace {
@@ -108,7 +110,7 @@ std::string CPlaylistInfoDlg::GapText(double gap) {
 void CPlaylistInfoDlg::Fill() {
   const WAVEFILEHEADER h = header_ ? *header_ : WAVEFILEHEADER{};
   const bool empty = static_cast<std::int32_t>(h.dataSize) <= 0;
-  SetItemText(1038, path_);
+  if (QWidget* name = GetDlgItem(1038)) SetControlText(name, FromPath(path_));  // UTF-8, as the file system names it
   SetItemText(1000, "WAVE");
   SetItemText(1001, empty ? "(void)" : GapText(h.sampleRate / 1000.0) + " kHz");
   SetItemText(1002, empty ? "(void)" : h.channels == 1 ? "mono" : "stereo");

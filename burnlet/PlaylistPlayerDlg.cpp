@@ -1,6 +1,7 @@
 #include "burnlet/PlaylistPlayerDlg.h"
 
 #include <QLabel>
+#include <QMetaObject>
 #include <algorithm>
 #include <new>
 
@@ -87,6 +88,8 @@ CPlaylistPlayerDlg::~CPlaylistPlayerDlg() {
 void CPlaylistPlayerDlg::OpenSoundfile(const std::string& path) {
   failed_ = false;
   opened_ = OpenSoundfileReadOnly(file_, path, &header_);
+  // The device plays the file's own format: 8-bit data go out as stored.
+  file_.SetExpand8Bit(0);
   if (!opened_) header_ = WAVEFILEHEADER{};
   mono_ = header_.channels == 1;
   rate_ = header_.sampleRate;
@@ -134,6 +137,13 @@ void CPlaylistPlayerDlg::OpenFile(const std::string& path) {
 }
 
 void CPlaylistPlayerDlg::Play() {
+  if (!opened_) {
+    // Nothing to play (the file class has said why): the file ends at once, after this
+    // call, so the owner goes on as the play mode says.
+    QMetaObject::invokeMethod(
+        this, [this] { if (owner_) owner_->OnPlayerFileEnded(); }, Qt::QueuedConnection);
+    return;
+  }
   if (!out_) StartPlayback();
 }
 
@@ -156,8 +166,9 @@ void CPlaylistPlayerDlg::PauseToggle() {
 void CPlaylistPlayerDlg::UpdateDisplay() {
   if (!ready_) return;
   SetItemText(kPlayingTime, ClockText(rate_ ? length_ / rate_ : 0));
-  SetItemText(kRate, plat::FormatText("%ld", static_cast<long>(rate_)));
-  SetItemText(kBits, plat::FormatText("%d bits", bits_));
+  // A file that did not open has no facts to show.
+  SetItemText(kRate, opened_ ? plat::FormatText("%ld", static_cast<long>(rate_)) : std::string("(void)"));
+  SetItemText(kBits, opened_ ? plat::FormatText("%d bits", bits_) : std::string("(void)"));
   LayoutMeters();
   ShowMeters(true);
   UpdateCounters();

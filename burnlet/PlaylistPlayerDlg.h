@@ -28,7 +28,8 @@ class IWaveOut;
 class IPlaylistPlayerOwner {
  public:
   virtual ~IPlaylistPlayerOwner() = default;
-  // A file has played to its end, was stopped, or failed (Failed() tells).
+  // A file has played to its end, was stopped, failed (Failed() tells) or could not be
+  // opened (Opened() tells; reported after the Play that found nothing to play).
   virtual void OnPlayerFileEnded() = 0;
 };
 
@@ -67,6 +68,7 @@ class CPlaylistPlayerDlg : public CSkinDialog {
   bool IsPaused() const { return paused_; }
   // The last file could not be read to its end (its message has been shown).
   bool Failed() const { return failed_; }
+  bool Opened() const { return opened_; }  // the current file opened (else nothing plays)
   std::int64_t Position() const { return position_; }
   std::int64_t Length() const { return length_; }
   const PeakReading& Peaks() const { return peaks_; }

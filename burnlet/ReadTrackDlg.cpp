@@ -8,6 +8,7 @@
 
 #include "platform/StringTable.h"
 #include "ui/Cp1252.h"
+#include "ui/DialogTemplate.h"
 #include "ui/FileDialog.h"
 #include "ui/ProgressDlg.h"
 
@@ -128,7 +129,7 @@ bool CReadTrackDlg::OnInitDialog() {
 void CReadTrackDlg::UpdateData(bool toControls) {
   auto* speed = qobject_cast<QComboBox*>(GetDlgItem(kSpeedId));
   if (toControls) {
-    SetItemText(kPrefixId, PrefixText());
+    if (QWidget* prefix = GetDlgItem(kPrefixId)) SetControlText(prefix, FromPath(PrefixText()));
     if (speed) speed->setCurrentIndex(selection_.speedChoice);
   } else if (speed) {
     selection_.speedChoice = std::max(speed->currentIndex(), 0);

@@ -13,10 +13,12 @@
 #include "burnlet/cddevice/DeviceRegistry.h"
 #include "burnlet/cddevice/DiscWriter.h"
 #include "burnlet/cddevice/TrackReader.h"
+#include "platform/FileApi.h"
 #include "platform/ScsiTransport.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr unsigned kMsgTooShort = 5094;
 constexpr unsigned kMsgTooManyTracks = 5095;
 constexpr unsigned kMsgNoRecorder = 7600;
 constexpr unsigned kMsgDoesNotFit = 7603;
+constexpr unsigned kMsgWritten = 5411;    // Burnlet's: "The CD was written."
+constexpr unsigned kMsgSimulated = 5412;  // Burnlet's: the simulation ended without an error
 
 bool IsCdFormat(const WAVEFILEHEADER& h) {
   return h.formatTag == 1 && h.channels == 2 && h.sampleRate == 44100 && h.bitsPerSample == 16;
@@ -33,8 +37,9 @@ bool IsCdFormat(const WAVEFILEHEADER& h) {
 // One playlist entry as it goes to the disc.
 struct Entry {
   std::string path;
-  std::uint32_t bytes = 0;
-  double gap = 0;  // after this entry [s]
+  std::uint32_t bytes = 0;  // audio bytes in CD format
+  double gap = 0;           // after this entry [s]
+  bool convert = false;     // not in CD format: a converted copy goes to the disc
 };
 
 class ProgressUi : public IDiscWriterUi {
@@ -59,48 +64,103 @@ void ShowNoRecorder() {
   ShowError(text);
 }
 
-// The CD-format files of the playlist, converting those that are not; false when the user
-// stopped or a file could not be used (its message shown).
-bool CollectEntries(QWidget* mainWindow, const CBurnletDoc& doc, std::vector<Entry>& entries, bool& cancelled) {
-  std::vector<std::string> lines;
-  std::vector<int> toConvert;
-  std::int64_t convertBytes = 0;
+// The audio bytes of a soundfile once it is in CD format, four a frame: as many frames as
+// it has when it is 16-bit at 44,100 Hz (copied or spread into stereo), else the count the
+// resampler gives, with a frame to spare. Known before anything is converted, so the fit
+// on a disc is too.
+std::int64_t CdFormatBytes(const WAVEFILEHEADER& h, std::int64_t frames) {
+  if (h.bitsPerSample == 16 && h.sampleRate == 44100) return frames * 4;
+  return (static_cast<std::int64_t>(static_cast<double>(frames) * 44100.0 / h.sampleRate) + 1) * 4;
+}
+
+// The playlist's entries as they go to the disc, with their CD-format sizes; the entries
+// that need converting are listed with their 5093 line. False after a file could not be
+// used (its message shown).
+bool CollectEntries(const CBurnletDoc& doc, std::vector<Entry>& entries, std::vector<std::string>& lines) {
   for (int i = 0; i < doc.GetCount(); ++i) {
     const std::string& path = doc.GetPath(i);
     CWaveFile file;
     WAVEFILEHEADER h;
     if (!OpenSoundfileReadOnly(file, path, &h)) return false;
-    const double seconds = static_cast<double>(file.GetLengthFrames()) / h.sampleRate;
+    const std::int64_t frames = file.GetLengthFrames();
+    const double seconds = static_cast<double>(frames) / h.sampleRate;
     file.Close();
     const std::string title = doc.GetTitle(i);
+    const std::string shown = PathForText(path);
     if (seconds < 4.0) {
-      ShowError(plat::FormatText(plat::LoadString(kMsgTooShort).c_str(), i + 1, title.c_str(), path.c_str()));
+      ShowError(plat::FormatText(plat::LoadString(kMsgTooShort).c_str(), i + 1, title.c_str(), shown.c_str()));
       return false;
     }
     Entry e;
     e.path = path;
     e.gap = doc.GetEntry(i).gap;
-    if (!IsCdFormat(h)) {
-      lines.push_back(plat::FormatText(plat::LoadString(kMsgNotCdFormat).c_str(), i + 1, title.c_str(), path.c_str()));
-      toConvert.push_back(i);
-      convertBytes += static_cast<std::int64_t>(std::ceil(seconds * 176400.0));
-    }
+    e.convert = !IsCdFormat(h);
+    e.bytes = static_cast<std::uint32_t>(std::min<std::int64_t>(CdFormatBytes(h, frames), 0xFFFFFFF0));
+    if (e.convert)
+      lines.push_back(plat::FormatText(plat::LoadString(kMsgNotCdFormat).c_str(), i + 1, title.c_str(), shown.c_str()));
     entries.push_back(e);
   }
-  if (toConvert.empty()) return true;
+  return true;
+}
+
+// The converted copies one command made: removed when the command ends, whatever its
+// outcome, so no copy is left in the folder.
+class ConvertedCopies {
+ public:
+  ConvertedCopies() = default;
+  ConvertedCopies(const ConvertedCopies&) = delete;
+  ConvertedCopies& operator=(const ConvertedCopies&) = delete;
+  ~ConvertedCopies() {
+    for (const std::string& path : paths_) plat::DeletePath(path);
+  }
+  void Add(const std::string& path) { paths_.push_back(path); }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// The folder chosen with Change in "Check CD Format": the folder for the rest of the run.
+std::string& ChosenConversionFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// "Check CD Format" for the listed entries, then their conversion into the chosen folder;
+// each entry converted then names its copy. False when the user cancelled (cancelled set)
+// or a conversion failed (its message shown).
+bool ConvertEntries(QWidget* mainWindow, std::vector<Entry>& entries, std::vector<std::string> lines,
+                    ConvertedCopies& copies, bool& cancelled) {
+  std::int64_t convertBytes = 0;
+  for (const Entry& e : entries)
+    if (e.convert) convertBytes += e.bytes;
   CCheckCdFormatDlg check(mainWindow);
-  std::error_code ec;
-  check.SetFiles(lines, static_cast<int>(convertBytes / 1048576 + 1), std::filesystem::current_path(ec).string());
+  std::string folder = ChosenConversionFolder();
+  if (folder.empty()) {
+    std::error_code ec;
+    folder = std::filesystem::current_path(ec).string();
+  }
+  check.SetFiles(std::move(lines), static_cast<int>(convertBytes / 1048576 + 1), folder);
   const int answer = WriteCdCommandHooks().runCheckFormat ? WriteCdCommandHooks().runCheckFormat(check) : check.DoModal();
+  if (check.FolderChosen()) ChosenConversionFolder() = check.TempDirectory();
   if (answer != IDOK) {
     cancelled = true;
     return false;
   }
-  for (int i : toConvert) {
+  for (Entry& e : entries) {
+    if (!e.convert) continue;
     std::string converted;
-    if (!ConvertSoundfileToCdFormat(entries[static_cast<std::size_t>(i)].path, check.TempDirectory(), &converted))
-      return false;
-    entries[static_cast<std::size_t>(i)].path = converted;
+    if (!ConvertSoundfileToCdFormat(e.path, check.TempDirectory(), &converted)) return false;
+    copies.Add(converted);
+    e.path = converted;
+  }
+  return true;
+}
+
+// Builds the layout of the sources' disc; false after saying that they do not fit.
+bool FitsOnCd(const std::vector<AUDIOTRACKSOURCE>& sources, WRITELAYOUT* layout) {
+  if (BuildAudioWriteLayout(sources, layout) != 1) {
+    ShowErrorId(kMsgDoesNotFit);
+    return false;
   }
   return true;
 }
@@ -119,32 +179,41 @@ WriteCdResult RunWriteCdCommand(QWidget* mainWindow, const CBurnletDoc& doc) {
     return WriteCdResult::kRefused;
   }
   std::vector<Entry> entries;
-  bool cancelled = false;
-  if (!CollectEntries(mainWindow, doc, entries, cancelled))
-    return cancelled ? WriteCdResult::kCancelled : WriteCdResult::kRefused;
+  std::vector<std::string> lines;
+  if (!CollectEntries(doc, entries, lines)) return WriteCdResult::kRefused;
 
-  // The sources: each file's audio bytes, read in order while the disc is written.
+  // The sources: each file's audio bytes, read in order while the disc is written. Their
+  // sizes in CD format are known before anything is converted, so a playlist that cannot
+  // fit is refused before any copy is made.
+  std::vector<AUDIOTRACKSOURCE> sources(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    sources[i].bytes = entries[i].bytes;
+    sources[i].preGapSectors = i == 0 ? 150 : static_cast<std::uint32_t>(std::lround(entries[i - 1].gap * 75.0));
+  }
+  auto layout = std::make_unique<WRITELAYOUT>();
+  if (!FitsOnCd(sources, layout.get())) return WriteCdResult::kRefused;
+
+  ConvertedCopies copies;  // outlives the files below, which read the copies
+  if (!lines.empty()) {
+    bool cancelled = false;
+    if (!ConvertEntries(mainWindow, entries, std::move(lines), copies, cancelled))
+      return cancelled ? WriteCdResult::kCancelled : WriteCdResult::kRefused;
+  }
   std::vector<std::unique_ptr<CWaveFile>> files;
-  std::vector<AUDIOTRACKSOURCE> sources;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     auto file = std::make_unique<CWaveFile>();
     WAVEFILEHEADER h;
     if (!OpenSoundfileReadOnly(*file, entries[i].path, &h)) return WriteCdResult::kRefused;
-    AUDIOTRACKSOURCE s;
+    AUDIOTRACKSOURCE& s = sources[i];
     s.bytes = static_cast<std::uint32_t>(std::min<std::int64_t>(file->GetLengthFrames() * 4, 0xFFFFFFF0));
-    s.preGapSectors = i == 0 ? 150 : static_cast<std::uint32_t>(std::lround(entries[i - 1].gap * 75.0));
     CWaveFile* f = file.get();
     s.read = [f](std::uint8_t* buffer, std::uint32_t n) {
       return f->ReadFrames(buffer, static_cast<std::int32_t>(n / 4)) == static_cast<std::int32_t>(n / 4);
     };
-    sources.push_back(std::move(s));
     files.push_back(std::move(file));
   }
-  auto layout = std::make_unique<WRITELAYOUT>();
-  if (BuildAudioWriteLayout(sources, layout.get()) != 1) {
-    ShowErrorId(kMsgDoesNotFit);
-    return WriteCdResult::kRefused;
-  }
+  // The layout again from the sizes as they are (a copy is at most as long as reckoned).
+  if (!FitsOnCd(sources, layout.get())) return WriteCdResult::kRefused;
   const auto blocks = static_cast<std::uint32_t>(layout->disc.leadOut + 150);
 
   WriteCdResult result = WriteCdResult::kDone;
@@ -175,9 +244,11 @@ WriteCdResult RunWriteCdCommand(QWidget* mainWindow, const CBurnletDoc& doc) {
           outcome = WriteAudioDisc(*dialog.ChosenRecorder(), sources, options, ui);
         }
         switch (outcome.result) {
-          case DiscWriteResult::kDone: break;
+          case DiscWriteResult::kDone:
+            ShowInfoId(options.simulate ? kMsgSimulated : kMsgWritten);
+            break;
           case DiscWriteResult::kSourceFailed: {
-            const std::string& path = entries[static_cast<std::size_t>(outcome.failedTrack)].path;
+            const std::string path = PathForText(entries[static_cast<std::size_t>(outcome.failedTrack)].path);
             ShowError(RenderMsgVec(MakeMsgVec(-111, {path.c_str()})));
             result = WriteCdResult::kFailed;
             break;

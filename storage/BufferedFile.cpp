@@ -6,6 +6,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/PathUtil.h"
 
 int g_showFileErrors = 1;
 unsigned g_tempFileCounter = 0;
@@ -55,10 +56,11 @@ void CBufferedFile::ReportError(unsigned id, const std::string& reason) const {
   const char* burnlet = g_fileFlavor == FileFlavor::Burnlet ? BurnletText(id) : nullptr;
   if (!burnlet && !g_showFileErrors) return;
   const std::string& format = burnlet ? std::string(burnlet) : plat::LoadString(id);
+  const std::string shown = PathForText(name_);  // the texts are 8-bit, the name UTF-8
   std::string text = format.find("%s") != std::string::npos
-                         ? plat::FormatText(format.c_str(), name_.c_str())
+                         ? plat::FormatText(format.c_str(), shown.c_str())
                          : format;
-  if (!reason.empty()) text += "\n" + plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), name_.c_str(), reason.c_str());
+  if (!reason.empty()) text += "\n" + plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), shown.c_str(), reason.c_str());
   plat::UserServices().MessageBox(text, plat::MB_OK | plat::MB_ICONSTOP);
 }
 

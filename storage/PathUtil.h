@@ -22,3 +22,15 @@ std::string ReplaceFileNameExt(std::string_view path, std::string_view ext);
 
 // The companion detection file: the same drive, folder and name with the extension "det".
 std::string MakeDetFilePath(std::string_view path);
+
+// The path as the programs' 8-bit texts (Windows-1252) show it: the file system's names are
+// UTF-8, each character becomes its Windows-1252 byte, '?' when the set lacks it. Bytes that
+// do not form UTF-8 are kept as they are.
+std::string PathForText(std::string_view path);
+
+// The Windows-1252 byte of a Unicode character, '?' when the set lacks it.
+char Cp1252Byte(char32_t ch);
+
+// The Unicode character of a Windows-1252 byte (the five bytes the set leaves undefined
+// stand for the C1 controls of the same value).
+char32_t Cp1252Char(unsigned char byte);

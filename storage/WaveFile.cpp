@@ -140,11 +140,10 @@ CWaveFile::~CWaveFile() = default;
 
 char CWaveFile::GetKind() const { return 'W'; }
 
-// Burnlet hands 8-bit data out as stored, so that its frame size (the block align) always
-// matches what a read delivers.
-bool CWaveFile::Expanding() const {
-  return header_.bitsPerSample == 8 && expand8Bit_ && GetFileFlavor() != FileFlavor::Burnlet;
-}
+// 8-bit data are handed out as 16-bit samples while expansion is on, in both programs; a
+// caller that wants the bytes as stored (a player feeding the device the file's own format)
+// switches it off, and the frame size follows the setting.
+bool CWaveFile::Expanding() const { return header_.bitsPerSample == 8 && expand8Bit_; }
 
 int CWaveFile::Open(const std::string& path, unsigned style) { return OpenWithFormat(path, style, nullptr); }
 

@@ -11,3 +11,7 @@ QString FromCp1252(std::string_view bytes);
 QString FromCp1252(const char* bytes);
 // Characters without a Windows-1252 byte become '?'.
 std::string ToCp1252(const QString& text);
+
+// Paths are the file system's bytes, UTF-8 names on this system: shown and read back as such.
+QString FromPath(std::string_view path);
+std::string ToPath(const QString& text);

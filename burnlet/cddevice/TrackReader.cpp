@@ -8,6 +8,7 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/PathUtil.h"
 #include "storage/WaveFile.h"
 
 namespace {
@@ -94,7 +95,7 @@ void ReadSelectedTracks(CCdDrive& drive, const DISCLAYOUT& layout, const TRACKSE
     const TRACKLAYOUT& track = layout.tracks[i];
     const std::string name = TrackFileName(prefix, i);
     if (FileExists(name)) {
-      const std::string question = plat::FormatText(plat::LoadString(kMsgReplaceTrack).c_str(), name.c_str());
+      const std::string question = plat::FormatText(plat::LoadString(kMsgReplaceTrack).c_str(), PathForText(name).c_str());
       if (plat::UserServices().MessageBox(question, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) continue;
     }
     CWaveFile file;

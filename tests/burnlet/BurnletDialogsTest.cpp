@@ -1,7 +1,11 @@
 // The info dialog of files and playlist entries (fields, playing-time texts, the gap's
-// limits, its spin, Apply to all with OK or Cancel, Register) and the new-name dialog's limit.
+// limits, its spin, Apply to all with OK or Cancel, Register) and the new-name dialog's limit
+// and character set.
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
 
 #include "burnlet/NewFileNameDlg.h"
 #include "burnlet/PlaylistInfoDlg.h"
@@ -9,6 +13,7 @@
 #include "platform/UserServices.h"
 #include "tests/burnlet/BurnletTestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/DialogTemplate.h"
 #include "ui/SpinControl.h"
 
 namespace {
@@ -132,6 +137,50 @@ TEST_F(BurnletDialogsTest, NewNameKeepsToTwelveCharacters) {
   dlg.OnCommand(IDOK);
   EXPECT_EQ(dlg.result(), IDOK);
   EXPECT_EQ(dlg.Name(), "twelve chars");
+}
+
+// Typing stops at 12 characters; a longer title put in beforehand stays whole (OK refuses
+// it) and can only shrink. A character the 8-bit title cannot hold is refused on OK.
+TEST_F(BurnletDialogsTest, NewNameTypingAndCharactersTheTitleCannotHold) {
+  {
+    CNewFileNameDlg dlg(nullptr, "");
+    auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CNewFileNameDlg::kNameId));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "a title of sixteen");
+    EXPECT_EQ(edit->text(), "a title of s");
+  }
+  {
+    CNewFileNameDlg dlg(nullptr, "a long title.wav");
+    auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CNewFileNameDlg::kNameId));
+    edit->setCursorPosition(16);
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(edit->text(), "a long title.wav");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, "xy");
+    EXPECT_EQ(edit->text(), "a long title.wa");
+  }
+  struct Case {
+    const char* typed;  // UTF-8
+    bool accepted;
+    std::string stored;
+  };
+  for (const Case& c : {Case{"caf\xc3\xa9 \xe2\x82\xac" "5", true, "caf\xe9 \x80" "5"}, Case{"why?", true, "why?"},
+                        Case{"\xe6\x97\xa5\xe6\x9c\xac", false, ""}, Case{"smile \xf0\x9f\x99\x82", false, ""}}) {
+    ui.Clear();
+    CNewFileNameDlg dlg(nullptr, "old");
+    SetControlText(dlg.GetDlgItem(CNewFileNameDlg::kNameId), QString::fromUtf8(c.typed));
+    dlg.OnCommand(IDOK);
+    EXPECT_EQ(dlg.result(), c.accepted ? IDOK : 0) << c.typed;
+    if (c.accepted) {
+      EXPECT_EQ(dlg.Name(), c.stored);
+      EXPECT_TRUE(ui.Messages().empty());
+    } else {
+      EXPECT_EQ(dlg.Name(), "old");
+      ASSERT_EQ(ui.Messages().size(), 1u);
+      EXPECT_EQ(ui.Messages()[0].text,
+                "A title can hold only the characters of the Western European (Windows-1252) set.");
+    }
+  }
 }
 
 }  // namespace

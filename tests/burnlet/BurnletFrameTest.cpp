@@ -13,10 +13,13 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QToolBar>
+#include <QUrl>
 
 #include "burnlet/BurnletApp.h"
 #include "burnlet/BurnletHelpWnd.h"
@@ -65,6 +68,8 @@ TEST_F(BurnletFrameTest, StartsWithAnEmptyNewListOverTheAvailableArea) {
   EXPECT_EQ(frame->Document().GetCount(), 0);
   EXPECT_EQ(frame->windowTitle(), "NewList - RUBO Trackburner");
   EXPECT_EQ(frame->geometry().size(), QGuiApplication::primaryScreen()->availableGeometry().size());
+  // Maximised: the window manager fits the outer frame, title bar included, to the work area.
+  EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
   EXPECT_EQ(plat::LoadString(IDS_APP_TITLE), "RUBO Burnlet");
   EXPECT_EQ(plat::LoadString(5337), "RUBO Burnlet");  // the message boxes' caption
   EXPECT_EQ(LoadDocumentStrings().filterName, "Burnlet playlists (*.bpl)");
@@ -83,7 +88,7 @@ TEST_F(BurnletFrameTest, MenuKeysPromptsAndCommandStates) {
   };
   for (const Case& c : {Case{ID_FILE_NEW, "Ctrl+N", true}, Case{ID_FILE_OPEN, "Ctrl+O", true},
                         Case{ID_FILE_SAVE, "Ctrl+S", true}, Case{ID_FILE_SAVE_AS, "", true},
-                        Case{ID_WRITE_CD, "", true}, Case{ID_READ_TRACK, "", true},
+                        Case{ID_WRITE_CD, "", false}, Case{ID_READ_TRACK, "", true},  // nothing to write yet
                         Case{ID_FILE_MRU_FILE1, "", false}, Case{ID_APP_EXIT, "", true},
                         Case{ID_VIEW_TOOLBAR, "", true}, Case{ID_VIEW_STATUS_BAR, "", true},
                         Case{ID_HELP_CONTENTS, "F1", true}, Case{ID_APP_ABOUT, "", true}}) {
@@ -114,7 +119,7 @@ TEST_F(BurnletFrameTest, NewSaveAsOpenAndRecentFilesThroughTheDispatch) {
   SelectBurnletEnvironment();
   plat::RecordingUserServices ui;
   const std::string song = burnlet_test::WriteWav(dir, "Song.wav", 2, 16, 8000, 8000 * 4);
-  const std::string list = dir.File("My List.bpl");
+  const std::string list = dir.File("My L\xc3\xafst.bpl");  // a UTF-8 name, "My Lïst.bpl"
   {
     CMainFrame frame(settings.Path());
     ASSERT_TRUE(frame.Create());
@@ -130,7 +135,7 @@ TEST_F(BurnletFrameTest, NewSaveAsOpenAndRecentFilesThroughTheDispatch) {
     };
     frame.OnCommand(ID_FILE_SAVE);  // untitled: Save As
     EXPECT_EQ(proposed, "NewList.bpl");
-    EXPECT_EQ(frame.windowTitle(), "My List.bpl - RUBO Trackburner");
+    EXPECT_EQ(frame.windowTitle(), "My L\xc3\xafst.bpl - RUBO Trackburner");
     ASSERT_GE(testing_support::FileSize(list), 0);
     frame.OnCommand(ID_FILE_NEW);
     EXPECT_EQ(frame.Document().GetCount(), 0);
@@ -171,6 +176,14 @@ TEST_F(BurnletFrameTest, HelpAboutAndThePlayModeLegend) {
   ASSERT_NE(frame.HelpWindow(), nullptr);
   EXPECT_TRUE(frame.HelpWindow()->isVisible());
   EXPECT_TRUE(frame.HelpWindow()->Browser()->toPlainText().contains("Burnlet keeps playlists"));
+  // It opens over the work area, below the menu bar and the toolbar.
+  EXPECT_GE(frame.HelpWindow()->y(), frame.centralWidget()->mapToGlobal(QPoint(0, 0)).y());
+  // The contents page leads to the pages of the CD commands.
+  for (const char* page : {"writecd.html", "cdformat.html", "readtrack.html"}) {
+    frame.HelpWindow()->Browser()->setSource(QUrl(QStringLiteral("qrc:/burnlet/help/") + QLatin1String(page)));
+    EXPECT_GT(frame.HelpWindow()->Browser()->toPlainText().size(), 500) << page;
+  }
+  EXPECT_TRUE(frame.HelpWindow()->Browser()->toPlainText().contains("Abort"));
   for (unsigned id : {ID_APP_ABOUT, ID_PLAY_MODES}) {
     QString shown;
     QTimer::singleShot(0, [&shown] {
@@ -219,6 +232,29 @@ TEST_F(BurnletFrameTest, ReadTrackThroughTheDispatchFindsTheSessionRecorder) {
   EXPECT_TRUE(std::equal(sector.begin(), sector.end(), bytes.end() - 2352));
   EXPECT_EQ(RegisteredDeviceCount(), 0);
   ReadTrackPrefix().clear();
+}
+
+// A frame smaller than the form's controls scrolls them instead of cutting them off.
+TEST_F(BurnletFrameTest, ASmallFrameScrollsTheForm) {
+  SelectBurnletEnvironment();
+  plat::RecordingUserServices ui;
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnFileNew();
+  frame.setWindowState(Qt::WindowNoState);
+  frame.resize(500, 300);
+  frame.show();
+  QCoreApplication::processEvents();
+  auto* scroller = qobject_cast<QScrollArea*>(frame.centralWidget());
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_GE(frame.View()->width(), frame.View()->FormSize().width());
+  EXPECT_GE(frame.View()->height(), frame.View()->FormSize().height());
+  EXPECT_GT(scroller->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GT(scroller->verticalScrollBar()->maximum(), 0);
+  // Large enough, nothing scrolls and the form stays centred.
+  frame.resize(1400, 900);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QTextBrowser>
+#include <QUrl>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -64,6 +66,7 @@ int main(int argc, char* argv[]) {
   const std::string a = WriteWav(dir, "Music/Opening Theme.wav", 2, 16, 44100, 44100 * 3);
   WriteWav(dir, "Music/interlude.WAV", 1, 16, 22050, 22050 * 75);
   WriteWav(dir, "Music/finale.wav", 2, 8, 8000, 8000 * 200, true);
+  WriteWav(dir, "Music/M\xc3\xbasica caf\xc3\xa9.wav", 2, 16, 44100, 44100 * 4);  // a UTF-8 name
   testing_support::WriteFileBytes(music + "/notes.txt", {'x'});
   if (chdir(music.c_str()) != 0) return 1;
 
@@ -72,6 +75,7 @@ int main(int argc, char* argv[]) {
     CMainFrame frame(settings.Path());
     if (!frame.Create()) return 1;
     frame.OnFileNew();
+    frame.setWindowState(Qt::WindowNoState);  // it opens maximised; the pictures take set sizes
     frame.resize(1000, 600);
     frame.show();
     CBurnletView* view = frame.View();
@@ -123,6 +127,10 @@ int main(int argc, char* argv[]) {
   ok &= Save(&legend, folder, "playmodes_118");
   CBurnletHelpWnd help(nullptr);
   ok &= Save(&help, folder, "help");
+  for (const char* page : {"writecd", "cdformat", "readtrack"}) {
+    help.Browser()->setSource(QUrl(QStringLiteral("qrc:/burnlet/help/%1.html").arg(QLatin1String(page))));
+    ok &= Save(&help, folder, (std::string("help_") + page).c_str());
+  }
   CPlayFileDlg play(a, nullptr);
   play.Create(nullptr);
   play.SetPercent(40, false);

@@ -26,6 +26,8 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "storage/BufferedFile.h"
+#include "storage/PathUtil.h"
+#include "ui/DialogTemplate.h"
 #include "tests/burnlet/BurnletTestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -332,6 +334,121 @@ TEST_F(BurnletViewTest, TheFormStaysCentredAndNeverLeavesTheCorner) {
   QCoreApplication::processEvents();
   EXPECT_EQ(panel->x(), 0);
   EXPECT_EQ(panel->y(), 0);
+}
+
+// An entry whose soundfile has gone is reported and passed over as the mode says; when no
+// entry of the list opens the player stops instead of going round for ever.
+TEST_F(BurnletViewTest, AVanishedSoundfileIsPassedOver) {
+  view->OnCommand(CBurnletView::kAddAll);  // a.wav, b song.wav, c.wav
+  const std::string gone = dir.File("Music/B Song.wav");
+  ASSERT_EQ(std::remove(gone.c_str()), 0);
+  view->OnCommand(CBurnletView::kPlayMode);  // single
+  view->PlaylistBox()->setCurrentRow(0);
+  view->OnCommand(CBurnletView::kPlayList);
+  Play();
+  EXPECT_EQ(view->Player(), nullptr);
+  EXPECT_EQ(view->CurrentIndex(), 2);
+  ASSERT_EQ(audio.Opens().size(), 2u);  // a.wav and c.wav
+  // c.wav goes to the device in its own 8-bit format, byte for byte as stored.
+  burnlet_test::Bytes eightBit;
+  for (const auto& b : audio.Played())
+    if (b.format.bitsPerSample == 8) eightBit.insert(eightBit.end(), b.data.begin(), b.data.end());
+  EXPECT_TRUE(eightBit == burnlet_test::MakePcm(8000 * 2, 1, 8));
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "Couldn't open a file " + gone + ".");
+
+  // Loop mode on a list whose files have all gone: one message each, then it stops.
+  ui.Clear();
+  for (const char* name : {"Music/A.WAV", "Music/c.wav"}) ASSERT_EQ(std::remove(dir.File(name).c_str()), 0);
+  view->OnCommand(CBurnletView::kPlayMode);
+  view->OnCommand(CBurnletView::kPlayMode);  // loop
+  view->PlaylistBox()->setCurrentRow(1);
+  view->OnCommand(CBurnletView::kPlayList);
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();  // no sound: only queued ends
+  EXPECT_EQ(view->Player(), nullptr);
+  EXPECT_EQ(ui.Messages().size(), 3u);
+}
+
+// Removing entries while the list plays keeps the selection on the playing entry; when the
+// playing entry itself goes, the one that took its place plays next.
+TEST_F(BurnletViewTest, RemoveDuringPlaybackFollowsThePlayingEntry) {
+  view->OnCommand(CBurnletView::kAddAll);
+  view->OnCommand(CBurnletView::kAddAll);  // six entries: a, b, c, a, b, c
+  view->PlaylistBox()->setCurrentRow(2);
+  view->OnCommand(CBurnletView::kPlayList);
+  ASSERT_NE(view->Player(), nullptr);
+  view->PlaylistBox()->setCurrentRow(0);  // an entry before the playing one
+  view->OnCommand(CBurnletView::kRemove);
+  EXPECT_EQ(view->CurrentIndex(), 1);
+  EXPECT_EQ(view->PlaylistBox()->currentRow(), 1);
+  view->PlaylistBox()->setCurrentRow(3);  // one after it
+  view->OnCommand(CBurnletView::kRemove);
+  EXPECT_EQ(view->CurrentIndex(), 1);
+  EXPECT_EQ(view->PlaylistBox()->currentRow(), 1);
+  view->OnCommand(CBurnletView::kRemove);  // the playing entry: a.wav, which took its place, is next
+  EXPECT_EQ(doc.GetTitle(1), "a.wav");
+  EXPECT_EQ(view->PlaylistBox()->currentRow(), 1);
+  view->OnCommand(CBurnletView::kNext);
+  poster.Drain();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->CurrentIndex(), 1);
+  EXPECT_EQ(view->PlaylistBox()->currentRow(), 1);
+  view->OnCommand(CBurnletView::kStop);
+}
+
+// Info on a browser file leaves the playlist's selection where it was.
+TEST_F(BurnletViewTest, BrowserInfoKeepsThePlaylistSelection) {
+  view->OnCommand(CBurnletView::kAddAll);
+  view->PlaylistBox()->setCurrentRow(0);
+  SelectFiles({1});
+  int shown = 0;
+  view->runDialog = [&shown](CSkinDialog&) {
+    ++shown;
+    return IDOK;
+  };
+  view->OnCommand(CBurnletView::kFileInfo);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(view->PlaylistBox()->currentRow(), 0);
+  ExpectPathLabel(*view, CBurnletView::kEntryPath, doc.GetPath(0));
+}
+
+// Names are UTF-8 on disk: the browser, the path labels and File info show them as such,
+// and a default title holds them as its 8-bit text (Windows-1252), '?' where it cannot.
+TEST_F(BurnletViewTest, NonAsciiNamesAreShownAsTheFileSystemNamesThem) {
+  const std::string folder = dir.File("Music/\xc3\x9c" "ber");  // "Über"
+  QDir().mkpath(QString::fromUtf8(folder));
+  const std::string cafe = folder + "/Caf\xc3\xa9.wav";  // "Café.wav"
+  const std::string kanji = folder + "/\xe6\x97\xa5.wav";
+  for (const std::string& path : {cafe, kanji})
+    testing_support::WriteFileBytes(
+        path, testing_support::WavBuilder().Format(1, 16, 8000).Data(burnlet_test::MakePcm(8000, 1, 16)).Build());
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  view->FillFileList();
+  EXPECT_EQ(Shown(view->FileListBox()), (QStringList{QString::fromUtf8("caf\xc3\xa9.wav"), QString::fromUtf8("\xe6\x97\xa5.wav")}));
+  EXPECT_EQ(Shown(view->DirectoryBox())[view->PathDepth() - 1], QString::fromUtf8("\xc3\xbc" "ber"));
+  ExpectPathLabel(*view, CBurnletView::kDirectoryText, folder);
+  view->OnCommand(CBurnletView::kAddAll);
+  ASSERT_EQ(doc.GetCount(), 2);
+  EXPECT_EQ(doc.GetPath(0), cafe);
+  EXPECT_EQ(doc.GetTitle(0), "caf\xe9.wav");
+  EXPECT_EQ(doc.GetTitle(1), "?.wav");
+  EXPECT_TRUE(view->PlaylistBox()->item(0)->text().contains(QString::fromUtf8("caf\xc3\xa9.wav")));
+  view->PlaylistBox()->setCurrentRow(0);
+  ExpectPathLabel(*view, CBurnletView::kEntryPath, cafe);
+  QString infoName;
+  view->runDialog = [&infoName](CSkinDialog& d) {
+    d.OnInitDialog();
+    infoName = ControlText(d.GetDlgItem(1038));
+    return IDCANCEL;
+  };
+  view->OnCommand(CBurnletView::kEntryInfo);
+  EXPECT_EQ(infoName, QString::fromUtf8(cafe));
+  // A soundfile's message names it in the message's 8-bit text.
+  ASSERT_EQ(std::remove(cafe.c_str()), 0);
+  view->OnCommand(CBurnletView::kEntryInfo);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "Couldn't open a file " + PathForText(cafe) + ".");
+  EXPECT_NE(ui.Messages()[0].text.find("Caf\xe9.wav"), std::string::npos);
 }
 
 }  // namespace

@@ -300,9 +300,7 @@ TEST_F(ConvertThenWriteTest, MonoAt22050AndStereoAt48000AreConvertedThenWritten)
   BurnAndCompare({{"mono22050", 1, 16, 22050, {1000.0}, 8000.0}, {"stereo48000", 2, 16, 48000, {440.0, 660.0}, 9000.0}});
 }
 
-// Waits for the fix of the 8-bit expansion in the CD format conversion (8-bit sources come
-// out as noise); enable it once that is in.
-TEST_F(ConvertThenWriteTest, DISABLED_EightBitSourcesAreConvertedThenWritten) {
+TEST_F(ConvertThenWriteTest, EightBitSourcesAreConvertedThenWritten) {
   BurnAndCompare({{"eight22050", 1, 8, 22050, {1000.0}, 100.0}, {"eight44100", 2, 8, 44100, {440.0, 660.0}, 90.0}});
 }
 

@@ -185,10 +185,16 @@ TEST_F(PlayerTest, StopEndsTheFileOnceItsBuffersAreBack) {
 TEST_F(PlayerTest, MissingShortAndUnplayableFiles) {
   const std::string missing = dir.File("missing.wav");
   auto player = MakePlayer(missing);
+  EXPECT_EQ(player->GetItemText(CPlaylistPlayerDlg::kRate), "(void)");  // no facts of another file
+  EXPECT_EQ(player->GetItemText(CPlaylistPlayerDlg::kBits), "(void)");
   player->Play();
   EXPECT_FALSE(testing_support::FileSize(missing) >= 0);  // nothing is created
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(ui.Messages()[0].text, "Couldn't open a file " + missing + ".");
+  // It ends at once, after the call, so that the owner goes on with the next entry.
+  EXPECT_EQ(owner.ended, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(owner.ended, 1);
 
   player->OpenFile(WriteWav(dir, "short.wav", 1, 16, 8000, 99));
   player->Play();
@@ -201,7 +207,9 @@ TEST_F(PlayerTest, MissingShortAndUnplayableFiles) {
   player->Play();
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(ui.Messages()[0].text, "No playing device available.");
-  EXPECT_EQ(owner.ended, 0);
+  EXPECT_EQ(player->GetItemText(CPlaylistPlayerDlg::kRate), "8000");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(owner.ended, 1);  // nothing more: a short file and no device end nothing
 }
 
 TEST_F(PlayerTest, ADeviceThatWillNotOpenShowsItsText) {

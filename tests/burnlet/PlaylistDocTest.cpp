@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "burnlet/BurnletDoc.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
@@ -14,6 +16,7 @@
 
 namespace {
 
+using burnlet_test::Bytes;
 using burnlet_test::WriteWav;
 using testing_support::TempDir;
 
@@ -53,6 +56,23 @@ TEST_F(PlaylistDocTest, FilesThatAreNotPlayableSoundfilesAreNotAdded) {
     EXPECT_EQ(ui.Messages().size(), 1u) << name;
   }
   EXPECT_EQ(doc.GetCount(), 0);
+}
+
+// A format Burnlet cannot read is refused in Burnlet's own words, not the other program's.
+TEST_F(PlaylistDocTest, HeaderRefusalsNameBurnlet) {
+  CBurnletDoc doc;
+  testing_support::WriteFileBytes(dir.File("deep.wav"),
+                                  testing_support::WavBuilder().Format(2, 24, 44100).Data(Bytes(600, 0)).Build());
+  testing_support::WriteFileBytes(dir.File("surround.wav"),
+                                  testing_support::WavBuilder().Format(6, 16, 44100).Data(Bytes(1200, 0)).Build());
+  for (const auto& [name, reason] : {std::pair{"deep.wav", "24-bit samples: Burnlet reads 8- and 16-bit PCM"},
+                                     std::pair{"surround.wav", "6 channels: Burnlet reads mono and stereo"}}) {
+    ui.Clear();
+    EXPECT_EQ(doc.AddFile(dir.File(name), name), 0);
+    ASSERT_EQ(ui.Messages().size(), 1u) << name;
+    EXPECT_NE(ui.Messages()[0].text.find(reason), std::string::npos) << ui.Messages()[0].text;
+    EXPECT_EQ(ui.Messages()[0].text.find("Sonrest"), std::string::npos) << ui.Messages()[0].text;
+  }
 }
 
 TEST_F(PlaylistDocTest, ValidateDropsEachMissingFileWithItsOwnMessage) {

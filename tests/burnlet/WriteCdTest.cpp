@@ -12,8 +12,10 @@
 #include <QComboBox>
 #include <cstring>
 #include <QListWidget>
+#include <algorithm>
 
 #include "burnlet/BurnletApp.h"
+#include "burnlet/BurnletView.h"
 #include "burnlet/CheckCdFormatDlg.h"
 #include "burnlet/MainFrame.h"
 #include "burnlet/WriteCdCommand.h"
@@ -30,6 +32,7 @@
 #include "storage/WaveFile.h"
 #include "tests/burnlet/BurnletTestFiles.h"
 #include "toolbox/CdFormat.h"
+#include "toolbox/ChannelConvert.h"
 #include <filesystem>
 #include "tests/ui/UiTestSupport.h"
 
@@ -171,9 +174,11 @@ TEST_F(WriteCdCommandTest, BurnsThePlaylistWithGapsAndReadsBackAsItWas) {
   frame.Document().AddFile(b, "b");
   ASSERT_EQ(frame.Document().GetCount(), 2);
   frame.Document().GetEntry(0).gap = 1.0;  // one second before track 2
+  frame.View()->UpdatePlaylistList();
   EXPECT_TRUE(frame.Action(ID_WRITE_CD)->isEnabled());
   frame.OnCommand(ID_WRITE_CD);
-  ASSERT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "The CD was written.");
   EXPECT_EQ(offered, (std::vector<std::uint16_t>{1, 2}));
   const plat::EmulatedBurn& burn = emu.Burn();
   ASSERT_TRUE(burn.finished);
@@ -204,7 +209,8 @@ TEST_F(WriteCdCommandTest, SimulateKeepsNothing) {
   frame.Document().AddFile(a, "a");
   simulate = true;
   frame.OnCommand(ID_WRITE_CD);
-  EXPECT_TRUE(ui.Messages().empty());
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "The simulated writing of the CD ended without an error: nothing was written.");
   EXPECT_TRUE(emu.TestWrite());
   EXPECT_FALSE(emu.Burn().finished);
   EXPECT_TRUE(emu.Burn().sectors.empty());
@@ -251,6 +257,171 @@ TEST_F(WriteCdCommandTest, NoRecorderAndAFailingWriteAreShown) {
   EXPECT_NE(ui.Messages()[1].text.find("'WRITE' command failed on device 0:1:0"), std::string::npos);
   EXPECT_EQ(sleeps, std::vector<int>(5, 100));
   EXPECT_EQ(RegisteredDeviceCount(), 0);
+}
+
+// The audio of track 1 as burned: its sectors from LBA 0, cut to bytes.
+Bytes BurnedTrack(const plat::EmulatedBurn& burn, std::size_t bytes) {
+  Bytes out;
+  for (int lba = 0; out.size() < bytes; ++lba) {
+    const auto& sector = burn.sectors.at(lba);
+    out.insert(out.end(), sector.begin(), sector.end());
+  }
+  out.resize(bytes);
+  return out;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// 8-bit sources are converted as their 16-bit values, (byte - 128) x 256: at 44,100 Hz the
+// disc holds exactly those (mono on both channels); at 22,050 Hz exactly what the same
+// conversion makes of a 16-bit file holding those values. The copies made on the way are
+// gone afterwards, and the folder chosen with Change is offered again the next time.
+TEST_F(WriteCdCommandTest, EightBitSourcesBurnAsTheirSixteenBitValues) {
+  struct Case {
+    int channels;
+    std::uint32_t rate;
+  };
+  const std::string folder = dir.File("copies") + "/";
+  std::filesystem::create_directory(folder);
+  std::vector<std::string> offeredFolders;
+  WriteCdCommandHooks().runCheckFormat = [&](CCheckCdFormatDlg& dlg) {
+    dlg.OnInitDialog();
+    offeredFolders.push_back(dlg.TempDirectory());
+    dlg.chooseFolder = [&](std::string* chosen) {
+      *chosen = folder;
+      return true;
+    };
+    dlg.OnChange();
+    return IDOK;
+  };
+  for (const Case c : {Case{2, 44100}, Case{1, 44100}, Case{1, 22050}}) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate);
+    ui.Clear();
+    bus.Remove(plat::ScsiAddress{0, 1, 0});
+    auto& emu = AddRecorder();
+    const std::int64_t frames = c.rate * 4 + 124;  // even: no RIFF pad byte after 8-bit mono data
+    const std::string name = "eight-" + std::to_string(c.channels) + "-" + std::to_string(c.rate) + ".wav";
+    const std::string source = burnlet_test::WriteWav(dir, name, c.channels, 8, c.rate, frames);
+    const Bytes stored = burnlet_test::MakePcm(frames, c.channels, 8);
+    // The independent computation: each byte as a signed 16-bit value.
+    std::vector<std::int16_t> wide;
+    for (std::uint8_t b : stored) wide.push_back(static_cast<std::int16_t>((b - 128) * 256));
+    Bytes expected;
+    if (c.rate == 44100) {
+      for (std::size_t i = 0; i < wide.size(); ++i) {
+        for (int k = 0; k < 3 - c.channels; ++k) {  // mono: the same value on both channels
+          expected.push_back(static_cast<std::uint8_t>(wide[i] & 0xFF));
+          expected.push_back(static_cast<std::uint8_t>((wide[i] >> 8) & 0xFF));
+        }
+      }
+    } else {
+      const std::string wide16 = dir.File("wide16.wav");
+      testing_support::WriteFileBytes(
+          wide16, testing_support::WavBuilder().Format(c.channels, 16, c.rate).Data(testing_support::Samples16(wide)).Build());
+      CWaveFile in, out;
+      ASSERT_TRUE(in.Open(wide16, OF_READ));
+      ASSERT_TRUE(out.Open(dir.File("wide16-cd.wav"), OF_CREATE | OF_READWRITE));
+      ASSERT_EQ(ConvertToCDFormat(&in, &out, kCdQualityVeryGood, kPhaseNone, -1, -1, nullptr), 0);
+      out.Close();
+      const Bytes file = testing_support::ReadFileBytes(dir.File("wide16-cd.wav"));
+      expected.assign(file.begin() + 44, file.end());
+    }
+    CMainFrame frame(settings.Path());
+    ASSERT_TRUE(frame.Create());
+    frame.OnFileNew();
+    frame.Document().AddFile(source, "eight");
+    frame.OnCommand(ID_WRITE_CD);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "The CD was written.");
+    ASSERT_TRUE(emu.Burn().finished);
+    EXPECT_EQ(emu.Burn().leadOut, static_cast<int>((expected.size() + 2351) / 2352));
+    const Bytes burned = BurnedTrack(emu.Burn(), expected.size());
+    std::size_t firstDiff = 0;
+    while (firstDiff < expected.size() && burned[firstDiff] == expected[firstDiff]) ++firstDiff;
+    EXPECT_EQ(firstDiff, expected.size()) << "of " << expected.size();
+    EXPECT_TRUE(FilesIn(folder).empty());
+  }
+  // The first time the dialog offers the current folder, afterwards the one chosen.
+  ASSERT_EQ(offeredFolders.size(), 3u);
+  EXPECT_EQ(offeredFolders[0], std::filesystem::current_path().string() + "/");
+  EXPECT_EQ(offeredFolders[1], folder);
+  EXPECT_EQ(offeredFolders[2], folder);
+}
+
+// Whatever the outcome, no converted copy stays: cancelled in "Write to CD", a failed write,
+// and a playlist too long for a CD, which is refused before anything is converted.
+TEST_F(WriteCdCommandTest, NoConvertedCopyOutlivesTheCommand) {
+  auto& emu = AddRecorder();
+  const std::string folder = dir.File("copies") + "/";
+  std::filesystem::create_directory(folder);
+  WriteCdCommandHooks().runCheckFormat = [&](CCheckCdFormatDlg& dlg) {
+    dlg.OnInitDialog();
+    checkShown = true;
+    dlg.chooseFolder = [&](std::string* chosen) {
+      *chosen = folder;
+      return true;
+    };
+    dlg.OnChange();
+    return IDOK;
+  };
+  const std::string mono = burnlet_test::WriteWav(dir, "mono.wav", 1, 16, 22050, 22050 * 5);
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnFileNew();
+  frame.Document().AddFile(mono, "mono");
+  bool copyThere = false;
+  WriteCdCommandHooks().runWriteCd = [&](CWriteCdDlg&) {
+    copyThere = FilesIn(folder) == std::vector<std::string>{"mono.wav"};
+    return IDCANCEL;
+  };
+  frame.OnCommand(ID_WRITE_CD);
+  EXPECT_TRUE(copyThere);
+  EXPECT_TRUE(FilesIn(folder).empty());
+  EXPECT_TRUE(ui.Messages().empty());
+
+  WriteCdCommandHooks().runWriteCd = [](CWriteCdDlg& dlg) {
+    dlg.OnInitDialog();
+    dlg.OnOK();
+    return IDOK;
+  };
+  emu.WriteFaults().underrunAfterWrites = 2;
+  frame.OnCommand(ID_WRITE_CD);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].text.find("'WRITE' command failed"), std::string::npos);
+  EXPECT_TRUE(FilesIn(folder).empty());
+  EXPECT_EQ(FilesIn(dir.Path() + "/"), (std::vector<std::string>{"copies", "mono.wav"}));
+
+  // 81 minutes at 4,000 Hz: over 80 once converted, so nothing is converted.
+  ui.Clear();
+  checkShown = false;
+  const std::string longOne = burnlet_test::WriteWav(dir, "long.wav", 1, 8, 4000, 4000LL * 60 * 81);
+  frame.Document().RemoveAll();
+  frame.Document().AddFile(longOne, "long");
+  frame.OnCommand(ID_WRITE_CD);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "The playlist does not fit on a CD (99 tracks and 80 minutes at most).");
+  EXPECT_FALSE(checkShown);
+  EXPECT_TRUE(FilesIn(folder).empty());
+}
+
+// Write to CD waits for a playlist: disabled while it is empty, and the dispatch does nothing.
+TEST_F(WriteCdCommandTest, DisabledWhileThePlaylistIsEmpty) {
+  AddRecorder();
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnFileNew();
+  EXPECT_FALSE(frame.Action(ID_WRITE_CD)->isEnabled());
+  frame.OnCommand(ID_WRITE_CD);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(RegisteredDeviceCount(), 0);
+  frame.Document().AddFile(burnlet_test::WriteWav(dir, "a.wav", 2, 16, 44100, 44100 * 4), "a");
+  frame.View()->UpdatePlaylistList();
+  EXPECT_TRUE(frame.Action(ID_WRITE_CD)->isEnabled());
 }
 
 }  // namespace

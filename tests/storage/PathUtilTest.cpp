@@ -21,3 +21,27 @@ TEST(PathUtil, NamesAndCompanionPathsAcceptBothSeparators) {
     EXPECT_EQ(MakeDetFilePath(c.path), c.detPath) << c.path;
   }
 }
+
+// File names are UTF-8; the programs' texts are Windows-1252. Every character with a byte in
+// that set gets it, the rest '?', and bytes that are not UTF-8 pass as they are.
+TEST(PathUtil, PathForTextTurnsUtf8NamesIntoWindows1252) {
+  struct Case {
+    const char* path;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{"/music/plain.wav", "/music/plain.wav"},
+           Case{"/m\xc3\xbcsik/caf\xc3\xa9.wav", "/m\xfcsik/caf\xe9.wav"},           // ü, é
+           Case{"/\xe2\x82\xac \xc5\x93 \xe2\x80\x94", "/\x80 \x9c \x97"},                // euro, oe, em dash
+           Case{"/\xe6\x97\xa5\xe6\x9c\xac.wav", "/??.wav"},                                // outside the set
+           Case{"/smile \xf0\x9f\x99\x82", "/smile ?"},                                     // outside the basic plane
+           Case{"/latin1-\xe9t\xe9", "/latin1-\xe9t\xe9"},                                  // not UTF-8: kept
+           Case{"/cut-\xc3", "/cut-\xc3"},                                                   // a cut-off sequence
+           Case{"/overlong-\xc0\xaf", "/overlong-\xc0\xaf"},
+       }) {
+    EXPECT_EQ(PathForText(c.path), c.text) << c.path;
+  }
+  EXPECT_EQ(Cp1252Char(0x80), U'\u20AC');
+  EXPECT_EQ(Cp1252Char(0xE9), U'\u00E9');
+  EXPECT_EQ(Cp1252Byte(U'\u2122'), '\x99');
+}

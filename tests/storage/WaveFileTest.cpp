@@ -372,15 +372,22 @@ TEST_F(WaveFileTest, EightBitStereoFrameSizesAndRawBytesWithExpansionOff) {
   EXPECT_EQ(Bytes(raw, raw + 4), (Bytes{10, 20, 30, 40}));
 }
 
-TEST_F(WaveFileTest, BurnletHandsEightBitDataOutAsStored) {
+// Burnlet expands 8-bit data as Sonrest does (its CD conversion reads them as 16-bit
+// samples); its players switch expansion off and get the bytes as stored.
+TEST_F(WaveFileTest, BurnletExpandsEightBitDataUnlessSwitchedOff) {
   SetFileFlavor(FileFlavor::Burnlet);
   CWaveFile w;
-  ASSERT_EQ(w.Open(Write("b.wav", WavBuilder().Format(2, 8, 8000).Data(Bytes{10, 20, 30, 40}).Build()), OF_READ), 1);
+  ASSERT_EQ(w.Open(Write("b.wav", WavBuilder().Format(2, 8, 8000).Data(Bytes{0, 128, 255, 40}).Build()), OF_READ), 1);
+  EXPECT_EQ(w.GetFrameSize(), 4);
+  std::int16_t samples[4];
+  EXPECT_EQ(w.ReadFrames(samples, 2), 2);
+  EXPECT_EQ(std::vector<std::int16_t>(samples, samples + 4), (std::vector<std::int16_t>{-32768, 0, 32512, -22528}));
+  EXPECT_EQ(w.SetExpand8Bit(0), 1);
   EXPECT_EQ(w.GetFrameSize(), 2);
   std::uint8_t raw[4];
   w.SeekFrame(0, 0);
   EXPECT_EQ(w.ReadFrames(raw, 2), 2);
-  EXPECT_EQ(Bytes(raw, raw + 4), (Bytes{10, 20, 30, 40}));
+  EXPECT_EQ(Bytes(raw, raw + 4), (Bytes{0, 128, 255, 40}));
 }
 
 TEST_F(WaveFileTest, SeekFrameCountsFromTheDataOffsetInTheFilesBlockAlign) {
