@@ -25,6 +25,23 @@ std::string Limit(std::string text, std::size_t limit) {
   return text;
 }
 
+// The text with every control byte written as \xNN, so that a damaged path shows what it
+// holds instead of breaking the message's lines.
+std::string EscapeControlBytes(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -69,13 +86,21 @@ bool CBurnletDoc::Deserialize(const std::uint8_t* data, std::size_t size, const 
   const std::uint32_t count = archive.Count(kMinElementBytes);
   std::vector<std::unique_ptr<CWaveFileInfo>> entries;
   const std::vector<ArchiveClass> known = {{CWaveFileInfo::kClassName, CWaveFileInfo::kSchema}};
+  std::uint32_t empty = 0;  // null elements: they hold no entry and are left out
   for (std::uint32_t i = 0; i < count && archive.Ok(); ++i) {
     const int kind = archive.ObjectTag(known);
-    if (kind == -1) continue;  // a null element holds no entry
+    if (kind == -1) {
+      ++empty;
+      continue;
+    }
     if (kind != 0) break;
     auto entry = std::make_unique<CWaveFileInfo>();
     entry->Load(archive);
     if (archive.Ok()) entries.push_back(std::move(entry));
+  }
+  // The entries end the file: bytes after them mean a count or a field was damaged.
+  if (archive.Ok() && !archive.AtEnd()) {
+    archive.Fail(std::to_string(archive.Remaining()) + " bytes follow its last entry");
   }
   if (!archive.Ok()) {
     const std::string& reason = archive.Error();
@@ -86,6 +111,11 @@ bool CBurnletDoc::Deserialize(const std::uint8_t* data, std::size_t size, const 
                                  : FormatFrameworkText(plat::LoadString(IDS_BAD_PLAYLIST), {PathForText(name), reason});
     ShowError(Limit(text, kMessageLimit));
     return false;
+  }
+  if (empty > 0) {
+    ShowError(Limit(FormatFrameworkText(plat::LoadString(IDS_EMPTY_ENTRIES),
+                                        {name, std::to_string(empty), std::to_string(count)}),
+                    kMessageLimit));
   }
   directory_ = std::move(directory);
   entries_ = std::move(entries);
@@ -199,8 +229,9 @@ void CBurnletDoc::ValidateEntries() {
       ++i;
       continue;
     }
-    const std::string text = plat::FormatText(plat::LoadString(IDS_CANNOT_FIND_FILE).c_str(), entry.title.c_str(),
-                                              PathForText(entry.path).c_str());
+    const std::string text =
+        plat::FormatText(plat::LoadString(IDS_CANNOT_FIND_FILE).c_str(), EscapeControlBytes(entry.title).c_str(),
+                         EscapeControlBytes(PathForText(entry.path)).c_str());
     ShowError(Limit(text, kMessageLimit));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   }

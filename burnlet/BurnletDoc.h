@@ -23,6 +23,7 @@ struct WAVEFILEHEADER;
 inline constexpr unsigned IDS_CANNOT_FIND_FILE = 5;      // "Cannot find file %s (%s)..."
 inline constexpr unsigned IDS_BAD_SCHEMA = 61879;        // "%1 contains an incorrect schema."
 inline constexpr unsigned IDS_BAD_PLAYLIST = 61872;      // "%1 cannot be read as a playlist: %2."
+inline constexpr unsigned IDS_EMPTY_ENTRIES = 61873;     // "%1: %2 of its %3 entries were empty ..."
 inline constexpr unsigned IDS_OPEN_FAILED = 5165;        // "Couldn't open a file %s."
 
 inline constexpr std::size_t kEntryLineLimit = 127;  // [characters] of a playlist line
@@ -44,8 +45,9 @@ class CBurnletDoc {
   // The playlist file of the document.
   std::vector<std::uint8_t> Serialize() const;
   // Replaces the entries and directory with those of a playlist file's bytes, then checks
-  // the entries against the disk. A damaged or foreign file changes nothing, shows its
-  // message (name stands for the file in it) and answers false.
+  // the entries against the disk. A damaged or foreign file (bytes after the last entry
+  // included) changes nothing, shows its message (name stands for the file in it) and
+  // answers false. Empty (null) elements are left out, and the user is told how many.
   bool Deserialize(const std::uint8_t* data, std::size_t size, const std::string& name);
   // File > Open and Save: the whole file, with the messages of a failure. Save writes a new
   // file beside the old one and renames it over, so a failed save leaves the old file whole.

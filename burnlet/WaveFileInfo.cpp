@@ -16,7 +16,9 @@ void CWaveFileInfo::Store(CArchiveWriter& archive) const {
   archive.I32(seconds);
   // A soundfile cannot pass 4 GiB (its sizes are 32-bit), so the size field holds it whole.
   archive.U32(static_cast<std::uint32_t>(std::clamp<std::int64_t>(bytes, 0, 0xFFFFFFFF)));
-  archive.I32(gapFlag);
+  // The gap bytes are always written, and a reader takes them only after a positive flag:
+  // an entry read with a flag of 0 or below is stored with 1, so the file reads back whole.
+  archive.I32(gapFlag > 0 ? gapFlag : 1);
   archive.F64(gap);
 }
 

@@ -20,7 +20,8 @@ class CWaveFileInfo {
   // An entry as the program creates it: gapFlag 1, gap 2.0; an empty title takes the path.
   CWaveFileInfo(std::string path, std::string title, std::int32_t seconds, std::int64_t bytes);
 
-  // The entry's fields in stored order: path, title, seconds, bytes, gapFlag, gap.
+  // The entry's fields in stored order: path, title, seconds, bytes, gapFlag, gap. The gap
+  // always follows, so a gapFlag of 0 or below is stored as 1.
   void Store(CArchiveWriter& archive) const;
   // Reads the fields; the gap only when gapFlag > 0. A gap that is not a number in 0..30
   // becomes the default.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/ByteCodec.h"
+#include "platform/StringTable.h"
 #include "storage/WaveFile.h"
 
 namespace {
@@ -99,4 +100,15 @@ void CNoisePrintEntry::CopyToNoisePrint(CNoisePrint& print) const {
   print.mono = mono;
   print.left = left;
   print.right = right;
+}
+
+std::string CNoisePrintEntry::Problem() const {
+  CNoisePrint print;
+  CopyToNoisePrint(print);
+  if (!print.AllModelsUsable()) return "an unusable noise model";
+  if (sampleRate <= 0 || (bitsPerSample != 8 && bitsPerSample != 16) || (channels != 1 && channels != 2)) {
+    return plat::FormatText("an impossible format (%ld Hz, %d bits, %d channels)", static_cast<long>(sampleRate),
+                            static_cast<int>(bitsPerSample), static_cast<int>(channels));
+  }
+  return {};
 }

@@ -36,6 +36,11 @@ class CNoisePrintEntry {
   void FillFromCurrent(const CNoisePrint& print, const WAVEFILEHEADER& format);
   // The entry's noiseprint as the current one (present).
   void CopyToNoisePrint(CNoisePrint& print) const;
+  // Why the entry cannot serve DeNoise, empty when it can: a noise model of either channel
+  // that is not usable (every stored noiseprint was taken with all ten usable), or a format
+  // no soundfile has (a rate that is not positive, other than 8 or 16 bits, other than 1 or
+  // 2 channels).
+  std::string Problem() const;
 
   std::int16_t tag = kTag;  // always 32, not interpreted
   std::string name;

@@ -95,24 +95,49 @@ bool CNoisePrintLibrary::Load() {
   const std::int64_t count = haveCount ? le::GetU16(head) : 0;
   const std::int64_t expected = static_cast<std::int64_t>(kCountSize + kNumberSize) +
                                 count * static_cast<std::int64_t>(CNoisePrintEntry::kSize);
-  damaged_ = !haveCount || length != expected || count > kMaxEntries;
+  // What is wrong with the file, for the message: its size or count first, then each entry
+  // that cannot serve DeNoise.
+  std::vector<std::string> reasons;
+  if (!haveCount) {
+    reasons.push_back(plat::FormatText("%lld bytes, too short for its count", static_cast<long long>(length)));
+  } else if (count > kMaxEntries) {
+    reasons.push_back(plat::FormatText("a count of %lld noiseprints, at most %d fit", static_cast<long long>(count),
+                                       kMaxEntries));
+  }
+  if (haveCount && length != expected) {
+    reasons.push_back(plat::FormatText("%lld bytes where its count of %lld needs %lld", static_cast<long long>(length),
+                                       static_cast<long long>(count), static_cast<long long>(expected)));
+  }
   const std::int64_t complete =
       std::max<std::int64_t>(0, length - static_cast<std::int64_t>(kCountSize)) / CNoisePrintEntry::kSize;
   const std::int64_t wanted = std::min({count, complete, static_cast<std::int64_t>(kMaxEntries)});
+  std::int32_t next = 1;
   std::uint8_t bytes[CNoisePrintEntry::kSize];
   for (std::int64_t i = 0; i < wanted; ++i) {
     if (file.Read(bytes, CNoisePrintEntry::kSize) != static_cast<std::int32_t>(CNoisePrintEntry::kSize)) {
-      damaged_ = true;
+      reasons.push_back(plat::FormatText("noiseprint %lld could not be read", static_cast<long long>(i + 1)));
       break;
     }
-    entries_.emplace_back().Decode(bytes);
+    CNoisePrintEntry entry;
+    entry.Decode(bytes);
+    const std::string problem = entry.Problem();
+    if (problem.empty()) {
+      entries_.push_back(std::move(entry));
+      continue;
+    }
+    // An entry DeNoise would refuse is left out here, with its reason, rather than offered.
+    reasons.push_back(plat::FormatText("noiseprint %lld has %s", static_cast<long long>(i + 1), problem.c_str()));
+    // Its sample file stays on disk: no later sample may take its number.
+    if (entry.hasSample && entry.sampleNumber >= 1 && entry.sampleNumber < kMaxSampleNumber) {
+      next = std::max(next, entry.sampleNumber + 1);
+    }
   }
-  std::int32_t next = 1;
+  damaged_ = !reasons.empty();
   const std::int64_t numberAt = expected - static_cast<std::int64_t>(kNumberSize);
   std::uint8_t number[kNumberSize];
   if (haveCount && length >= expected && file.Seek(numberAt, 0) == numberAt &&
       file.Read(number, kNumberSize) == static_cast<std::int32_t>(kNumberSize)) {
-    next = le::GetI32(number);
+    next = std::max(next, le::GetI32(number));
   }
   file.Close();
   Sanitize();
@@ -121,7 +146,9 @@ bool CNoisePrintLibrary::Load() {
   }
   state_.nextSampleNumber = std::clamp(next, 1, kMaxSampleNumber);
   if (damaged_) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), path.c_str(), GetCount()));
+    std::string why;
+    for (const std::string& reason : reasons) why += (why.empty() ? "" : "; ") + reason;
+    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), path.c_str(), why.c_str(), GetCount()));
   }
   return !damaged_;
 }

@@ -30,11 +30,12 @@ class CNoisePrintLibrary {
   // folder: where the library and its sample files live (the settings folder).
   CNoisePrintLibrary(NoisePrintState& state, std::string folder);
 
-  // Reads the library file. A file whose length does not match its count, or that counts
-  // more than 30 entries, is damaged: its complete entries (at most 30) are read and the
-  // user is warned; it is then only written over once the user changes the library. The
-  // state's next sample number becomes the file's (at least one above every sample number
-  // the entries use). Answers false when the file was damaged or unreadable.
+  // Reads the library file. A file whose length does not match its count, that counts more
+  // than 30 entries, or that holds an entry DeNoise cannot use (CNoisePrintEntry::Problem)
+  // is damaged: its complete, usable entries (at most 30) are read, the user is told why;
+  // the file is then only written over once the user changes the library. The state's next
+  // sample number becomes the file's (at least one above every sample number the entries,
+  // the left-out ones too, use). Answers false when the file was damaged or unreadable.
   bool Load();
   // Writes the library as a new file renamed over the old one; then deletes the sample
   // files of the entries removed since the last load or save. Answers false on failure

@@ -47,6 +47,9 @@ bool DecodeColorPresets(const std::uint8_t* data, std::size_t size, ColorPresets
     }
     read.sets.push_back(set);
   }
+  // The counts account for every byte: a damaged set count leaves bytes over (or runs
+  // short), and those colours would otherwise be read shifted or not at all.
+  if (in.Ok() && !in.AtEnd()) in.Fail(std::to_string(in.Remaining()) + " bytes follow the last preset");
   if (!in.Ok()) {
     if (error) *error = in.Error();
     *presets = ColorPresets{};

@@ -33,8 +33,8 @@ std::string GetColorPresetsPath(const std::string& folder);
 std::vector<std::uint8_t> EncodeColorPresets(const ColorPresets& presets);
 // Reads the file's bytes. A set that stores fewer than eight colours keeps the default
 // colours for the rest, one that stores more drops the rest. Every count and length is
-// bounded by the bytes left; a damaged or cut file answers false with a reason and leaves
-// presets empty.
+// bounded by the bytes left, and the file must end where its counts say; a damaged, cut or
+// longer file answers false with a reason and leaves presets empty.
 bool DecodeColorPresets(const std::uint8_t* data, std::size_t size, ColorPresets* presets, std::string* error);
 
 enum class PresetsLoad { Missing, Loaded, Damaged };

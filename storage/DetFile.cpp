@@ -158,7 +158,45 @@ int CDetFile::Open(const std::string& path, unsigned style) {
     plat::UserServices().MessageBox(text, plat::MB_OK | plat::MB_ICONSTOP);
     return 0;
   }
+  if (style & (OF_WRITE | OF_READWRITE)) CheckForWriting();
   return 1;
+}
+
+// A file opened for writing is looked over once, cheaply: every group directory, and of
+// every page its run count and its first and last run, which must lie inside the length
+// and keep the order across pages. Damage found here refuses every write from the start,
+// as damage a read finds does later, so that no write goes into a damaged file before the
+// damage is seen. Runs out of order inside a page are still found only when it is read.
+void CDetFile::CheckForWriting() {
+  const std::int32_t pages = header_.pageCount;
+  for (std::int32_t group = 0; group * kPagesPerGroup < pages; ++group) {
+    if (!LoadDirectory(group)) return;  // reported as damage
+  }
+  std::int64_t previousEnd = 0;
+  std::int32_t previous = -1;  // the last page with runs
+  for (std::int32_t n = 0; n < pages; ++n) {
+    std::int32_t count = 0;
+    DETRUN first;
+    DETRUN last;
+    if (!PeekBoundaryRun(n, true, count, first) || (count > 0 && !PeekBoundaryRun(n, false, count, last))) {
+      std::uint8_t fields[12] = {};
+      const bool read = CBufferedFile::Seek(PageOffset(n), 0) >= 0 && CBufferedFile::Read(fields, 12) == 12;
+      ReportDamage(read ? plat::FormatText(Text(kMsgRunCount).c_str(), n, le::GetI32(fields + 8))
+                        : plat::FormatText(Text(kMsgPageCut).c_str(), n));
+      return;
+    }
+    if (count == 0) continue;
+    if (first.start < 0 || first.start > last.start || last.End() > header_.length) {
+      ReportDamage(plat::FormatText(Text(kMsgRunsDisordered).c_str(), n));
+      return;
+    }
+    if (previous >= 0 && first.start < previousEnd) {
+      ReportDamage(plat::FormatText(Text(kMsgPageOverlap).c_str(), n, previous));
+      return;
+    }
+    previousEnd = last.End();
+    previous = n;
+  }
 }
 
 int CDetFile::OpenTemp() {

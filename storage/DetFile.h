@@ -111,8 +111,9 @@ class CDetFile : public CBufferedFile {
   const DETHEADER& GetHeader() const { return header_; }
   // Why the last open refused the file's header; empty after a success.
   const std::string& GetRefusal() const { return refusal_; }
-  // Set once a page or directory was refused as damaged; every write is then refused
-  // until the file is opened again. GetDamage says what was found.
+  // Set once a page or directory was refused as damaged, or when opening for writing
+  // found damage in a directory, a run count or the runs at the page boundaries; every
+  // write is then refused until the file is opened again. GetDamage says what was found.
   bool IsDamaged() const { return damaged_; }
   const std::string& GetDamage() const { return damage_; }
 
@@ -128,6 +129,9 @@ class CDetFile : public CBufferedFile {
   };
 
   bool WriteHeader();
+  // The look over a file opened for writing: directories, run counts and the runs at the
+  // page boundaries; damage found marks the file damaged (and is reported) at once.
+  void CheckForWriting();
   // Empty when the header is usable, else the reason.
   std::string HeaderProblem(const DETHEADER& h);
   void DropCaches();

@@ -17,6 +17,8 @@ constexpr unsigned kMsgNotGroupName = 5245;
 constexpr unsigned kMsgPathReason = 5430;
 constexpr unsigned kMsgGroupSetupDamaged = 5468;
 constexpr unsigned kMsgGroupWindowsDamaged = 5469;
+constexpr unsigned kMsgGroupWindowsLeftOut = 5540;
+constexpr unsigned kMsgGroupBytesLeftOver = 5541;
 constexpr int kFirstVersionWithMarkers = 28;
 constexpr int kFirstRevisionWithMarkers = 27;
 
@@ -115,6 +117,34 @@ bool ReadWindow(ByteSource& source, bool wave, bool withMarkers, GroupWindowReco
   return true;
 }
 
+// A group ends with its last counted window: bytes after it mean a window count was
+// damaged (lowered), and the records there would be lost without a word. Notes how many
+// bytes follow and the paths of the window records found in them, of either kind; the
+// scan stops at the first bytes that are no record, and looks at no more than 64 records.
+void FindLeftOutWindows(ByteSource& source, bool withMarkers, CGroupFile& out) {
+  out.leftOverBytes = source.Remaining();
+  out.leftOutWindows.clear();
+  if (out.leftOverBytes <= 0) return;
+  constexpr std::int64_t kScanLimit = 64 * static_cast<std::int64_t>(GroupWindowRecord::kMaxSize + 4);
+  std::vector<std::uint8_t> rest(static_cast<std::size_t>(std::min(out.leftOverBytes, kScanLimit)));
+  if (!source.Take(rest.data(), rest.size())) return;
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    bool found = false;
+    for (const bool wave : {false, true}) {
+      MemorySource record(rest.data() + at, rest.size() - at);
+      GroupWindowRecord window;
+      if (ReadWindow(record, wave, withMarkers, window)) {
+        out.leftOutWindows.push_back(window.Path());
+        at = rest.size() - static_cast<std::size_t>(record.Remaining());
+        found = true;
+        break;
+      }
+    }
+    if (!found) break;
+  }
+}
+
 // reasonId, when given, is set to the text saying which part is damaged.
 bool DecodeGroup(ByteSource& source, CGroupFile& out, unsigned* reasonId = nullptr) {
   if (reasonId) *reasonId = kMsgGroupSetupDamaged;
@@ -143,6 +173,7 @@ bool DecodeGroup(ByteSource& source, CGroupFile& out, unsigned* reasonId = nullp
     const bool wave = i < next.setup.waveWindowCount;
     if (!ReadWindow(source, wave, withMarkers, next.windows[static_cast<std::size_t>(i)])) return false;
   }
+  FindLeftOutWindows(source, withMarkers, next);
   out = std::move(next);
   return true;
 }
@@ -196,6 +227,13 @@ bool CGroupFile::Read(const std::string& path) {
     ShowError(plat::LoadString(kMsgBadGroup) + "\n" +
               plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), path.c_str(),
                                plat::LoadString(reasonId).c_str()));
+  } else if (leftOverBytes > 0) {
+    // The counted windows are restored; the user learns which could not be.
+    std::string names;
+    for (const std::string& window : leftOutWindows) names += "\n" + (window.empty() ? std::string("?") : window);
+    const unsigned id = leftOutWindows.empty() ? kMsgGroupBytesLeftOver : kMsgGroupWindowsLeftOut;
+    ShowError(plat::FormatText(plat::LoadString(id).c_str(), path.c_str(), static_cast<long long>(leftOverBytes),
+                               names.c_str()));
   }
   return read;
 }

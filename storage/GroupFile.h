@@ -64,12 +64,18 @@ class CGroupFile {
   CSetupRecord setup;
   // The wave windows' records first, then the binary windows'.
   std::vector<GroupWindowRecord> windows;
+  // What the last read found after the windows its counts name (a damaged window count):
+  // how many bytes, and the paths of the window records among them, which are not restored.
+  std::int64_t leftOverBytes = 0;
+  std::vector<std::string> leftOutWindows;
 
   // Reads and checks a whole group file: a setup record of a known version and length,
   // window counts that are not negative, each record's length within 480 to 7,110 bytes
   // and within the file, its kind that of its place, and the marker count within the
   // file. A damaged or short file is refused with "Incorrect setup/group file. Please
   // delete it!" and leaves this object unchanged; answers true when the group was read.
+  // Bytes after the counted windows do not refuse it: Read names the windows found there,
+  // which are not restored.
   bool Read(const std::string& path);
   bool Decode(const std::uint8_t* data, std::size_t size);
 

@@ -20,6 +20,9 @@ std::string g_infoSoundCard;
 namespace {
 
 constexpr unsigned kMsgReadError = 5167;
+constexpr unsigned kMsgTooShort = 5543;
+constexpr unsigned kMsgTooManyLocals = 5544;
+constexpr unsigned kMsgHistoryPastEnd = 5545;
 constexpr unsigned kHeaderTextId = 5211;       // "VERSION 2.0"
 constexpr unsigned kLocalProcessingId = 5292;  // "Local processing: "
 constexpr const char kHeaderText[] = "VERSION 2.0";
@@ -150,22 +153,30 @@ std::vector<std::uint8_t> CSoundInfo::Encode() const {
   return out;
 }
 
-bool CSoundInfo::Decode(const std::uint8_t* data, std::size_t size) {
+bool CSoundInfo::Decode(const std::uint8_t* data, std::size_t size, std::string* reason) {
+  const auto refuse = [reason](std::string why) {
+    if (reason) *reason = std::move(why);
+    return false;
+  };
+  const auto tooShort = [&](std::size_t needed) {
+    return refuse(plat::FormatText(plat::LoadString(kMsgTooShort).c_str(), static_cast<unsigned long long>(size),
+                                   static_cast<unsigned long long>(needed)));
+  };
   CSoundInfo next = *this;
   next.history.clear();
   if (!HasHeaderMark(data, size)) {
     // The first layout: the soundfile's path stands where the header is now, and the
     // fields from the layout version on keep their values.
-    if (size < kFirstLayoutSize) return false;
+    if (size < kFirstLayoutSize) return tooShort(kFirstLayoutSize);
     le::Reader r(data, kFirstLayoutSize);
     next.path = ReadText(r, kHeaderField);
     next.header = kHeaderText;
     ReadShared(r, next);
-    if (!r.Ok()) return false;
+    if (!r.Ok()) return tooShort(kFirstLayoutSize);
     *this = std::move(next);
     return true;
   }
-  if (size < kFixedSize) return false;
+  if (size < kFixedSize) return tooShort(kFixedSize);
   le::Reader r(data, size);
   next.header = ReadText(r, kHeaderField);
   ReadShared(r, next);
@@ -180,20 +191,27 @@ bool CSoundInfo::Decode(const std::uint8_t* data, std::size_t size) {
   next.reserved3925 = r.U8();
   const std::int32_t entries = r.I32();
   r.Bytes(next.reserved3930.data(), next.reserved3930.size());
-  if (!r.Ok()) return false;
+  if (!r.Ok()) return tooShort(kFixedSize);
   next.localOperations.clear();
   if (next.layoutVersion >= 2) {
-    if (locals > kMaxLocalOperations) return false;
+    if (locals > kMaxLocalOperations) {
+      return refuse(plat::FormatText(plat::LoadString(kMsgTooManyLocals).c_str(), static_cast<unsigned>(locals),
+                                     static_cast<unsigned>(kMaxLocalOperations)));
+    }
     next.localOperations.assign(codes, codes + locals);
   }
   if (next.layoutVersion > 2) {
-    if (entries < 0 || static_cast<std::size_t>(entries) > (size - kFixedSize) / kEntrySize) return false;
+    const std::size_t room = (size - kFixedSize) / kEntrySize;
+    if (entries < 0 || static_cast<std::size_t>(entries) > room) {
+      return refuse(plat::FormatText(plat::LoadString(kMsgHistoryPastEnd).c_str(), static_cast<int>(entries),
+                                     static_cast<unsigned long long>(size), static_cast<unsigned long long>(room)));
+    }
     next.history.resize(static_cast<std::size_t>(entries));
     for (HistoryEntry& entry : next.history) {
       entry.code = r.I16();
       r.Bytes(entry.block.data(), entry.block.size());
     }
-    if (!r.Ok()) return false;
+    if (!r.Ok()) return tooShort(kFixedSize + static_cast<std::size_t>(entries) * kEntrySize);
   }
   *this = std::move(next);
   return true;
@@ -214,9 +232,11 @@ bool CSoundInfo::Load(const std::string& file) {
   bytes.resize(static_cast<std::size_t>(got));
   if (bytes.size() == kFixedSize && HasHeaderMark(bytes.data(), bytes.size()) &&
       le::GetI16(&bytes[kLayoutOffset]) > 2) {
-    const std::int64_t entries = le::GetI32(&bytes[kHistoryCountOffset]);
-    if (entries > 0 &&
-        entries <= (length - static_cast<std::int64_t>(kFixedSize)) / static_cast<std::int64_t>(kEntrySize)) {
+    // As many entries as the count says and the file holds whole: a count past them is
+    // then refused on the bytes read, which the file's own size bounds.
+    const std::int64_t room = (length - static_cast<std::int64_t>(kFixedSize)) / static_cast<std::int64_t>(kEntrySize);
+    const std::int64_t entries = std::min<std::int64_t>(le::GetI32(&bytes[kHistoryCountOffset]), room);
+    if (entries > 0) {
       const std::size_t more = static_cast<std::size_t>(entries) * kEntrySize;
       bytes.resize(kFixedSize + more);
       std::size_t done = 0;
@@ -234,8 +254,9 @@ bool CSoundInfo::Load(const std::string& file) {
     }
   }
   in.Close();
-  if (!Decode(bytes.data(), bytes.size())) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(), file.c_str()));
+  std::string reason;
+  if (!Decode(bytes.data(), bytes.size(), &reason)) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(), file.c_str()) + "\n" + reason);
     return false;
   }
   return true;

@@ -46,17 +46,18 @@ class CSoundInfo {
   CSoundInfo();
 
   // Reads an info file of any layout. A file that cannot be read whole, or whose counts do
-  // not fit it, is refused with a message and leaves the record unchanged; answers true
-  // when the record now holds the file.
+  // not fit it, is refused with a message naming the file and the reason and leaves the
+  // record unchanged; answers true when the record now holds the file.
   bool Load(const std::string& path);
   // Writes the record in layout 3 (and sets its layout version to 3). The file is written
   // whole or not at all: a failed save is reported and leaves the old file as it was.
   bool Save(const std::string& path);
 
   // The stored bytes Save writes (layout 3, as the record stands) and Load reads. Decode
-  // answers false for damaged bytes and then leaves the record unchanged.
+  // answers false for damaged bytes, with the reason when asked, and then leaves the
+  // record unchanged.
   std::vector<std::uint8_t> Encode() const;
-  bool Decode(const std::uint8_t* data, std::size_t size);
+  bool Decode(const std::uint8_t* data, std::size_t size, std::string* reason = nullptr);
 
   // Stores path and refreshes format, length, playing time and dates from the soundfile;
   // a soundfile that cannot be opened changes nothing but the path (answers false).

@@ -15,6 +15,11 @@
 namespace {
 
 constexpr unsigned kMsgReadError = 5167;
+constexpr unsigned kMsgTreeShort = 5546;
+constexpr unsigned kMsgTreeHighest = 5547;
+constexpr unsigned kMsgTreeNode = 5548;
+constexpr unsigned kMsgTreeChildren = 5549;
+constexpr unsigned kMsgTreeCircle = 5550;
 constexpr std::size_t kStemLength = 6;
 constexpr int kMaxMark = 3;
 constexpr int kUnknownCode = 13;
@@ -44,8 +49,16 @@ void SOUNDTREERECORD::Encode(std::uint8_t (&out)[kSize]) const {
   for (const SOUNDTREENODE& n : nodes) w.I16(n.children).I16(n.parent).I16(n.mark).I16(n.used).I16(n.deleted);
 }
 
-bool SOUNDTREERECORD::Decode(const std::uint8_t* data, std::size_t size) {
-  if (size < kSize) return false;
+bool SOUNDTREERECORD::Decode(const std::uint8_t* data, std::size_t size, std::string* reason) {
+  const auto refuse = [reason](std::string why) {
+    if (reason) *reason = std::move(why);
+    return false;
+  };
+  const auto text = [](unsigned id) { return plat::LoadString(id); };
+  if (size < kSize) {
+    return refuse(plat::FormatText(text(kMsgTreeShort).c_str(), static_cast<unsigned long long>(size),
+                                   static_cast<unsigned long long>(kSize)));
+  }
   le::Reader r(data, kSize);
   SOUNDTREERECORD next;
   next.rootPath = r.Text(kPathField);
@@ -58,22 +71,29 @@ bool SOUNDTREERECORD::Decode(const std::uint8_t* data, std::size_t size) {
     n.used = r.I16() != 0 ? 1 : 0;
     n.deleted = r.I16() != 0 ? 1 : 0;
   }
-  if (!r.Ok() || next.highest < -1 || next.highest >= kNodes) return false;
+  if (!r.Ok() || next.highest < -1 || next.highest >= kNodes) {
+    return refuse(plat::FormatText(text(kMsgTreeHighest).c_str(), static_cast<int>(next.highest), kNodes - 1));
+  }
   std::array<int, kNodes> counted{};
   for (int i = 0; i < kNodes; ++i) {
     const SOUNDTREENODE& n = next.nodes[static_cast<std::size_t>(i)];
-    if (n.parent < -1 || n.parent >= kNodes || n.parent == i) return false;
-    if (n.children < 0 || n.children >= kNodes || n.mark < 0 || n.mark > kMaxMark) return false;
+    if (n.parent < -1 || n.parent >= kNodes || n.parent == i || n.children < 0 || n.children >= kNodes ||
+        n.mark < 0 || n.mark > kMaxMark) {
+      return refuse(plat::FormatText(text(kMsgTreeNode).c_str(), i));
+    }
     if (n.used && n.parent >= 0) ++counted[static_cast<std::size_t>(n.parent)];
   }
   for (int i = 0; i < kNodes; ++i) {
     const SOUNDTREENODE& n = next.nodes[static_cast<std::size_t>(i)];
-    if (n.children != counted[static_cast<std::size_t>(i)]) return false;
+    if (n.children != counted[static_cast<std::size_t>(i)]) {
+      return refuse(plat::FormatText(text(kMsgTreeChildren).c_str(), i, static_cast<int>(n.children),
+                                     counted[static_cast<std::size_t>(i)]));
+    }
     // Up through the used ancestors: a chain longer than the tree goes round in a circle.
     int steps = 0;
     for (int p = n.used ? n.parent : -1; p >= 0 && next.nodes[static_cast<std::size_t>(p)].used;
          p = next.nodes[static_cast<std::size_t>(p)].parent) {
-      if (p == i || ++steps > kNodes) return false;
+      if (p == i || ++steps > kNodes) return refuse(plat::FormatText(text(kMsgTreeCircle).c_str(), i));
     }
   }
   *this = std::move(next);
@@ -112,8 +132,11 @@ int CSoundTree::Open(const std::string& path) {
     std::uint8_t bytes[SOUNDTREERECORD::kSize];
     const std::int32_t got = sfm_.Read(bytes, static_cast<std::int32_t>(sizeof bytes));
     SOUNDTREERECORD stored;
-    if (got < 0 || !stored.Decode(bytes, static_cast<std::size_t>(got))) {
-      if (got >= 0) ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(), sfmPath_.c_str()));
+    std::string reason;
+    if (got < 0 || !stored.Decode(bytes, static_cast<std::size_t>(got), &reason)) {
+      if (got >= 0) {
+        ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(), sfmPath_.c_str()) + "\n" + reason);
+      }
       sfm_.Close();
       return 1;
     }

@@ -44,8 +44,8 @@ struct SOUNDTREERECORD {
   // Reads a stored record and checks it: the highest node, every parent link and mark in
   // range, no node its own ancestor, and every child count equal to the number of used
   // nodes that name that node as their parent. Answers false (record unchanged) for a
-  // damaged one.
-  bool Decode(const std::uint8_t* data, std::size_t size);
+  // damaged one, with the reason when asked.
+  bool Decode(const std::uint8_t* data, std::size_t size, std::string* reason = nullptr);
 };
 
 class CSoundTree {

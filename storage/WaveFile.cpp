@@ -29,6 +29,7 @@ constexpr unsigned kMsgNotWave = 5442;
 constexpr unsigned kMsgNoFormat = 5443;
 constexpr unsigned kMsgShortFormat = 5444;
 constexpr unsigned kMsgNoData = 5445;
+constexpr unsigned kMsgDataBeforeFormat = 5542;
 constexpr std::int32_t kEnvelopeSparseFrames = 40;
 
 constexpr std::uint16_t kTagPcm = 1;
@@ -240,18 +241,11 @@ bool CWaveFile::ReadFormatChunk(std::uint32_t size, WAVEFILEHEADER& h) {
   return true;
 }
 
-bool CWaveFile::OnlyMetadataFollows(std::int64_t from, std::int64_t length) {
-  std::int64_t pos = from;
-  while (pos + 8 <= length) {
-    std::uint8_t chunk[8];
-    if (CBufferedFile::Seek(pos, 0) < 0 || CBufferedFile::Read(chunk, 8) != 8 || !IsMetadataTag(chunk)) return false;
-    const std::uint32_t size = le::GetU32(chunk + 4);
-    const std::int64_t end = pos + 8 + size;
-    // The last chunk may lack the pad byte of an odd size.
-    if (end == length || (end + 1 == length && (size & 1u))) return true;
-    pos = end + (size & 1u);
-  }
-  return false;
+bool CWaveFile::MetadataFollows(std::int64_t from, std::int64_t length) {
+  std::uint8_t chunk[8];
+  if (from + 8 > length || CBufferedFile::Seek(from, 0) < 0 || CBufferedFile::Read(chunk, 8) != 8) return false;
+  // The last chunk may lack the pad byte of an odd size.
+  return IsMetadataTag(chunk) && from + 8 + le::GetU32(chunk + 4) <= length;
 }
 
 int CWaveFile::ReadHeader() {
@@ -271,15 +265,18 @@ int CWaveFile::ReadHeader() {
   // Walk the chunks: "fmt " first, then on to "data". Chunks of odd size are followed by
   // a pad byte.
   bool haveFormat = false;
+  bool dataBeforeFormat = false;  // a "data" chunk was passed while looking for "fmt "
   std::int64_t pos = 12;
   std::uint32_t declaredData = 0;
   for (;;) {
     std::uint8_t chunk[8];
     if (CBufferedFile::Seek(pos, 0) < 0 || CBufferedFile::Read(chunk, 8) != 8) {
+      if (haveFormat && dataBeforeFormat) return Refuse(kMsgDataBeforeFormat);
       return Refuse(haveFormat ? kMsgNoData : kMsgNoFormat);
     }
     const std::uint32_t size = le::GetU32(chunk + 4);
     const std::int64_t body = pos + 8;
+    if (!haveFormat && TagIs(chunk, "data")) dataBeforeFormat = true;
     if (!haveFormat && TagIs(chunk, "fmt ")) {
       if (!ReadFormatChunk(size, h)) return 0;
       fmtBodyOffset_ = body;
@@ -310,10 +307,11 @@ int CWaveFile::ReadHeader() {
         break;
       }
     }
-  } else if (declaredData == 0 && end < length && OnlyMetadataFollows(end, length)) {
-    // A declared size of 0 is also what a recording cut off by a crash leaves, and its
-    // first samples can look like any chunk head: only metadata that ends exactly at
-    // the end of the file makes the data empty.
+  } else if (declaredData == 0 && end < length && MetadataFollows(end, length)) {
+    // A declared size of 0 is also what a recording cut off by a crash leaves, whose
+    // samples then run to the end of the file. A known metadata chunk (LIST, cue, ...)
+    // that fits in the file makes the data empty instead: its bytes are never samples,
+    // whatever follows it.
     trailingChunks_ = true;
     dataEnd_ = end;
   }

@@ -105,9 +105,9 @@ class CWaveFile : public CBufferedFile {
   // Reads the "fmt " chunk body at the current position into h; false with refusal_ set
   // when its tag or layout is not PCM the frame operations can handle.
   bool ReadFormatChunk(std::uint32_t size, WAVEFILEHEADER& h);
-  // A data chunk declaring 0 bytes: true when what follows it is a chain of known
-  // metadata chunks that ends exactly at the end of the file.
-  bool OnlyMetadataFollows(std::int64_t from, std::int64_t length);
+  // A data chunk declaring 0 bytes: true when the chunk after it is a known metadata chunk
+  // whose declared size fits in the file.
+  bool MetadataFollows(std::int64_t from, std::int64_t length);
   int Refuse(unsigned reasonId);
   // frames raw samples from start (int16, or the unsigned byte for 8-bit data).
   std::int32_t ReadRaw(std::int64_t start, std::int32_t frames, std::int16_t* out);

@@ -123,7 +123,7 @@ std::vector<std::uint8_t> EncodeEqualizerPresets(const EqualizerPresets& p) {
 bool DecodeEqualizerPresets(const std::uint8_t* data, std::size_t size, EqualizerPresets* presets,
                             std::string* error) {
   *presets = EqualizerPresets{};
-  const auto fail = [&](const char* why) {
+  const auto fail = [&](const std::string& why) {
     *presets = EqualizerPresets{};
     if (error) *error = why;
     return false;
@@ -132,8 +132,13 @@ bool DecodeEqualizerPresets(const std::uint8_t* data, std::size_t size, Equalize
   le::Reader r(data, size);
   const int n = r.I16();
   if (n < 0 || n > kMaxEqualizerPresets) return fail("a preset count outside 0..30");
-  if (size < kEqualizerPresetsFixedSize + kEqualizerPresetName * static_cast<std::size_t>(n))
-    return fail("shorter than its presets need");
+  // The file is exactly as long as its count says: a longer one (a damaged count, or
+  // another program's layout) would read every table shifted.
+  const std::size_t needed = kEqualizerPresetsFixedSize + kEqualizerPresetName * static_cast<std::size_t>(n);
+  if (size < needed) return fail("shorter than its presets need");
+  if (size > needed) {
+    return fail(std::to_string(size - needed) + " bytes longer than its " + std::to_string(n) + " presets need");
+  }
   EqualizerPresets p;
   p.count = n;
   for (int i = 0; i < n; ++i) {

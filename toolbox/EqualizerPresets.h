@@ -55,9 +55,8 @@ struct EqualizerPresets {
 };
 
 std::vector<std::uint8_t> EncodeEqualizerPresets(const EqualizerPresets& presets);
-// A count outside 0..30, fewer bytes than the count needs, a setting outside -15..15 or a
+// A count outside 0..30, a size other than the count needs, a setting outside -15..15 or a
 // name without its terminating zero is refused: false with the reason, presets empty.
-// Bytes beyond the file's size are ignored.
 bool DecodeEqualizerPresets(const std::uint8_t* data, std::size_t size, EqualizerPresets* presets,
                             std::string* error);
 

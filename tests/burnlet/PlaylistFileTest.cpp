@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -167,6 +168,97 @@ TEST_F(PlaylistFileTest, NullElementsAreSkippedAndWildGapsBecomeTwo) {
   ASSERT_EQ(doc.GetCount(), 2);
   EXPECT_EQ(doc.GetEntry(0).gap, 2.0);
   EXPECT_EQ(doc.GetEntry(1).gap, 2.0);
+  // The user learns that the list lost an element.
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "p.bpl: 1 of its 3 entries were empty and were left out of the playlist.");
+}
+
+// The gap bytes are always written; a reader takes them only after a positive flag. An
+// entry read with a flag of 0 or below must not make the next save unreadable.
+TEST_F(PlaylistFileTest, EntriesReadWithoutAGapSaveAndReopenWhole) {
+  TempDir dir;
+  const std::string a = burnlet_test::WriteWav(dir, "a.wav", 1, 16, 8000, 8000);
+  const std::string b = burnlet_test::WriteWav(dir, "b.wav", 1, 16, 8000, 16000);
+  const std::string c = burnlet_test::WriteWav(dir, "c.wav", 1, 16, 8000, 24000);
+  const Bytes kGap5 = {0, 0, 0, 0, 0, 0, 0x14, 0x40};
+  for (const int flag : {1, 0, -1}) {
+    Bytes file = Str("d");
+    file.insert(file.end(), {3, 0});
+    const Bytes firstGap = flag > 0 ? kGap5 : Bytes{};
+    for (const Bytes& part : {ClassHeader(), Fields(a, "a", 1, 0, flag, firstGap), Bytes{0x01, 0x80},
+                              Fields(b, "b", 2, 0, 1, kGap5), Bytes{0x01, 0x80}, Fields(c, "c", 3, 0, flag, firstGap)})
+      file.insert(file.end(), part.begin(), part.end());
+    const std::string list = dir.File("flag" + std::to_string(flag) + ".bpl");
+    testing_support::WriteFileBytes(list, file);
+    CBurnletDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(list)) << flag;
+    ASSERT_EQ(doc.GetCount(), 3) << flag;
+    ASSERT_TRUE(doc.OnSaveDocument(list)) << flag;
+    CBurnletDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(list)) << flag;
+    ASSERT_EQ(back.GetCount(), 3) << flag;
+    const double expected = flag > 0 ? 5.0 : 2.0;
+    EXPECT_EQ(back.GetTitle(1), "b") << flag;
+    EXPECT_EQ(back.GetEntry(0).gap, expected) << flag;
+    EXPECT_EQ(back.GetEntry(1).gap, 5.0) << flag;
+    EXPECT_EQ(back.GetEntry(2).gap, expected) << flag;
+    EXPECT_EQ(back.GetEntry(2).gapFlag, 1) << flag;
+    EXPECT_EQ(back.Serialize(), doc.Serialize()) << flag;
+  }
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+// A playlist whose counts do not account for every byte is damaged: zeroed entries read as
+// null elements, or a lowered count, would otherwise load a part of the list in silence.
+TEST_F(PlaylistFileTest, BytesAfterTheLastEntryRefuseTheFile) {
+  TempDir dir;
+  CBurnletDoc five;
+  five.SetDirectory("d");
+  std::size_t secondAt = 0;  // where the second entry's tag starts
+  for (int i = 0; i < 5; ++i) {
+    if (i == 1) secondAt = five.Serialize().size();
+    five.AppendEntry(CWaveFileInfo(burnlet_test::WriteWav(dir, "t" + std::to_string(i) + ".wav", 1, 16, 8000, 8000),
+                                   "t" + std::to_string(i), 1, 0));
+  }
+  const Bytes good = five.Serialize();
+  const std::size_t countAt = 2;  // after the one-character directory
+  Bytes lowered = good;
+  lowered[countAt] = 3;
+  Bytes zeroed = good;
+  // Everything after the first entry zeroed: four null tags, then zeros to the end.
+  std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(secondAt), zeroed.end(), 0);
+  Bytes tail = good;
+  tail.push_back(0);
+  for (const auto& [what, bytes] : {std::pair{"a lowered count", lowered}, std::pair{"zeroed entries", zeroed},
+                                    std::pair{"one byte more", tail}}) {
+    CBurnletDoc doc;
+    ui.Clear();
+    EXPECT_FALSE(doc.Deserialize(bytes.data(), bytes.size(), "/x/p.bpl")) << what;
+    EXPECT_EQ(doc.GetCount(), 0) << what;
+    ASSERT_EQ(ui.Messages().size(), 1u) << what;
+    const std::string& text = ui.Messages()[0].text;
+    EXPECT_EQ(text.rfind("/x/p.bpl cannot be read as a playlist: ", 0), 0u) << what << ": " << text;
+    EXPECT_NE(text.find("follow its last entry"), std::string::npos) << what << ": " << text;
+  }
+  ui.Clear();
+  CBurnletDoc doc;
+  ASSERT_TRUE(doc.Deserialize(good.data(), good.size(), "/x/p.bpl"));
+  EXPECT_EQ(doc.GetCount(), 5);
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+// A damaged path may hold control bytes: the message shows them as \xNN, not raw.
+TEST_F(PlaylistFileTest, AMissingFileWithControlBytesIsNamedEscaped) {
+  CBurnletDoc doc;
+  doc.AppendEntry(CWaveFileInfo(std::string("/gone/a\x01" "b\nc.wav"), std::string("t\x1B" "i"), 1, 0));
+  doc.ValidateEntries();
+  EXPECT_EQ(doc.GetCount(), 0);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  const std::string& text = ui.Messages()[0].text;
+  EXPECT_NE(text.find("t\\x1Bi (/gone/a\\x01b\\x0Ac.wav)"), std::string::npos) << text;
+  EXPECT_EQ(std::count_if(text.begin(), text.end(), [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
+            0)
+      << text;
 }
 
 TEST_F(PlaylistFileTest, DamagedAndForeignFilesAreRefusedAndChangeNothing) {

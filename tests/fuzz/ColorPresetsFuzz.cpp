@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a colour presets file; what is accepted must write back to bytes
-// that read as the same presets.
+// Reads arbitrary bytes as a colour presets file; what is accepted must end where its counts
+// say and write back to bytes that read as the same presets.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -16,5 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes = EncodeColorPresets(presets);
   ColorPresets again;
   if (!DecodeColorPresets(bytes.data(), bytes.size(), &again, nullptr) || !(again == presets)) std::abort();
+  // The counts account for every byte: the same file with one byte more is damaged.
+  std::vector<std::uint8_t> longer(data, data + size);
+  longer.push_back(0);
+  if (DecodeColorPresets(longer.data(), longer.size(), &again, nullptr)) std::abort();
   return 0;
 }

@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as an equalizer presets file; what is accepted must write back to
-// bytes that read as the same presets.
+// Reads arbitrary bytes as an equalizer presets file; what is accepted must be as long as
+// its count says and write back to bytes that read as the same presets.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes = EncodeEqualizerPresets(presets);
   if (bytes.size() != kEqualizerPresetsFixedSize + kEqualizerPresetName * static_cast<std::size_t>(presets.count))
     std::abort();
+  // An accepted file is exactly as long as its count says, so no table was read shifted.
+  if (bytes.size() != size) std::abort();
   EqualizerPresets again;
   if (!DecodeEqualizerPresets(bytes.data(), bytes.size(), &again, nullptr) || !(again == presets)) std::abort();
   return 0;

@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   library.Load();
   if (library.GetCount() > CNoisePrintLibrary::kMaxEntries) __builtin_trap();
   for (int i = 0; i < library.GetCount(); ++i) {
+    // Only entries DeNoise can use are offered.
+    if (!library.GetEntry(i).Problem().empty()) __builtin_trap();
     library.SelectEntry(i);
     if (!MakeNoisePrintBitmap(state.current)) __builtin_trap();
   }

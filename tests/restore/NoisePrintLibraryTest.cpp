@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "platform/ByteCodec.h"
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
@@ -199,6 +202,59 @@ TEST_F(NoisePrintLibraryTest, DamagedFilesLoadWhatTheyHoldAndStayUntilChanged) {
   library.Remove(29);
   ASSERT_TRUE(library.Save());
   EXPECT_EQ(FileSize(dir.File("sonrest.npl")), 2 + 29 * 1498 + 4);
+}
+
+// An entry that DeNoise could not use is left out at load with its reason, and the library
+// counts as damaged, so that Close does not write the file again without it.
+TEST_F(NoisePrintLibraryTest, UnusableEntriesAreLeftOutWithTheirReason) {
+  struct Case {
+    const char* name;
+    std::function<void(CNoisePrintEntry&)> damage;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a model that is not a number", [](CNoisePrintEntry& e) { e.left[2].a[5] = std::nanf(""); },
+       "an unusable noise model"},
+      {"an infinite error power", [](CNoisePrintEntry& e) { e.right[4].errorPower = INFINITY; },
+       "an unusable noise model"},
+      {"a model not estimated", [](CNoisePrintEntry& e) { e.right[0].valid = 0; }, "an unusable noise model"},
+      {"a negative error power", [](CNoisePrintEntry& e) { e.left[0].errorPower = -1.0f; }, "an unusable noise model"},
+      {"rate 0", [](CNoisePrintEntry& e) { e.sampleRate = 0; }, "an impossible format (0 Hz, 16 bits, 2 channels)"},
+      {"12 bits", [](CNoisePrintEntry& e) { e.bitsPerSample = 12; }, "an impossible format (44100 Hz, 12 bits, 2 channels)"},
+      {"3 channels", [](CNoisePrintEntry& e) { e.channels = 3; }, "an impossible format (44100 Hz, 16 bits, 3 channels)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CNoisePrintEntry bad = SampleEntry("Bad", 12);
+    c.damage(bad);
+    const Bytes file =
+        LibraryBytes({EntryBytes(SampleEntry("Hiss", 3)), EntryBytes(bad), EntryBytes(SampleEntry("Hum", 0))}, 3, 5);
+    WriteFileBytes(dir.File("sonrest.npl"), file);
+    CNoisePrintLibrary library(state, dir.Path());
+    EXPECT_FALSE(library.Load());
+    EXPECT_TRUE(library.IsDamaged());
+    ASSERT_EQ(library.GetCount(), 2);
+    EXPECT_EQ(library.GetEntry(0).name, "Hiss");
+    EXPECT_EQ(library.GetEntry(1).name, "Hum");
+    EXPECT_EQ(state.nextSampleNumber, 13);  // the left-out entry's sample file keeps its number
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The noiseprint library " + dir.File("sonrest.npl") +
+                                                   " is damaged (noiseprint 2 has " + c.reason +
+                                                   "): only 2 of its noiseprints could be read."});
+    ASSERT_TRUE(library.Save());
+    EXPECT_EQ(ReadFileBytes(dir.File("sonrest.npl")), file);
+  }
+}
+
+// The reason of a damaged size says what the count needs.
+TEST_F(NoisePrintLibraryTest, ADamagedSizeIsNamedInTheMessage) {
+  Bytes file = LibraryBytes({EntryBytes(SampleEntry("A", 0))}, 1, 4);
+  file.push_back(0);
+  WriteFileBytes(dir.File("sonrest.npl"), file);
+  CNoisePrintLibrary library(state, dir.Path());
+  EXPECT_FALSE(library.Load());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The noiseprint library " + dir.File("sonrest.npl") +
+                                                 " is damaged (1505 bytes where its count of 1 needs 1504): only 1 "
+                                                 "of its noiseprints could be read."});
 }
 
 // Sample numbers name files beside the library: 0 is the current sample's own file and two

@@ -223,6 +223,26 @@ TEST_F(ColorSettingsTest, ADamagedPresetsFileIsReportedOnceAndKeptUntilPresetsCh
   EXPECT_EQ(stored.names, (std::vector<std::string>{"New"}));
 }
 
+// One preset whose set count was damaged from 8 to 7: the last colour's bytes are left
+// over. The file is refused with its reason and OK does not save defaults over it.
+TEST_F(ColorSettingsTest, ADamagedSetCountIsRefusedAndOkKeepsTheFile) {
+  ColorPresets mine{{"Mine"}, {{1, 2, 3, 4, 5, 6, 7, 8}}};
+  testing_support::Bytes damaged = EncodeColorPresets(mine);
+  damaged[2 + 5] = 7;
+  plat::EnsureDirectory(frame->SettingsFolder());
+  testing_support::WriteFileBytes(PresetsPath(), damaged);
+  WhenModalShows([](QWidget* dialog) {
+    Click(dialog, IDOK);
+    return true;
+  });
+  frame->OnCommand(cmd::kColors);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  const std::string& text = user.Messages()[0].text;
+  EXPECT_NE(text.find(PresetsPath()), std::string::npos) << text;
+  EXPECT_NE(text.find("4 bytes follow the last preset"), std::string::npos) << text;
+  EXPECT_EQ(testing_support::ReadFileBytes(PresetsPath()), damaged);
+}
+
 TEST(PresetNameDlg, AnEmptyNameKeepsTheDialogOpenAndLongNamesAreCut) {
   ui_test::EnsureApp();
   std::string name = "kept";

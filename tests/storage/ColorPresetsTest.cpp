@@ -80,6 +80,40 @@ TEST(ColorPresets, EveryTruncationAndHugeCountsAreRefused) {
   }
 }
 
+// A damaged set count would read the colours shifted, or not at all, and the dialog would
+// then save the defaults over the user's colours: the file must end where its counts say.
+TEST(ColorPresets, AFileThatDoesNotEndWhereItsCountsSayIsRefused) {
+  constexpr std::size_t kFirstSetCount = 7;
+  constexpr std::size_t kSecondSetCount = kFirstSetCount + 2 + 32;
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::uint8_t value;
+  };
+  const Case cases[] = {
+      {"first set counts 0", kFirstSetCount, 0},
+      {"first set counts 7", kFirstSetCount, 7},
+      {"first set counts 9", kFirstSetCount, 9},
+      {"second set counts 2", kSecondSetCount, 2},
+      {"one preset counted", 0, 1},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = kGolden;
+    bytes[c.at] = c.value;
+    ColorPresets read = TwoDefaults();
+    std::string error;
+    EXPECT_FALSE(DecodeColorPresets(bytes.data(), bytes.size(), &read, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_TRUE(read.names.empty() && read.sets.empty()) << c.what;
+  }
+  Bytes longer = kGolden;
+  longer.push_back(0);
+  std::string error;
+  ColorPresets read;
+  EXPECT_FALSE(DecodeColorPresets(longer.data(), longer.size(), &read, &error));
+  EXPECT_EQ(error, "1 bytes follow the last preset");
+}
+
 TEST(ColorPresets, SetsOfOtherLengthsKeepTheirFirstEightColours) {
   // One preset with three colours, one with nine.
   const Bytes bytes = {0x02, 0x00, 0x01, 'a', 0x01, 'b',  0x03, 0x00, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,

@@ -797,10 +797,61 @@ TEST_F(DetFileTest, AWriteNextToAPageThatBreaksTheOrderIsRefusedBeforeAnythingIs
   EXPECT_TRUE(f.IsDamaged());
   f.Close();
   EXPECT_EQ(ReadFileBytes(Path()), bytes);
-  // Opened again, the file is judged afresh: reading the sound page works.
+  // Opened again, the file is judged afresh: for reading, nothing is found until a page is
+  // read; for writing, the look over the page boundaries finds the damage at once.
   CDetFile again;
-  ASSERT_EQ(again.Open(Path(), OF_READWRITE), 1);
+  ASSERT_EQ(again.Open(Path(), OF_READ), 1);
   EXPECT_FALSE(again.IsDamaged());
+  CDetFile writing;
+  ASSERT_EQ(writing.Open(Path(), OF_READWRITE), 1);
+  EXPECT_TRUE(writing.IsDamaged());
+}
+
+// Damage that a look over the directories and the page boundaries finds refuses writes
+// from the open on: a write into a sound page, made before the damaged page was read,
+// stores nothing either.
+TEST_F(DetFileTest, OpeningForWritingFindsDamagedCountsAndBoundariesAtOnce) {
+  const Bytes good = BuildFile(600, {{0, {{0, 255, 2}, {255, 45, 2}}}, {300, {{300, 255, 4}, {555, 45, 4}}}});
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"run count over 3,072", [](Bytes& b) { Put32(b, PageAt(1) + 8, 3073); }, "page 1 holds 3073 runs"},
+      {"a last run past the length", [](Bytes& b) { Put32(b, PageAt(1) + 48 + 6, 590); },
+       "page 1: runs out of order or past the length"},
+      {"pages out of order", [](Bytes& b) { Put32(b, PageAt(1) + 48, 10); }, "page 1 overlaps page 0"},
+      {"directory counting too few pages", [](Bytes& b) { Put16(b, 64, 1); },
+       "the directory of group 0 counts 1 pages"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services_.Clear();
+    const Bytes bytes = WriteDamaged(good, c.damage);
+    CDetFile f;
+    ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
+    EXPECT_TRUE(f.IsDamaged());
+    EXPECT_EQ(f.GetDamage(), c.reason);
+    ASSERT_EQ(services_.Messages().size(), 1u);
+    EXPECT_EQ(services_.Messages()[0].text, ReadMessage(Path()) + "\n" + Path() + ": " + c.reason);
+    f.Seek(10, 0);
+    EXPECT_EQ(f.Write(Bytes(20, 16).data(), 20), -1);
+    f.Close();
+    EXPECT_EQ(ReadFileBytes(Path()), bytes);
+    // Read only, the file opens without a word until the damaged part is read.
+    services_.Clear();
+    CDetFile reading;
+    ASSERT_EQ(reading.Open(Path(), OF_READ), 1);
+    EXPECT_FALSE(reading.IsDamaged());
+    EXPECT_TRUE(services_.Messages().empty());
+  }
+  // A sound file opened for writing has nothing to report.
+  WriteFileBytes(Path(), good);
+  CDetFile f;
+  ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
+  EXPECT_FALSE(f.IsDamaged());
+  EXPECT_TRUE(services_.Messages().empty());
 }
 
 // Runs may begin before their page's first position as long as the order across pages

@@ -230,6 +230,56 @@ TEST(GroupFile, DamagedGroupsAreRefusedWithAMessage) {
   }
 }
 
+// A lowered binary-window count leaves that window's record after the counted ones: the
+// counted windows are restored and the user is told which could not be.
+TEST(GroupFile, WindowsAfterTheCountedOnesAreNamedAsNotRestored) {
+  CGroupFile group = SampleGroup();
+  group.windows.push_back(Binary({.path = "b.det"}));
+  const Bytes good = group.Encode();
+  const std::size_t binaryCountAt = 6;
+  Bytes oneLess = good;
+  oneLess[binaryCountAt] = 1;
+  Bytes none = good;
+  none[binaryCountAt] = 0;
+  Bytes junk = SampleGroup().Encode();
+  junk.insert(junk.end(), {1, 2, 3});
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::size_t restored;
+    std::string message;
+  };
+  TempDir dir;
+  const std::string path = dir.File("g.sqb");
+  const Case cases[] = {
+      {"one binary window less", oneLess, 2,
+       "The group file " + path + " holds 7110 bytes after the windows its counts name. These windows found there "
+                                  "were not restored:\nb.det"},
+      {"no binary window", none, 1,
+       "The group file " + path + " holds 14220 bytes after the windows its counts name. These windows found "
+                                  "there were not restored:\na.det\nb.det"},
+      {"bytes that are no record", junk, 2,
+       "The group file " + path + " holds 3 bytes after the windows its counts name; they were not read."},
+  };
+  plat::RecordingUserServices user;
+  for (const Case& c : cases) {
+    user.Clear();
+    WriteFileBytes(path, c.bytes);
+    CGroupFile back;
+    ASSERT_TRUE(back.Read(path)) << c.what;
+    EXPECT_EQ(back.windows.size(), c.restored) << c.what;
+    ASSERT_EQ(user.Messages().size(), 1u) << c.what;
+    EXPECT_EQ(user.Messages()[0].text, c.message) << c.what;
+  }
+  user.Clear();
+  WriteFileBytes(path, good);
+  CGroupFile back;
+  ASSERT_TRUE(back.Read(path));
+  EXPECT_EQ(back.windows.size(), 3u);
+  EXPECT_TRUE(back.leftOutWindows.empty());
+  EXPECT_TRUE(user.Messages().empty());
+}
+
 TEST(GroupFile, AFailedSaveKeepsTheOldGroupWholeAndSaysSo) {
   TempDir dir;
   const std::string path = dir.File("autogrp.sqb");

@@ -191,18 +191,30 @@ TEST(SoundInfo, DamagedFilesAreRefusedAndChangeNothing) {
   Bytes shortFixed = Layout3({});
   shortFixed.resize(5000);
   const Bytes shortFirst(1581, 'A');
-  const Bytes cases[] = {tooManyLocals, countPastEnd, negativeCount, cutEntry,
-                         shortFixed,    shortFirst,   Bytes{}};
+  const std::string one = std::to_string(CSoundInfo::kFixedSize + CSoundInfo::kEntrySize);
+  const std::string fixed = std::to_string(CSoundInfo::kFixedSize);
+  const struct {
+    Bytes bytes;
+    std::string reason;
+  } cases[] = {
+      {tooManyLocals, "it counts 33 local operations, at most 32 fit"},
+      {countPastEnd, "its history counts 2 entries, but its " + one + " bytes hold at most 1"},
+      {negativeCount, "its history counts -1 entries, but its " + fixed + " bytes hold at most 0"},
+      {cutEntry, "its history counts 1 entries, but its " + fixed + " bytes hold at most 0"},
+      {shortFixed, "it holds 5000 bytes, where an info file needs at least " + fixed},
+      {shortFirst, "it holds 1581 bytes, where an info file needs at least 1582"},
+      {Bytes{}, "it holds 0 bytes, where an info file needs at least 1582"},
+  };
   plat::RecordingUserServices user;
-  for (const Bytes& bytes : cases) {
+  for (const auto& c : cases) {
     user.Clear();
-    Write(path, bytes);
+    Write(path, c.bytes);
     CSoundInfo info;
     info.comments = "kept";
-    EXPECT_FALSE(info.Load(path)) << bytes.size();
+    EXPECT_FALSE(info.Load(path)) << c.bytes.size();
     EXPECT_EQ(info.comments, "kept");
     ASSERT_EQ(user.Messages().size(), 1u);
-    EXPECT_EQ(user.Messages()[0].text, "Error occured while reading the file " + path + ".");
+    EXPECT_EQ(user.Messages()[0].text, "Error occured while reading the file " + path + ".\n" + c.reason);
   }
 }
 

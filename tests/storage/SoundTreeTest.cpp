@@ -283,21 +283,30 @@ TEST(SoundTree, DamagedTreeFilesAreRefusedAndLeftAlone) {
   struct Case {
     const char* what;
     Bytes bytes;
+    std::string reason;
   };
   Bytes shortFile = SfmBytes("R", 1, {{0, root}, {1, child}});
   shortFile.pop_back();
   const Case cases[] = {
-      {"short", shortFile},
-      {"highest node", SfmBytes("R", 100, {{0, root}, {1, child}})},
-      {"parent out of range", SfmBytes("R", 1, {{0, root}, {1, {.parent = 100, .used = 1}}})},
-      {"own parent", SfmBytes("R", 1, {{0, {.children = 1, .parent = 0, .used = 1}}})},
-      {"mark", SfmBytes("R", 1, {{0, {.children = 1, .mark = 4, .used = 1}}, {1, child}})},
-      {"count", SfmBytes("R", 1, {{0, {.children = 2, .used = 1}}, {1, child}})},
-      {"negative count", SfmBytes("R", 1, {{0, {.children = -1, .used = 1}}})},
+      {"short", shortFile,
+       "it holds " + std::to_string(SOUNDTREERECORD::kSize - 1) + " bytes, where a soundtree file needs " +
+           std::to_string(SOUNDTREERECORD::kSize)},
+      {"highest node", SfmBytes("R", 100, {{0, root}, {1, child}}), "its highest node number 100 is outside -1..99"},
+      {"parent out of range", SfmBytes("R", 1, {{0, root}, {1, {.parent = 100, .used = 1}}}),
+       "node 1 has an impossible parent, child count or mark"},
+      {"own parent", SfmBytes("R", 1, {{0, {.children = 1, .parent = 0, .used = 1}}}),
+       "node 0 has an impossible parent, child count or mark"},
+      {"mark", SfmBytes("R", 1, {{0, {.children = 1, .mark = 4, .used = 1}}, {1, child}}),
+       "node 0 has an impossible parent, child count or mark"},
+      {"count", SfmBytes("R", 1, {{0, {.children = 2, .used = 1}}, {1, child}}),
+       "node 0 counts 2 children, but 1 nodes name it as their parent"},
+      {"negative count", SfmBytes("R", 1, {{0, {.children = -1, .used = 1}}}),
+       "node 0 has an impossible parent, child count or mark"},
       {"circle", SfmBytes("R", 2,
                           {{0, {.used = 1}},
                            {1, {.children = 1, .parent = 2, .used = 1}},
-                           {2, {.children = 1, .parent = 1, .used = 1}}})},
+                           {2, {.children = 1, .parent = 1, .used = 1}}}),
+       "node 1 is its own ancestor"},
   };
   TempDir dir;
   plat::RecordingUserServices user;
@@ -309,7 +318,7 @@ TEST(SoundTree, DamagedTreeFilesAreRefusedAndLeftAlone) {
     EXPECT_EQ(tree.Open(sfm), 1) << c.what;
     EXPECT_FALSE(tree.IsOpen());
     ASSERT_EQ(user.Messages().size(), 1u) << c.what;
-    EXPECT_EQ(user.Messages()[0].text, "Error occured while reading the file " + sfm + ".");
+    EXPECT_EQ(user.Messages()[0].text, "Error occured while reading the file " + sfm + ".\n" + c.reason) << c.what;
     EXPECT_EQ(ReadFileBytes(sfm), c.bytes);
   }
 }

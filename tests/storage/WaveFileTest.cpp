@@ -174,6 +174,8 @@ TEST_F(WaveFileTest, DamagedHeadersAreRefused) {
        "24-bit samples: Sonrest reads 8- and 16-bit PCM"},
       {"no data chunk", WavBuilder().Format(1, 16, 8000).Build(), "no data chunk"},
       {"no fmt chunk", WavBuilder().Data(data).Build(), "no format chunk"},
+      {"data chunk before the fmt chunk", WavBuilder().Data(data).Format(1, 16, 8000).Build(),
+       "the data chunk comes before the format chunk: Sonrest reads files whose format comes first"},
       {"RIFX", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
        "a big-endian RIFX file: Sonrest reads little-endian RIFF files"},
       {"RF64", Bytes{'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E'},
@@ -314,15 +316,20 @@ TEST_F(WaveFileTest, AnExtensiblePcmFileKeepsItsTagWhenWritten) {
   EXPECT_EQ(again.GetLengthFrames(), 6);
 }
 
-// A data chunk declaring 0 bytes: empty only when known metadata that ends exactly at the
-// end of the file follows it; otherwise what follows are samples of a file never closed.
-TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyOnlyBeforeMetadataEndingTheFile) {
+// A data chunk declaring 0 bytes: empty when a known metadata chunk that fits in the file
+// follows it, whatever comes after that; otherwise what follows are samples of a file
+// never closed.
+TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyBeforeMetadata) {
   const Bytes list = {'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 0, 0, 0, 0};
   Bytes chunkLike = {'a', 'b', 'c', 'd', 4, 0, 0, 0};  // samples that look like a chunk head
   const Bytes tail = Samples16(Ramp(6));
   chunkLike.insert(chunkLike.end(), tail.begin(), tail.end());
   Bytes listThenSamples = list;
   listThenSamples.insert(listThenSamples.end(), tail.begin(), tail.end());
+  Bytes listOdd(list.begin(), list.end() - 1);
+  listOdd[4] = 11;  // an odd size, and the file ends without the pad byte
+  Bytes listPastTheEnd = list;
+  listPastTheEnd[4] = 13;  // one byte more than the file holds: not a chunk
   struct Case {
     const char* name;
     Bytes after;
@@ -330,7 +337,9 @@ TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyOnlyBeforeMetadataEndingTheFile) {
   } cases[] = {
       {"a LIST chunk ending at the file's end", list, 0},
       {"samples that look like a chunk head", chunkLike, 10},
-      {"a LIST chunk followed by more bytes", listThenSamples, 16},
+      {"a LIST chunk followed by more bytes", listThenSamples, 0},
+      {"a LIST chunk without its pad byte", listOdd, 0},
+      {"a LIST head whose size runs past the file", listPastTheEnd, 10},
       {"nothing: at the end of the file", Bytes{}, 0},
   };
   for (const Case& c : cases) {

@@ -295,6 +295,10 @@ TEST(EqualizerPresets, DamagedFilesAreRefusedWhole) {
       {"count 31", [](auto& b) { b[0] = 31; }},
       {"negative count", [](auto& b) { b[0] = 0xFF, b[1] = 0xFF; }},
       {"shorter than the count needs", [](auto& b) { b.resize(b.size() - 1); }},
+      // A count damaged from 1 to 0 leaves the file 128 bytes too long: every table would
+      // be read shifted and the factory marks lost.
+      {"a count lowered", [](auto& b) { b[0] = 0; }},
+      {"one byte more", [](auto& b) { b.push_back(0); }},
       {"a setting of 16", [](auto& b) { b[2 + 128] = 16; }},
       {"a setting of -16", [](auto& b) { b[2 + 128 + 600] = 0xF0, b[2 + 128 + 601] = 0xFF; }},
       {"a name without its zero", [](auto& b) { std::fill(b.begin() + 2, b.begin() + 130, 'n'); }},
