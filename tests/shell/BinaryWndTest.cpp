@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -35,6 +37,7 @@
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/DialogTemplate.h"
 #include "ui/MainToolBar.h"
 #include "ui/MyCheckBox.h"
 #include "ui/SpinControl.h"
@@ -628,6 +631,13 @@ TEST_F(BinaryWndTest, PlayCommandsGoToTheCompanionAndTheMultiplierFollows) {
   EXPECT_EQ(bar->FieldText(CMainToolBar::kMultiplierField).toStdString(), "2");
   EXPECT_TRUE(window->OnKeyDownWnd(Qt::Key_Up, Qt::NoModifier));
   EXPECT_EQ(companion->GetMultiplier(), 4);
+  // A value typed into the field and entered goes to the same window.
+  auto* field = qobject_cast<QLineEdit*>(FindControl(bar, CMainToolBar::kMultiplierField));
+  ASSERT_NE(field, nullptr);
+  field->setText("16");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(companion->GetMultiplier(), 16);
+  EXPECT_EQ(bar->FieldText(CMainToolBar::kMultiplierField).toStdString(), "16");
 }
 
 TEST_F(BinaryWndTest, DeleteFromTheOpenDialogOfAnUnreadableWavAsksAndDeletes) {
