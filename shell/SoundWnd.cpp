@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,13 +40,16 @@
 #include "storage/SoundWndState.h"
 #include "ui/Cp1252.h"
 #include "ui/DialogTemplate.h"
+#include "ui/MainToolBar.h"
 #include "ui/SharedFonts.h"
 
 // The plot widget inside the MDI child: its size is the window's client size.
 class CSoundWnd::Client : public QWidget {
  public:
   explicit Client(CSoundWnd& owner) : owner_(owner) {
-    setFocusPolicy(Qt::StrongFocus);
+    // A click does not take the focus by itself: a press in an inactive window must find it
+    // still inactive (mousePressEvent gives the focus where the click acts).
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);  // moves without a button find the selection's edges
     // Painting covers every pixel of what it is asked for, so the window and its frame behind
     // the client are not painted first (the cursor line alone moves many times a second).
@@ -71,8 +76,14 @@ class CSoundWnd::Client : public QWidget {
     owner_.OnClientFocus(event->reason());
   }
   void mousePressEvent(QMouseEvent* event) override {
-    // A press makes an inactive window active first; the right button's press does so itself.
-    if (event->button() != Qt::RightButton) owner_.ActivateFromInput();
+    // A press in an inactive window only makes it active; the right button's press does so
+    // itself (OnRButtonDown).
+    if (event->button() == Qt::RightButton) return;
+    if (!owner_.IsActiveWindow()) {
+      owner_.ActivateFromInput();
+      return;
+    }
+    setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
     owner_.OnLButtonDown(p.x(), p.y(), event->modifiers());
@@ -488,6 +499,51 @@ void CSoundWnd::OnScrollAction(int) {
   if (notify && displayStart_ != before && frame_) frame_->Synchronize(this, kSyncView);
 }
 
+void CSoundWnd::ApplyMinimumTrackSize() {
+  setMinimumSize(std::max(QMdiSubWindow::minimumSizeHint().width(), kLeftMargin + 100), GetMinTrackHeight());
+}
+
+int CSoundWnd::FrameAndBarsHeight() const {
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+  return scrollBar + caption + 2 * frameWidth;
+}
+
+bool CSoundWnd::OnCtrlScrollArrow(int action, Qt::KeyboardModifiers modifiers) {
+  if (!(modifiers & Qt::ControlModifier) || !hScroll_) return false;
+  if (action != QAbstractSlider::SliderSingleStepAdd && action != QAbstractSlider::SliderSingleStepSub)
+    return false;
+  const bool notify = notify_;
+  const std::int64_t before = displayStart_;
+  notify_ = false;
+  SetDisplayStart(action == QAbstractSlider::SliderSingleStepAdd ? resolution_ : -resolution_, 1);
+  notify_ = notify;
+  // The bar ends where the new start is, not one scroll step on.
+  hScroll_->setSliderPosition(static_cast<int>(std::min<std::int64_t>(displayStart_ / scrollUnit_, scrollMax_)));
+  Repaint();
+  if (notify && displayStart_ != before && frame_) frame_->Synchronize(this, kSyncView);
+  return true;
+}
+
+void CSoundWnd::changeEvent(QEvent* event) {
+  QMdiSubWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !created_) return;
+  const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  const bool wasMinimised = before & Qt::WindowMinimized;
+  const bool wasMaximised = before & Qt::WindowMaximized;
+  if (wasMinimised && !isMinimized()) DropViewCache();
+  const bool minimised = isMinimized() && !wasMinimised;
+  const bool restored = !isMinimized() && !isMaximized() && (wasMinimised || wasMaximised);
+  // The strip may restore a maximised window itself: that change strips nothing again.
+  static bool stripping = false;
+  if ((minimised || restored) && frame_ && !stripping) {
+    stripping = true;
+    frame_->AutoStrip();
+    stripping = false;
+  }
+}
+
 bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
   frame_ = &frame;
   auto* body = new QWidget;
@@ -511,10 +567,12 @@ bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
     Repaint();
   });
   setWidget(body);
-  QObject::connect(hScroll_, &QScrollBar::actionTriggered, hScroll_,
-                   [this](int action) { OnScrollAction(action); });
+  QObject::connect(hScroll_, &QScrollBar::actionTriggered, hScroll_, [this](int action) {
+    if (!OnCtrlScrollArrow(action, QGuiApplication::keyboardModifiers())) OnScrollAction(action);
+  });
   QObject::connect(hScroll_, &QScrollBar::valueChanged, hScroll_, [this](int) { OnScrollAction(0); });
   frame.MdiArea()->addSubWindow(this);
+  ApplyMinimumTrackSize();
   resize(640, 300);
   created_ = true;
   show();
@@ -836,6 +894,37 @@ void CSoundWnd::UpdatePositionStrip() {
   } else {
     strip->SetBlock(0, 0);
   }
+}
+
+void CSoundWnd::ReloadFile() {
+  CMainToolBar* bar = frame_ ? frame_->ToolBar() : nullptr;
+  std::uint16_t syncSet = 0;
+  if (frame_) {
+    syncSet = frame_->Settings().syncSet;
+    frame_->Settings().syncSet = 0;
+  }
+  if (bar) bar->HoldSynchroButton(true);
+  DropViewCache();
+  UpdateScrollRanges();
+  const std::int64_t length = GetLength();
+  if (cursor_ >= length) SetCursorPos(length - 1, true, true, true);
+  // Refills the derived window's view (its cache was dropped) before the fields read it.
+  SetDisplayStart(0, 1);
+  RefreshShownState();
+  Repaint();
+  if (bar) bar->HoldSynchroButton(false);
+  if (frame_) {
+    frame_->Settings().syncSet = syncSet;
+    frame_->Synchronize(nullptr, kSyncAll);
+  }
+}
+
+void CSoundWnd::RefreshShownState() {
+  for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
+  if (!frame_ || !IsActiveWindow()) return;
+  // As on activation: the main toolbar and the strip's range and end labels follow.
+  frame_->OnActiveChildChanged(this);
+  UpdatePositionStrip();
 }
 
 void CSoundWnd::MoveCursorFromStrip(std::int64_t pos) {
@@ -1236,9 +1325,9 @@ void CSoundWnd::RestoreViewAndShow(const CSoundWndState& state) {
   anchor_ = state.selectionLow;
   end_ = state.selectionHigh;
   selectionShown_ = state.selectionShown && anchor_ != end_;
-  for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
   notify_ = true;
   ready_ = true;
   if (state.minimised) showMinimized();
+  RefreshShownState();
   Repaint();
 }

@@ -162,6 +162,21 @@ TEST_F(BinaryWndTest, RightChannelOnlyShowsBitsThreeAndFourAndTheCompanionFollow
   frame->OnCommand(CBinaryWnd::kCmdLeftChannel);  // and on again
   EXPECT_EQ(window->GetVisibleMask(), CBinaryWnd::kStereoMask);
   EXPECT_EQ(wave->GetShownChannel(), 0);
+
+  // The wave window's channel commands give its detection window the channel too, even with
+  // synchronisation off; a window that is not its companion keeps its own.
+  frame->Settings().syncSet = kSyncNoneBit;
+  Wav("stranger.wav", 2);  // a stereo detection file whose soundfile is not open
+  CBinaryWnd* stranger = Open(Det("stranger.det", Bytes(100, 0)));
+  ASSERT_NE(stranger, nullptr);
+  frame->ActivateWindow(wave);
+  frame->OnCommand(821);  // the right channel off
+  EXPECT_EQ(wave->GetShownChannel(), 2);
+  EXPECT_EQ(window->GetShownChannel(), 2);
+  EXPECT_EQ(window->GetVisibleMask(), CBinaryWnd::kMonoMask);
+  EXPECT_EQ(stranger->GetShownChannel(), 0);
+  frame->OnCommand(821);
+  EXPECT_EQ(window->GetShownChannel(), 0);
 }
 
 TEST_F(BinaryWndTest, RowsBoxesAndBarsRender) {
