@@ -47,9 +47,7 @@
 class CSoundWnd::Client : public QWidget {
  public:
   explicit Client(CSoundWnd& owner) : owner_(owner) {
-    // A click does not take the focus by itself: a press in an inactive window must find it
-    // still inactive (mousePressEvent gives the focus where the click acts).
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);  // moves without a button find the selection's edges
     // Painting covers every pixel of what it is asked for, so the window and its frame behind
     // the client are not painted first (the cursor line alone moves many times a second).
@@ -79,11 +77,10 @@ class CSoundWnd::Client : public QWidget {
     // A press in an inactive window only makes it active; the right button's press does so
     // itself (OnRButtonDown).
     if (event->button() == Qt::RightButton) return;
-    if (!owner_.IsActiveWindow()) {
+    if (!owner_.IsActiveWindow() || owner_.justActivated_) {
       owner_.ActivateFromInput();
       return;
     }
-    setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
     owner_.OnLButtonDown(p.x(), p.y(), event->modifiers());
@@ -111,6 +108,14 @@ class CSoundWnd::Client : public QWidget {
 
 CSoundWnd::CSoundWnd() {
   setAttribute(Qt::WA_DeleteOnClose);
+  // A window made active by a mouse press is so before the press reaches its client (the
+  // press gives the focus first): until control is back in the event loop, a press finds
+  // the window just activated and only activates it.
+  QObject::connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    if (!(now & Qt::WindowActive) || (before & Qt::WindowActive)) return;
+    justActivated_ = true;
+    QMetaObject::invokeMethod(this, [this] { justActivated_ = false; }, Qt::QueuedConnection);
+  });
   autoScroll_ = new QTimer(this);
   autoScroll_->setInterval(kAutoScrollMs);
   QObject::connect(autoScroll_, &QTimer::timeout, autoScroll_, [this] { OnAutoScrollTimer(); });
@@ -517,10 +522,10 @@ bool CSoundWnd::OnCtrlScrollArrow(int action, Qt::KeyboardModifiers modifiers) {
   const bool notify = notify_;
   const std::int64_t before = displayStart_;
   notify_ = false;
+  // The bar is set to the new start here (SyncHorizontalBar), so the step the bar was about to
+  // take is not taken.
   SetDisplayStart(action == QAbstractSlider::SliderSingleStepAdd ? resolution_ : -resolution_, 1);
   notify_ = notify;
-  // The bar ends where the new start is, not one scroll step on.
-  hScroll_->setSliderPosition(static_cast<int>(std::min<std::int64_t>(displayStart_ / scrollUnit_, scrollMax_)));
   Repaint();
   if (notify && displayStart_ != before && frame_) frame_->Synchronize(this, kSyncView);
   return true;
@@ -922,9 +927,9 @@ void CSoundWnd::ReloadFile() {
 void CSoundWnd::RefreshShownState() {
   for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
   if (!frame_ || !IsActiveWindow()) return;
-  // As on activation: the main toolbar and the strip's range and end labels follow.
+  // As on activation: the main toolbar follows, and the strip takes the window's range, end
+  // labels, visible part, cursor and selection.
   frame_->OnActiveChildChanged(this);
-  UpdatePositionStrip();
 }
 
 void CSoundWnd::MoveCursorFromStrip(std::int64_t pos) {

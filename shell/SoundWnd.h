@@ -372,4 +372,7 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void NoteCursorLine();
   int lineX_ = -1;
   LineView lineView_;
+  // The window became active in the MDI area and control has not been back in the event
+  // loop since.
+  bool justActivated_ = false;
 };

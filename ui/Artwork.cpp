@@ -282,26 +282,32 @@ QImage BinaryWindowIcon() {
   return image;
 }
 
-// The icon of a wave window: a waveform in white min/max columns about a grey zero line on
-// black, as the window draws a file at a coarse resolution.
+// The icon of a wave window: a white waveform that swells and dies away about a grey zero
+// line on black, as the window draws a file sample by sample.
 QImage WaveWindowIcon() {
   QImage image(32, 32, QImage::Format_ARGB32);
   image.fill(kBlack);
   for (int x = 1; x < 31; ++x) image.setPixel(x, 16, kShadow);
-  for (int x = 2; x < 30; ++x) {
-    // A tone that swells and dies away, with its envelope as the column's height.
-    const double envelope = std::sin(std::numbers::pi * (x - 2) / 27.0);
-    const double value = envelope * std::sin(x * 1.3);
-    const int reach = static_cast<int>(std::lround(12.0 * envelope));
-    const int lo = 16 - std::max(reach, 1);
-    const int hi = 16 + static_cast<int>(std::lround(reach * (0.4 + 0.6 * std::abs(value))));
-    for (int y = lo; y <= hi; ++y) image.setPixel(x, y, kLight);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath wave;
+  for (int i = 0; i <= 56; ++i) {
+    const double x = 2.0 + i * 0.5;
+    const double envelope = std::sin(std::numbers::pi * (x - 2.0) / 28.0);
+    const QPointF point(x, 16.0 - 12.0 * envelope * std::sin((x - 2.0) * 0.9));
+    if (i == 0) {
+      wave.moveTo(point);
+    } else {
+      wave.lineTo(point);
+    }
   }
+  p.setPen(QPen(QColor(kLight), 1.3));
+  p.drawPath(wave);
   return image;
 }
 
-// The program's icon: a waveform on the accent colour whose click (the red spike) the
-// restoration takes away, leaving the white line smooth.
+// The program's icon: a waveform on the accent colour with a click (the red spike) of the
+// kind the program takes away.
 QImage ProgramIcon() {
   QImage image(32, 32, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
@@ -319,11 +325,12 @@ QImage ProgramIcon() {
       wave.lineTo(point);
     }
   }
-  p.setPen(QPen(QColor(255, 70, 50), 2, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(16.5, 16), QPointF(16.5, 4));
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(QColor(kLight), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.drawPath(wave);
+  // The click rises from the wave's trough.
+  p.setPen(QPen(QColor(255, 70, 50), 1.8, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(12.75, 22.5), QPointF(12.75, 4.5));
   return image;
 }
 

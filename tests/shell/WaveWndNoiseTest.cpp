@@ -670,7 +670,9 @@ TEST_F(WaveWndNoiseTest, ProcessRunsShowTheScreenSaverProgressThatBlanksByItself
       ASSERT_TRUE(fs::exists(dir.File("out.wav")));
     }
     EXPECT_EQ(watch.shown > 0, c.saverShown);
-    if (c.saverShown) EXPECT_EQ(watch.autoBlank, c.saverOption != 0);
+    if (c.saverShown) {
+      EXPECT_EQ(watch.autoBlank, c.saverOption != 0);
+    }
     EXPECT_EQ(user.Progresses().empty(), c.saverShown);
     for (ISoundWindow* w : frame->CollectSoundWindows())
       if (w != wave) w->SubWindow()->close();

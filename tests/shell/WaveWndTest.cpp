@@ -35,6 +35,7 @@
 #include "shell/SoundInfoDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
+#include "storage/DetFile.h"
 #include "storage/GroupFile.h"
 #include "storage/SoundInfo.h"
 #include "tests/shell/FakeSoundWindow.h"
@@ -1588,6 +1589,10 @@ TEST_F(WaveWndTest, AScrolledWindowReadsOnlyTheUncoveredColumnsAndDrawsAsAFreshO
   CWaveWnd* wave = Open(WriteWav("scroll.wav", 2, values));
   CWaveWnd* fresh = Open(WriteWav("fresh.wav", 2, values));
   ASSERT_TRUE(wave && fresh);
+  frame->Settings().syncSet = 0x4000;  // the two windows do not follow each other
+  for (CWaveWnd* w : {wave, fresh}) w->resize(800, 300);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(wave->GetColumnCount(), fresh->GetColumnCount());
   wave->SetResolution(100);
   wave->SetDisplayStart(50000, 0);
   const std::int64_t columns = wave->GetColumnCount();
@@ -1691,6 +1696,7 @@ TEST_F(WaveWndTest, AClickInAnInactiveWindowOnlyActivatesIt) {
   EXPECT_EQ(frame->ActiveSoundWindow(), first);
   EXPECT_EQ(first->GetCursor(), 0);
   EXPECT_FALSE(first->IsSelectionShown());
+  QCoreApplication::processEvents();
   QTest::mouseClick(first->PlotWidget(), Qt::LeftButton, Qt::NoModifier, at);
   EXPECT_EQ(first->GetCursor(), first->PixelToPos(at.x()));
   EXPECT_TRUE(first->PlotWidget()->hasFocus());
@@ -1757,7 +1763,13 @@ TEST_F(WaveWndTest, WindowsKeepTheirMinimumSizeAndCarryTheirIcons) {
   EXPECT_GE(wave->ClientWidth(), 100 + CSoundWnd::kLeftMargin - 40);
   EXPECT_FALSE(wave->windowIcon().isNull());
   EXPECT_FALSE(frame->windowIcon().isNull());
-  testing_support::WriteFileBytes(dir.File("small.det"), {});
+  {
+    CDetFile file;
+    ASSERT_TRUE(file.Open(dir.File("small.det"), OF_CREATE | OF_READWRITE));
+    const Bytes zeros(100, 0);
+    ASSERT_EQ(file.Write(zeros.data(), 100), 100);
+    file.Close();
+  }
   auto* det = frame->OpenSoundWindow(dir.File("small.det"), true);
   ASSERT_NE(det, nullptr);
   det->SubWindow()->resize(10, 10);

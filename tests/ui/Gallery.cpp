@@ -187,7 +187,7 @@ void RenderArtwork() {
     x += std::max(160, image.width() * scale + 20);
   }
   // The window icons and the program's icon.
-  y += 18 + 48 * scale + 16;
+  y += 18 + 28 * scale + 16;
   x = 10;
   for (const QString& name : {QStringLiteral("ICON_WAVE"), QStringLiteral("ICON_BINWAVE"),
                               BitmapNumberName(kProgramIconBitmap)}) {
