@@ -413,7 +413,6 @@ void CBinaryWnd::FillCache() {
   const int columns = std::max(GetColumnCount(), 0);
   if (cacheResolution_ == resolution_ && cacheStart_ == displayStart_ && cacheColumns_ == columns) return;
   const std::int64_t r = resolution_;
-  // Columns [first, first + count) of the view are read; those at or past the end stay 0.
   const bool sameGrid = cacheResolution_ == resolution_ && cacheColumns_ == columns;
   const ColumnCacheMove move = PlanColumnCacheMove(sameGrid, cacheStart_, displayStart_, resolution_, columns);
   // The cache follows the plot's width, whatever the screen.
