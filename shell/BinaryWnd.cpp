@@ -11,6 +11,7 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "shell/ColumnCache.h"
 #include "shell/FindBitsDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/SyncTable.h"
@@ -356,13 +357,7 @@ void CBinaryWnd::UpdateToolBarField(int field) {
 void CBinaryWnd::ReloadFile() {
   file_.Reset();
   length_ = std::max<std::int64_t>(file_.GetLength(), 0);
-  cacheResolution_ = -1;
-  UpdateScrollRanges();
-  if (cursor_ >= length_) cursor_ = std::max<std::int64_t>(length_ - 1, 0);
-  SetDisplayStart(0, 1);
-  UpdateToolBarField(2);
-  UpdateIndicators();
-  Repaint();
+  CSoundWnd::ReloadFile();
 }
 
 void CBinaryWnd::DeleteFileCmd() {
@@ -383,10 +378,7 @@ void CBinaryWnd::DeleteFileCmd() {
 }
 
 int CBinaryWnd::GetMinTrackHeight() const {
-  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-  return kBottomMargin + 10 * GetVisibleCount() + scrollBar + caption + 2 * frameWidth + 10;
+  return kBottomMargin + 10 * GetVisibleCount() + FrameAndBarsHeight() + 10;
 }
 
 // --- Display ---
@@ -421,32 +413,17 @@ void CBinaryWnd::FillCache() {
   const int columns = std::max(GetColumnCount(), 0);
   if (cacheResolution_ == resolution_ && cacheStart_ == displayStart_ && cacheColumns_ == columns) return;
   const std::int64_t r = resolution_;
-  // Columns [first, first + count) of the view are read; those at or past the end stay 0.
-  const auto read = [&](int first, int count) {
-    const std::int64_t pos = displayStart_ + first * r;
-    std::fill(cache_.begin() + first, cache_.begin() + first + count, std::uint8_t{0});
-    if (!opened_ || pos >= length_ || count <= 0) return;
-    const int readable = static_cast<int>(std::min<std::int64_t>(count, (length_ - pos + r - 1) / r));
-    ReadColumns(file_, pos, readable, resolution_, cache_.data() + first);
+  const bool sameGrid = cacheResolution_ == resolution_ && cacheColumns_ == columns;
+  const ColumnCacheMove move = PlanColumnCacheMove(sameGrid, cacheStart_, displayStart_, resolution_, columns);
+  // The cache follows the plot's width, whatever the screen.
+  if (!sameGrid) cache_.assign(static_cast<std::size_t>(columns), 0);
+  MoveCachedColumns<std::uint8_t>(cache_, 1, columns, move, 0);
+  // The uncovered columns are read; those at or past the end stay 0.
+  const std::int64_t pos = displayStart_ + move.readFirst * r;
+  if (opened_ && pos < length_ && move.readCount > 0) {
+    const int readable = static_cast<int>(std::min<std::int64_t>(move.readCount, (length_ - pos + r - 1) / r));
+    ReadColumns(file_, pos, readable, resolution_, cache_.data() + move.readFirst);
     positionsRead_ += std::min<std::int64_t>(readable * r, length_ - pos);
-  };
-  const bool sameGrid = cacheResolution_ == resolution_ && cacheColumns_ == columns && cacheStart_ >= 0 &&
-                        (displayStart_ - cacheStart_) % r == 0;
-  const std::int64_t d = sameGrid ? (displayStart_ - cacheStart_) / r : 0;
-  if (sameGrid && std::abs(d) < columns) {
-    // Scrolled by whole columns: the columns still in view move, only the new ones are read.
-    const int shift = static_cast<int>(d);
-    if (shift > 0) {
-      std::memmove(cache_.data(), cache_.data() + shift, static_cast<std::size_t>(columns - shift));
-      read(columns - shift, shift);
-    } else if (shift < 0) {
-      std::memmove(cache_.data() - shift, cache_.data(), static_cast<std::size_t>(columns + shift));
-      read(0, -shift);
-    }
-  } else {
-    // The cache follows the plot's width, whatever the screen.
-    cache_.assign(static_cast<std::size_t>(columns), 0);
-    read(0, columns);
   }
   cacheStart_ = displayStart_;
   cacheResolution_ = resolution_;
@@ -597,6 +574,7 @@ void CBinaryWnd::SetShownChannel(int channel, bool followCompanion) {
   if (!stereo_) return;
   shownChannel_ = std::clamp(channel, 0, 2);
   SetVisibleBits(shownChannel_ == 0 ? kStereoMask : shownChannel_ == 1 ? kRightMask : kMonoMask);
+  if (created_) ApplyMinimumTrackSize();
   UpdateTitle();
   if (!followCompanion) return;
   if (ISoundWindow* companion = FindCompanionWaveWindow()) {
@@ -620,6 +598,7 @@ void CBinaryWnd::OnVisibleBits() {
       rect.moveBottom(std::max(area->height() - 1, rect.height() - 1));
     setGeometry(rect);
   }
+  ApplyMinimumTrackSize();
   LayoutBitBoxes();
   if (frame_) frame_->AutoStrip();
 }

@@ -192,6 +192,7 @@ class CBinaryWnd : public CSoundWnd {
   void Draw(QPainter& painter, const QRect& clip) override;
   // The cache, the cursor's visibility and the indicator boxes follow the view.
   void DisplayStartMoved() override;
+  void DropViewCache() override { cacheResolution_ = -1; }
   // The plot's resizes lay the bit boxes out again.
   bool eventFilter(QObject* watched, QEvent* event) override;
   unsigned GetToolBarTemplate() const override { return kToolBarTemplate; }

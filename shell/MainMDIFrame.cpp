@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -28,6 +29,7 @@
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
 #include "storage/SetupFile.h"
+#include "ui/Artwork.h"
 #include "ui/Cp1252.h"
 
 namespace {
@@ -98,6 +100,7 @@ void CMainMDIFrame::Initialize() {
 
 bool CMainMDIFrame::Create(const QString& title) {
   setWindowTitle(title);
+  setWindowIcon(QIcon(LoadPlainBitmap(kProgramIconBitmap)));
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);

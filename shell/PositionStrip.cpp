@@ -12,6 +12,8 @@
 CPositionStrip::CPositionStrip(CMainMDIFrame& frame, QWidget* place) : QWidget(place), frame_(frame) {
   setObjectName(QStringLiteral("PositionStrip"));
   clickMarkers_.fill(-1);
+  // Moves without a button find the selection's edges, which a right press then drags.
+  setMouseTracking(true);
   auto* layout = new QVBoxLayout(place);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(this);
@@ -192,8 +194,10 @@ void CPositionStrip::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     window->MoveCursorFromStrip(pos);
   } else if (event->button() == Qt::RightButton) {
-    if (edgeMode_ == 1) std::swap(blockStart_, blockEnd_);
-    if (edgeMode_ == 0) {
+    if (edgeMode_ == 1) std::swap(blockStart_, blockEnd_);  // the grabbed edge moves
+    if (edgeMode_ != 0) {
+      setCursor(Qt::SizeHorCursor);
+    } else {
       if (rangeStart_ >= rangeEnd_) return;
       blockStart_ = blockEnd_ = pos;
       blockShown_ = false;
@@ -231,6 +235,8 @@ void CPositionStrip::mouseReleaseEvent(QMouseEvent* event) {
   blockEnd_ = XToPos(event->position().toPoint().x());
   blockShown_ = blockEnd_ != blockStart_;
   dragging_ = false;
+  edgeMode_ = 0;
+  unsetCursor();
   update();
   if (CSoundWnd* window = ActiveWindow()) window->SelectRange(blockStart_, blockEnd_);
 }

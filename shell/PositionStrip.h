@@ -3,7 +3,8 @@
 // window's whole file as one bar: the visible part in the upper half, the selection in the
 // lower half, markers and the cursor as ticks, the frame range as a rectangle and the first
 // and last position as texts. A left click moves the window's cursor there and centres the
-// window; a right-button drag selects in the window. The frame makes it in its strip place
+// window; a right-button drag selects in the window, and either edge of the shown selection
+// can be dragged with the right button. The frame makes it in its strip place
 // and it lives as long as the frame. User-interface thread only.
 
 #include <QWidget>
@@ -35,6 +36,7 @@ class CPositionStrip : public QWidget {
 
   // What the strip shows, for tests.
   std::int64_t RangeEnd() const { return rangeEnd_; }
+  const QString& RightText() const { return rightText_; }
   bool IsBlockShown() const { return blockShown_; }
   bool IsVisibleShown() const { return visibleShown_; }
   int HighestClickMarker() const { return highestClick_; }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,6 +40,7 @@
 #include "storage/SoundWndState.h"
 #include "ui/Cp1252.h"
 #include "ui/DialogTemplate.h"
+#include "ui/MainToolBar.h"
 #include "ui/SharedFonts.h"
 
 // The plot widget inside the MDI child: its size is the window's client size.
@@ -71,8 +74,13 @@ class CSoundWnd::Client : public QWidget {
     owner_.OnClientFocus(event->reason());
   }
   void mousePressEvent(QMouseEvent* event) override {
-    // A press makes an inactive window active first; the right button's press does so itself.
-    if (event->button() != Qt::RightButton) owner_.ActivateFromInput();
+    // A press in an inactive window only makes it active; the right button's press does so
+    // itself (OnRButtonDown).
+    if (event->button() == Qt::RightButton) return;
+    if (!owner_.IsActiveWindow() || owner_.justActivated_) {
+      owner_.ActivateFromInput();
+      return;
+    }
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
     owner_.OnLButtonDown(p.x(), p.y(), event->modifiers());
@@ -100,6 +108,14 @@ class CSoundWnd::Client : public QWidget {
 
 CSoundWnd::CSoundWnd() {
   setAttribute(Qt::WA_DeleteOnClose);
+  // A window made active by a mouse press is so before the press reaches its client (the
+  // press gives the focus first): until control is back in the event loop, a press finds
+  // the window just activated and only activates it.
+  QObject::connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    if (!(now & Qt::WindowActive) || (before & Qt::WindowActive)) return;
+    justActivated_ = true;
+    QMetaObject::invokeMethod(this, [this] { justActivated_ = false; }, Qt::QueuedConnection);
+  });
   autoScroll_ = new QTimer(this);
   autoScroll_->setInterval(kAutoScrollMs);
   QObject::connect(autoScroll_, &QTimer::timeout, autoScroll_, [this] { OnAutoScrollTimer(); });
@@ -506,6 +522,51 @@ void CSoundWnd::OnScrollAction(int) {
   if (notify && displayStart_ != before && frame_) frame_->Synchronize(this, kSyncView);
 }
 
+void CSoundWnd::ApplyMinimumTrackSize() {
+  setMinimumSize(std::max(QMdiSubWindow::minimumSizeHint().width(), kLeftMargin + 100), GetMinTrackHeight());
+}
+
+int CSoundWnd::FrameAndBarsHeight() const {
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+  return scrollBar + caption + 2 * frameWidth;
+}
+
+bool CSoundWnd::OnCtrlScrollArrow(int action, Qt::KeyboardModifiers modifiers) {
+  if (!(modifiers & Qt::ControlModifier) || !hScroll_) return false;
+  if (action != QAbstractSlider::SliderSingleStepAdd && action != QAbstractSlider::SliderSingleStepSub)
+    return false;
+  const bool notify = notify_;
+  const std::int64_t before = displayStart_;
+  notify_ = false;
+  // The bar is set to the new start here (SyncHorizontalBar), so the step the bar was about to
+  // take is not taken.
+  SetDisplayStart(action == QAbstractSlider::SliderSingleStepAdd ? resolution_ : -resolution_, 1);
+  notify_ = notify;
+  Repaint();
+  if (notify && displayStart_ != before && frame_) frame_->Synchronize(this, kSyncView);
+  return true;
+}
+
+void CSoundWnd::changeEvent(QEvent* event) {
+  QMdiSubWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !created_) return;
+  const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  const bool wasMinimised = before & Qt::WindowMinimized;
+  const bool wasMaximised = before & Qt::WindowMaximized;
+  if (wasMinimised && !isMinimized()) DropViewCache();
+  const bool minimised = isMinimized() && !wasMinimised;
+  const bool restored = !isMinimized() && !isMaximized() && (wasMinimised || wasMaximised);
+  // The strip may restore a maximised window itself: that change strips nothing again.
+  static bool stripping = false;
+  if ((minimised || restored) && frame_ && !stripping) {
+    stripping = true;
+    frame_->AutoStrip();
+    stripping = false;
+  }
+}
+
 bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
   frame_ = &frame;
   auto* body = new QWidget;
@@ -529,10 +590,12 @@ bool CSoundWnd::CreateChild(CMainMDIFrame& frame) {
     Repaint();
   });
   setWidget(body);
-  QObject::connect(hScroll_, &QScrollBar::actionTriggered, hScroll_,
-                   [this](int action) { OnScrollAction(action); });
+  QObject::connect(hScroll_, &QScrollBar::actionTriggered, hScroll_, [this](int action) {
+    if (!OnCtrlScrollArrow(action, QGuiApplication::keyboardModifiers())) OnScrollAction(action);
+  });
   QObject::connect(hScroll_, &QScrollBar::valueChanged, hScroll_, [this](int) { OnScrollAction(0); });
   frame.MdiArea()->addSubWindow(this);
+  ApplyMinimumTrackSize();
   resize(640, 300);
   created_ = true;
   show();
@@ -854,6 +917,37 @@ void CSoundWnd::UpdatePositionStrip() {
   } else {
     strip->SetBlock(0, 0);
   }
+}
+
+void CSoundWnd::ReloadFile() {
+  CMainToolBar* bar = frame_ ? frame_->ToolBar() : nullptr;
+  std::uint16_t syncSet = 0;
+  if (frame_) {
+    syncSet = frame_->Settings().syncSet;
+    frame_->Settings().syncSet = 0;
+  }
+  if (bar) bar->HoldSynchroButton(true);
+  DropViewCache();
+  UpdateScrollRanges();
+  const std::int64_t length = GetLength();
+  if (cursor_ >= length) SetCursorPos(length - 1, true, true, true);
+  // Refills the derived window's view (its cache was dropped) before the fields read it.
+  SetDisplayStart(0, 1);
+  RefreshShownState();
+  Repaint();
+  if (bar) bar->HoldSynchroButton(false);
+  if (frame_) {
+    frame_->Settings().syncSet = syncSet;
+    frame_->Synchronize(nullptr, kSyncAll);
+  }
+}
+
+void CSoundWnd::RefreshShownState() {
+  for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
+  if (!frame_ || !IsActiveWindow()) return;
+  // As on activation: the main toolbar follows, and the strip takes the window's range, end
+  // labels, visible part, cursor and selection.
+  frame_->OnActiveChildChanged(this);
 }
 
 void CSoundWnd::MoveCursorFromStrip(std::int64_t pos) {
@@ -1254,9 +1348,9 @@ void CSoundWnd::RestoreViewAndShow(const CSoundWndState& state) {
   anchor_ = state.selectionLow;
   end_ = state.selectionHigh;
   selectionShown_ = state.selectionShown && anchor_ != end_;
-  for (int field = 1; field <= 4; ++field) UpdateToolBarField(field);
   notify_ = true;
   ready_ = true;
   if (state.minimised) showMinimized();
+  RefreshShownState();
   Repaint();
 }

@@ -84,6 +84,16 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   bool IsModified() const { return modified_; }
   // The position strip shows this window's visible range, cursor and selection.
   virtual void UpdatePositionStrip();
+  // After the file changed under the window (an edit, an undo, a tool's rewrite; the derived
+  // window has taken its header and length again): the scroll ranges, a cursor past the new
+  // end pulled back, the view refilled, then RefreshShownState and a full redraw. Nothing is
+  // synchronised meanwhile; at the end every window follows the active one.
+  void ReloadFile() override;
+  // The one refresh of what shows the window's state outside its plot: the in-window
+  // toolbar's fields 1 to 4 and, while the window is the frame's active one, the main
+  // toolbar and the position strip (range, end labels, visible part, cursor, selection).
+  // Every edit, reload and group restore ends here.
+  void RefreshShownState();
   // A left click on the position strip: the cursor goes there and the window centres on it.
   void MoveCursorFromStrip(std::int64_t pos);
   // This window is the frame's active sound window.
@@ -124,6 +134,10 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // Vertical scrolling by code: 0 line up, 1 line down, 2 page up, 3 page down, 6 top,
   // 7 bottom; nothing while the vertical step is 0.
   void OnVScroll(int code);
+  // An arrow of the horizontal bar (QAbstractSlider's single-step actions) with Ctrl held:
+  // the view moves by one column instead of a scroll step. False for anything else, which
+  // the bar's own position handles.
+  bool OnCtrlScrollArrow(int action, Qt::KeyboardModifiers modifiers);
   int VerticalBarPosition() const;
 
   // A key on the window (Qt key code and modifiers); false when the window has no use for it.
@@ -194,6 +208,12 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   std::int64_t GetFirstPos() const override { return 0; }
   std::int64_t GetLastPos() const override;
 
+  // The smallest size the user can give the window: the plot keeps 100 columns and the
+  // height of GetMinTrackHeight. Applied at creation and whenever that height changes.
+  void ApplyMinimumTrackSize();
+  // The height the window's caption, frame and horizontal scroll bar take [pixels].
+  int FrameAndBarsHeight() const;
+
   // The client area's size [pixels] (the plot and its axis bands, without the scroll bar).
   int ClientWidth() const { return width_; }
   int ClientHeight() const { return height_; }
@@ -233,6 +253,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // The undo copy is about to be replaced or discarded (a new copy taken, the copy
   // restored and dropped). Not called while the window is destroyed.
   virtual void UndoCopyReplaced() {}
+  // The window's cached view is dropped: the next fill reads every column.
+  virtual void DropViewCache() {}
   int vScrollStep_ = 0;
   // Builds (or rebuilds) the in-window toolbar from its template and places it.
   void LayoutToolBar();
@@ -248,6 +270,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
  protected:
   void ReportClosed();
   void closeEvent(QCloseEvent* event) override;
+  // Minimised, or restored from minimised or maximised: the frame strips its windows
+  // again (when its automatic strip is on); leaving the minimised state drops the view cache.
+  void changeEvent(QEvent* event) override;
 
   CMainMDIFrame* frame_ = nullptr;
   bool created_ = false;
@@ -360,4 +385,7 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   void NoteCursorLine();
   int lineX_ = -1;
   LineView lineView_;
+  // The window became active in the MDI area and control has not been back in the event
+  // loop since.
+  bool justActivated_ = false;
 };

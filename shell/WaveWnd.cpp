@@ -1,6 +1,7 @@
 #include "shell/WaveWnd.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "shell/ColumnCache.h"
 #include "shell/FrameDlg.h"
 #include "shell/MainMDIFrame.h"
 #include "shell/MarkerDlg.h"
@@ -25,6 +27,7 @@
 #include "ui/DeleteFileDlg.h"
 #include "ui/DialogTemplate.h"
 #include "ui/MainToolBar.h"
+#include "ui/Resources.h"
 
 namespace {
 
@@ -190,6 +193,7 @@ void CWaveWnd::UpdateToolBarField(int field) {
 
 bool CWaveWnd::CreateForFile(CMainMDIFrame& frame) {
   if (!CreateChild(frame)) return false;
+  setWindowIcon(QIcon(LoadPlainBitmap(QStringLiteral("ICON_WAVE"))));
   LayoutToolBar();
   CreateIndicators();
   UpdateTitle();
@@ -239,6 +243,7 @@ bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& fram
   frameThird_ = state.frameThird;
   shownChannel_ = stereo_ ? state.shownChannel : 0;
   if (!CreateChild(frame)) return false;
+  setWindowIcon(QIcon(LoadPlainBitmap(QStringLiteral("ICON_WAVE"))));
   LayoutToolBar();
   ShowToolBar(state.toolBarVisible);
   CreateIndicators();
@@ -444,38 +449,49 @@ void CWaveWnd::FillCache() {
   if (cacheResolution_ == resolution_ && cacheStart_ == displayStart_ && cacheColumns_ == columns) return;
   const int channels = stereo_ ? 2 : 1;
   const std::int32_t silence = bits8_ ? 0x80 : 0;
-  const std::size_t values = static_cast<std::size_t>(columns) * static_cast<std::size_t>(channels);
-  cacheMin_.assign(values, silence);
-  cacheMax_.assign(values, silence);
+  const bool sameGrid = cacheResolution_ == resolution_ && cacheColumns_ == columns;
+  const ColumnCacheMove move = PlanColumnCacheMove(sameGrid, cacheStart_, displayStart_, resolution_, columns);
+  if (!sameGrid) {
+    const std::size_t values = static_cast<std::size_t>(columns) * static_cast<std::size_t>(channels);
+    cacheMin_.assign(values, silence);
+    cacheMax_.assign(values, silence);
+  }
+  // A scroll by whole columns keeps the columns still in view; the others become silence
+  // until they are read.
+  MoveCachedColumns(cacheMin_, channels, columns, move, silence);
+  MoveCachedColumns(cacheMax_, channels, columns, move, silence);
   cacheResolution_ = resolution_;
   cacheStart_ = displayStart_;
   cacheColumns_ = columns;
-  if (!opened_ || columns == 0 || displayStart_ >= length_) return;
-  // The columns to read end at the file's end; the rest stays silent.
+  ReadEnvelopeColumns(move.readFirst, move.readCount);
+}
+
+void CWaveWnd::ReadEnvelopeColumns(int first, int count) {
   const std::int64_t r = resolution_;
-  const auto toRead =
-      static_cast<std::int32_t>(std::min<std::int64_t>(columns, (length_ - displayStart_ + r - 1) / r));
+  const std::int64_t from = displayStart_ + first * r;
+  if (!opened_ || count <= 0 || from >= length_) return;
+  // The columns to read end at the file's end; the rest stays silent.
+  const auto toRead = static_cast<std::int32_t>(std::min<std::int64_t>(count, (length_ - from + r - 1) / r));
+  const int channels = stereo_ ? 2 : 1;
   const int sparse = frame_ && frame_->Settings().turboPlotting != 0 && resolution_ >= 100 ? 1 : 0;
   if (!sparse && resolution_ >= CWaveSummary::kBlock) UseSummary();
   const std::size_t n = static_cast<std::size_t>(toRead) * static_cast<std::size_t>(channels);
+  const std::size_t at = static_cast<std::size_t>(first) * static_cast<std::size_t>(channels);
+  const auto keep = [&](const auto& mins, const auto& maxs, std::int32_t done) {
+    const std::size_t got = done > 0 ? static_cast<std::size_t>(done) * static_cast<std::size_t>(channels) : 0;
+    std::copy_n(mins.begin(), got, cacheMin_.begin() + static_cast<std::ptrdiff_t>(at));
+    std::copy_n(maxs.begin(), got, cacheMax_.begin() + static_cast<std::ptrdiff_t>(at));
+    envelopeColumnsRead_ += std::max(done, 0);
+  };
   if (bits8_) {
     std::vector<std::uint8_t> mins(n), maxs(n);
     const int expand = file_.SetExpand8Bit(0);
-    const std::int32_t done =
-        file_.ReadEnvelope(displayStart_, toRead, resolution_, mins.data(), maxs.data(), sparse);
+    const std::int32_t done = file_.ReadEnvelope(from, toRead, resolution_, mins.data(), maxs.data(), sparse);
     file_.SetExpand8Bit(expand);
-    const std::size_t got =
-        done > 0 ? static_cast<std::size_t>(done) * static_cast<std::size_t>(channels) : 0;
-    std::copy_n(mins.begin(), got, cacheMin_.begin());
-    std::copy_n(maxs.begin(), got, cacheMax_.begin());
+    keep(mins, maxs, done);
   } else {
     std::vector<std::int16_t> mins(n), maxs(n);
-    const std::int32_t done =
-        file_.ReadEnvelope(displayStart_, toRead, resolution_, mins.data(), maxs.data(), sparse);
-    const std::size_t got =
-        done > 0 ? static_cast<std::size_t>(done) * static_cast<std::size_t>(channels) : 0;
-    std::copy_n(mins.begin(), got, cacheMin_.begin());
-    std::copy_n(maxs.begin(), got, cacheMax_.begin());
+    keep(mins, maxs, file_.ReadEnvelope(from, toRead, resolution_, mins.data(), maxs.data(), sparse));
   }
 }
 
@@ -604,28 +620,11 @@ void CWaveWnd::DrawBand(QPainter& painter, int channel, int bandTop, int bandHei
 }
 
 void CWaveWnd::ReloadFile() {
-  // Nothing is synchronised while the window takes the file in; afterwards every window
-  // follows the active one.
-  CMainToolBar* bar = frame_ ? frame_->ToolBar() : nullptr;
-  std::uint16_t syncSet = 0;
-  if (frame_) {
-    syncSet = frame_->Settings().syncSet;
-    frame_->Settings().syncSet = 0;
-  }
-  if (bar) bar->HoldSynchroButton(true);
   const bool stereo = stereo_;
   if (file_.ReadHeader()) TakeHeader();
   if (stereo != stereo_) LayoutToolBar();
-  cacheResolution_ = -1;
-  UpdateScrollRanges();
-  if (cursor_ >= length_) cursor_ = std::max<std::int64_t>(length_ - 1, 0);
-  SetDisplayStart(0, 1);
-  Repaint();
-  if (bar) bar->HoldSynchroButton(false);
-  if (frame_) {
-    frame_->Settings().syncSet = syncSet;
-    frame_->Synchronize(nullptr, kSyncAll);
-  }
+  ReadInfoFlags();
+  CSoundWnd::ReloadFile();
 }
 
 void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindow*) {
@@ -655,6 +654,13 @@ void CWaveWnd::OnCommand(unsigned id) {
     case 821: {
       const int only = id == 820 ? 1 : 2;
       SetShownChannel(shownChannel_ == only ? 0 : only);
+      // The companion detection window shows the same channel, synchronised or not.
+      if (ISoundWindow* det = stereo_ ? FindDetWindow() : nullptr) {
+        const bool quiet = det->IsNotifying();
+        det->SetNotifying(false);
+        det->SetShownChannel(shownChannel_);
+        det->SetNotifying(quiet);
+      }
       if (notify_ && frame_) {
         frame_->Synchronize(this, kSyncStereo);
         frame_->AutoStrip();

@@ -72,6 +72,9 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // sample units (raw bytes for 8-bit files).
   int CachedMin(int column, int channel) const;
   int CachedMax(int column, int channel) const;
+  // Columns of the envelope read from the file since the window was made (a scroll by whole
+  // columns reads only the uncovered ones).
+  std::int64_t EnvelopeColumnsRead() const { return envelopeColumnsRead_; }
 
   // CSoundWnd
   std::int64_t GetLength() const override { return length_; }
@@ -114,7 +117,7 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // node in its soundtree. A file that could not be deleted is reported and nothing else
   // changes.
   void DeleteFileCmd() override;
-  int GetMinTrackHeight() const override { return kBottomMargin + 80; }
+  int GetMinTrackHeight() const override { return kBottomMargin + FrameAndBarsHeight() + 30; }
   bool HandlesCommand(unsigned id) const override;
   void OnCommand(unsigned id) override;
   WindowMenu GetWindowMenu() const override { return WindowMenu::Wave; }
@@ -466,6 +469,7 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
  protected:
   void Draw(QPainter& painter, const QRect& clip) override;
   void DisplayStartMoved() override { FillCache(); }
+  void DropViewCache() override { cacheResolution_ = -1; }
   unsigned GetToolBarTemplate() const override { return stereo_ ? 11003 : 11001; }
   std::unique_ptr<CBufferedFile> NewFileObject() const override { return std::make_unique<CWaveFile>(); }
   // Gives a RAW file a WAVE name before it takes a role; true when the window's file is no
@@ -519,6 +523,8 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   void TakeVerticalBar(int p);
   int vScrollMax_ = 1;
   void FillCache();
+  // Reads columns first .. first + count - 1 of the view into the envelope cache.
+  void ReadEnvelopeColumns(int first, int count);
   // Coarse dense views read from an exact summary of the file: made in the background the
   // first time one is needed, dropped when the file changes on disk other than through file_.
   void UseSummary();
@@ -556,6 +562,7 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   int cacheResolution_ = -1;
   std::int64_t cacheStart_ = -1;
   int cacheColumns_ = -1;
+  std::int64_t envelopeColumnsRead_ = 0;  // [columns] read from the file since construction
   std::unique_ptr<CWaveSummaryBuilder> summaryBuilder_;
   CWaveSummary::Stamp summaryRefused_;  // the file as it was when no summary could be made
   bool source_ = false;

@@ -275,6 +275,8 @@ void CWaveWnd::UpdateMenuStates(IMenuState& menu) {
   if (!frame_ || frame_->PasteBuffer().GetLengthFrames() <= 0) {
     for (unsigned id = kSavePasteBuffer; id <= kPlayPasteBuffer; ++id) menu.EnableItem(id, false);
   }
+  // A registered file is in its soundtree already.
+  if (registered_) menu.EnableItem(kCmdRegister, false);
 }
 
 void CWaveWnd::UpdateEditMenu(IMenuState& menu) {

@@ -107,8 +107,9 @@ bool ReplaceWithRunOutput(const std::string& output, const std::string& destinat
   return false;
 }
 
-// The restoration runs' progress window: the screen-saver dialog for whole runs while the
-// setup's option is on, else the plain dialog of the user services.
+// The progress window of a whole restoration run: the screen-saver dialog. The setup's
+// option decides only whether it blanks the screen by itself after a minute; its button
+// blanks on request either way.
 class SaverProgress : public plat::IProgress {
  public:
   explicit SaverProgress(QWidget* parent) : dialog_(new CSaverProgressDlg(parent)) {}
@@ -157,11 +158,11 @@ int& CWaveWnd::ReTouchRangeChoice() {
 }
 
 ProgressWindowFactory CWaveWnd::RestoreProgressFactory() {
-  const bool saver = frame_ ? frame_->Settings().screenSaver != 0 : true;
+  const bool autoBlank = frame_ ? frame_->Settings().screenSaver != 0 : true;
   QPointer<QWidget> parent(ClientWidget());
-  return [saver, parent](ProgressKind kind) -> std::unique_ptr<plat::IProgress> {
-    if (kind != ProgressKind::ScreenSaver || !saver) return nullptr;
-    CSaverProgressDlg::SetAutoBlank(true);
+  return [autoBlank, parent](ProgressKind kind) -> std::unique_ptr<plat::IProgress> {
+    if (kind != ProgressKind::ScreenSaver) return nullptr;
+    CSaverProgressDlg::SetAutoBlank(autoBlank);
     return std::make_unique<SaverProgress>(parent ? parent->window() : nullptr);
   };
 }

@@ -1,10 +1,12 @@
 #include "ui/Artwork.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QTransform>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 #include "ui/ControlArt.h"
 #include "ui/MeterArt.h"
@@ -280,6 +282,58 @@ QImage BinaryWindowIcon() {
   return image;
 }
 
+// The icon of a wave window: a white waveform that swells and dies away about a grey zero
+// line on black, as the window draws a file sample by sample.
+QImage WaveWindowIcon() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(kBlack);
+  for (int x = 1; x < 31; ++x) image.setPixel(x, 16, kShadow);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath wave;
+  for (int i = 0; i <= 56; ++i) {
+    const double x = 2.0 + i * 0.5;
+    const double envelope = std::sin(std::numbers::pi * (x - 2.0) / 28.0);
+    const QPointF point(x, 16.0 - 12.0 * envelope * std::sin((x - 2.0) * 0.9));
+    if (i == 0) {
+      wave.moveTo(point);
+    } else {
+      wave.lineTo(point);
+    }
+  }
+  p.setPen(QPen(QColor(kLight), 1.3));
+  p.drawPath(wave);
+  return image;
+}
+
+// The program's icon: a waveform on the accent colour with a click (the red spike) of the
+// kind the program takes away.
+QImage ProgramIcon() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(20, 40, 90), 1));
+  p.setBrush(QColor(kAccent));
+  p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
+  QPainterPath wave;
+  for (int x = 3; x <= 29; ++x) {
+    const QPointF point(x, 16.0 - 8.0 * std::sin((x - 3) * std::numbers::pi / 6.5));
+    if (x == 3) {
+      wave.moveTo(point);
+    } else {
+      wave.lineTo(point);
+    }
+  }
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(kLight), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(wave);
+  // The click rises from the wave's trough.
+  p.setPen(QPen(QColor(255, 70, 50), 1.8, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(12.75, 22.5), QPointF(12.75, 4.5));
+  return image;
+}
+
 // The recording meter beyond the nine lamps: level 10 (above -6 dB) lights the top lamp
 // white-hot; level 11 (above -3 dB or clipping) also rings the whole column in red.
 QImage LoudMeter(bool overload) {
@@ -374,6 +428,8 @@ std::vector<std::pair<QString, BitmapPainter>> BuiltinArtwork() {
   art.emplace_back(QStringLiteral("BMP_ARROWRIGHT"), [] { return ArrowPicture(true); });
   art.emplace_back(QStringLiteral("BMP_CLOSE"), ClosePicture);
   art.emplace_back(QStringLiteral("ICON_BINWAVE"), BinaryWindowIcon);
+  art.emplace_back(QStringLiteral("ICON_WAVE"), WaveWindowIcon);
+  art.emplace_back(BitmapNumberName(kProgramIconBitmap), ProgramIcon);
   for (auto& entry : ControlArtwork()) art.push_back(std::move(entry));
   for (auto& entry : MeterArtwork()) art.push_back(std::move(entry));
   for (auto& entry : TapeArtwork()) art.push_back(std::move(entry));

@@ -18,6 +18,9 @@ inline constexpr int kNoteHeight = 20;             // [pixels]
 inline constexpr unsigned kFirstNoteBitmap = 171;  // the full note; 181 is the dot
 inline constexpr int kNoteBitmapCount = 11;
 inline constexpr unsigned kButtonCanvasBitmap = 259;
+// The icon of the main frame (the wave window's is "ICON_WAVE", the binary window's
+// "ICON_BINWAVE").
+inline constexpr unsigned kProgramIconBitmap = 31233;
 // The recording meter's levels 10 and 11 (levels 0..9 are ui/MeterArt.h's), and its tape
 // buttons "BMP_TAPE2REW", "BMP_TAPE2STOP", "BMP_TAPE2PLAY", "BMP_TAPE2FORW", "BMP_TAPE2RECORD"
 // (armed: "BMP_TAPE2RECORDA") and "BMP_TAPE2PAUSE".

@@ -285,7 +285,10 @@ void CMainToolBar::OnFieldEntered(int fieldId) {
     return;
   }
   if (fieldId == kResolutionField && value != view_.resolution) emit resolutionRequested(value);
-  if (fieldId == kMultiplierField && view_.wave && value != view_.multiplier) emit multiplierRequested(value);
+  // The multiplier goes to the window the field shows: the active wave window, or the last
+  // wave window opened while a binary window is active, as for the spin.
+  const bool multiplier = view_.wave || view_.multiplierFollows;
+  if (fieldId == kMultiplierField && multiplier && value != view_.multiplier) emit multiplierRequested(value);
 }
 
 QAbstractButton* CMainToolBar::Button(int id) const {

@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -35,6 +37,7 @@
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/DialogTemplate.h"
 #include "ui/MainToolBar.h"
 #include "ui/MyCheckBox.h"
 #include "ui/SpinControl.h"
@@ -159,6 +162,21 @@ TEST_F(BinaryWndTest, RightChannelOnlyShowsBitsThreeAndFourAndTheCompanionFollow
   frame->OnCommand(CBinaryWnd::kCmdLeftChannel);  // and on again
   EXPECT_EQ(window->GetVisibleMask(), CBinaryWnd::kStereoMask);
   EXPECT_EQ(wave->GetShownChannel(), 0);
+
+  // The wave window's channel commands give its detection window the channel too, even with
+  // synchronisation off; a window that is not its companion keeps its own.
+  frame->Settings().syncSet = kSyncNoneBit;
+  Wav("stranger.wav", 2);  // a stereo detection file whose soundfile is not open
+  CBinaryWnd* stranger = Open(Det("stranger.det", Bytes(100, 0)));
+  ASSERT_NE(stranger, nullptr);
+  frame->ActivateWindow(wave);
+  frame->OnCommand(821);  // the right channel off
+  EXPECT_EQ(wave->GetShownChannel(), 2);
+  EXPECT_EQ(window->GetShownChannel(), 2);
+  EXPECT_EQ(window->GetVisibleMask(), CBinaryWnd::kMonoMask);
+  EXPECT_EQ(stranger->GetShownChannel(), 0);
+  frame->OnCommand(821);
+  EXPECT_EQ(window->GetShownChannel(), 0);
 }
 
 TEST_F(BinaryWndTest, RowsBoxesAndBarsRender) {
@@ -689,6 +707,13 @@ TEST_F(BinaryWndTest, PlayCommandsGoToTheCompanionAndTheMultiplierFollows) {
   EXPECT_EQ(bar->FieldText(CMainToolBar::kMultiplierField).toStdString(), "2");
   EXPECT_TRUE(window->OnKeyDownWnd(Qt::Key_Up, Qt::NoModifier));
   EXPECT_EQ(companion->GetMultiplier(), 4);
+  // A value typed into the field and entered goes to the same window.
+  auto* field = qobject_cast<QLineEdit*>(FindControl(bar, CMainToolBar::kMultiplierField));
+  ASSERT_NE(field, nullptr);
+  field->setText("16");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(companion->GetMultiplier(), 16);
+  EXPECT_EQ(bar->FieldText(CMainToolBar::kMultiplierField).toStdString(), "16");
 }
 
 TEST_F(BinaryWndTest, DeleteFromTheOpenDialogOfAnUnreadableWavAsksAndDeletes) {

@@ -22,6 +22,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FileDialog.h"
+#include "ui/SaverProgressDlg.h"
 
 namespace shell_test {
 
@@ -235,6 +236,22 @@ std::unique_ptr<ISoundWindow> FakeWindowFactory::NewWaveWindow(const std::string
 
 std::unique_ptr<ISoundWindow> FakeWindowFactory::NewBinaryWindow(const std::string& path) {
   return Make('B', path);
+}
+
+SaverProgressWatch::SaverProgressWatch() {
+  qApp->installEventFilter(this);
+}
+
+SaverProgressWatch::~SaverProgressWatch() {
+  qApp->removeEventFilter(this);
+}
+
+bool SaverProgressWatch::eventFilter(QObject* object, QEvent* event) {
+  if (event->type() == QEvent::Show && qobject_cast<CSaverProgressDlg*>(object)) {
+    ++shown;
+    autoBlank = CSaverProgressDlg::AutoBlank();
+  }
+  return false;
 }
 
 CWaveWnd* OpenWaveWindow(CMainMDIFrame& frame, const std::string& path) {

@@ -195,6 +195,19 @@ CWaveWnd* OpenWaveWindow(CMainMDIFrame& frame, const std::string& path);
 // info and tree files as registering leaves them; answers path.
 std::string MakeTreeRoot(const std::string& path, int rate, const std::vector<std::int16_t>& samples);
 
+// Counts the screen-saver progress dialogs shown while it lives, and notes whether the last
+// one would blank the screen by itself.
+class SaverProgressWatch : public QObject {
+ public:
+  SaverProgressWatch();
+  ~SaverProgressWatch() override;
+  int shown = 0;
+  bool autoBlank = false;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+};
+
 // A frame on a fresh settings folder with recorded message boxes.
 class FrameFixture : public ::testing::Test {
  protected:

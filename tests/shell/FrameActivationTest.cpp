@@ -109,9 +109,12 @@ TEST_F(FrameActivationTest, AClickAfterTheOpenDialogMakesThatWindowTheFramesActi
   EXPECT_EQ(frame->MdiArea()->activeSubWindow(), a);
   EXPECT_TRUE(a->IsActiveWindow());
   EXPECT_FALSE(b->IsActiveWindow());
-  EXPECT_EQ(a->GetCursor(), a->PixelToPos(Client(a)->width() / 2));
-  // The keys go to A as well.
+  // The click only made A active; the keys go to A as well.
+  EXPECT_EQ(a->GetCursor(), 0);
   EXPECT_EQ(QApplication::focusWidget(), Client(a));
+  // The next click in the active window moves its cursor.
+  ClickInA();
+  EXPECT_EQ(a->GetCursor(), a->PixelToPos(Client(a)->width() / 2));
 
   // The main toolbar's resolution field acts on A (with the windows' synchronisation off, so
   // that B does not follow).

@@ -643,26 +643,20 @@ TEST_F(WaveWndNoiseTest, RegisteredSourceRecordsDeNoiseAsProducerAndDeHissBlockA
   EXPECT_FALSE(fs::exists(dir.File("TAKEAA02.WAV")));
 }
 
-// Which progress window a run shows: the screen-saver dialog for a Process run while the
-// setup's option is on, else (and always for a preview) the plain one.
-TEST_F(WaveWndNoiseTest, ProcessRunsShowTheScreenSaverProgressOnlyWhenTheSetupSaysSo) {
+// Which progress window a run shows: the screen-saver dialog for every Process run, which
+// blanks the screen by itself only while the setup's option is on; a preview shows the
+// plain one.
+TEST_F(WaveWndNoiseTest, ProcessRunsShowTheScreenSaverProgressThatBlanksByItselfAsTheSetupSays) {
   const std::string src = WriteWav("song.wav", NoisyTone(3.0, 2.0));
   CWaveWnd* wave = Open(src);
   ASSERT_NE(wave, nullptr);
-  struct SaverWatch : QObject {
-    int shown = 0;
-    bool eventFilter(QObject* object, QEvent* event) override {
-      if (event->type() == QEvent::Show && qobject_cast<CSaverProgressDlg*>(object)) ++shown;
-      return false;
-    }
-  } watch;
-  qApp->installEventFilter(&watch);
+  shell_test::SaverProgressWatch watch;
   struct Case {
     bool preview;
     int saverOption;
     bool saverShown;
   };
-  for (const Case c : {Case{false, 1, true}, Case{false, 0, false}, Case{true, 1, false}}) {
+  for (const Case c : {Case{false, 1, true}, Case{false, 0, true}, Case{true, 1, false}}) {
     SCOPED_TRACE(testing::Message() << "preview " << c.preview << ", option " << c.saverOption);
     frame->Settings().screenSaver = c.saverOption;
     watch.shown = 0;
@@ -687,12 +681,14 @@ TEST_F(WaveWndNoiseTest, ProcessRunsShowTheScreenSaverProgressOnlyWhenTheSetupSa
       ASSERT_TRUE(fs::exists(dir.File("out.wav")));
     }
     EXPECT_EQ(watch.shown > 0, c.saverShown);
+    if (c.saverShown) {
+      EXPECT_EQ(watch.autoBlank, c.saverOption != 0);
+    }
     EXPECT_EQ(user.Progresses().empty(), c.saverShown);
     for (ISoundWindow* w : frame->CollectSoundWindows())
       if (w != wave) w->SubWindow()->close();
     QCoreApplication::processEvents();
   }
-  qApp->removeEventFilter(&watch);
 }
 
 // Without a wave window (no source), the NoisePrint dialog still plays the current

@@ -155,10 +155,13 @@ TEST_F(RegisterTest, RegisterWithRenameMakesTheFileTheRootOfANewTree) {
   const std::string path = Write("KLAVIERSONATE.WAV");
   CWaveWnd* wave = Open(path);
   ASSERT_NE(wave, nullptr);
+  EXPECT_TRUE(frame->IsCommandEnabled(kRegister));
   user.ScriptAnswers({plat::IDNO});  // keep the proposed name
   Press(kRename);
   Press(plat::IDCANCEL);  // the info record's dialog
   frame->OnCommand(kRegister);
+  // Once registered, Register is greyed.
+  EXPECT_FALSE(frame->IsCommandEnabled(kRegister));
   const std::string root = dir.File("KLAVIE00.WAV");
   EXPECT_FALSE(FileExists(path));
   EXPECT_TRUE(FileExists(root));

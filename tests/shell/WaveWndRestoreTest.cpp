@@ -176,6 +176,34 @@ TEST_F(WaveWndRestoreTest, DeClickAllOpensResultAndDetectionAndRegisters) {
   EXPECT_FALSE(FileExists(dir.File("~sonrest.res.det")));
 }
 
+// Whole DeClick runs and the short preview of the test run show the screen-saver progress
+// dialog whatever the setup says; its option decides only whether the dialog blanks the
+// screen by itself.
+TEST_F(WaveWndRestoreTest, RunsAndPreviewsShowTheScreenSaverProgressThatBlanksAsTheSetupSays) {
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, WriteSource(dir.File("take.wav")));
+  ASSERT_NE(wave, nullptr);
+  for (const int option : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "option " << option);
+    frame->Settings().screenSaver = option;
+    {
+      shell_test::SaverProgressWatch watch;
+      user.ScriptAnswers({plat::IDNO});  // no registration
+      AnswerDeClick([](CDeClickDlg& d) {
+        d.OnCommand(CDeClickDlg::kRangeAllId);
+        d.OnCommand(IDOK);
+      });
+      frame->ActivateWindow(wave);
+      Run(40048);
+      EXPECT_EQ(watch.shown, 1);
+      EXPECT_EQ(watch.autoBlank, option != 0);
+    }
+    shell_test::SaverProgressWatch watch;
+    EXPECT_EQ(wave->RunDeClickPreview(100, 2000, dir.File("preview.wav"), dir.File("preview.det")), 0);
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_EQ(watch.autoBlank, option != 0);
+  }
+}
+
 TEST_F(WaveWndRestoreTest, TestCycleReturnsToDeClickWithoutQuestionAndLeavesNoFile) {
   const std::string source = WriteSource(dir.File("take.wav"));
   CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);

@@ -35,6 +35,7 @@
 #include "shell/SoundInfoDlg.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/WaveWnd.h"
+#include "storage/DetFile.h"
 #include "storage/GroupFile.h"
 #include "storage/SoundInfo.h"
 #include "tests/shell/FakeSoundWindow.h"
@@ -1563,4 +1564,237 @@ TEST_F(WaveWndTest, CoarseViewsFromTheSummaryMatchAFullReadAndFollowTheFileOnDis
   expectFullRead(4321, 1000);
   ASSERT_TRUE(waitForSummary());
   expectFullRead(54321, 500);
+}
+
+// The same view drawn by a window that has just read every column of it.
+static QImage RenderFresh(CWaveWnd& window) {
+  QImage image(window.ClientWidth(), window.ClientHeight(), QImage::Format_ARGB32);
+  QPainter painter(&image);
+  window.Render(painter);
+  return image;
+}
+
+// A scroll by whole columns reads only the columns it uncovers, and the window then draws
+// exactly as one that read its whole view; a scroll by part of a column, by a page or more,
+// or a new resolution reads every column.
+TEST_F(WaveWndTest, AScrolledWindowReadsOnlyTheUncoveredColumnsAndDrawsAsAFreshOne) {
+  std::vector<std::int16_t> values;
+  unsigned x = 7;
+  for (int i = 0; i < 2 * 300000; ++i) {
+    x = x * 1664525u + 1013904223u;
+    values.push_back(static_cast<std::int16_t>(static_cast<int>(x >> 16) - 32768));
+  }
+  CWaveWnd* wave = Open(WriteWav("scroll.wav", 2, values));
+  CWaveWnd* fresh = Open(WriteWav("fresh.wav", 2, values));
+  ASSERT_TRUE(wave && fresh);
+  frame->Settings().syncSet = 0x4000;  // the two windows do not follow each other
+  for (CWaveWnd* w : {wave, fresh}) w->resize(800, 300);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(wave->GetColumnCount(), fresh->GetColumnCount());
+  wave->SetResolution(100);
+  wave->SetDisplayStart(50000, 0);
+  const std::int64_t columns = wave->GetColumnCount();
+  ASSERT_GT(columns, 100);
+  struct Case {
+    const char* what;
+    std::int64_t by;  // [positions]
+    int resolution;
+    std::int64_t read;  // [columns]
+  };
+  const Case cases[] = {
+      {"ten columns on", 1000, 100, 10},
+      {"25 columns back", -2500, 100, 25},
+      {"one column on", 100, 100, 1},
+      {"half a column on", 50, 100, columns},
+      {"a page on", columns * 100, 100, columns},
+      {"a new resolution", 0, 200, columns},
+      {"three columns back at it", -600, 200, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int64_t before = wave->EnvelopeColumnsRead();
+    if (c.resolution != wave->GetResolution()) {
+      wave->SetResolution(c.resolution);
+    } else {
+      wave->SetDisplayStart(c.by, 1);
+    }
+    EXPECT_EQ(wave->EnvelopeColumnsRead() - before, c.read);
+    // The other window reads its whole view afresh at the same place.
+    fresh->SetResolution(1);
+    fresh->SetResolution(wave->GetResolution());
+    fresh->SetDisplayStart(wave->GetDisplayStart(), 0);
+    ASSERT_EQ(fresh->GetDisplayStart(), wave->GetDisplayStart());
+    for (int column = 0; column < columns; ++column) {
+      for (int channel : {0, 1}) {
+        ASSERT_EQ(wave->CachedMin(column, channel), fresh->CachedMin(column, channel)) << column;
+        ASSERT_EQ(wave->CachedMax(column, channel), fresh->CachedMax(column, channel)) << column;
+      }
+    }
+    EXPECT_TRUE(RenderFresh(*wave) == RenderFresh(*fresh));
+  }
+}
+
+// The right button drags either edge of the selection the strip shows: moving the mouse over
+// an edge without a button finds it, and the other end stays where it was.
+TEST_F(WaveWndTest, PositionStripDragsEitherEdgeOfTheSelectionWithTheRightButton) {
+  CPositionStrip* strip = CPositionStrip::Of(*frame);
+  ASSERT_NE(strip, nullptr);
+  frame->show();
+  CWaveWnd* wave = Open(WriteWav("edges.wav", 1, std::vector<std::int16_t>(100000, 0)));
+  ASSERT_NE(wave, nullptr);
+  frame->ActivateWindow(wave);
+  ASSERT_GT(strip->width(), 200);
+  const std::int64_t lo = 30000;
+  const std::int64_t hi = 60000;
+  struct Case {
+    const char* edge;
+    std::int64_t grabbed, kept;
+    int move;  // [strip pixels]
+  };
+  const Case cases[] = {{"start", lo, hi, -40}, {"end", hi, lo, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    wave->SelectRange(lo, hi);
+    ASSERT_TRUE(strip->IsBlockShown());
+    const int at = strip->PosToX(c.grabbed) + 2;
+    QTest::mouseMove(strip, QPoint(at, 7));
+    EXPECT_EQ(strip->cursor().shape(), Qt::SizeHorCursor);
+    QTest::mousePress(strip, Qt::RightButton, Qt::NoModifier, QPoint(at, 7));
+    QTest::mouseMove(strip, QPoint(at + c.move, 7));
+    QTest::mouseRelease(strip, Qt::RightButton, Qt::NoModifier, QPoint(at + c.move, 7));
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    wave->GetSelection(a, b);
+    const std::int64_t moved = strip->XToPos(at + c.move);
+    EXPECT_EQ(a, std::min(moved, c.kept));
+    EXPECT_EQ(b, std::max(moved, c.kept));
+  }
+  // Away from the edges a right press starts a new block.
+  QTest::mouseMove(strip, QPoint(strip->width() - 20, 7));
+  EXPECT_NE(strip->cursor().shape(), Qt::SizeHorCursor);
+  QTest::mousePress(strip, Qt::RightButton, Qt::NoModifier, QPoint(strip->width() - 20, 7));
+  QTest::mouseRelease(strip, Qt::RightButton, Qt::NoModifier, QPoint(strip->width() - 10, 7));
+  std::int64_t a = 0;
+  std::int64_t b = 0;
+  wave->GetSelection(a, b);
+  EXPECT_EQ(a, strip->XToPos(strip->width() - 20));
+}
+
+// A click in an inactive window makes it active and does nothing else; the next click acts.
+TEST_F(WaveWndTest, AClickInAnInactiveWindowOnlyActivatesIt) {
+  frame->show();
+  CWaveWnd* first = Open(WriteWav("first.wav", 1, std::vector<std::int16_t>(50000, 0)));
+  CWaveWnd* second = Open(WriteWav("second.wav", 1, std::vector<std::int16_t>(50000, 0)));
+  ASSERT_TRUE(first && second);
+  frame->ActivateWindow(second);
+  QCoreApplication::processEvents();
+  first->SetResolution(10);
+  const QPoint at(CSoundWnd::kLeftMargin + 200, 60);
+  QTest::mouseClick(first->PlotWidget(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(frame->ActiveSoundWindow(), first);
+  EXPECT_EQ(first->GetCursor(), 0);
+  EXPECT_FALSE(first->IsSelectionShown());
+  QCoreApplication::processEvents();
+  QTest::mouseClick(first->PlotWidget(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(first->GetCursor(), first->PixelToPos(at.x()));
+  EXPECT_TRUE(first->PlotWidget()->hasFocus());
+}
+
+// Ctrl with an arrow of the horizontal scroll bar moves the view by one column; without Ctrl
+// the arrow moves it by a scroll step.
+TEST_F(WaveWndTest, CtrlWithAScrollArrowMovesTheViewByOneColumn) {
+  frame->show();
+  CWaveWnd* wave = Open(WriteWav("arrows.wav", 1, std::vector<std::int16_t>(400000, 0)));
+  ASSERT_NE(wave, nullptr);
+  frame->ActivateWindow(wave);
+  wave->SetResolution(10);
+  QScrollBar* bar = nullptr;
+  for (QScrollBar* b : wave->findChildren<QScrollBar*>())
+    if (b->orientation() == Qt::Horizontal) bar = b;
+  ASSERT_NE(bar, nullptr);
+  const QPoint rightArrow(bar->width() - bar->height() / 2, bar->height() / 2);
+  const QPoint leftArrow(bar->height() / 2, bar->height() / 2);
+  ASSERT_GT(wave->GetScrollUnit(), 10);
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::ControlModifier, rightArrow);
+  EXPECT_EQ(wave->GetDisplayStart(), 10);
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::ControlModifier, rightArrow);
+  EXPECT_EQ(wave->GetDisplayStart(), 20);
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::ControlModifier, leftArrow);
+  EXPECT_EQ(wave->GetDisplayStart(), 10);
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, rightArrow);
+  EXPECT_EQ(wave->GetDisplayStart(), (bar->value()) * wave->GetScrollUnit());
+  EXPECT_GT(wave->GetDisplayStart(), 20);
+}
+
+// Minimising a window and restoring it strip the windows again when the automatic strip is
+// on: the other window takes the room and gives it back.
+TEST_F(WaveWndTest, MinimisingAndRestoringAWindowStripsTheOthers) {
+  frame->show();
+  CWaveWnd* a = Open(WriteWav("a.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  CWaveWnd* b = Open(WriteWav("b.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_TRUE(a && b);
+  frame->Settings().automaticStrip = 1;
+  frame->OnStrip();
+  QCoreApplication::processEvents();
+  const QRect stripped = a->geometry();
+  b->showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_GT(a->geometry().height() * a->geometry().width(), stripped.height() * stripped.width());
+  b->showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(a->geometry(), stripped);
+  // Without the automatic strip nothing moves.
+  frame->Settings().automaticStrip = 0;
+  b->showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(a->geometry(), stripped);
+}
+
+// Both kinds of window keep room for their plot and carry their icons; the frame carries the
+// program's.
+TEST_F(WaveWndTest, WindowsKeepTheirMinimumSizeAndCarryTheirIcons) {
+  CWaveWnd* wave = Open(WriteWav("small.wav", 1, std::vector<std::int16_t>(5000, 0)));
+  ASSERT_NE(wave, nullptr);
+  wave->resize(10, 10);
+  EXPECT_GE(wave->width(), CSoundWnd::kLeftMargin + 100);
+  EXPECT_GE(wave->height(), wave->GetMinTrackHeight());
+  EXPECT_GE(wave->ClientWidth(), 100 + CSoundWnd::kLeftMargin - 40);
+  EXPECT_FALSE(wave->windowIcon().isNull());
+  EXPECT_FALSE(frame->windowIcon().isNull());
+  {
+    CDetFile file;
+    ASSERT_TRUE(file.Open(dir.File("small.det"), OF_CREATE | OF_READWRITE));
+    const Bytes zeros(100, 0);
+    ASSERT_EQ(file.Write(zeros.data(), 100), 100);
+    file.Close();
+  }
+  auto* det = frame->OpenSoundWindow(dir.File("small.det"), true);
+  ASSERT_NE(det, nullptr);
+  det->SubWindow()->resize(10, 10);
+  EXPECT_GE(det->SubWindow()->height(), det->GetMinTrackHeight());
+  EXPECT_GE(det->SubWindow()->width(), CSoundWnd::kLeftMargin + 100);
+}
+
+// A window reopened from the automatic group at start shows its resolution on the main
+// toolbar and its file on the position strip at once.
+TEST_F(WaveWndTest, AWindowReopenedAtStartShowsItsViewOnTheMainToolBarAndTheStrip) {
+  frame->Settings().timeScaleSeconds = 0;
+  CWaveWnd* wave = Open(WriteWav("start.wav", 1, std::vector<std::int16_t>(300000, 0)));
+  ASSERT_NE(wave, nullptr);
+  frame->Settings().autosave = 1;
+  wave->SetResolution(1024);
+  frame->AutoSaveGroup();
+  frame.reset();
+  shell_test::FrameFixture::Pump();
+  frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+  frame->Initialize();
+  const std::vector<ISoundWindow*> windows = frame->CollectSoundWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]->GetResolution(), 1024);
+  EXPECT_EQ(frame->ActiveSoundWindow(), windows[0]);
+  EXPECT_EQ(frame->ToolBar()->FieldText(CMainToolBar::kResolutionField), "1024");
+  CPositionStrip* strip = CPositionStrip::Of(*frame);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->RangeEnd(), 299999);
+  EXPECT_EQ(strip->RightText(), "299999");
 }

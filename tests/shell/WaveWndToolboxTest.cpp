@@ -22,6 +22,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/MainMDIFrame.h"
+#include "shell/PositionStrip.h"
 #include "shell/SoundWindowFactory.h"
 #include "shell/ToolboxHooks.h"
 #include "shell/WaveWnd.h"
@@ -39,6 +40,7 @@
 #include "toolbox/FadeDlg.h"
 #include "toolbox/IirFilterDlg.h"
 #include "toolbox/ScaleDlg.h"
+#include "ui/MainToolBar.h"
 
 namespace {
 
@@ -283,6 +285,77 @@ TEST_F(WaveWndToolboxTest, InPlaceEditsAskForTheWholeFileAndKeepAnUndoCopy) {
   EXPECT_EQ(scaled[3999], static_cast<std::int16_t>(before[3999] / 2));
   EXPECT_EQ(scaled[4000], before[4000]);
   EXPECT_EQ(Texts().back(), "The scaling factor must be positive.");
+}
+
+// Every edit, undo and tool run through the frame's commands leaves the window's toolbar
+// fields (length, the values at the cursor), the position strip (range and end label) and the
+// main toolbar showing the file and the view as they now are.
+TEST_F(WaveWndToolboxTest, EditsUndoAndToolsRefreshTheFieldsTheStripAndTheMainToolBar) {
+  frame->Settings().timeScaleSeconds = 0;
+  std::vector<std::int16_t> ramp;
+  for (int i = 0; i < 4000; ++i) {
+    ramp.push_back(static_cast<std::int16_t>(4 * i));
+    ramp.push_back(static_cast<std::int16_t>(-4 * i));
+  }
+  const std::string src = Write("ramp.wav", ramp, 2);
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  frame->ActivateWindow(wave);
+  wave->SetResolution(1);
+  CPositionStrip* strip = CPositionStrip::Of(*frame);
+  ASSERT_NE(strip, nullptr);
+  const auto shows = [&](std::int64_t length) {
+    EXPECT_EQ(wave->ToolBarText(102), std::to_string(length));
+    EXPECT_EQ(strip->RangeEnd(), length - 1);
+    EXPECT_EQ(strip->RightText().toStdString(), std::to_string(length - 1));
+    // The values at the cursor are those of the file as it is now.
+    const std::vector<std::int16_t> now = Read(src);
+    const std::size_t at = 2 * static_cast<std::size_t>(wave->GetCursor());
+    ASSERT_LT(at + 1, now.size());
+    EXPECT_EQ(wave->ToolBarText(106), std::to_string(now[at]));
+    EXPECT_EQ(wave->ToolBarText(107), std::to_string(now[at + 1]));
+    EXPECT_EQ(frame->ToolBar()->FieldText(CMainToolBar::kResolutionField).toInt(), wave->GetResolution());
+  };
+  wave->SetCursorPos(1500, true, true, false);
+  shows(4000);
+  {
+    SCOPED_TRACE("cut");
+    wave->SelectRange(1000, 1999);
+    frame->OnCommand(202);
+    shows(3000);
+  }
+  {
+    SCOPED_TRACE("undo");
+    frame->OnCommand(201);
+    shows(4000);
+  }
+  {
+    SCOPED_TRACE("paste insert");
+    wave->ClearSelection();
+    wave->SetCursorPos(100, true, true, false);
+    frame->OnCommand(205);
+    shows(5000);
+  }
+  {
+    SCOPED_TRACE("scale");
+    wave->SetCursorPos(3000, true, true, false);
+    wave->SelectRange(0, 4999);
+    OnDialog<CScaleDlg>([](CScaleDlg& d) {
+      d.SetItemText(CScaleDlg::kFactor, "0.5");
+      Click(d, IDOK);
+    });
+    frame->OnCommand(302);
+    EXPECT_EQ(Read(src)[6000], static_cast<std::int16_t>(ramp[4000] / 2));
+    shows(5000);
+  }
+  {
+    SCOPED_TRACE("a cut that takes the cursor's place: the cursor stays inside");
+    wave->SetCursorPos(4990, true, true, false);
+    wave->SelectRange(2000, 4999);
+    frame->OnCommand(202);
+    EXPECT_LE(wave->GetCursor(), 1999);
+    shows(2000);
+  }
 }
 
 TEST_F(WaveWndToolboxTest, AFileOpenOnlyForReadingIsNotEdited) {

@@ -167,7 +167,7 @@ void RenderArtwork() {
     items.push_back({QStringLiteral("BUTTON_%1D").arg(skin), true});
   }
   const int scale = 4;
-  QImage sheet(1200, 760, QImage::Format_ARGB32);
+  QImage sheet(1200, 920, QImage::Format_ARGB32);
   sheet.fill(QColor(90, 90, 96));
   QPainter painter(&sheet);
   painter.setPen(Qt::white);
@@ -198,6 +198,17 @@ void RenderArtwork() {
     painter.drawText(x, y + 12, name);
     painter.drawImage(QRect(x, y + 18, image.width() * scale, image.height() * scale), image);
     x += std::max(160, image.width() * scale + 20);
+  }
+  // The window icons and the program's icon.
+  y += 18 + 28 * scale + 16;
+  x = 10;
+  for (const QString& name : {QStringLiteral("ICON_WAVE"), QStringLiteral("ICON_BINWAVE"),
+                              BitmapNumberName(kProgramIconBitmap)}) {
+    QImage image = LoadBitmapImage(name);
+    painter.drawText(x, y + 12, name);
+    painter.drawImage(QRect(x, y + 18, image.width() * scale, image.height() * scale), image);
+    painter.drawImage(QPoint(x + image.width() * scale + 10, y + 18), image);
+    x += image.width() * scale + 80;
   }
   painter.end();
   sheet.save(g_folder + QStringLiteral("/artwork.png"));
