@@ -65,6 +65,8 @@ bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
   preDetector_->Reset();
   L_ = kP + 1;
   openVariance_ = 1.0f;
+  tail_ = AlarmTail{};
+  letGoInAlarm_ = false;
   if (channel_ <= 0) detExisted_ = FileExists(cfg_.detection);
   rangeResult_ = first >= 0 && last > 0 && !cfg_.declick && detExisted_;
   if (rangeResult_) {
@@ -230,15 +232,25 @@ bool CReTouchEngine::StepSample() {
 
   // Inside an open alarm the innovation measures the distance from the model's
   // extrapolation over the whole alarm; a sample keeps the alarm open only when it is also
-  // an outlier against its one-step prediction from the recorded samples before it. A
-  // sample let go this way feeds the error trackers as one that passed the test would at
-  // most: its distance from the extrapolation would inflate them without bound.
+  // an outlier against its one-step prediction from the recorded samples before it, or when
+  // it carries on a click's tail: its distance from the extrapolation falls, with the sign
+  // of the largest distance so far, and has neither changed sign nor risen again since that
+  // peak (a voice's ringing oscillates about the extrapolation). A sample let go feeds the
+  // error trackers as one that passed the test would at most: its distance from the
+  // extrapolation would inflate them without bound. It does not enter the state either
+  // until the alarm closes (the re-computation then takes it as recorded): taken as
+  // recorded at once, a click's smooth tail would become the extrapolation for the rest of
+  // the alarm and pass every later test.
   bool letGo = false;
   if (outlier && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
-    outlier = model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
+    const bool tail = tail_.Continues(model.Innovation());
+    outlier = tail || model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
     letGo = !outlier;
   }
-  if (L_ == kP + 1) openVariance_ = model.InnovationVariance();
+  if (L_ == kP + 1) {
+    openVariance_ = model.InnovationVariance();
+    tail_ = AlarmTail(model.Innovation());
+  }
 
   // 12, 13, 14, 15: the alarm decision, the state length and the cut of long alarms.
   bool alarm = false;
@@ -268,11 +280,13 @@ bool CReTouchEngine::StepSample() {
   }
   const bool steady = L_ == kP + 1;
   if (steady && model.UpdateFlag()) model.UpdateRls();
-  if (!alarm && (pos < start_ + kDelay + kCovarianceWarmUp || (smooth0 && model.AlarmInWindow()) ||
-                 (model.UpdateFlag() && !smooth0))) {
+  const bool missing = alarm || letGo;
+  letGoInAlarm_ = letGoInAlarm_ || letGo;
+  if (!missing && (pos < start_ + kDelay + kCovarianceWarmUp || (smooth0 && model.AlarmInWindow()) ||
+                   (model.UpdateFlag() && !smooth0))) {
     model.UpdateGain(L_);
   }
-  model.CorrectState(L_, alarm);
+  model.CorrectState(L_, missing);
   if (largeSteps_) {
     float level = model.Level();
     fill_->InterpolateLevel(delayedPos, delayed, sources, level);
@@ -300,6 +314,25 @@ bool CReTouchEngine::StepSample() {
   return !numericFault_;
 }
 
+CReTouchEngine::AlarmTail::AlarmTail(float e) : peak_(std::fabs(e)), previous_(peak_), positive_(e > 0) {}
+
+bool CReTouchEngine::AlarmTail::Continues(float e) {
+  const float a = std::fabs(e);
+  bool continues = false;
+  if (a > peak_) {
+    broken_ = broken_ || declined_ || (e > 0) != positive_;  // a second rise, or the other sign
+    peak_ = a;
+    positive_ = e > 0;
+  } else if ((e > 0) != positive_) {
+    broken_ = true;
+  } else if (a < previous_) {
+    declined_ = true;
+    continues = !broken_;
+  }
+  previous_ = a;
+  return continues;
+}
+
 // The one-step prediction error of the delayed sample (level removed) from the recorded
 // samples before it, each with the level it entered with, as the state holds them outside
 // alarms. Signal that this predicts well (a voiced sound's formants ringing after its
@@ -325,7 +358,10 @@ void CReTouchEngine::CloseAlarm(int delayed) {
     if (flag & 1) ++alarms;
     flag = static_cast<std::uint8_t>(flag | 1);
   }
-  if (alarms < n) Recompute(n, delayed);
+  // Samples let go inside the alarm were held out of the state: the re-computation takes
+  // them (and every good sample after the span) as recorded.
+  if (alarms < n || letGoInAlarm_) Recompute(n, delayed);
+  letGoInAlarm_ = false;
   if (FillLeavesRange(n, delayed)) {
     KeepRecorded(n, delayed);
   } else {

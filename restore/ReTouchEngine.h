@@ -217,6 +217,22 @@ class CReTouchEngine : public CRestoreEngine {
   int readIndex_ = 0, detReadIndex_ = 0;
   int L_ = kOrder + 1;
   float openVariance_ = 1.0f;  // one-step innovation variance when the open alarm began
+  // The course of an open alarm's distance from the extrapolation (the innovation), from the
+  // sample that opened it: a click's tail falls towards the extrapolation with one sign.
+  class AlarmTail {
+   public:
+    AlarmTail() = default;
+    explicit AlarmTail(float e);
+    // Takes the next outlier's innovation e: true when it falls from the previous one with
+    // the peak's sign and the course has neither changed sign nor risen again since.
+    bool Continues(float e);
+
+   private:
+    float peak_ = 0.0f, previous_ = 0.0f;
+    bool positive_ = false, declined_ = false, broken_ = false;
+  };
+  AlarmTail tail_;
+  bool letGoInAlarm_ = false;  // a sample of the open alarm was let go (held out of the state)
   float xPrev_ = 0.0f;
   int interventions_ = 0;
   int progressInterval_ = 256;  // N [positions]
