@@ -21,6 +21,10 @@ constexpr int kStableAfter = 100;                                 // samples bef
 constexpr int kPreStableAfter = 100;
 constexpr float kFillRangeFactor = 2.0f;  // how far a fill may leave its neighbours' range
 constexpr float kFillRangeFloor = 64.0f;  // [LSB] and at least this far
+// An open alarm whose largest distance from the extrapolation is this many times the
+// threshold amplitude of the one-step error at its start is a click's: a voice's glottal
+// pulse stays well below it.
+constexpr float kClickPeak = 30.0f;
 
 }  // namespace
 
@@ -231,21 +235,30 @@ bool CReTouchEngine::StepSample() {
   if (largeSteps_ && !fill_->FromAfter()) fill_->StoreHistory(delayed, xm, periodic, model.Coefficients());
 
   // Inside an open alarm the innovation measures the distance from the model's
-  // extrapolation over the whole alarm; a sample keeps the alarm open only when it is also
-  // an outlier against its one-step prediction from the recorded samples before it, or when
-  // it carries on a click's tail: its distance from the extrapolation falls, with the sign
-  // of the largest distance so far, and has neither changed sign nor risen again since that
-  // peak (a voice's ringing oscillates about the extrapolation). A sample let go feeds the
-  // error trackers as one that passed the test would at most: its distance from the
-  // extrapolation would inflate them without bound. It does not enter the state either
-  // until the alarm closes (the re-computation then takes it as recorded): taken as
-  // recorded at once, a click's smooth tail would become the extrapolation for the rest of
-  // the alarm and pass every later test.
+  // extrapolation over the whole alarm. A sample that is an outlier by it keeps the alarm
+  // open only when it is also an outlier against its one-step prediction from the recorded
+  // samples before it (a voice's formants ringing after a glottal pulse pass that test), or
+  // when it carries on a click's tail. Any sample of the alarm carries on a click's tail when
+  // its distance from the extrapolation falls, with the sign of the largest distance so far,
+  // the course has neither changed sign nor risen again since that peak (a click's tail
+  // falls towards the extrapolation, a voice's ringing oscillates about it), and that peak
+  // towers over the one-step error at the alarm's start (kClickPeak): a smooth tail passes
+  // both tests long before it has died away. A sample let go feeds the error trackers as
+  // one that passed the test would at most: its distance from the extrapolation would
+  // inflate them without bound. It does not enter the state either until the alarm closes
+  // (the re-computation then takes it as recorded): taken as recorded at once, a click's
+  // smooth tail would become the extrapolation for the rest of the alarm and pass every
+  // later test.
   bool letGo = false;
-  if (outlier && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
-    const bool tail = tail_.Continues(model.Innovation());
-    outlier = tail || model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
-    letGo = !outlier;
+  if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
+    const bool tail = tail_.Continues(model.Innovation()) &&
+                      model.IsOutlier(tail_.Peak() / kClickPeak, openVariance_, speech_ && periodic);
+    if (outlier) {
+      outlier = tail || model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
+      letGo = !outlier;
+    } else {
+      outlier = tail;
+    }
   }
   if (L_ == kP + 1) {
     openVariance_ = model.InnovationVariance();

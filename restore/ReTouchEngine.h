@@ -223,9 +223,11 @@ class CReTouchEngine : public CRestoreEngine {
    public:
     AlarmTail() = default;
     explicit AlarmTail(float e);
-    // Takes the next outlier's innovation e: true when it falls from the previous one with
-    // the peak's sign and the course has neither changed sign nor risen again since.
+    // Takes the innovation e of the alarm's next sample: true when it falls from the
+    // previous one with the peak's sign and the course has neither changed sign nor risen
+    // again since.
     bool Continues(float e);
+    float Peak() const { return peak_; }  // the largest |e| so far
 
    private:
     float peak_ = 0.0f, previous_ = 0.0f;
