@@ -25,6 +25,7 @@ constexpr float kFillRangeFloor = 64.0f;  // [LSB] and at least this far
 // threshold amplitude of the one-step error at its start is a click's: a voice's glottal
 // pulse stays well below it.
 constexpr float kClickPeak = 30.0f;
+constexpr float kClickPeakFloor = 64.0f;  // [LSB] and at least this (digital silence has no tails)
 
 }  // namespace
 
@@ -251,7 +252,7 @@ bool CReTouchEngine::StepSample() {
   // later test.
   bool letGo = false;
   if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
-    const bool tail = tail_.Continues(model.Innovation()) &&
+    const bool tail = tail_.Continues(model.Innovation()) && tail_.Peak() > kClickPeakFloor &&
                       model.IsOutlier(tail_.Peak() / kClickPeak, openVariance_, speech_ && periodic);
     if (outlier) {
       outlier = tail || model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
@@ -333,7 +334,7 @@ bool CReTouchEngine::AlarmTail::Continues(float e) {
   const float a = std::fabs(e);
   bool continues = false;
   if (a > peak_) {
-    broken_ = broken_ || declined_ || (e > 0) != positive_;  // a second rise, or the other sign
+    broken_ = broken_ || declined_ || (e > 0) != positive_;  // risen again above it, or the other sign
     peak_ = a;
     positive_ = e > 0;
   } else if ((e > 0) != positive_) {
@@ -341,6 +342,8 @@ bool CReTouchEngine::AlarmTail::Continues(float e) {
   } else if (a < previous_) {
     declined_ = true;
     continues = !broken_;
+  } else {
+    broken_ = broken_ || declined_;  // risen again below the peak
   }
   previous_ = a;
   return continues;
