@@ -239,12 +239,14 @@ bool CReTouchEngine::StepSample() {
   // extrapolation over the whole alarm. A sample that is an outlier by it keeps the alarm
   // open only when it is also an outlier against its one-step prediction from the recorded
   // samples before it (a voice's formants ringing after a glottal pulse pass that test), or
-  // when it carries on a click's tail. Any sample of the alarm carries on a click's tail when
-  // its distance from the extrapolation falls, with the sign of the largest distance so far,
-  // the course has neither changed sign nor risen again since that peak (a click's tail
-  // falls towards the extrapolation, a voice's ringing oscillates about it), and that peak
-  // towers over the one-step error at the alarm's start (kClickPeak): a smooth tail passes
-  // both tests long before it has died away. A sample let go feeds the error trackers as
+  // when the alarm is a click's (its largest distance towers over the one-step error at its
+  // start, kClickPeak) and the sample carries on the click's tail or its ringing. Any sample
+  // of a click's alarm, outlier or not, carries on its tail when its distance from the
+  // extrapolation falls with the sign of the peak and the course has neither changed sign
+  // nor risen again since (a click's tail falls towards the extrapolation, a voice's ringing
+  // oscillates about it): a smooth tail passes both tests long before it has died away. An
+  // outlier also carries on a click's ringing while the local maxima of the distance each
+  // fall to less than 0.7 of the one before. A sample let go feeds the error trackers as
   // one that passed the test would at most: its distance from the extrapolation would
   // inflate them without bound. It does not enter the state either until the alarm closes
   // (the re-computation then takes it as recorded): taken as recorded at once, a click's
@@ -252,10 +254,13 @@ bool CReTouchEngine::StepSample() {
   // later test.
   bool letGo = false;
   if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
-    const bool tail = tail_.Continues(model.Innovation()) && tail_.Peak() > kClickPeakFloor &&
-                      model.IsOutlier(tail_.Peak() / kClickPeak, openVariance_, speech_ && periodic);
+    tail_.Next(model.Innovation());
+    const bool click = tail_.Peak() > kClickPeakFloor &&
+                       model.IsOutlier(tail_.Peak() / kClickPeak, openVariance_, speech_ && periodic);
+    const bool tail = click && tail_.Falls();
     if (outlier) {
-      outlier = tail || model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
+      outlier = tail || (click && tail_.DiesAway()) ||
+                model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
       letGo = !outlier;
     } else {
       outlier = tail;
@@ -330,9 +335,9 @@ bool CReTouchEngine::StepSample() {
 
 CReTouchEngine::AlarmTail::AlarmTail(float e) : peak_(std::fabs(e)), previous_(peak_), positive_(e > 0) {}
 
-bool CReTouchEngine::AlarmTail::Continues(float e) {
+void CReTouchEngine::AlarmTail::Next(float e) {
   const float a = std::fabs(e);
-  bool continues = false;
+  falls_ = false;
   if (a > peak_) {
     broken_ = broken_ || declined_ || (e > 0) != positive_;  // risen again above it, or the other sign
     peak_ = a;
@@ -341,12 +346,21 @@ bool CReTouchEngine::AlarmTail::Continues(float e) {
     broken_ = true;
   } else if (a < previous_) {
     declined_ = true;
-    continues = !broken_;
+    falls_ = !broken_;
   } else {
     broken_ = broken_ || declined_;  // risen again below the peak
   }
+  // Local maxima of |e|, whatever its sign.
+  if (a > previous_) {
+    grown_ = grown_ || (fallen_ && a > kDecay * lastMaximum_);
+    rising_ = true;
+  } else {
+    if (rising_ || !fallen_) lastMaximum_ = previous_;
+    rising_ = false;
+    fallen_ = true;
+  }
+  diesAway_ = fallen_ && !grown_;
   previous_ = a;
-  return continues;
 }
 
 // The one-step prediction error of the delayed sample (level removed) from the recorded
