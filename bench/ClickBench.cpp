@@ -5,9 +5,15 @@
 //       Writes clean and damaged soundfiles with their click lists (<name>.clicks: position,
 //       length, level above the local level in dB): music-like and speech-like mono files of
 //       30 s, and a 60 s music stereo file with clicks at about 5 a second for timing.
-//   bench_click damage <clean.wav> <damaged.wav> <clicks> <per second> <seed>
+//       Also writes music-long-damaged.wav and speech-long-damaged.wav: the same clean
+//       music and speech with long, smooth clicks (below) instead.
+//   bench_click damage <clean.wav> <damaged.wav> <clicks> <per second> <seed> [long]
 //       Adds clicks of known positions (as above) to a mono soundfile made elsewhere (speech
-//       from a synthesizer, low-passed music) and writes the damaged file and the list.
+//       from a synthesizer, low-passed music) and writes the damaged file and the list. With
+//       "long", long smooth clicks instead: 10 to 40 samples, 6 to 30 dB above the local
+//       level, either sign, shaped as an impulse with an exponential tail ("exp"), a sharp
+//       rise with a long asymmetric tail ("pulse") or a damped oscillation ("ring"), as
+//       scratches on shellac and vinyl make; their list names the shape in a fourth column.
 //   bench_click run <damaged.wav> <result.wav> <detection.det> [nopost] [nosmooth] [speech] [t=<x>]
 //       Runs the DeClick engine (mono or stereo by the file) with the stored default
 //       parameters, or these changed, and prints the processing time / play time of the run.
@@ -19,6 +25,14 @@
 //       further than 200 from any click that differ from the clean signal by more than 2,
 //       and the error there relative to the signal), and the SNR of the whole file before
 //       and after. Prints one line of key=value.
+//   bench_click clicks <clean.wav> <damaged.wav> <clicks> <result.wav> <material> <engine>
+//       One line per click: material, engine, shape, length, the error over the click (+-10
+//       samples) before and after [dB re 1 LSB^2] and its reduction [dB].
+//   bench_click bands <lines of "clicks"> [material]
+//       Sums those lines up per engine: per length band (1-3, 4-10, 11-20, 21-40) and per
+//       shape, the number of clicks, the share repaired (error over the click down 10 dB or
+//       more), the mean error reduction [dB] and the clicks left worse than they came in;
+//       over every material, or over one.
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +41,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +64,10 @@ struct Click {
   int position;
   int length;
   double levelDb;
+  std::string shape = "noise";  // the bench's first clicks: noise-like from sample to sample
 };
+
+const char* const kLongShapes[] = {"exp", "pulse", "ring"};
 
 class Random {
  public:
@@ -205,6 +223,57 @@ void AddClicks(std::vector<double>& x, const std::vector<double>& clean, const s
   }
 }
 
+// Long smooth clicks at about `rate` a second, at least 1,000 samples apart.
+std::vector<Click> MakeLongClicks(double rate, int n, std::uint32_t seed) {
+  Random r(seed);
+  std::vector<Click> clicks;
+  int t = 3000;
+  while (true) {
+    t += static_cast<int>(-std::log(r.Uniform(1e-6, 1.0)) * kRate / rate) + 1000;
+    if (t >= n - 3000) break;
+    const int length = r.Int(10, 40);
+    clicks.push_back({t, length, r.Uniform(6, 30), kLongShapes[r.Int(0, 2)]});
+    t += length;
+  }
+  return clicks;
+}
+
+// The course of a long click over its samples, 1 at its peak, decayed to a few percent at
+// its end.
+std::vector<double> LongClickShape(const Click& c, Random& r) {
+  std::vector<double> v(static_cast<std::size_t>(c.length));
+  const double n = c.length;
+  if (c.shape == "exp") {
+    const double tau = n / r.Uniform(3.0, 5.0);
+    for (int i = 0; i < c.length; ++i) v[static_cast<std::size_t>(i)] = std::exp(-i / tau);
+  } else if (c.shape == "pulse") {
+    // A rise over one to three samples, then a tail falling as (1 - t)^k.
+    const int rise = r.Int(1, 3);
+    const double k = r.Uniform(1.5, 3.0);
+    for (int i = 0; i < c.length; ++i) {
+      v[static_cast<std::size_t>(i)] = i < rise ? 0.5 - 0.5 * std::cos(kPi * (i + 1) / (rise + 1))
+                                                : std::pow(1.0 - (i - rise) / (n - rise), k);
+    }
+  } else {
+    const double tau = n / r.Uniform(2.5, 4.0), f = r.Uniform(1000, 6000);
+    for (int i = 0; i < c.length; ++i)
+      v[static_cast<std::size_t>(i)] = std::exp(-i / tau) * std::cos(2 * kPi * f * i / kRate);
+  }
+  return v;
+}
+
+void AddLongClicks(std::vector<double>& x, const std::vector<double>& clean, const std::vector<Click>& clicks,
+                   std::uint32_t seed) {
+  Random r(seed);
+  for (const Click& c : clicks) {
+    const double amp = LocalRms(clean, c.position) * std::pow(10.0, c.levelDb / 20.0);
+    const double sign = r.Uniform(0, 1) < 0.5 ? -1.0 : 1.0;
+    const auto shape = LongClickShape(c, r);
+    for (int i = 0; i < c.length; ++i)
+      x[static_cast<std::size_t>(c.position + i)] += sign * amp * shape[static_cast<std::size_t>(i)];
+  }
+}
+
 std::vector<std::int16_t> ToSamples(const std::vector<double>& x) {
   std::vector<std::int16_t> s(x.size());
   for (std::size_t i = 0; i < x.size(); ++i)
@@ -241,14 +310,24 @@ bool ReadWave(const std::string& path, std::vector<std::int16_t>& samples, int& 
 
 void WriteClicks(const std::string& path, const std::vector<Click>& clicks) {
   std::ofstream out(path);
-  for (const Click& c : clicks) out << c.position << ' ' << c.length << ' ' << c.levelDb << '\n';
+  for (const Click& c : clicks) {
+    out << c.position << ' ' << c.length << ' ' << c.levelDb;
+    if (c.shape != "noise") out << ' ' << c.shape;
+    out << '\n';
+  }
 }
 
 std::vector<Click> ReadClicks(const std::string& path) {
   std::ifstream in(path);
   std::vector<Click> clicks;
-  Click c{};
-  while (in >> c.position >> c.length >> c.levelDb) clicks.push_back(c);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Click c{};
+    if (!(fields >> c.position >> c.length >> c.levelDb)) continue;
+    if (!(fields >> c.shape)) c.shape = "noise";
+    clicks.push_back(c);
+  }
   return clicks;
 }
 
@@ -269,6 +348,12 @@ int Make(const std::string& dir) {
         !WriteWave(base + "-damaged.wav", 1, ToSamples(damaged)))
       return 1;
     WriteClicks(base + ".clicks", clicks);
+    // The same clean file with long smooth clicks.
+    const auto longClicks = MakeLongClicks(4.0, 30 * kRate, item.seed + 300);
+    auto longDamaged = clean;
+    AddLongClicks(longDamaged, clean, longClicks, item.seed + 400);
+    if (!WriteWave(base + "-long-damaged.wav", 1, ToSamples(longDamaged))) return 1;
+    WriteClicks(base + "-long.clicks", longClicks);
   }
   // 60 s stereo music, the same clicks in both channels (as from a scratched disc).
   const auto left = Music(60 * kRate, 21), right = Music(60 * kRate, 22);
@@ -289,7 +374,7 @@ int Make(const std::string& dir) {
 
 // Clicks at `perSecond` into a mono soundfile made elsewhere.
 int Damage(const std::string& cleanPath, const std::string& damagedPath, const std::string& clickPath,
-           double perSecond, std::uint32_t seed) {
+           double perSecond, std::uint32_t seed, bool longClicks) {
   std::vector<std::int16_t> samples;
   int channels = 0;
   if (!ReadWave(cleanPath, samples, channels) || channels != 1) {
@@ -297,9 +382,14 @@ int Damage(const std::string& cleanPath, const std::string& damagedPath, const s
     return 1;
   }
   const std::vector<double> clean(samples.begin(), samples.end());
-  const auto clicks = MakeClicks(clean, perSecond, seed);
+  const auto clicks = longClicks ? MakeLongClicks(perSecond, static_cast<int>(clean.size()), seed)
+                                 : MakeClicks(clean, perSecond, seed);
   auto damaged = clean;
-  AddClicks(damaged, clean, clicks, seed + 100);
+  if (longClicks) {
+    AddLongClicks(damaged, clean, clicks, seed + 100);
+  } else {
+    AddClicks(damaged, clean, clicks, seed + 100);
+  }
   if (!WriteWave(damagedPath, 1, ToSamples(damaged))) return 1;
   WriteClicks(clickPath, clicks);
   return 0;
@@ -448,20 +538,120 @@ int Score(const std::string& cleanPath, const std::string& damagedPath, const st
   return 0;
 }
 
+bool ReadMono(const std::string& path, std::vector<std::int16_t>& samples) {
+  int channels = 0;
+  return ReadWave(path, samples, channels) && channels == 1;
+}
+
+int ClickLines(const std::string& cleanPath, const std::string& damagedPath, const std::string& clickPath,
+               const std::string& resultPath, const std::string& material, const std::string& engine) {
+  std::vector<std::int16_t> clean, damaged, result;
+  if (!ReadMono(cleanPath, clean) || !ReadMono(damagedPath, damaged) || !ReadMono(resultPath, result)) {
+    std::fprintf(stderr, "clicks: mono files expected\n");
+    return 1;
+  }
+  const int n = static_cast<int>(std::min({clean.size(), damaged.size(), result.size()}));
+  for (const Click& c : ReadClicks(clickPath)) {
+    double before = 0, after = 0;
+    for (int i = std::max(0, c.position - kMargin); i < std::min(n, c.position + c.length + kMargin); ++i) {
+      const auto u = static_cast<std::size_t>(i);
+      const double e0 = damaged[u] - clean[u], e1 = result[u] - clean[u];
+      before += e0 * e0;
+      after += e1 * e1;
+    }
+    // An error below 1 LSB per sample counts as 1 LSB.
+    const double floor = c.length + 2.0 * kMargin;
+    before = std::max(before, floor);
+    after = std::max(after, floor);
+    std::printf("%s %s %s %d %.2f %.2f %.2f\n", material.c_str(), engine.c_str(), c.shape.c_str(), c.length,
+                10 * std::log10(before), 10 * std::log10(after), 10 * std::log10(before / after));
+  }
+  return 0;
+}
+
+int Bands(const std::string& linesPath, const std::string& onlyMaterial) {
+  struct Line {
+    std::string material, engine, shape;
+    int length;
+    double reduction;
+  };
+  std::vector<Line> lines;
+  std::vector<std::string> engines;
+  std::ifstream in(linesPath);
+  std::string text;
+  while (std::getline(in, text)) {
+    std::istringstream f(text);
+    Line l{};
+    double before = 0, after = 0;
+    if (!(f >> l.material >> l.engine >> l.shape >> l.length >> before >> after >> l.reduction)) continue;
+    if (!onlyMaterial.empty() && l.material != onlyMaterial) continue;
+    if (std::find(engines.begin(), engines.end(), l.engine) == engines.end()) engines.push_back(l.engine);
+    lines.push_back(l);
+  }
+  struct Band {
+    const char* name;
+    int lo, hi;
+  };
+  const Band bands[] = {{"1-3", 1, 3}, {"4-10", 4, 10}, {"11-20", 11, 20}, {"21-40", 21, 40}};
+  auto row = [&](const std::string& label, auto pick) {
+    bool any = false;
+    std::string out;
+    for (const std::string& e : engines) {
+      int count = 0, repaired = 0, worse = 0;
+      double reduction = 0;
+      for (const Line& l : lines) {
+        if (l.engine != e || !pick(l)) continue;
+        ++count;
+        repaired += l.reduction >= 10.0 ? 1 : 0;
+        worse += l.reduction < -0.5 ? 1 : 0;
+        reduction += l.reduction;
+      }
+      char cell[64] = "-";
+      if (count > 0) {
+        any = true;
+        std::snprintf(cell, sizeof cell, "%4d %5.2f %5.1f dB %3d", count, repaired / static_cast<double>(count),
+                      reduction / count, worse);
+      }
+      char padded[80];
+      std::snprintf(padded, sizeof padded, "  %-24s", cell);
+      out += padded;
+    }
+    if (any) std::printf("%-12s%s\n", label.c_str(), out.c_str());
+  };
+  std::printf("%-12s", "clicks");
+  for (const std::string& e : engines) std::printf("  %-24s", e.c_str());
+  std::printf("\n%-12s", "");
+  for (std::size_t i = 0; i < engines.size(); ++i) std::printf("  %-24s", "   n share  reduct. worse");
+  std::printf("\n");
+  for (const Band& b : bands)
+    row(std::string("length ") + b.name, [&](const Line& l) { return l.length >= b.lo && l.length <= b.hi; });
+  for (const char* shape : {"noise", "exp", "pulse", "ring"}) {
+    row(shape, [&](const Line& l) { return l.shape == shape; });
+    for (const Band& b : bands) {
+      if (b.hi <= 10) continue;
+      row(std::string(shape) + " " + b.name,
+          [&](const Line& l) { return l.shape == shape && l.length >= b.lo && l.length <= b.hi; });
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 2 && a[0] == "make") return Make(a[1]);
-  if (a.size() == 6 && a[0] == "damage")
-    return Damage(a[1], a[2], a[3], std::atof(a[4].c_str()),
-                  static_cast<std::uint32_t>(std::atol(a[5].c_str())));
+  if ((a.size() == 6 || (a.size() == 7 && a[6] == "long")) && a[0] == "damage")
+    return Damage(a[1], a[2], a[3], std::atof(a[4].c_str()), static_cast<std::uint32_t>(std::atol(a[5].c_str())),
+                  a.size() == 7);
+  if (a.size() == 7 && a[0] == "clicks") return ClickLines(a[1], a[2], a[3], a[4], a[5], a[6]);
+  if ((a.size() == 2 || a.size() == 3) && a[0] == "bands") return Bands(a[1], a.size() == 3 ? a[2] : "");
   if (a.size() >= 4 && a[0] == "run") return RunEngine(a[1], a[2], a[3], {a.begin() + 4, a.end()});
   if ((a.size() == 5 || a.size() == 6) && a[0] == "score")
     return Score(a[1], a[2], a[3], a[4], a.size() == 6 ? a[5] : "");
   std::fprintf(stderr,
-               "usage: bench_click make <dir> | damage <clean> <damaged> <clicks> <per s> <seed> | run "
-               "<damaged> <result> <det> [options] |"
-               " score <clean> <damaged> <clicks> <result> [det]\n");
+               "usage: bench_click make <dir> | damage <clean> <damaged> <clicks> <per s> <seed> [long] | run "
+               "<damaged> <result> <det> [options] | score <clean> <damaged> <clicks> <result> [det] |"
+               " clicks <clean> <damaged> <clicks> <result> <material> <engine> | bands <lines> [material]\n");
   return 2;
 }

@@ -6,7 +6,11 @@
 #   6 s into the text;
 # - lowpassed-clicks-damaged.wav and lowpassed-clicks-clean.wav: 16,000 samples of the click
 #   bench's music, with and without its clicks, both through an 8 kHz low-pass afterwards (an
-#   old transfer of a clicking disc), from sample 220,120.
+#   old transfer of a clicking disc), from sample 220,120;
+# - long-clicks-clean.wav and long-clicks-damaged.wav: 48,000 samples of the click bench's
+#   music without and with its long smooth clicks (music-long-damaged.wav), from sample
+#   452,000: three pulses of 29 to 38 samples with slow asymmetric tails and two damped
+#   oscillations.
 # espeak-ng and sox come from this script only, never from the build or the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,3 +28,5 @@ for kind in damaged clean; do
   sox -D "$tmp/music-$kind.wav" -b 16 "$tmp/lp-$kind.wav" sinc -8000 2>/dev/null
   sox -D "$tmp/lp-$kind.wav" "tests/restore/fixtures/lowpassed-clicks-$kind.wav" trim 220120s 16000s
 done
+sox -D "$tmp/music-clean.wav" tests/restore/fixtures/long-clicks-clean.wav trim 452000s 48000s
+sox -D "$tmp/music-long-damaged.wav" tests/restore/fixtures/long-clicks-damaged.wav trim 452000s 48000s

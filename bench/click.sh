@@ -8,7 +8,11 @@
 # Scores: event recall and precision, SNR over the clicks, collateral damage far from them
 # and the change of the whole file's SNR. With BASELINE_BUILD=<build directory of another
 # checkout, holding bench/bench_click> its engine runs beside ours (before and after a
-# change). Every engine runs on one thread, at nice 10. Speed: processing
+# change). Then long smooth clicks (10 to 40 samples, exponential tails, asymmetric pulses,
+# damped oscillations) on the music, the speech, the male voices and the stereo voice, scored
+# per click and summed per length band and shape for our engine, the engine as it stood at
+# ef9227d (bench_click_baseline, built from git beside ours), the baseline build's when given,
+# and adeclick, with the whole-file SNR of each. Every engine runs on one thread, at nice 10. Speed: processing
 # time / play time on a 60 s 44.1 kHz stereo file, single thread, release build; then
 # callgrind instructions per sample of our engine on its first 10 s (ffmpeg's build does
 # not run under valgrind here). ffmpeg, valgrind, espeak-ng and sox come from this script
@@ -20,12 +24,15 @@ scripts/install-deps.sh ffmpeg valgrind hyperfine espeak-ng sox
 build=${BUILD_DIR:-build-release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONREST_WITH_QT=OFF -DSONREST_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_click
+cmake --build "$build" --target bench_click_baseline || true
 work=${BENCH_DIR:-$build/click-bench}
 mkdir -p "$work"
 bin=$build/bench/bench_click
 adeclick() { nice -n 10 ffmpeg -v error -y -threads 1 -filter_threads 1 -i "$1" -af adeclick -c:a pcm_s16le "$2"; }
 
 old=${BASELINE_BUILD:+$BASELINE_BUILD/bench/bench_click}
+ef=$build/bench/bench_click_baseline
+[ -x "$ef" ] || ef=
 b="nice -n 10 $bin"
 
 $b make "$work"
@@ -55,8 +62,9 @@ for m in music speech male1 male2 music8k; do
   score() { $b score "$work/$m-clean.wav" "$src" "$work/$m.clicks" "$@"; }
   for variant in "defaults:" "speech mode:speech" "threshold 6:t=6"; do
     label=${variant%%:*} option=${variant#*:}
-    for who in ours ${old:+before}; do
+    for who in ours ${ef:+ef9227d} ${old:+before}; do
       engine=$b name=DeClick
+      [ "$who" = ef9227d ] && engine="nice -n 10 $ef" name="DeClick ef9227d"
       [ "$who" = before ] && engine="nice -n 10 $old" name="DeClick before"
       $engine run "$src" "$work/$m-$who.wav" "$work/$m-$who.det" $option >/dev/null
       row "$m" "$name ($label)" "$(score "$work/$m-$who.wav" "$work/$m-$who.det")"
@@ -68,8 +76,9 @@ done
 src=$work/voice2ch-damaged.wav
 for variant in "defaults:" "speech mode:speech"; do
   label=${variant%%:*} option=${variant#*:}
-  for who in ours ${old:+before}; do
+  for who in ours ${ef:+ef9227d} ${old:+before}; do
     engine=$b name=DeClick
+    [ "$who" = ef9227d ] && engine="nice -n 10 $ef" name="DeClick ef9227d"
     [ "$who" = before ] && engine="nice -n 10 $old" name="DeClick before"
     $engine run "$src" "$work/voice2ch-$who.wav" "$work/voice2ch-$who.det" $option >/dev/null
     for c in L R; do
@@ -85,6 +94,50 @@ for c in L R; do
   row "voice2ch$c" "adeclick (defaults)" "$($b score "$work/voice$c-clean.wav" "$work/voice$c-damaged.wav" \
     "$work/voice$c.clicks" "$work/voice$c-adeclick.wav")"
 done
+
+echo
+echo "Long smooth clicks (whole-file SNR in and out [dB]; ef9227d: the engine before the changes"
+echo "that keep voiced speech whole):"
+$b damage "$work/male1-clean.wav" "$work/male1-long-damaged.wav" "$work/male1-long.clicks" 2 32 long
+$b damage "$work/male2-clean.wav" "$work/male2-long-damaged.wav" "$work/male2-long.clicks" 2 42 long
+for c in L R; do
+  $b damage "$work/voice$c-clean.wav" "$work/voice$c-long-damaged.wav" "$work/voice$c-long.clicks" 2 62 long
+done
+sox -M "$work/voiceL-long-damaged.wav" "$work/voiceR-long-damaged.wav" "$work/voice2ch-long-damaged.wav"
+lines=$work/long-clicks.txt
+: >"$lines"
+engines="ours ${ef:+ef9227d} ${old:+before} adeclick"
+runOn() {  # <engine> <damaged.wav> <result.wav>
+  case $1 in
+    ours) $b run "$2" "$3" "$work/long.det" >/dev/null ;;
+    ef9227d) nice -n 10 "$ef" run "$2" "$3" "$work/long.det" >/dev/null ;;
+    before) nice -n 10 "$old" run "$2" "$3" "$work/long.det" >/dev/null ;;
+    adeclick) adeclick "$2" "$3" ;;
+  esac
+}
+for m in music speech male1 male2; do
+  for who in $engines; do
+    runOn "$who" "$work/$m-long-damaged.wav" "$work/$m-long-$who.wav"
+    $b clicks "$work/$m-clean.wav" "$work/$m-long-damaged.wav" "$work/$m-long.clicks" "$work/$m-long-$who.wav" \
+      "$m" "$who" >>"$lines"
+    row "$m" "$who" "$($b score "$work/$m-clean.wav" "$work/$m-long-damaged.wav" "$work/$m-long.clicks" \
+      "$work/$m-long-$who.wav" | grep -o 'snr_in.*')"
+  done
+done
+for who in $engines; do
+  runOn "$who" "$work/voice2ch-long-damaged.wav" "$work/voice2ch-long-$who.wav"
+  for c in L R; do
+    sox -D "$work/voice2ch-long-$who.wav" "$work/voice$c-long-$who.wav" remix "$([ $c = L ] && echo 1 || echo 2)"
+    $b clicks "$work/voice$c-clean.wav" "$work/voice$c-long-damaged.wav" "$work/voice$c-long.clicks" \
+      "$work/voice$c-long-$who.wav" "voice2ch$c" "$who" >>"$lines"
+    row "voice2ch$c" "$who" "$($b score "$work/voice$c-clean.wav" "$work/voice$c-long-damaged.wav" \
+      "$work/voice$c-long.clicks" "$work/voice$c-long-$who.wav" | grep -o 'snr_in.*')"
+  done
+done
+echo
+echo "Per click (error over the click +-10 samples; repaired: down 10 dB or more; worse: up 0.5 dB"
+echo "or more), over every file above:"
+$b bands "$lines"
 
 echo
 echo "Speed on 60 s of 44.1 kHz stereo (whole process, mean of runs):"

@@ -21,6 +21,11 @@ constexpr int kStableAfter = 100;                                 // samples bef
 constexpr int kPreStableAfter = 100;
 constexpr float kFillRangeFactor = 2.0f;  // how far a fill may leave its neighbours' range
 constexpr float kFillRangeFloor = 64.0f;  // [LSB] and at least this far
+// An open alarm whose largest distance from the extrapolation is this many times the
+// threshold amplitude of the one-step error at its start is a click's: a voice's glottal
+// pulse stays well below it.
+constexpr float kClickPeak = 30.0f;
+constexpr float kClickPeakFloor = 64.0f;  // [LSB] and at least this (digital silence has no tails)
 
 }  // namespace
 
@@ -65,6 +70,8 @@ bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
   preDetector_->Reset();
   L_ = kP + 1;
   openVariance_ = 1.0f;
+  tail_ = AlarmTail{};
+  letGoInAlarm_ = false;
   if (channel_ <= 0) detExisted_ = FileExists(cfg_.detection);
   rangeResult_ = first >= 0 && last > 0 && !cfg_.declick && detExisted_;
   if (rangeResult_) {
@@ -229,16 +236,40 @@ bool CReTouchEngine::StepSample() {
   if (largeSteps_ && !fill_->FromAfter()) fill_->StoreHistory(delayed, xm, periodic, model.Coefficients());
 
   // Inside an open alarm the innovation measures the distance from the model's
-  // extrapolation over the whole alarm; a sample keeps the alarm open only when it is also
-  // an outlier against its one-step prediction from the recorded samples before it. A
-  // sample let go this way feeds the error trackers as one that passed the test would at
-  // most: its distance from the extrapolation would inflate them without bound.
+  // extrapolation over the whole alarm. A sample that is an outlier by it keeps the alarm
+  // open only when it is also an outlier against its one-step prediction from the recorded
+  // samples before it (a voice's formants ringing after a glottal pulse pass that test), or
+  // when the alarm is a click's (its largest distance towers over the one-step error at its
+  // start, kClickPeak) and the sample carries on the click's tail or its ringing. Any sample
+  // of a click's alarm, outlier or not, carries on its tail when its distance from the
+  // extrapolation falls with the sign of the peak and the course has neither changed sign
+  // nor risen again since (a click's tail falls towards the extrapolation, a voice's ringing
+  // oscillates about it): a smooth tail passes both tests long before it has died away. An
+  // outlier also carries on a click's ringing while the local maxima of the distance each
+  // fall to less than 0.7 of the one before. A sample let go feeds the error trackers as
+  // one that passed the test would at most: its distance from the extrapolation would
+  // inflate them without bound. It does not enter the state either until the alarm closes
+  // (the re-computation then takes it as recorded): taken as recorded at once, a click's
+  // smooth tail would become the extrapolation for the rest of the alarm and pass every
+  // later test.
   bool letGo = false;
-  if (outlier && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
-    outlier = model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
-    letGo = !outlier;
+  if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
+    tail_.Next(model.Innovation());
+    const bool click = tail_.Peak() > kClickPeakFloor &&
+                       model.IsOutlier(tail_.Peak() / kClickPeak, openVariance_, speech_ && periodic);
+    const bool tail = click && tail_.Falls();
+    if (outlier) {
+      outlier = tail || (click && tail_.DiesAway()) ||
+                model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
+      letGo = !outlier;
+    } else {
+      outlier = tail;
+    }
   }
-  if (L_ == kP + 1) openVariance_ = model.InnovationVariance();
+  if (L_ == kP + 1) {
+    openVariance_ = model.InnovationVariance();
+    tail_ = AlarmTail(model.Innovation());
+  }
 
   // 12, 13, 14, 15: the alarm decision, the state length and the cut of long alarms.
   bool alarm = false;
@@ -268,11 +299,13 @@ bool CReTouchEngine::StepSample() {
   }
   const bool steady = L_ == kP + 1;
   if (steady && model.UpdateFlag()) model.UpdateRls();
-  if (!alarm && (pos < start_ + kDelay + kCovarianceWarmUp || (smooth0 && model.AlarmInWindow()) ||
-                 (model.UpdateFlag() && !smooth0))) {
+  const bool missing = alarm || letGo;
+  letGoInAlarm_ = letGoInAlarm_ || letGo;
+  if (!missing && (pos < start_ + kDelay + kCovarianceWarmUp || (smooth0 && model.AlarmInWindow()) ||
+                   (model.UpdateFlag() && !smooth0))) {
     model.UpdateGain(L_);
   }
-  model.CorrectState(L_, alarm);
+  model.CorrectState(L_, missing);
   if (largeSteps_) {
     float level = model.Level();
     fill_->InterpolateLevel(delayedPos, delayed, sources, level);
@@ -300,6 +333,36 @@ bool CReTouchEngine::StepSample() {
   return !numericFault_;
 }
 
+CReTouchEngine::AlarmTail::AlarmTail(float e) : peak_(std::fabs(e)), previous_(peak_), positive_(e > 0) {}
+
+void CReTouchEngine::AlarmTail::Next(float e) {
+  const float a = std::fabs(e);
+  falls_ = false;
+  if (a > peak_) {
+    broken_ = broken_ || declined_ || (e > 0) != positive_;  // risen again above it, or the other sign
+    peak_ = a;
+    positive_ = e > 0;
+  } else if ((e > 0) != positive_) {
+    broken_ = true;
+  } else if (a < previous_) {
+    declined_ = true;
+    falls_ = !broken_;
+  } else {
+    broken_ = broken_ || declined_;  // risen again below the peak
+  }
+  // Local maxima of |e|, whatever its sign.
+  if (a > previous_) {
+    grown_ = grown_ || (fallen_ && a > kDecay * lastMaximum_);
+    rising_ = true;
+  } else {
+    if (rising_ || !fallen_) lastMaximum_ = previous_;
+    rising_ = false;
+    fallen_ = true;
+  }
+  diesAway_ = fallen_ && !grown_;
+  previous_ = a;
+}
+
 // The one-step prediction error of the delayed sample (level removed) from the recorded
 // samples before it, each with the level it entered with, as the state holds them outside
 // alarms. Signal that this predicts well (a voiced sound's formants ringing after its
@@ -325,7 +388,10 @@ void CReTouchEngine::CloseAlarm(int delayed) {
     if (flag & 1) ++alarms;
     flag = static_cast<std::uint8_t>(flag | 1);
   }
-  if (alarms < n) Recompute(n, delayed);
+  // Samples let go inside the alarm were held out of the state: the re-computation takes
+  // them (and every good sample after the span) as recorded.
+  if (alarms < n || letGoInAlarm_) Recompute(n, delayed);
+  letGoInAlarm_ = false;
   if (FillLeavesRange(n, delayed)) {
     KeepRecorded(n, delayed);
   } else {

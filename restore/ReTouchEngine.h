@@ -217,6 +217,31 @@ class CReTouchEngine : public CRestoreEngine {
   int readIndex_ = 0, detReadIndex_ = 0;
   int L_ = kOrder + 1;
   float openVariance_ = 1.0f;  // one-step innovation variance when the open alarm began
+  // The course of an open alarm's distance from the extrapolation (the innovation), from the
+  // sample that opened it: a click's tail falls towards the extrapolation with one sign, a
+  // click's ringing dies away about it.
+  class AlarmTail {
+   public:
+    AlarmTail() = default;
+    explicit AlarmTail(float e);
+    // Takes the innovation e of the alarm's next sample.
+    void Next(float e);
+    // |e| fell from the previous sample's with the peak's sign, and the course has neither
+    // changed sign nor risen again since the peak.
+    bool Falls() const { return falls_; }
+    // Every local maximum of |e| after the first fall lies below kDecay times the one
+    // before it (a damped oscillation of either sign).
+    bool DiesAway() const { return diesAway_; }
+    float Peak() const { return peak_; }  // the largest |e| so far
+
+   private:
+    static constexpr float kDecay = 0.7f;
+    float peak_ = 0.0f, previous_ = 0.0f, lastMaximum_ = 0.0f;
+    bool positive_ = false, declined_ = false, broken_ = false, falls_ = false;
+    bool rising_ = false, fallen_ = false, grown_ = false, diesAway_ = false;
+  };
+  AlarmTail tail_;
+  bool letGoInAlarm_ = false;  // a sample of the open alarm was let go (held out of the state)
   float xPrev_ = 0.0f;
   int interventions_ = 0;
   int progressInterval_ = 256;  // N [positions]

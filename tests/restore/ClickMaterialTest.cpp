@@ -145,3 +145,55 @@ TEST(ClickMaterialTest, AFillThatLeavesItsNeighboursRangeByFarIsRefused) {
   };
   EXPECT_LE(peak(out), peak(damaged));
 }
+
+// Long clicks with smooth tails, as scratches on shellac and vinyl make (bench/click-fixture.sh
+// cuts them from the click bench's music): pulses of 29 to 38 samples that rise within a few
+// samples and fall slowly, and damped oscillations. A tail that falls smoothly is predicted
+// well from its own earlier samples; when such samples let the alarm go (or entered the model
+// as recorded) the alarm closed a few samples into the click and the rest of it stayed: the
+// file gained 2 dB. The pulses must be repaired over their whole length, and no click may come
+// out worse than it went in.
+TEST(ClickMaterialTest, LongClicksWithSmoothTailsAreRepairedOverTheirWholeLength) {
+  const std::string fixtures = SONREST_RESTORE_FIXTURES;
+  const std::vector<std::int16_t> clean = ReadWave(fixtures + "/long-clicks-clean.wav").samples;
+  const std::vector<std::int16_t> damaged = ReadWave(fixtures + "/long-clicks-damaged.wav").samples;
+  ASSERT_EQ(clean.size(), 48000u);
+  ASSERT_EQ(damaged.size(), 48000u);
+  struct LongClick {
+    int position;
+    int length;
+    bool pulse;
+  };
+  const LongClick clicks[] = {
+      {5332, 32, true}, {8297, 23, false}, {21703, 29, true}, {31120, 38, true}, {43246, 20, false}};
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices ui;
+  const ClickFileRun run = RunDeClickFile(CClickParams{}, fixtures + "/long-clicks-damaged.wav", dir.File("out.wav"),
+                                          dir.File("out.det"), [](double) { return 0; });
+  ASSERT_EQ(run.result, kClickDone);
+  const std::vector<std::int16_t> out = ReadWave(dir.File("out.wav")).samples;
+  ASSERT_EQ(out.size(), clean.size());
+
+  EXPECT_GT(SnrDb(clean, out), SnrDb(clean, damaged) + 12.0);
+  // The error over each click and the 10 samples on either side of it.
+  auto error = [&](const std::vector<std::int16_t>& x, const LongClick& c) {
+    double sum = 0;
+    for (int i = c.position - 10; i < c.position + c.length + 10; ++i) {
+      const double d = static_cast<double>(x[static_cast<std::size_t>(i)]) - clean[static_cast<std::size_t>(i)];
+      sum += d * d;
+    }
+    return sum;
+  };
+  double pulsesBefore = 0, pulsesAfter = 0;
+  for (const LongClick& c : clicks) {
+    SCOPED_TRACE(c.position);
+    EXPECT_LE(error(out, c), error(damaged, c));
+    if (c.pulse) {
+      pulsesBefore += error(damaged, c);
+      pulsesAfter += error(out, c);
+    }
+  }
+  EXPECT_GT(10 * std::log10(pulsesBefore / pulsesAfter), 15.0);
+  EXPECT_TRUE(ui.Messages().empty());
+}
