@@ -724,6 +724,62 @@ TEST_F(ReTouchTest, BitsPaintedAfterReEditAreUsedByTheNextReTouchAndRejectUndoes
   resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
   QCoreApplication::processEvents();
   EXPECT_EQ(Frames(testing_support::ReadFileBytes(result), kFirst - 10, 60), Frames(before, kFirst - 10, 60));
+
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_FALSE(resultWnd->IsReEditing());
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+  EXPECT_EQ(Flags(det), flagsBefore);
+}
+
+// ReTouch, ReEdit, DeClick, ReTouch: the DeClick run ends re-edit mode, so the next ReTouch
+// starts from DeClick's samples and flags and Reject gives those back.
+TEST_F(ReTouchTest, DeClickEndsReEditAndTheNextReTouchStartsFromItsOutput) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+
+  frame->ActivateWindow(wave);
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeBlockId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  EXPECT_FALSE(resultWnd->IsReEditing());
+  const auto declicked = testing_support::ReadFileBytes(result);
+  const std::vector<std::uint8_t> declickedFlags = Flags(det);
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Frames(testing_support::ReadFileBytes(result), kFirst - 10, 60), Frames(declicked, kFirst - 10, 60));
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), declicked);
+  EXPECT_EQ(Flags(det), declickedFlags);
+}
+
+// An edit that replaces the undo copy re-edit mode would restore from ends the mode: bits
+// painted outside the ReTouch range.
+TEST_F(ReTouchTest, AnEditThatReplacesTheUndoCopyEndsReEdit) {
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+  ASSERT_TRUE(detWnd->ModifyBits(1, kFirst + 5000, kFirst + 5010));
+  EXPECT_FALSE(resultWnd->IsReEditing());
+}
+
 // ReTouch of a part of the file that ends at its last frame, as the range reaches it: the
 // default range (Auto) of a detection window that was not edited, the Auto range of a block
 // marked near the end, a selection ending at the last frame, and the visible part of a window
@@ -805,57 +861,6 @@ TEST_P(ReTouchRangeAtEndTest, RunsToTheLastFrameAndOpensThePanel) {
   resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
   QCoreApplication::processEvents();
   EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
-  EXPECT_FALSE(resultWnd->IsReEditing());
-  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
-  EXPECT_EQ(Flags(det), flagsBefore);
-}
-
-// ReTouch, ReEdit, DeClick, ReTouch: the DeClick run ends re-edit mode, so the next ReTouch
-// starts from DeClick's samples and flags and Reject gives those back.
-TEST_F(ReTouchTest, DeClickEndsReEditAndTheNextReTouchStartsFromItsOutput) {
-  const std::string det = ReplaceFileNameExt(result, "DET");
-  AnswerReTouchLeft(user);
-  Run(40049);
-  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
-  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(resultWnd->IsReEditing());
-
-  frame->ActivateWindow(wave);
-  AnswerDeClick([](CDeClickDlg& d) {
-    d.OnCommand(CDeClickDlg::kRangeBlockId);
-    d.OnCommand(IDOK);
-  });
-  Run(40048);
-  EXPECT_FALSE(resultWnd->IsReEditing());
-  const auto declicked = testing_support::ReadFileBytes(result);
-  const std::vector<std::uint8_t> declickedFlags = Flags(det);
-
-  frame->ActivateWindow(wave);
-  AnswerReTouchLeft(user);
-  Run(40049);
-  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
-  resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Frames(testing_support::ReadFileBytes(result), kFirst - 10, 60), Frames(declicked, kFirst - 10, 60));
-  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(testing_support::ReadFileBytes(result), declicked);
-  EXPECT_EQ(Flags(det), declickedFlags);
-}
-
-// An edit that replaces the undo copy re-edit mode would restore from ends the mode: bits
-// painted outside the ReTouch range.
-TEST_F(ReTouchTest, AnEditThatReplacesTheUndoCopyEndsReEdit) {
-  AnswerReTouchLeft(user);
-  Run(40049);
-  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
-  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(resultWnd->IsReEditing());
-  ASSERT_TRUE(detWnd->ModifyBits(1, kFirst + 5000, kFirst + 5010));
-  EXPECT_FALSE(resultWnd->IsReEditing());
-}
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
 }
 
