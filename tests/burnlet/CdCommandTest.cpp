@@ -266,7 +266,9 @@ class ConvertThenWriteTest : public CdCommandTest {
     };
     frame.OnCommand(ID_WRITE_CD);
     EXPECT_TRUE(checked);
-    ASSERT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
+    // The one message is the finished write's own.
+    ASSERT_EQ(ui.Messages().size(), 1u) << ui.Messages()[0].text;
+    EXPECT_EQ(ui.Messages()[0].text, "The CD was written.");
     const plat::EmulatedBurn& burn = emu.Burn();
     ASSERT_TRUE(burn.finished);
     ASSERT_EQ(burn.tracks.size(), sources.size());
