@@ -18,9 +18,9 @@
 
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
-#include "shell/BinaryWnd.h"
-#include "shell/MainMDIFrame.h"
-#include "shell/SoundWindowFactory.h"
+#include "shell/binarywnd/BinaryWnd.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/frame/SoundWindowFactory.h"
 #include "storage/DetFile.h"
 
 namespace {

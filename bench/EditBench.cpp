@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/UserServices.h"
-#include "shell/MainMDIFrame.h"
-#include "shell/SoundWindowFactory.h"
-#include "shell/WaveWnd.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/frame/SoundWindowFactory.h"
+#include "shell/wavewnd/WaveWnd.h"
 
 namespace {
 

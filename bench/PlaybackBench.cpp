@@ -38,10 +38,10 @@
 #include "platform/EventPoster.h"
 #include "platform/FakeAudioSystem.h"
 #include "platform/FileApi.h"
-#include "shell/MainMDIFrame.h"
-#include "shell/SoundWindowFactory.h"
-#include "shell/WavePlayback.h"
-#include "shell/WaveWnd.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/frame/SoundWindowFactory.h"
+#include "shell/wavewnd/WavePlayback.h"
+#include "shell/wavewnd/WaveWnd.h"
 
 namespace {
 

@@ -27,11 +27,11 @@
 #include "restore/DeClickStereoEngine.h"
 #include "restore/RestoreCompareDlg.h"
 #include "restore/ReTouchStereoEngine.h"
-#include "shell/BinaryWnd.h"
-#include "shell/MainMDIFrame.h"
-#include "shell/RestoreHooks.h"
-#include "shell/SoundWindowFactory.h"
-#include "shell/WaveWnd.h"
+#include "shell/binarywnd/BinaryWnd.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/app/RestoreHooks.h"
+#include "shell/frame/SoundWindowFactory.h"
+#include "shell/wavewnd/WaveWnd.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/MainMDIFrame.h"
-#include "shell/SoundWindowFactory.h"
-#include "shell/WaveWnd.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/frame/SoundWindowFactory.h"
+#include "shell/wavewnd/WaveWnd.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "platform/FileApi.h"
-#include "shell/MainMDIFrame.h"
-#include "shell/SoundWindowFactory.h"
-#include "shell/WaveWnd.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/frame/SoundWindowFactory.h"
+#include "shell/wavewnd/WaveWnd.h"
 #include "storage/WaveSummary.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <deque>
 
 #include "platform/ByteCodec.h"
-#include "shell/WaveWnd.h"
+#include "shell/wavewnd/WaveWnd.h"
 #include "storage/GroupFile.h"
 #include "storage/PathUtil.h"
 #include "storage/SoundInfo.h"

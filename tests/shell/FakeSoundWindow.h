@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/UserServices.h"
-#include "shell/MainMDIFrame.h"
+#include "shell/frame/MainMDIFrame.h"
 #include "tests/support/TestFiles.h"
 
 class CWaveWnd;

@@ -1,0 +1,376 @@
+// The wave window's conversion commands (Stereo, Mono, CD format) and two-file tools
+// (Split, Unite, Mix), and the frame hooks that reach them.
+
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <string>
+
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "shell/app/ConversionTools.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/wavewnd/WaveWnd.h"
+#include "storage/DerivedFiles.h"
+#include "storage/FileServices.h"
+#include "storage/MessageBoxes.h"
+#include "toolbox/CDFormatDlg.h"
+#include "toolbox/CdFormat.h"
+#include "toolbox/ChannelConvert.h"
+#include "toolbox/ConvertSettings.h"
+#include "toolbox/FileNames.h"
+#include "toolbox/MixDlg.h"
+#include "toolbox/MonoDlg.h"
+#include "toolbox/RawConvert.h"
+#include "toolbox/RawToWavDlg.h"
+#include "toolbox/Resampler.h"
+#include "toolbox/SplitDlg.h"
+#include "toolbox/StereoDlg.h"
+#include "toolbox/UniteDlg.h"
+#include "toolbox/WavToRawDlg.h"
+#include "storage/SoundTree.h"
+#include "ui/FileDialog.h"
+#include "toolbox/TwoFileTools.h"
+#include "ui/ProgressDlg.h"
+
+namespace {
+
+constexpr unsigned kMsgAlreadyStereo = 5351;
+constexpr unsigned kMsgAlreadyMono = 5352;
+constexpr unsigned kMsgAlreadyCd = 5356;
+constexpr unsigned kMsgRegistrationRefused = 5400;
+
+// A progress window over the window for one run; its callback stops on Abort.
+struct RunProgress {
+  explicit RunProgress(QWidget* owner) : dialog(owner) {}
+  plat::ProgressCallback Callback() {
+    return [this](double fraction) {
+      const int stop = dialog.SetPercent(plat::FractionToPercent(fraction), true);
+      dialog.repaint();
+      return stop;
+    };
+  }
+  CProgressDlg dialog;
+};
+
+// The run of a one-input conversion into the frame's destination name with the settings
+// the dialog committed; the result registered (code, record) and shown.
+template <typename Run>
+int RunConversion(CWaveWnd& window, CMainMDIFrame& frame, const std::string& output, int code,
+                  const CProcessRecord& record, Run run) {
+  if (frame.CheckOverwrite(output, true) != 0) return -2;
+  CWaveFile out;
+  if (!out.Open(output, OF_CREATE | OF_READWRITE)) return -2;  // the file class has shown why
+  CWaveFile source;
+  if (!source.Open(window.GetPathName(), OF_READ)) return -2;
+  int result;
+  {
+    RunProgress progress(&window);
+    result = run(&source, &out, progress.Callback());
+  }
+  out.Close();
+  window.FinishWholeFileResult(output, result == 0 || result == 1, code, record);
+  return result;
+}
+
+}  // namespace
+
+void CWaveWnd::FinishWholeFileResult(const std::string& output, bool wrote, int code, const CProcessRecord& record) {
+  if (!frame_) return;
+  // A window that shows the output reads it again in every case: the file changed.
+  ISoundWindow* shown = frame_->FindWindowByPath(output);
+  if (shown) shown->ReloadFile();
+  if (!wrote) return;
+  if (registered_) {
+    std::uint8_t block[CProcessRecord::kBlockSize];
+    record.Store(block);
+    if (!RegisterDerivedFile(path_, output, code, block, true, nullptr)) ShowErrorId(kMsgRegistrationRefused);
+  }
+  if (!shown) shown = frame_->OpenSoundWindow(output, false);
+  if (shown) {
+    frame_->SetDestination(shown);
+    frame_->ActivateDestination();
+  }
+}
+
+int CWaveWnd::DoStereo() {
+  if (!frame_) return -2;
+  if (IsStereo()) {
+    ShowErrorId(kMsgAlreadyStereo);
+    return -2;
+  }
+  CStereoDlg dialog(this);
+  dialog.SetDestination(frame_->m_strProcDestName);
+  if (dialog.DoModal() != IDOK) return -2;
+  const CStereoRecord settings = RememberedStereoSettings();
+  return RunConversion(*this, *frame_, dialog.GetDestination(), 18, settings,
+                       [&](CWaveFile* s, CWaveFile* d, const plat::ProgressCallback& p) {
+                         return MakeStereo(s, d, settings.PhaseInversion(), -1, -1, p);
+                       });
+}
+
+int CWaveWnd::DoMono() {
+  if (!frame_) return -2;
+  if (!IsStereo()) {
+    ShowErrorId(kMsgAlreadyMono);
+    return -2;
+  }
+  CMonoDlg dialog(this);
+  dialog.SetDestination(frame_->m_strProcDestName);
+  if (dialog.DoModal() != IDOK) return -2;
+  const CMonoRecord settings = RememberedMonoSettings();
+  const CMonoRecord::Params v = settings.Get();
+  return RunConversion(*this, *frame_, dialog.GetDestination(), 19, settings,
+                       [&](CWaveFile* s, CWaveFile* d, const plat::ProgressCallback& p) {
+                         return MakeMono(s, d, v.balance, v.invertLeft != 0, v.invertRight != 0, -1, -1, p);
+                       });
+}
+
+int CWaveWnd::DoCDFormat() {
+  if (!frame_) return -2;
+  // Only 16-bit stereo at 44,100 Hz is in CD format; 8-bit stereo is converted.
+  if (IsCdFormat(file_)) {
+    ShowErrorId(kMsgAlreadyCd);
+    return -2;
+  }
+  CCDFormatDlg dialog(this, IsStereo(), GetSampleRate());
+  dialog.SetDestination(frame_->m_strProcDestName);
+  if (dialog.DoModal() != IDOK) return -2;
+  const CCDFormatRecord settings = RememberedCDFormatSettings();
+  const CCDFormatRecord::Params v = settings.Get();
+  return RunConversion(*this, *frame_, dialog.GetDestination(), 20, settings,
+                       [&](CWaveFile* s, CWaveFile* d, const plat::ProgressCallback& p) {
+                         const int r = ConvertToCDFormat(s, d, v.order, v.phaseInversion, -1, -1, p);
+                         return r == kResampleDone || r == kResampleStopped ? r : -1;
+                       });
+}
+
+namespace {
+
+// Shows an output of a two-file tool: reloaded where a window shows it, else opened, when
+// the run wrote it (done, stopped, or stopped by an error after writing).
+void ShowOutput(CMainMDIFrame& frame, const std::string& path) {
+  if (ISoundWindow* shown = frame.FindWindowByPath(path)) {
+    shown->ReloadFile();
+    return;
+  }
+  if (FileExists(path)) frame.OpenSoundWindow(path, false);
+}
+
+// Runs a two-file engine with a progress window over the window.
+template <typename Run>
+int WithProgress(CWaveWnd& window, Run run) {
+  PumpMessages();
+  RunProgress progress(&window);
+  return run(progress.Callback());
+}
+
+}  // namespace
+
+int DoSplit(CMainMDIFrame& frame, CWaveWnd& window) {
+  CWaveFile* input = window.GetFile();
+  if (const unsigned refusal = CheckSplitInput(*input)) {
+    ShowErrorId(refusal);
+    return -2;
+  }
+  TwoFileToolSettings& s = RememberedTwoFileSettings();
+  std::string left = s.splitFirst ? MakeCurrentDirPath("LEFT.WAV") : s.left;
+  std::string right = s.splitFirst ? MakeCurrentDirPath("RIGHT.WAV") : s.right;
+  s.splitFirst = false;
+  CSplitDlg dialog(&window, window.GetPathName(), &left, &right,
+                   [&frame](const std::string& in, const std::string& a, const std::string& b) {
+                     return frame.CheckInputTwoOutputs(in, a, b, true, 0);
+                   });
+  if (dialog.DoModal() != IDOK) {
+    s.splitFirst = true;
+    return -2;
+  }
+  s.left = left;
+  s.right = right;
+  if (frame.CheckOverwrite(left, true) || frame.CheckOverwrite(right, true)) return -2;
+  const int result = WithProgress(window, [&](const plat::ProgressCallback& p) {
+    return SplitStereoFile(input, left, right, p);
+  });
+  ShowOutput(frame, left);
+  ShowOutput(frame, right);
+  return result;
+}
+
+int DoUnite(CMainMDIFrame& frame, CWaveWnd& left, CWaveWnd& right) {
+  if (const unsigned refusal = CheckUniteInputs(*left.GetFile(), *right.GetFile())) {
+    ShowErrorId(refusal);
+    return -2;
+  }
+  TwoFileToolSettings& s = RememberedTwoFileSettings();
+  std::string output = s.uniteFirst ? MakeCurrentDirPath("STEREO.WAV") : s.united;
+  s.uniteFirst = false;
+  CUniteDlg dialog(&left, left.GetPathName(), right.GetPathName(), &output,
+                   [&frame](const std::string& a, const std::string& b, const std::string& out) {
+                     return frame.CheckTwoInputsOutput(a, b, out, true, 0);
+                   });
+  if (dialog.DoModal() != IDOK) {
+    s.uniteFirst = true;
+    return -2;
+  }
+  s.united = output;
+  if (frame.CheckOverwrite(output, true)) return -2;
+  const int result = WithProgress(left, [&](const plat::ProgressCallback& p) {
+    return UniteMonoFiles(left.GetFile(), right.GetFile(), output, p);
+  });
+  ShowOutput(frame, output);
+  return result;
+}
+
+int DoMix(CMainMDIFrame& frame, CWaveWnd& first, CWaveWnd& second) {
+  if (const unsigned refusal = CheckMixInputs(*first.GetFile(), *second.GetFile())) {
+    ShowErrorId(refusal);
+    return -2;
+  }
+  TwoFileToolSettings& s = RememberedTwoFileSettings();
+  if (s.mixFirst) {
+    s.mixed = MakeCurrentDirPath("RESULT.WAV");
+    s.balance = 50;
+    s.invert1 = s.invert2 = 0;
+  }
+  s.mixFirst = false;
+  std::string output = s.mixed;
+  int balance = s.balance;
+  int invert1 = s.invert1;
+  int invert2 = s.invert2;
+  CMixDlg dialog(&first, first.GetPathName(), second.GetPathName(), &output, &balance, &invert1, &invert2,
+                 [&frame](const std::string& a, const std::string& b, const std::string& out) {
+                   return frame.CheckTwoInputsOutput(a, b, out, true, 0);
+                 });
+  if (dialog.DoModal() != IDOK) {
+    s.mixFirst = true;
+    return -2;
+  }
+  s.mixed = output;
+  s.balance = balance;
+  s.invert1 = invert1;
+  s.invert2 = invert2;
+  if (frame.CheckOverwrite(output, true)) return -2;
+  const int result = WithProgress(first, [&](const plat::ProgressCallback& p) {
+    return MixSoundfiles(first.GetFile(), second.GetFile(), output, balance, invert1 != 0, invert2 != 0, p);
+  });
+  ShowOutput(frame, output);
+  return result;
+}
+
+namespace {
+
+// Closes the window that shows path, if one does, before its file changes in place.
+void CloseWindowShowing(CMainMDIFrame& frame, const std::string& path) {
+  if (ISoundWindow* shown = frame.FindWindowByPath(path))
+    if (QMdiSubWindow* sub = shown->SubWindow()) sub->close();
+  PumpMessages();
+}
+
+}  // namespace
+
+int DoRawToWav(CMainMDIFrame& frame) {
+  RawToWavSettings& s = RememberedRawToWavSettings();
+  std::string input = s.lastRaw;
+  for (;;) {
+    if (!ShowOpenFileDialog(&input, &frame, plat::LoadString(5135).c_str(), nullptr, "raw", "",
+                            {{"RAW files (*.RAW)", "*.raw"}, kAllFilesFilter}, 1, 0))
+      return -2;
+    if (!HasWavExtension(input)) break;
+    ShowErrorId(5136);
+  }
+  s.lastRaw = input;
+  std::int64_t bytes = RawFileBytes(input);
+  if (bytes < 0) return -2;
+  // In place only where the header can take the place of 44 bytes of the file.
+  const bool fast = frame.Settings().fastFormatConversion != 0 && bytes > 44;
+  if (fast) bytes -= 44;
+  std::string output = MakeWavName(input);
+  int rate = s.rate, stereo = s.stereo, sixteen = s.sixteen;
+  CRawToWavDlg dialog(
+      &frame, input, &output, &rate, &stereo, &sixteen, bytes,
+      [&frame](const std::string& in, const std::string& out) {
+        const int problem = frame.CheckOutputName(out, true, 0);
+        return problem ? problem : frame.CheckSourceDestination(in, out, true, 0);
+      },
+      [&frame, input](const WAVEFILEHEADER& format) {
+        CWaveWnd preview(input, &format);
+        preview.UseSettings(&frame.Settings());
+        if (preview.IsOpened()) preview.PlayRange(0, -1);
+      });
+  if (dialog.DoModal() != IDOK) return -2;
+  s.rate = rate;
+  s.stereo = stereo;
+  s.sixteen = sixteen;
+  if (frame.CheckOverwrite(output, true) != 0) return -2;
+  CloseWindowShowing(frame, output);
+  const int channels = stereo ? 2 : 1;
+  const int bits = sixteen ? 16 : 8;
+  int result;
+  if (fast) {
+    result = RawToWavInPlace(input, output, rate, channels, bits);
+  } else {
+    plat::UserServices().SetWaitCursor(true);
+    CProgressDlg progress(&frame);
+    result = RawToWavCopy(input, output, rate, channels, bits, [&progress](double f) {
+      return progress.SetPercent(plat::FractionToPercent(f), true);
+    });
+    plat::UserServices().SetWaitCursor(false);
+  }
+  if ((result == 0 || result == 1 || !fast) && FileExists(output)) frame.OpenSoundWindow(output, false);
+  return result;
+}
+
+int DoWavToRaw(CMainMDIFrame& frame, CWaveWnd& window) {
+  const std::string input = window.GetPathName();
+  // In place only for a soundfile whose data run from byte 44 to its end; any other is
+  // copied.
+  const bool fast = frame.Settings().fastFormatConversion != 0 && IsCanonicalWav(input);
+  const bool registered = window.IsRegistered();
+  if (fast && registered && AskYesNoId(5304) != plat::IDYES) return -2;
+  std::string output = ReplaceExtension(input, ".RAW");
+  CWavToRawDlg dialog(&window, input, &output);
+  if (dialog.DoModal() != IDOK) return -2;
+  if (frame.CheckOverwrite(output, true) != 0) return -2;
+  if (!fast) {
+    PumpMessages();
+    CProgressDlg progress(&window);
+    return WavToRawCopy(window.GetFile(), output, [&progress](double f) {
+      return progress.SetPercent(plat::FractionToPercent(f), true);
+    });
+  }
+  CloseWindowShowing(frame, input);  // the window (this one) goes: its file changes name
+  const int result = WavToRawInPlace(input, output);
+  if (result == 0 && registered) {
+    CSoundTree tree;
+    if (tree.Open(input) == 0) {
+      tree.Verify();
+      tree.Close();
+    }
+  }
+  return result;
+}
+
+void InstallConversionTools(CMainMDIFrame& frame) {
+  FrameToolHooks& tools = frame.Tools();
+  const auto onWave = [](auto body) {
+    return [body](ISoundWindow& source) {
+      if (auto* wave = dynamic_cast<CWaveWnd*>(&source)) body(*wave);
+    };
+  };
+  tools.stereo = onWave([](CWaveWnd& w) { w.DoStereo(); });
+  tools.mono = onWave([](CWaveWnd& w) { w.DoMono(); });
+  tools.cdFormat = onWave([](CWaveWnd& w) { w.DoCDFormat(); });
+  tools.resample = onWave([](CWaveWnd& w) { w.DoResample(); });
+  tools.resampleOrder = onWave([](CWaveWnd& w) { w.DoResampleOrder(); });
+  tools.trimLength = onWave([](CWaveWnd& w) { w.DoTrimLength(); });
+  tools.adjustSampleRate = onWave([](CWaveWnd& w) { w.DoAdjustSampleRate(); });
+  tools.equalize = onWave([](CWaveWnd& w) { w.DoEqualize(); });
+  tools.wavToRaw = onWave([&frame](CWaveWnd& w) { DoWavToRaw(frame, w); });
+  tools.rawToWav = [&frame] { DoRawToWav(frame); };
+  tools.split = onWave([&frame](CWaveWnd& w) { DoSplit(frame, w); });
+  tools.unite = onWave([&frame](CWaveWnd& w) {
+    if (auto* right = dynamic_cast<CWaveWnd*>(frame.GetDestinationWindow())) DoUnite(frame, w, *right);
+  });
+  tools.mix = onWave([&frame](CWaveWnd& w) {
+    if (auto* second = dynamic_cast<CWaveWnd*>(frame.GetDestinationWindow())) DoMix(frame, w, *second);
+  });
+}

@@ -1,0 +1,107 @@
+// The wave window's driver of the IIR filter engine: chooses the frames of a run, prepares
+// the output file, reports progress through a progress dialog and shows the result.
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/FileApi.h"
+#include "platform/UserServices.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/wavewnd/WaveWnd.h"
+#include "storage/CompanionFile.h"
+#include "storage/MessageBoxes.h"
+#include "toolbox/IirFilterEngine.h"
+#include "toolbox/OutputFiles.h"
+#include "ui/ProgressDlg.h"
+
+namespace {
+
+// The frames before a selection read to settle the filters, and after it (linear phase)
+// filtered but not written [frames].
+constexpr std::int64_t kIirMargin = 100;
+
+constexpr unsigned kMsgOutputIsInput = 5053;
+
+}  // namespace
+
+int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int64_t first, std::int64_t last,
+                             const char* outputPath) {
+  if (!params || !outputPath) return -1;
+  CWaveFile* source = GetFile();
+  WAVEFILEHEADER header;
+  if (!source->GetHeader(&header)) return -1;
+  PumpMessages();
+  plat::UserServices().SetWaitCursor(true);
+  struct CursorGuard {
+    ~CursorGuard() { plat::UserServices().SetWaitCursor(false); }
+  } cursorGuard;
+
+  const bool preview = first >= 0;
+  const bool linear = params->linearPhase != 0;
+  if (!preview && type >= kIirLowPass && type <= kIirBandStop) RememberedIirParams(type) = *params;
+
+  IirRunRange range;
+  bool selection = false;
+  if (preview) {
+    range.first = first;
+    range.end = last + 1;
+    range.finishAfterStop = false;
+  } else {
+    std::int64_t selLo = -1;
+    std::int64_t selHi = -1;
+    GetSelection(selLo, selHi);
+    if (selLo >= 0) {
+      selection = true;
+      first = selLo;
+      last = selHi;
+      range.warmUp = kIirMargin;
+      range.tail = linear ? kIirMargin : 0;
+      range.outputFirst = first;
+      range.forwardWritesOutput = false;
+      range.finishAfterStop = false;
+    } else {
+      first = 0;
+      last = source->GetLengthFrames() - 1;
+    }
+    range.first = first;
+    range.end = last + 1;
+  }
+  // Fewer than two frames: nothing is filtered, no output is created or shown.
+  if (first >= last) return 0;
+  // Creating the output truncates it: an output that is the source under another spelling
+  // would destroy the source before it is read.
+  if (IsSameFile(source->GetFileName(), outputPath)) {
+    ShowErrorId(kMsgOutputIsInput);
+    return -1;
+  }
+
+  if (selection && !PrepareOutputCopy(outputPath, source)) return -1;
+  CWaveFile output;
+  if (!output.Open(outputPath, selection ? OF_READWRITE : (OF_CREATE | OF_READWRITE))) return -1;
+  if (!selection) output.SetHeader(header);
+
+  CProgressDlg progress(this);
+  // A stop in the forward pass of a whole-file linear-phase run lets the backward pass
+  // finish over the part done; the dialog's abort flag is cleared for it.
+  const bool finishAfterStop = linear && range.finishAfterStop;
+  const plat::ProgressCallback callback = [&](double fraction) {
+    const int answer = progress.SetPercent(plat::FractionToPercent(fraction), true);
+    progress.repaint();
+    if (answer && finishAfterStop) progress.SetAbort(0);
+    return answer;
+  };
+  const int result = RunIirFilter(type, *params, source, &output, range, callback);
+  output.Close();
+  progress.close();
+
+  if (!preview && result >= 0 && frame_) {
+    if (ISoundWindow* shown = frame_->FindWindowByPath(outputPath))
+      shown->ReloadFile();
+    else
+      frame_->OpenSoundWindow(outputPath, false);
+  } else if (!preview && frame_) {
+    // After an error the file on disk may have changed under a window that shows it.
+    if (ISoundWindow* shown = frame_->FindWindowByPath(outputPath)) shown->ReloadFile();
+  }
+  return result;
+}

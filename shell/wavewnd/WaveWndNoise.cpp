@@ -1,0 +1,191 @@
+// DeNoise, DeHiss and NoisePrint on the source window: the dialogs, the engine runs, the
+// result opened or reloaded, made the destination and registered in the source's soundtree.
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <algorithm>
+
+#include "restore/NoisePrintDlg.h"
+#include "restore/NoisePrintLibrary.h"
+#include "platform/FileApi.h"
+#include "platform/SettingsDir.h"
+#include "platform/StringTable.h"
+#include "restore/NoiseDlg.h"
+#include "restore/NoiseEngine.h"
+#include "restore/NoisePrintState.h"
+#include "restore/NoiseRunParams.h"
+#include "storage/DerivedFiles.h"
+#include "storage/FileServices.h"
+#include "storage/MessageBoxes.h"
+#include "storage/RestoreRecords.h"
+#include "toolbox/OutputFiles.h"
+#include "restore/WaveWindow.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/app/NoiseHooks.h"
+#include "shell/app/RestoreHooks.h"
+#include "shell/wavewnd/WaveWnd.h"
+
+namespace {
+
+// The engines' view of a window: its soundfile.
+class FileWindow : public IWaveWindow {
+ public:
+  explicit FileWindow(CWaveFile* file) : file_(file) {}
+  CWaveFile* GetFile() override { return file_; }
+
+ private:
+  CWaveFile* file_;
+};
+
+constexpr unsigned kMsgNone = 5273;
+constexpr unsigned kMsgNotRegistered = 5561;  // "The result %s could not be registered ..."
+constexpr unsigned kMsgNotReplaced = 5891;    // "The result could not replace %s; ..."
+constexpr unsigned kDeNoiseTestCommand = 40053;
+constexpr unsigned kDeHissTestCommand = 40054;
+
+// A name beside path for a whole-file result, so that the old file stays until the run is
+// done: "<path>.~new", with a number when that exists.
+std::string NewFileBeside(const std::string& path) {
+  std::string name = path + ".~new";
+  for (int n = 1; plat::PathExists(name) && n < 1000; ++n) name = path + ".~new" + std::to_string(n);
+  return name;
+}
+
+}  // namespace
+
+CNoiseSettings& CMainMDIFrame::GetDeNoiseSettings() {
+  if (!deNoiseSettings_) {
+    deNoiseSettings_ = std::make_unique<CNoiseSettings>();
+    deNoiseSettings_->value = kDeNoiseFirstValue;
+  }
+  if (NoisePrints().frameName.empty()) NoisePrints().frameName = plat::LoadString(kMsgNone);
+  return *deNoiseSettings_;
+}
+
+CNoiseSettings& CMainMDIFrame::GetDeHissSettings() {
+  if (!deHissSettings_) deHissSettings_ = std::make_unique<CNoiseSettings>();
+  return *deHissSettings_;
+}
+
+void CWaveWnd::RunDeNoise() { RunNoiseDialog(false, false); }
+void CWaveWnd::RunDeHiss() { RunNoiseDialog(true, false); }
+void CWaveWnd::RunDeNoiseTest() { RunNoiseDialog(false, true); }
+void CWaveWnd::RunDeHissTest() { RunNoiseDialog(true, true); }
+
+void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
+  if (!frame_) return;
+  QPointer<CMainMDIFrame> frame(frame_);
+  CNoiseSettings& settings = deHiss ? frame_->GetDeHissSettings() : frame_->GetDeNoiseSettings();
+  FileWindow window(&file_);
+  std::string output;
+  NoiseBlock range;
+  {
+    CNoiseDlg dialog(this, &window, &settings, deHiss, testRun, this);
+    dialog.SetNoisePrintRunner([this](QWidget* owner) { RunNoisePrintDialog(owner); });
+    dialog.SetProgressFactory(RestoreProgressFactory());
+    if (!testRun) dialog.SetOutputPath(frame_->m_strProcDestName);
+    const int answer = dialog.DoModal();
+    if (!frame) return;
+    if (answer == CNoiseDlg::kTestResult) {
+      // The test form opens with the same settings; its Close brings the Process form back
+      // without the registration question.
+      SetSkipRegisterQuestion(true);
+      PostFrameCommand(deHiss ? kDeHissTestCommand : kDeNoiseTestCommand);
+      return;
+    }
+    if (testRun || answer != IDOK) return;
+    output = dialog.GetOutputPath();
+    range = dialog.GetRunRange();
+  }
+  const bool whole = settings.rangeMode == 0;
+  ISoundWindow* shown = frame_->FindWindowByPath(output);
+  // A whole-file run writes beside an existing output and replaces it only when it is done.
+  std::string target = output;
+  if (whole && plat::PathExists(output)) {
+    target = NewFileBeside(output);
+  } else if (!whole) {
+    QCoreApplication::processEvents();
+    if (!PrepareOutputCopy(output, &file_)) return;
+  }
+  CNoiseRunParams params;
+  FillNoiseRunParams(params, settings, deHiss);
+  params.parentWindow = &window;
+  // The screen-saver progress while the setup's option is on (previews keep the plain one).
+  params.progressParent = RestoreProgressFactory();
+  params.resultName = target;
+  params.keepResultOpen = shown ? 1 : 0;
+  params.first = static_cast<int>(range.first);
+  params.last = static_cast<int>(range.last);
+  float ratio = 0.0f;
+  int done = 0;
+  {
+    CNoiseEngine engine(&params);
+    if (engine.IsOk()) done = engine.Run(&ratio);
+  }
+  if (!frame) return;
+  if (!done) {
+    // The engine removed a result it created; the old output stays as it was.
+    if (target != output && plat::PathExists(target)) plat::DeletePath(target);
+    return;
+  }
+  if (target != output && ReplaceWithNewFile(target, output) != 0) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), output.c_str()));
+    plat::DeletePath(target);
+    return;
+  }
+  shown = frame_->FindWindowByPath(output);
+  if (shown)
+    shown->ReloadFile();
+  else
+    shown = frame_->OpenSoundWindow(output, false);
+  if (IsRegistered()) {
+    CDeNoiseRecord deNoise;
+    CDeHissRecord deHissRecord;
+    CNoiseRecord& record = deHiss ? static_cast<CNoiseRecord&>(deHissRecord) : deNoise;
+    record.Set(MakeNoiseRecordParams(settings, deHiss, NoisePrints().frameName, ratio));
+    if (RegisterDerivedFile(path_, output, record.GetCode(), record.Block(), whole, nullptr)) {
+      if (shown) shown->MarkRegistered();
+    } else {
+      ShowError(plat::FormatText(plat::LoadString(kMsgNotRegistered).c_str(), output.c_str(), path_.c_str()));
+    }
+  }
+  if (shown) frame_->SetDestination(shown);
+}
+
+void CWaveWnd::RunNoisePrintDialog(QWidget* owner) {
+  FileWindow window(&file_);
+  const std::string folder = frame_ ? frame_->SettingsFolder() : plat::SettingsDirectory();
+  CNoisePrintDlg dialog(this, &window, owner, folder);
+  dialog.DoModal();
+}
+
+void CWaveWnd::OnNoisePrint() {
+  RunNoisePrintDialog(this);
+}
+
+void RunNoisePrintDialog(CMainMDIFrame& frame, QWidget* owner) {
+  if (auto* source = dynamic_cast<CWaveWnd*>(frame.GetSourceWindow())) {
+    source->RunNoisePrintDialog(owner);
+    return;
+  }
+  const CNoisePrintDlg::Player player = [&frame](const std::string& path, std::int64_t frames, QWidget* notify) {
+    CWaveWnd sample(path);
+    sample.UseSettings(&frame.Settings());
+    sample.PlayRange(0, frames - 1, path.c_str(), notify);
+  };
+  CNoisePrintDlg dialog(nullptr, nullptr, owner, frame.SettingsFolder(), player);
+  dialog.DoModal();
+}
+
+void InstallNoiseHooks(CMainMDIFrame& frame) {
+  FrameToolHooks& tools = frame.Tools();
+  tools.noisePrint = OnWaveSource(&CWaveWnd::OnNoisePrint);
+  tools.deNoise = OnWaveSource(&CWaveWnd::RunDeNoise);
+  tools.deNoiseTest = OnWaveSource(&CWaveWnd::RunDeNoiseTest);
+  tools.deHiss = OnWaveSource(&CWaveWnd::RunDeHiss);
+  tools.deHissTest = OnWaveSource(&CWaveWnd::RunDeHissTest);
+  // Sample file 0 belongs to this run of the program; the numbered ones to the library.
+  const std::string folder = frame.SettingsFolder();
+  QObject::connect(&frame, &QObject::destroyed, [folder] { DeleteNoisePrintSampleFile(folder); });
+}

@@ -1,0 +1,116 @@
+// The wave window's rate tools: Resample, Trim Length and Adjust Sample Rate.
+
+#include <chrono>
+
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/wavewnd/WaveWnd.h"
+#include "storage/CompanionFile.h"
+#include "storage/DerivedFiles.h"
+#include "storage/MessageBoxes.h"
+#include "toolbox/ConvertSettings.h"
+#include "toolbox/ResampleDlg.h"
+#include "toolbox/ResampleOrderDlg.h"
+#include "toolbox/Resampler.h"
+#include "toolbox/TrimLengthDlg.h"
+
+int CWaveWnd::ResampleInto(std::int64_t first, std::int64_t last, CWaveFile* destination, int rate, int order,
+                           bool report) {
+  const auto start = std::chrono::steady_clock::now();
+  const int result = ResampleRange(&file_, destination, first, last, rate, order,
+                                   RememberedResampleOrderSettings().noOptimization, nullptr);
+  // Whole seconds of the wall clock; the box follows every run, stopped or failed as well.
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+  if (report && last > first && sampleRate_ > 0) {
+    const double ratio = static_cast<double>(seconds) * sampleRate_ / static_cast<double>(last - first);
+    ShowInfo(plat::FormatText("Processing time/play time ratio: %3.2f", ratio));
+  }
+  return result;
+}
+
+namespace {
+
+// The output of Resample and Trim Length: written, then registered and shown when the run
+// wrote it (done or stopped).
+int RunRateTool(CWaveWnd& window, CMainMDIFrame& frame, const std::string& output, const CResampleRecord& settings,
+                bool trim) {
+  if (frame.CheckOverwrite(output, true) != 0) return -2;
+  CWaveFile out;
+  if (!out.Open(output, OF_CREATE | OF_READWRITE)) return -2;  // the file class has shown why
+  const CResampleRecord::Params p = settings.Get();
+  const int result = window.ResampleInto(0, window.GetLength(), &out, p.destinationRate, p.order, true);
+  if (trim) {
+    // The new length plays at the source's own rate.
+    WAVEFILEHEADER own, h;
+    if (window.GetFile()->GetHeader(&own) && out.GetHeader(&h)) {
+      h.sampleRate = own.sampleRate;
+      h.bytesPerSecond = own.bytesPerSecond;
+      out.SetHeader(h);
+      out.WriteHeader();
+    }
+  }
+  out.Close();
+  window.FinishWholeFileResult(output, result == kResampleDone || result == kResampleStopped, 15, settings);
+  return result;
+}
+
+}  // namespace
+
+int CWaveWnd::DoResample() {
+  if (!frame_) return -2;
+  CResampleDlg dialog(this);
+  dialog.SetDestination(frame_->m_strProcDestName);
+  if (dialog.DoModal() != IDOK) return -2;
+  return RunRateTool(*this, *frame_, dialog.GetDestination(), RememberedResampleSettings(), false);
+}
+
+int CWaveWnd::DoTrimLength() {
+  if (!frame_) return -2;
+  WAVEFILEHEADER h;
+  if (!file_.GetHeader(&h)) return -2;
+  // The file's bytes as far as its data reach (64 bits).
+  CTrimLengthDlg dialog(this, file_.GetDataOffset() + length_ * h.blockAlign, file_.GetDataOffset(), h.blockAlign);
+  dialog.SetDestination(frame_->m_strProcDestName);
+  if (dialog.DoModal() != IDOK) return -2;
+  return RunRateTool(*this, *frame_, dialog.GetDestination(), RememberedTrimLengthSettings(), true);
+}
+
+int CWaveWnd::DoAdjustSampleRate() {
+  if (comparePanel_) {
+    ShowErrorId(5186);  // "Close the 'Select source' window before processing."
+    return -2;
+  }
+  CResampleDlg dialog(this, true);
+  if (dialog.DoModal() != IDOK) return -2;
+  WAVEFILEHEADER h;
+  if (!file_.GetHeader(&h)) return -1;
+  h.sampleRate = static_cast<std::uint32_t>(dialog.Rate());
+  h.bytesPerSecond = h.sampleRate * h.blockAlign;
+  file_.SetHeader(h);
+  const bool written = file_.WriteHeader() >= 0;
+  ReloadFile();
+  return written ? 0 : -1;
+}
+
+int CWaveWnd::DoResampleOrder() {
+  if (!frame_) return -2;
+  CResampleOrderDlg dialog(sampleRate_, frame_->m_strProcDestName);
+  if (dialog.DoModal() != IDOK) return -2;
+  const std::string output = dialog.Output();
+  // The name may have been edited: it passes the pick's checks again (never this window's
+  // own file, which the create below would empty), then the overwrite question.
+  if (!IsSameFile(output, frame_->m_strProcDestName) &&
+      frame_->CheckSourceDestination(GetPathName(), output, true, 0) != 0)
+    return -2;
+  if (frame_->CheckOverwrite(output, true) != 0) return -2;
+  CWaveFile out;
+  if (!out.Open(output, OF_CREATE | OF_READWRITE)) return -2;  // the file class has shown why
+  const int result = ResampleInto(0, GetLength(), &out, dialog.Rate(), dialog.Order(), true);
+  out.Close();
+  ISoundWindow* shown = frame_->FindWindowByPath(output);
+  if (shown) shown->ReloadFile();
+  if (result != kResampleDone && result != kResampleStopped) return result;
+  if (!shown) frame_->OpenSoundWindow(output, false);
+  return result;
+}

@@ -1,0 +1,818 @@
+// DeClick, Test DeClick and ReTouch as the source wave window carries them out: the dialog,
+// the range, the reconciliation of an existing result, the engine run, the reopening and
+// registration of the results, and the compare panel of a ReTouch of part of the file.
+
+#include <QApplication>
+#include <QMetaObject>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "platform/FileApi.h"
+#include "platform/StringTable.h"
+#include "restore/ClickDialogModel.h"
+#include "restore/ClickRunPlan.h"
+#include "restore/DeClickDlg.h"
+#include "restore/DeClickEngine.h"
+#include "restore/DeClickStereoEngine.h"
+#include "restore/ReTouchEngine.h"
+#include "restore/ReTouchStereoEngine.h"
+#include "restore/DetFileScan.h"
+#include "restore/RestoreCompareDlg.h"
+#include "restore/RunQuestionDlg.h"
+#include "shell/binarywnd/BinaryWnd.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/wavewnd/WaveWnd.h"
+#include "storage/DerivedFiles.h"
+#include "storage/FileServices.h"
+#include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
+#include "storage/RestoreRecords.h"
+#include "storage/SoundInfo.h"
+#include "ui/SaverProgressDlg.h"
+
+namespace {
+
+constexpr unsigned kMsgTooShort = 5006;
+constexpr unsigned kMsgReadError = 5167;  // "Error occured while reading the file %s."
+constexpr unsigned kMsgTemporaryFile = 5179;
+constexpr unsigned kMsgDiskSpace = 5180;
+constexpr unsigned kMsgNoSuchFile = 5185;
+constexpr unsigned kMsgPanelOpen = 5186;
+constexpr unsigned kMsgBlocksTooLarge = 5187;
+constexpr unsigned kMsgAlarmsTrimmed = 5188;
+constexpr unsigned kMsgWarningCaption = 5193;
+constexpr unsigned kMsgOutOfMemory = 5281;
+constexpr unsigned kMsgNotRegistered = 5472;
+constexpr unsigned kMsgRangeTooLong = 5473;
+constexpr unsigned kMsgNotReplaced = 5891;  // "The result could not replace %s; ..."
+constexpr std::int64_t kMinFrames = 2048;
+constexpr int kCodeDeClick = 21;
+constexpr int kCodeReTouch = 14;
+constexpr std::uint16_t kStereoDetBits = 30;
+
+// The program-wide ReTouch range choice (kRangeAll..kRangeAuto).
+int g_reTouchRange = kRangeAll;
+
+// The live click parameters are kept in the frame's setup block (what the setup and group
+// files store): read from it at each use, written back after each change. A block that
+// was never stored or is damaged reads as the defaults and is left alone until the user
+// changes a value.
+CClickParams LoadClickParams(const SetupSettings& settings) {
+  CClickParams params;
+  CClickDialogModel::DecodeStored(settings.clickParams.data(), params);
+  return params;
+}
+
+void StoreClickParams(SetupSettings& settings, const CClickParams& params) {
+  CClickParams stored = params;
+  stored.m_wInit = 1;
+  stored.m_bRange = 0;
+  stored.m_nFirst = stored.m_nLast = 0;
+  stored.EncodeInto(settings.clickParams);
+}
+
+void RemoveFile(const std::string& path) {
+  if (!path.empty()) std::remove(path.c_str());
+}
+
+// Holds the frame's automatic strip off while a run opens and reloads its windows, so that
+// they are stripped once, by StripNow, and not at every window; the setting is put back on
+// every way out.
+class AutoStripHold {
+ public:
+  explicit AutoStripHold(CMainMDIFrame& frame) : frame_(frame), kept_(frame.Settings().automaticStrip) {
+    frame_.Settings().automaticStrip = 0;
+  }
+  ~AutoStripHold() { frame_.Settings().automaticStrip = kept_; }
+  AutoStripHold(const AutoStripHold&) = delete;
+  AutoStripHold& operator=(const AutoStripHold&) = delete;
+  // Puts the setting back and strips the windows when it asks for that.
+  void StripNow() {
+    frame_.Settings().automaticStrip = kept_;
+    frame_.AutoStrip();
+  }
+
+ private:
+  CMainMDIFrame& frame_;
+  int kept_;
+};
+
+// Renames a whole run's output over the file it replaces. When that fails the user is told
+// which file was left as it was, and the output is removed so that no scratch file stays.
+bool ReplaceWithRunOutput(const std::string& output, const std::string& destination) {
+  if (ReplaceWithNewFile(output, destination) == 0) return true;
+  ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), destination.c_str()));
+  RemoveFile(output);
+  return false;
+}
+
+// The progress window of a whole restoration run: the screen-saver dialog. The setup's
+// option decides only whether it blanks the screen by itself after a minute; its button
+// blanks on request either way.
+class SaverProgress : public plat::IProgress {
+ public:
+  explicit SaverProgress(QWidget* parent) : dialog_(new CSaverProgressDlg(parent)) {}
+  ~SaverProgress() override { delete dialog_; }
+  SaverProgress(const SaverProgress&) = delete;
+  SaverProgress& operator=(const SaverProgress&) = delete;
+  int SetPercent(int percent) override {
+    if (dialog_) abort_ = dialog_->SetPercent(percent, true);
+    return abort_;
+  }
+  void SetTitle(const std::string& title) override {
+    if (dialog_) dialog_->setWindowTitle(QString::fromStdString(title));
+  }
+  void EnableAbort(bool enable) override {
+    if (QWidget* abort = dialog_ ? dialog_->GetDlgItem(CProgressDlg::kAbortId) : nullptr)
+      abort->setEnabled(enable);
+  }
+  void Close() override {
+    if (dialog_) dialog_->hide();
+  }
+
+ private:
+  QPointer<CSaverProgressDlg> dialog_;
+  int abort_ = 0;
+};
+
+// The detection window as a binary window (null for any other window).
+CBinaryWnd* BinaryOf(ISoundWindow* window) {
+  return dynamic_cast<CBinaryWnd*>(window);
+}
+
+void SetPaintingAllowedOf(CBinaryWnd* window, bool allowed) {
+  window->SetPaintingAllowed(allowed);
+}
+
+void SetVisibleBitsOf(ISoundWindow* window, std::uint16_t mask) {
+  if (CBinaryWnd* binary = BinaryOf(window)) binary->SetVisibleBits(mask);
+}
+
+}  // namespace
+
+std::function<int(unsigned dialog, const std::string& body)> CWaveWnd::s_runQuestion;
+
+int& CWaveWnd::ReTouchRangeChoice() {
+  return g_reTouchRange;
+}
+
+ProgressWindowFactory CWaveWnd::RestoreProgressFactory() {
+  const bool autoBlank = frame_ ? frame_->Settings().screenSaver != 0 : true;
+  QPointer<QWidget> parent(ClientWidget());
+  return [autoBlank, parent](ProgressKind kind) -> std::unique_ptr<plat::IProgress> {
+    if (kind != ProgressKind::ScreenSaver) return nullptr;
+    CSaverProgressDlg::SetAutoBlank(autoBlank);
+    return std::make_unique<SaverProgress>(parent ? parent->window() : nullptr);
+  };
+}
+
+std::unique_ptr<CRestoreEngine> CWaveWnd::MakeClickEngine(bool declick) {
+  ProgressWindowFactory progress = RestoreProgressFactory();
+  if (declick) {
+    if (stereo_) return std::make_unique<CDeClickStereoEngine>(std::move(progress));
+    return std::make_unique<CDeClickEngine>(std::move(progress));
+  }
+  if (stereo_) return std::make_unique<CReTouchStereoEngine>(std::move(progress));
+  return std::make_unique<CReTouchEngine>(std::move(progress));
+}
+
+int CWaveWnd::AskRunQuestion(unsigned dialog, const std::string& body) {
+  if (s_runQuestion) return s_runQuestion(dialog, body);
+  return CRunQuestionDlg::Ask(dialog, body, ClientWidget());
+}
+
+// ---------------------------------------------------------------------------------------
+// IRestoreHost
+
+bool CWaveWnd::ShowsFullPathNames() const {
+  return frame_ && frame_->Settings().fullPathNames != 0;
+}
+
+void CWaveWnd::SetWorkingNames(const std::string& path) {
+  if (frame_) frame_->SetWorkingNames(path);
+}
+
+void CWaveWnd::SetSelectionRange(std::int64_t lo, std::int64_t hi) {
+  if (lo < 0)
+    ClearSelection();
+  else
+    SelectRange(lo, hi);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+void CWaveWnd::OnDeClick() {
+  runMode_ = 1;
+  g_reTouchRange = kRangeAll;
+  RunDeClick(-1, -1);
+}
+
+void CWaveWnd::OnDeClickTest() {
+  runMode_ = 0x11;
+  g_reTouchRange = kRangeAll;
+  RunDeClick(-1, -1);
+}
+
+void CWaveWnd::OnReTouch() {
+  g_reTouchRange = kRangeAll;
+  RunReTouch(-1, -1);
+}
+
+bool CWaveWnd::CheckRestorable() {
+  if (!keepFile_) {
+    ShowErrorId(kMsgTemporaryFile);
+    return false;
+  }
+  return true;
+}
+
+void CWaveWnd::RunDeClick(std::int64_t, std::int64_t) {
+  if (!frame_ || !CheckRestorable()) return;
+  if (length_ < kMinFrames) {
+    ShowErrorId(kMsgTooShort);
+    return;
+  }
+  const bool test = (runMode_ & CDeClickDlg::kTestBit) != 0;
+  const std::string working = frame_->WorkingWaveName();
+  const std::int64_t bytes = GetPlainFileLength(path_);
+  const std::int64_t free = GetFreeDiskSpace(working);
+  if (!test && free > 0 && bytes > free && AskYesNoId(kMsgDiskSpace) != plat::IDYES) return;
+
+  // The preview files of a test run: made empty now, removed on every way out.
+  std::string testResult, testDet;
+  struct Cleanup {
+    std::string* a;
+    std::string* b;
+    ~Cleanup() {
+      RemoveFile(*a);
+      RemoveFile(*b);
+    }
+  } cleanup{&testResult, &testDet};
+  if (test) {
+    CWaveFile result;
+    WAVEFILEHEADER header;
+    if (!file_.GetHeader(&header) || !result.OpenTemp()) return;
+    result.SetHeader(header);
+    result.WriteHeader();
+    testResult = result.GetFileName();
+    result.Close();
+    CDetFile det;
+    if (!det.OpenTemp()) return;
+    testDet = det.GetFileName();
+    det.Close();
+  }
+
+  CClickParams params = LoadClickParams(frame_->Settings());
+  std::int64_t selLo = -1, selHi = -1;
+  GetSelection(selLo, selHi);
+  std::int64_t first = -1, last = -1;
+  int answer = 0;
+  {
+    CDeClickDlg dialog(&params, this, runMode_, &deClickRange_, selLo < 0, &first, &last, testResult, testDet);
+    activeParams_ = &params;
+    answer = dialog.DoModal();
+    activeParams_ = nullptr;
+  }
+  StoreClickParams(frame_->Settings(), params);
+  if (answer != IDOK || test) return;
+
+  std::int64_t visFirst = 0, visLast = 0;
+  GetVisibleRange(visFirst, visLast);
+  if (!DeClickRunRange(deClickRange_, visFirst, visLast, selLo, selHi, length_, first, last)) {
+    ShowErrorId(kMsgRangeTooLong);
+    return;
+  }
+  RunDeClickFiles(params, first, last);
+}
+
+void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int64_t last) {
+  const std::string result = frame_->WorkingWaveName();
+  const std::string det = frame_->WorkingDetName();
+  const bool range = first >= 0;
+  SetupSettings& settings = frame_->Settings();
+  // The run writes new samples and flags: a ReTouch after it starts from them, not from the
+  // undo copy of a ReTouch before it.
+  if (auto* shown = dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(result))) shown->EndReEdit();
+
+  if (range) {
+    const std::int64_t resultFrames = FileExists(result) ? GetWaveFileFrames(result) : -1;
+    const std::int64_t detPositions = FileExists(det) ? GetDetFileLength(det) : -1;
+    const ReconcilePlan plan = PlanReconcile(length_, resultFrames, detPositions, last);
+    int resultAnswer = kAnswerNone;
+    if (plan.askResult) {
+      resultAnswer = AskRunQuestion(plan.askResult, ReconcileBody(result, resultFrames));
+      if (resultAnswer == kAnswerCancel) return;
+    }
+    if (ReconcileResultFile(path_, result, length_, resultFrames, resultAnswer) != 0) return;
+    int detAnswer = resultAnswer;
+    if (plan.askDet) {
+      detAnswer = AskRunQuestion(plan.askDet, ReconcileBody(det, detPositions));
+      if (detAnswer == kAnswerCancel) return;
+    }
+    if (ReconcileDetFile(det, length_, detPositions, detAnswer) != 0) return;
+  }
+
+  // A whole-file run writes the result and the detection file afresh: the engine writes
+  // beside them and the old files are replaced only after a run that ended well.
+  const std::string runResult = range ? result : result.substr(0, FileNameStart(result)) + "~sonrest.res.wav";
+  const std::string runDet = range ? det : det.substr(0, FileNameStart(det)) + "~sonrest.res.det";
+  params.m_bRange = range ? 1 : 0;
+  params.m_nFirst = static_cast<std::int32_t>(range ? first : 0);
+  params.m_nLast = static_cast<std::int32_t>(range ? last : 0);
+  params.m_bDetect = 1;
+  params.m_bUnfiltered = settings.declickOutputMode > 0 ? 1 : 0;
+  CClickRunStats stats;
+  int code = kClickFailed;
+  {
+    std::unique_ptr<CRestoreEngine> engine = MakeClickEngine(true);
+    code = engine->Run(&params, &stats, path_.c_str(), runResult.c_str(), runDet.c_str());
+  }
+  if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
+  // The engine names its second output after the file it writes, with the extension "raw";
+  // it becomes the working RAW file (extension "RAW") after every run that ended well.
+  const std::string second = CReTouchEngine::SecondOutputName(runResult);
+  const std::string raw = frame_->WorkingRawName();
+  if (code != kClickDone && code != kClickInterrupted) {
+    if (!range) {
+      RemoveFile(runResult);
+      RemoveFile(runDet);
+    }
+    if (second != raw) RemoveFile(second);
+    return;
+  }
+  if (!range && !ReplaceWithRunOutput(runResult, result)) {
+    RemoveFile(runDet);
+    if (second != raw) RemoveFile(second);
+    return;
+  }
+  if (!range && !ReplaceWithRunOutput(runDet, det)) {
+    if (second != raw) RemoveFile(second);
+    return;
+  }
+  if (second != raw && FileExists(second)) ReplaceWithNewFile(second, raw);
+  ReopenDeClickResults(params, stats, range);
+}
+
+std::string CWaveWnd::ReconcileBody(const std::string& file, std::int64_t have) const {
+  char body[1024];
+  std::snprintf(body, sizeof body, "%s has %lld positions; the source %s has %lld.", file.c_str(),
+                static_cast<long long>(have), GetFileNameExt(path_).c_str(), static_cast<long long>(length_));
+  return body;
+}
+
+void CWaveWnd::ReopenDeClickResults(const CClickParams& params, const CClickRunStats& stats, bool range) {
+  const std::string result = frame_->WorkingWaveName();
+  const std::string det = frame_->WorkingDetName();
+  SetupSettings& settings = frame_->Settings();
+  AutoStripHold strip(*frame_);
+  const std::uint16_t keepSync = settings.syncSet;
+  settings.syncSet = 0;
+  frame_->LockRedraw(true);
+  if (ISoundWindow* shown = frame_->FindWindowByPath(result))
+    shown->ReloadFile();
+  else
+    frame_->OpenSoundWindow(result, false);
+  if (registered_) {
+    CDeClickExRecord record;
+    CDeClickRecord::Params r;
+    r.mode = static_cast<std::int16_t>((stereo_ ? CDeClickRecord::kStereo : CDeClickRecord::kMono) |
+                                       (params.m_bSpeechMode ? CDeClickRecord::kMusicAndSpeech
+                                                             : CDeClickRecord::kMusic));
+    r.smoothing = params.m_fSmoothing;
+    r.postfiltering = params.m_fPostfilter;
+    r.threshold = params.m_fThreshold;
+    r.interventions = stats.m_nInterventions;
+    r.timeRatio = stats.m_fTimeRatio;
+    r.tuning = {params.m_fPostStepDown, params.m_fPostStepUp, params.m_fPreEmphasis};
+    r.detectionOff = params.m_bNoDetection;
+    r.smoothingOff = params.m_bSmoothingOff;
+    r.postfilteringOff = params.m_bPostfilterOff;
+    r.maxAlarmLength = params.m_nMaxAlarm;
+    record.Set(r);
+    if (!RegisterDerivedFile(path_, result, kCodeDeClick, record.Block(), !range, nullptr))
+      ShowErrorId(kMsgNotRegistered);
+  }
+  if (ISoundWindow* shown = frame_->FindWindowByPath(det))
+    shown->ReloadFile();
+  else if (ISoundWindow* opened = frame_->OpenSoundWindow(det, true); opened && stereo_)
+    SetVisibleBitsOf(opened, kStereoDetBits);
+  if (settings.declickOutputMode > 0) {
+    const std::string raw = frame_->WorkingRawName();
+    if (ISoundWindow* shown = frame_->FindWindowByPath(raw)) {
+      shown->ReloadFile();
+    } else if (FileExists(raw)) {
+      if (ISoundWindow* opened = frame_->OpenSoundWindow(raw, false)) {
+        frame_->Synchronize(this, 9);
+        if (settings.declickOutputMode == 1 && opened->SubWindow()) opened->SubWindow()->showMinimized();
+      }
+    }
+  }
+  if (frame_->IsSoundWindowOpen(this)) frame_->ActivateWindow(this);
+  strip.StripNow();
+  settings.syncSet = keepSync;
+  frame_->Synchronize(this, 9);
+  if (ISoundWindow* working = frame_->FindWindowByPath(result)) frame_->ActivateWindow(working);
+  frame_->LockRedraw(false);
+}
+
+int CWaveWnd::RunDeClickPreview(std::int64_t first, std::int64_t last, const std::string& result,
+                                const std::string& detection) {
+  if (first >= length_) first = length_ - 1;
+  if (last > length_) last = length_;
+  CClickParams params = activeParams_ ? *activeParams_ : (frame_ ? LoadClickParams(frame_->Settings()) : CClickParams{});
+  params.m_bRange = first >= 0 ? 1 : 0;
+  params.m_nFirst = static_cast<std::int32_t>(std::max<std::int64_t>(first, 0));
+  params.m_nLast = static_cast<std::int32_t>(std::min<std::int64_t>(last, kMaxClickRangeSample));
+  params.m_bDetect = 1;
+  params.m_bUnfiltered = 0;  // a preview plays the result only
+  {
+    CWaveFile out;
+    WAVEFILEHEADER header;
+    if (!file_.GetHeader(&header) || !out.Open(result, OF_CREATE | OF_READWRITE)) return kClickFailed;
+    out.SetHeader(header);
+    out.WriteHeader();
+    out.Close();
+  }
+  RemoveFile(detection);
+  CClickRunStats stats;
+  std::unique_ptr<CRestoreEngine> engine = MakeClickEngine(true);
+  const int code = engine->Run(&params, &stats, path_.c_str(), result.c_str(), detection.c_str());
+  if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
+  return code;
+}
+
+// ---------------------------------------------------------------------------------------
+// ReTouch
+
+namespace {
+
+// A new temporary soundfile with the header of like and count frames of from at first
+// (none when from is null). Answers its name, empty when it could not be made.
+std::string MakeTempWave(CWaveFile& like, CWaveFile* from, std::int64_t first, std::int64_t count) {
+  CWaveFile temp;
+  WAVEFILEHEADER header;
+  if (!like.GetHeader(&header) || !temp.OpenTemp()) return {};
+  temp.SetHeader(header);
+  temp.WriteHeader();
+  const std::string name = temp.GetFileName();
+  const bool ok = !from || CopyWaveRange(from, &temp, first, count, 0) == 0;
+  temp.Close();
+  if (!ok) {
+    RemoveFile(name);
+    return {};
+  }
+  return name;
+}
+
+}  // namespace
+
+void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
+  if (!frame_ || !CheckRestorable()) return;
+  const std::string result = frame_->WorkingWaveName();
+  const std::string det = frame_->WorkingDetName();
+  if (!FileExists(result) || !FileExists(det)) {
+    ShowErrorId(kMsgNoSuchFile);
+    return;
+  }
+  auto* resultWnd = dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(result));
+  if (resultWnd && resultWnd->comparePanel_) {
+    ShowErrorId(kMsgPanelOpen);
+    return;
+  }
+  auto* detWnd = dynamic_cast<CSoundWnd*>(frame_->FindWorkingDetWindow());
+
+  std::unique_ptr<CRestoreEngine> engine = MakeClickEngine(false);
+  std::int64_t selLo = -1, selHi = -1;
+  GetSelection(selLo, selHi);
+  std::int64_t detLo = -1, detHi = -1;
+  if (detWnd) detWnd->GetBlock(detLo, detHi);
+  const ReTouchCandidates candidates =
+      MakeReTouchCandidates(length_, GetDisplayStart(), GetColumnCount(), GetResolution(), selLo, selHi, detLo, detHi);
+
+  CClickParams params = LoadClickParams(frame_->Settings());
+  const std::int16_t keptLarge = params.m_nLargeBlocks;
+  std::int64_t first = -1, last = -1;
+  int flags = 0;
+  int answer = 0;
+  {
+    CDeClickDlg dialog(&params, this, engine.get(), candidates, &first, &last, &flags, &g_reTouchRange);
+    answer = dialog.DoModal();
+  }
+  StoreClickParams(frame_->Settings(), params);
+  if (answer != IDOK) return;
+  if (flags & kScanBlockTooLarge) {
+    ShowErrorId(kMsgBlocksTooLarge);
+    return;
+  }
+  if ((flags & kScanAlarmTooLong) &&
+      plat::UserServices().MessageBox(plat::LoadString(kMsgAlarmsTrimmed),
+                                      plat::MB_OKCANCEL | plat::MB_ICONINFORMATION) != plat::IDOK)
+    return;
+
+  const bool whole = first < 0 && last < 0;
+  if (!whole) {
+    first = std::clamp<std::int64_t>(first, 0, length_ - 1);
+    last = std::clamp<std::int64_t>(last, first, length_);
+  }
+  // The undo copies that Reject restores and ReEdit's next run starts from. In re-edit mode
+  // only the result goes back to its state before the last ReTouch; the detection flags keep
+  // what the user painted since ReEdit, which this run is for. The copies are kept as those
+  // of an overwrite of the range, so that bits painted inside it (which prepare the undo of
+  // both windows) use them instead of replacing them.
+  if (!whole && resultWnd && detWnd) {
+    if (resultWnd->reEdit_) {
+      resultWnd->RestoreUndoRange(first, last, false);
+    } else {
+      resultWnd->ClearUndo();
+      detWnd->ClearUndo();
+      if (!resultWnd->PrepareUndo(first, last, kEditOverwrite) || !detWnd->PrepareUndo(first, last, kEditOverwrite))
+        return;
+    }
+  }
+
+  SetupSettings& settings = frame_->Settings();
+  AutoStripHold strip(*frame_);
+
+  // Outputs: the range into T0 (T3 for the right-hand run of Both); a whole run beside the
+  // result, renamed over it once it ended well. Every temporary is removed on the way out
+  // unless the compare panel takes it.
+  std::vector<std::string> temps;
+  struct TempGuard {
+    std::vector<std::string>* names;
+    ~TempGuard() {
+      for (const std::string& n : *names) RemoveFile(n);
+    }
+  } tempGuard{&temps};
+  std::string t0;
+  if (whole) {
+    t0 = result.substr(0, FileNameStart(result)) + "~sonrest.res.wav";
+  } else {
+    t0 = MakeTempWave(file_, nullptr, 0, 0);
+    if (t0.empty()) return;
+  }
+  temps.push_back(t0);
+
+  params.m_bRange = whole ? 0 : 1;
+  params.m_nFirst = static_cast<std::int32_t>(whole ? 0 : first);
+  params.m_nLast = static_cast<std::int32_t>(whole ? 0 : last);
+  params.m_bDetect = 0;
+  params.m_bUnfiltered = 0;
+  const std::int16_t keptSpeech = params.m_bSpeechMode;
+  const bool both = params.m_nLargeBlocks == 2;
+  if (both) params.m_nLargeBlocks = 0;
+  params.m_bSpeechMode = 1;
+  int code = engine->Run(&params, nullptr, path_.c_str(), t0.c_str(), det.c_str());
+  std::string t1, t2, t3;
+  if (code == kClickDone && !whole) {
+    CWaveFile resultFile, sourceFile;
+    const std::int64_t count = last - first - 1;
+    if (resultFile.Open(result, OF_READ)) t1 = MakeTempWave(file_, &resultFile, first, count);
+    resultFile.Close();
+    t2 = MakeTempWave(file_, &file_, first, count);
+    temps.push_back(t1);
+    temps.push_back(t2);
+    if (t1.empty() || t2.empty()) code = kClickFailed;
+    if (code == kClickDone && both) {
+      params.m_nLargeBlocks = 1;
+      t3 = MakeTempWave(file_, nullptr, 0, 0);
+      temps.push_back(t3);
+      code = t3.empty() ? kClickFailed : engine->Run(&params, nullptr, path_.c_str(), t3.c_str(), det.c_str());
+    }
+  }
+  engine.reset();
+  params.m_bSpeechMode = keptSpeech;
+  params.m_nLargeBlocks = both ? 2 : params.m_nLargeBlocks;
+  if (flags & (kScanNoMarkedBlock | kScanBlocksTooClose)) params.m_nLargeBlocks = keptLarge;
+  StoreClickParams(settings, params);
+  if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
+  if (whole && code == kClickDone && !ReplaceWithRunOutput(t0, result)) code = kClickFailed;
+
+  // Windows to open (or a whole result to show anew) are placed and drawn with the frame's
+  // redraw locked. A range run into open result and detection windows changes no more than
+  // those two: the detection window reloads and the result window draws the compared
+  // columns again when the panel shows an alternative; nothing else is drawn again.
+  resultWnd = dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(result));
+  const bool lockFrame = whole || !resultWnd || !frame_->FindWorkingDetWindow();
+  if (lockFrame) frame_->LockRedraw(true);
+  if (code == kClickDone) {
+    // A range run left the result file alone (the compare panel shows its alternatives in
+    // it next); a whole run replaced it.
+    if (!resultWnd)
+      resultWnd = dynamic_cast<CWaveWnd*>(frame_->OpenSoundWindow(result, false));
+    else if (whole)
+      resultWnd->ReloadFile();
+  }
+  if (resultWnd) resultWnd->reEdit_ = false;
+  if (ISoundWindow* shown = frame_->FindWorkingDetWindow()) {
+    // Back to normal mode: no bit painting goes on under the compare panel.
+    if (CBinaryWnd* binary = BinaryOf(shown)) binary->SetPaintMode(0);
+    shown->ReloadFile();
+  } else if (code == kClickDone) {
+    frame_->OpenSoundWindow(det, true);
+  }
+  strip.StripNow();
+
+  if (code == kClickDone && resultWnd) {
+    if (!whole) {
+      const int large = params.m_nLargeBlocks;
+      const bool three = large == -1;
+      const std::string afterLeft = (large == -1 || large == 0 || large == 2) ? t0 : std::string();
+      const std::string afterRight = large == 1 ? t0 : large == 2 ? t3 : std::string();
+      // The panel owns the alternatives from here on, and deletes them when it cannot open.
+      temps.clear();
+      if (!resultWnd->ShowComparePanel(first, t2, t1, afterLeft, afterRight, three, path_))
+        code = kClickFailed;
+    }
+    if (code == kClickDone && registered_ &&
+        !RegisterDerivedFile(path_, resultWnd->GetPathName(), kCodeReTouch, nullptr, false, nullptr))
+      ShowErrorId(kMsgNotRegistered);
+  }
+  if (ISoundWindow* working = frame_->FindWindowByPath(result)) frame_->ActivateWindow(working);
+  if (lockFrame) frame_->LockRedraw(false);
+  PumpMessages();
+}
+
+// ---------------------------------------------------------------------------------------
+// The compare panel (on the result window)
+
+bool CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCopy, const std::string& before,
+                                const std::string& afterLeft, const std::string& afterRight, bool threeChoice,
+                                const std::string& sourcePath) {
+  CloseComparePanel();
+  altCount_ = 0;
+  bool opened = true;
+  for (const std::string* name : {&sourceCopy, &before, &afterLeft, &afterRight}) {
+    if (name->empty()) continue;
+    auto& alt = alternatives_[altCount_];
+    alt = std::make_unique<CWaveFile>();
+    if (!alt->Open(*name, OF_READ)) {  // reported by the file
+      alt.reset();
+      RemoveFile(*name);
+      opened = false;
+      continue;
+    }
+    alt->SetCloseBetweenAccesses(1);
+    alt->SetDeleteOnClose(true);
+    ++altCount_;
+  }
+  compareFirst_ = first;
+  compareLength_ = alternatives_[0] ? alternatives_[0]->GetLengthFrames() : 0;
+  compareSource_ = sourcePath;
+  // Every alternative must cover what a switch copies, so that no switch stops part-way
+  // with the window's file half changed.
+  for (int i = 0; i < altCount_ && opened; ++i) {
+    if (alternatives_[i]->GetLengthFrames() < compareLength_ - 1) {
+      ShowError(
+          plat::FormatText(plat::LoadString(kMsgReadError).c_str(), alternatives_[i]->GetFileName().c_str()));
+      opened = false;
+    }
+  }
+  if (!opened || altCount_ < 3) {
+    CloseComparePanel();
+    return false;
+  }
+  if (!AuditionSwitch(3)) {
+    AuditionSwitch(2);  // the range as it was before the run
+    CloseComparePanel();
+    return false;
+  }
+  int disabled = 0;
+  if (afterLeft.empty()) disabled |= CRestoreCompareDlg::kNoAfterLeft;
+  if (afterRight.empty()) disabled |= CRestoreCompareDlg::kNoAfterRight;
+  // A command for a window that has gone by the time it is delivered is dropped.
+  QPointer<CWaveWnd> self(this);
+  comparePanel_ = new CRestoreCompareDlg(
+      [self](unsigned id) {
+        QMetaObject::invokeMethod(
+            qApp, [self, id] { if (self) self->OnCompareCommand(id); }, Qt::QueuedConnection);
+      },
+      disabled, threeChoice);
+  QWidget* main = frame_ ? static_cast<QWidget*>(frame_) : nullptr;
+  comparePanel_->Create(main, main);
+  // The detection window going away ends the comparison as well.
+  if (auto* det = frame_ ? dynamic_cast<CSoundWnd*>(frame_->FindWorkingDetWindow()) : nullptr)
+    connect(det, &QObject::destroyed, this, [self] { if (self) self->CloseComparePanel(); });
+  if (auto* bin = BinaryOf(frame_ ? frame_->FindWorkingDetWindow() : nullptr)) SetPaintingAllowedOf(bin, false);
+  return true;
+}
+
+bool CWaveWnd::AuditionSwitch(int index) {
+  const int slot = std::min(index, altCount_) - 1;
+  if (slot < 0 || !alternatives_[slot]) return false;
+  // length - 1 frames, as the alternatives are one frame longer than what they replace.
+  const bool copied =
+      CopyWaveRange(alternatives_[slot].get(), &file_, 0, compareLength_ - 1, compareFirst_) == 0;
+  if (copied) ExtendBlock(compareFirst_, compareFirst_ + compareLength_);
+  // The file keeps its length: the envelope is read again, the view stays where it is and
+  // only the compared columns are drawn again.
+  cacheResolution_ = -1;
+  RepaintPositions(compareFirst_, compareFirst_ + compareLength_);
+  return copied;
+}
+
+void CWaveWnd::CloseComparePanel() {
+  if (comparePanel_) {
+    comparePanel_->hide();
+    comparePanel_->deleteLater();
+    comparePanel_ = nullptr;
+  }
+  for (auto& alt : alternatives_)
+    if (alt) {
+      alt->Close();
+      RemoveFile(alt->GetFileName());
+      alt.reset();
+    }
+  altCount_ = 0;
+  if (frame_)
+    if (auto* bin = BinaryOf(frame_->FindWorkingDetWindow())) SetPaintingAllowedOf(bin, true);
+  PumpMessages();
+}
+
+void CWaveWnd::OnCompareCommand(unsigned id) {
+  if (!comparePanel_ && id != CRestoreCompareDlg::kPlay) return;
+  const std::int64_t r = sampleRate_;
+  const std::int64_t from = std::max<std::int64_t>(compareFirst_ - r / 2, 0);
+  const std::int64_t to = std::min<std::int64_t>(compareFirst_ + compareLength_ + r / 2, length_ - 1);
+  auto* detWnd = frame_ ? dynamic_cast<CSoundWnd*>(frame_->FindWorkingDetWindow()) : nullptr;
+  const std::int64_t first = compareFirst_;
+  const std::int64_t end = compareFirst_ + compareLength_;
+  const bool keepSelection = g_reTouchRange == kRangeBlock;
+  switch (id) {
+    case CRestoreCompareDlg::kBefore: AuditionSwitch(2); return;
+    case CRestoreCompareDlg::kAfterLeft: AuditionSwitch(3); return;
+    case CRestoreCompareDlg::kAfterRight: AuditionSwitch(4); return;
+    case CRestoreCompareDlg::kOriginal: return;
+    case CRestoreCompareDlg::kPlay: PlayRange(from, to); return;
+    case CRestoreCompareDlg::kPlayOriginal:
+      if (auto* source = frame_ ? dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(compareSource_)) : nullptr)
+        source->PlayRange(from, to);
+      return;
+    case CRestoreCompareDlg::kAccept:
+      CloseComparePanel();
+      reEdit_ = false;
+      if (detWnd) detWnd->ClearBlock();
+      ClearUndo();
+      SaveUndoRange(first, end);
+      if (detWnd) {
+        detWnd->ClearUndo();
+        detWnd->SaveUndoRange(first, end);
+      }
+      if (!keepSelection) ClearSelection();
+      MarkRetouched();
+      return;
+    case CRestoreCompareDlg::kReEdit:
+      CloseComparePanel();
+      if (!keepSelection) ClearSelection();
+      reEdit_ = true;
+      return;
+    case CRestoreCompareDlg::kReject:
+      CloseComparePanel();
+      RestoreUndoRange(first, end, true);
+      ClearBlock();
+      ClearUndo();
+      ReloadFile();
+      if (detWnd) {
+        detWnd->RestoreUndoRange(first, end, true);
+        detWnd->ClearBlock();
+        detWnd->ClearUndo();
+        detWnd->ReloadFile();
+      }
+      reEdit_ = false;
+      if (!keepSelection) ClearSelection();
+      return;
+    default: return;
+  }
+}
+
+namespace {
+
+// Undo last edit, Cut, the three pastes, Open undo file, Save as and Rename; Maximize,
+// Scale, Mute, Reverse, Fade in and Fade out.
+constexpr unsigned kEditsUnderPanel[] = {CSoundWnd::kCmdUndo, CSoundWnd::kCmdCut, 205, 206, 207, 106, 104, 40058,
+                                         301, 302, 303, 304, 40034, 40040};
+
+}  // namespace
+
+bool CWaveWnd::EditBlockedByComparePanel(unsigned id) {
+  if (!comparePanel_ || std::find(std::begin(kEditsUnderPanel), std::end(kEditsUnderPanel), id) ==
+                            std::end(kEditsUnderPanel))
+    return false;
+  plat::UserServices().Beep(0xFFFFFFFF);
+  return true;
+}
+
+void CWaveWnd::GreyEditsUnderComparePanel(IMenuState& menu) const {
+  if (!comparePanel_) return;
+  for (unsigned id : kEditsUnderPanel) menu.EnableItem(id, false);
+}
+
+void CWaveWnd::MarkRetouched() {
+  CSoundInfo info;
+  if (!FileExists(ReplaceFileNameExt(path_, "INF")) || !ReadInfoFile(info)) return;
+  // The ReTouch flag of the first layout's DeClick statistics (an int16 at byte 14).
+  info.firstLayoutStatistics[14] = 1;
+  info.firstLayoutStatistics[15] = 0;
+  WriteInfoFile(info);
+}

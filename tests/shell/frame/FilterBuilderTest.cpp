@@ -1,0 +1,443 @@
+// The Filter Builder's dialogs and commands offscreen on generated soundfiles: the return
+// stack between MyFilter and the builder, New's free name, Remove acting on the chosen entry
+// when names repeat, the browser's insert, Esc as Break during a run, an item's property
+// sheet, and MyFilter from the frame's command on a registered source (result opened and
+// registered with the user-defined filter's record, then one record per step).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <filesystem>
+#include <memory>
+
+#include "analysis/FBPropPageDeClick.h"
+#include "analysis/FBPropertyDlg.h"
+#include "analysis/FilterBuilderDlg.h"
+#include "analysis/FilterBuilderDoc.h"
+#include "analysis/FilterBuilderView.h"
+#include "analysis/FilterDeClick.h"
+#include "analysis/FilterItemProperties.h"
+#include "analysis/FilterRegistry.h"
+#include "platform/FileApi.h"
+#include "platform/UserServices.h"
+#include "shell/app/FilterBuilderHooks.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/frame/SoundWindowFactory.h"
+#include "shell/wavewnd/WaveWnd.h"
+#include "storage/PathUtil.h"
+#include "storage/SoundInfo.h"
+#include "storage/SoundTree.h"
+#include "tests/shell/FakeSoundWindow.h"
+#include "tests/support/TestFiles.h"
+#include "tests/toolbox/Signals.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/BitmapBox.h"
+#include "ui/OverViewLite.h"
+#include "ui/PresetNameDlg.h"
+
+namespace {
+
+using shell_test::WhenModalShows;
+constexpr int kRate = 22050;
+
+// Acts on the next Filter Builder dialog; records its template.
+void OnFilterDialog(std::vector<unsigned>* seen, std::function<void(CFilterBuilderDlg&)> act) {
+  WhenModalShows([seen, act](QWidget* modal) {
+    auto* dialog = qobject_cast<CFilterBuilderDlg*>(modal);
+    if (!dialog) return false;
+    if (seen) seen->push_back(dialog->TemplateId());
+    act(*dialog);
+    return true;
+  });
+}
+
+class FilterBuilderTest : public ::testing::Test {
+ protected:
+  FilterBuilderTest() {
+    ui_test::EnsureApp();
+    RegisterOverViewLiteClass();
+    RegisterBitmapBoxClass();
+    std::filesystem::create_directories(dir.File("settings"));
+    frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+    frame->Initialize();
+    InstallFilterBuilderHooks(*frame);
+    FilterDialogReturnStack().clear();
+  }
+  ~FilterBuilderTest() override {
+    frame.reset();
+    QCoreApplication::processEvents();
+  }
+
+  std::string Folder() const { return dir.File("settings"); }
+  std::string DocPath() const { return CFilterBuilderDoc::GetFilePath(Folder()); }
+  // Stores a document whose filters have these names (and infos), the first current.
+  void StoreDocument(const std::vector<std::pair<std::string, std::string>>& filters,
+                     const std::function<void(CFilterBuilderDoc&)>& edit = {}) {
+    CFilterBuilderDoc doc;
+    doc.DeleteContents();
+    for (const auto& [name, info] : filters) doc.GetFilter(doc.AddFilter(name))->info = info;
+    doc.SetCurrent(0);
+    if (edit) edit(doc);
+    ASSERT_TRUE(doc.SaveFile(DocPath()));
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const auto& m : user.Messages()) t.push_back(m.text);
+    return t;
+  }
+  static std::vector<std::string> Chain(const CFilter& f) {
+    std::vector<std::string> names;
+    for (int i = f.GetStart(); i >= 0; i = f.GetNext(i)) names.push_back(f.GetItem(i)->Name());
+    return names;
+  }
+  CWaveWnd* OpenSource(const std::string& name, int frames) {
+    const std::string path =
+        toolbox_test::WriteWav(dir, name, kRate, 1, toolbox_test::Sine(frames, 440.0, kRate, 8000));
+    CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, path);
+    if (wave) frame->SetSource(wave);
+    return wave;
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  CSoundWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+TEST_F(FilterBuilderTest, MyFilterToBuilderAndCloseReturnsToMyFilter) {
+  ASSERT_NE(OpenSource("song.wav", 4000), nullptr);
+  for (unsigned id : {40081u, 40084u, 40088u, 40089u}) EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
+  std::vector<unsigned> seen;
+  OnFilterDialog(&seen, [](CFilterBuilderDlg& d) { d.OnCommand(CFilterBuilderDlg::kFilterBuilderId); });
+  OnFilterDialog(&seen, [](CFilterBuilderDlg& d) { d.OnCommand(IDOK); });
+  OnFilterDialog(&seen, [](CFilterBuilderDlg& d) { d.OnCommand(CFilterBuilderDlg::kTestId); });
+  OnFilterDialog(&seen, [](CFilterBuilderDlg& d) { d.OnCommand(IDOK); });
+  OnFilterDialog(&seen, [](CFilterBuilderDlg& d) { d.OnCommand(IDCANCEL); });
+  frame->OnCommand(40084);
+  ui_test::RunUntil([&] { return seen.size() == 5 && !QApplication::activeModalWidget(); });
+  EXPECT_EQ(seen, (std::vector<unsigned>{11072, 11070, 11072, 11071, 11072}));
+  EXPECT_TRUE(FilterDialogReturnStack().empty());
+  EXPECT_TRUE(Texts().empty()) << Texts()[0];
+}
+
+TEST_F(FilterBuilderTest, BuilderWithoutSourceRefuses) {
+  frame->OnCommand(40081);
+  frame->OnCommand(40088);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Select the source file.", "Select the source file."}));
+}
+
+TEST_F(FilterBuilderTest, NewTakesTheFirstFreeNameAndIsSaved) {
+  StoreDocument({{"MyFilter 1", ""}, {"MyFilter 3", ""}});
+  {
+    CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+    dialog.OnInitDialog();
+    dialog.OnCommand(CFilterBuilderDlg::kNewId);
+    EXPECT_EQ(dialog.Document()->GetNames(),
+              (std::vector<std::string>{"MyFilter 1", "MyFilter 3", "MyFilter 2"}));
+    EXPECT_EQ(dialog.Document()->GetCurrent(), 2);
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog.GetDlgItem(1107))->currentText().toStdString(), "MyFilter 2");
+    dialog.SetItemText(CFilterBuilderDlg::kInfoId, "hiss only");
+    dialog.OnCommand(IDOK);
+  }
+  CFilterBuilderDoc reread;
+  ASSERT_EQ(reread.LoadFile(DocPath()), FilterDocLoad::Loaded);
+  EXPECT_EQ(reread.GetNames().size(), 3u);
+  EXPECT_EQ(reread.GetFilter(2)->info, "hiss only");
+}
+
+TEST_F(FilterBuilderTest, RemoveAsksAndActsOnTheChosenEntryWhenNamesRepeat) {
+  StoreDocument({{"Same", "first"}, {"Other", "second"}, {"Same", "third"}});
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+  dialog.OnInitDialog();
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(1107));
+  combo->setCurrentIndex(2);
+  dialog.OnFilterSelChange(2);
+  combo->setCurrentIndex(0);
+  dialog.OnFilterSelChange(0);
+  EXPECT_EQ(dialog.GetItemText(CFilterBuilderDlg::kInfoId), "first");
+  user.ScriptAnswers({IDNO});
+  dialog.OnCommand(CFilterBuilderDlg::kRemoveId);
+  EXPECT_EQ(dialog.Document()->GetFilterCount(), 3);
+  user.ScriptAnswers({IDYES});
+  dialog.OnCommand(CFilterBuilderDlg::kRemoveId);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Are you sure?", "Are you sure?"}));
+  ASSERT_EQ(dialog.Document()->GetFilterCount(), 2);
+  EXPECT_EQ(dialog.Document()->GetFilter(0)->info, "second");
+  EXPECT_EQ(dialog.Document()->GetFilter(1)->info, "third");
+  EXPECT_EQ(dialog.Document()->GetCurrent(), 0);
+  EXPECT_EQ(dialog.GetItemText(CFilterBuilderDlg::kInfoId), "second");
+}
+
+TEST_F(FilterBuilderTest, RenameAllowsEqualNamesAndSelectingKeepsTheChosenEntry) {
+  StoreDocument({{"Same", "first"}, {"Other", "second"}});
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+  dialog.OnInitDialog();
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(1107));
+  combo->setCurrentIndex(1);
+  dialog.OnFilterSelChange(1);
+  std::string offered;
+  WhenModalShows([&offered](QWidget* modal) {
+    auto* d = qobject_cast<CPresetNameDlg*>(modal);
+    if (!d) return false;
+    offered = d->GetItemText(CPresetNameDlg::kNameId);
+    d->SetItemText(CPresetNameDlg::kNameId, "Same");
+    d->OnOK();
+    return true;
+  });
+  dialog.OnCommand(CFilterBuilderDlg::kRenameId);
+  EXPECT_EQ(offered, "Other");
+  EXPECT_EQ(dialog.Document()->GetNames(), (std::vector<std::string>{"Same", "Same"}));
+  EXPECT_EQ(dialog.Document()->GetFilter(1)->name, "Same");
+  // Either entry can be chosen, each shows its own filter.
+  combo->setCurrentIndex(0);
+  dialog.OnFilterSelChange(0);
+  EXPECT_EQ(dialog.GetItemText(CFilterBuilderDlg::kInfoId), "first");
+  combo->setCurrentIndex(1);
+  dialog.OnFilterSelChange(1);
+  EXPECT_EQ(dialog.GetItemText(CFilterBuilderDlg::kInfoId), "second");
+}
+
+TEST_F(FilterBuilderTest, NewNoiseItemsTakeTheFramesCurrentSettings) {
+  frame->GetDeHissSettings().value = 7.5f;
+  auto item = CreateFilterItem("CFilterDeHiss");
+  ASSERT_TRUE(item);
+  EXPECT_FLOAT_EQ(item->ParamFloat(0), 7.5f);
+}
+
+TEST_F(FilterBuilderTest, BrowserChoiceIsInsertedAtTheNextClickInItsOrder) {
+  StoreDocument({{"MyFilter 1", ""}, {"Chain", ""}}, [](CFilterBuilderDoc& doc) {
+    CFilter* chain = doc.GetFilter(1);
+    const int low = chain->InsertItemPair(1, FindFilterClass("CFilterLowPass"));
+    const int click = chain->InsertItemPair(low + 1, FindFilterClass("CFilterDeClick"));
+    chain->InsertItemPair(click + 1, FindFilterClass("CFilterReverse"));
+  });
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+  dialog.OnInitDialog();
+  dialog.View()->resize(300, 300);
+  bool browserShowedChain = false;
+  OnFilterDialog(nullptr, [&](CFilterBuilderDlg& browser) {
+    EXPECT_EQ(browser.TemplateId(), CFilterBuilderDlg::kBrowserTemplateId);
+    EXPECT_FALSE(browser.View()->editable);
+    browser.OnFilterSelChange(1);
+    browserShowedChain = browser.View()->CurrentFilter() == browser.Document()->GetFilter(1);
+    browser.OnCommand(IDOK);
+  });
+  dialog.OnCommand(CFilterBuilderDlg::kInsertMyFilterId);
+  EXPECT_TRUE(browserShowedChain);
+  CFilterBuilderDoc& doc = *dialog.Document();
+  EXPECT_EQ(doc.GetCurrent(), 0);  // the view shows the filter it showed before
+  EXPECT_TRUE(dialog.View()->IsInsertMode());
+  const CFilter& target = *doc.GetFilter(0);
+  ui_test::PostClick(dialog.View()->viewport(), dialog.View()->ItemPoint(target.GetNext(target.GetStart())));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dialog.View()->IsInsertMode());
+  EXPECT_EQ(dialog.Mode(), 0);
+  EXPECT_EQ(Chain(target),
+            (std::vector<std::string>{"", "", "LowPass", "", "DeClick", "", "Reverse", "", ""}));
+  // The browser wrote nothing: the stored chain filter is untouched and no second copy.
+  CFilterBuilderDoc stored;
+  ASSERT_EQ(stored.LoadFile(DocPath()), FilterDocLoad::Loaded);
+  EXPECT_EQ(stored.GetFilter(0)->GetItemCount(), 3);
+}
+
+TEST_F(FilterBuilderTest, DamagedFileIsReportedOnceAndLeftAlone) {
+  testing_support::WriteFileBytes(DocPath(), testing_support::Bytes{0x01, 0x00, 0x0A, 'M', 'y'});
+  const testing_support::Bytes damaged = testing_support::ReadFileBytes(DocPath());
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+  dialog.OnInitDialog();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(Texts()[0].find("cannot be read"), std::string::npos);
+  EXPECT_EQ(dialog.Document()->GetNames(), std::vector<std::string>{"MyFilter 1"});
+  OnFilterDialog(nullptr, [](CFilterBuilderDlg& browser) { browser.OnCommand(IDCANCEL); });
+  dialog.OnCommand(CFilterBuilderDlg::kInsertMyFilterId);
+  EXPECT_EQ(user.Messages().size(), 1u);  // the browser reads no file
+  EXPECT_FALSE(dialog.View()->IsInsertMode());
+  dialog.OnCommand(IDOK);
+  EXPECT_EQ(testing_support::ReadFileBytes(DocPath()), damaged);  // nothing changed: not written over
+}
+
+// A "sonrest.fbd" that is there but cannot be read (the tests run as root, so permissions
+// cannot make a file unreadable: a file too large to be a filter document, a folder in its
+// place) is reported as a damaged one and left alone.
+TEST_F(FilterBuilderTest, AnUnreadableFileIsReportedAndNotWrittenOver) {
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "too large");
+    user.Clear();
+    std::filesystem::remove_all(DocPath());
+    std::uintmax_t size = 0;
+    if (folder) {
+      std::filesystem::create_directories(DocPath());
+    } else {
+      testing_support::WriteFileBytes(DocPath(), testing_support::Bytes{0x01, 0x00});
+      std::filesystem::resize_file(DocPath(), 300u * 1024 * 1024);  // sparse
+      size = std::filesystem::file_size(DocPath());
+    }
+    CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+    dialog.OnInitDialog();
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_NE(Texts()[0].find("cannot be read"), std::string::npos);
+    EXPECT_EQ(dialog.Document()->GetNames(), std::vector<std::string>{"MyFilter 1"});
+    dialog.show();
+    dialog.OnCommand(IDOK);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(user.Messages().size(), 1u);  // nothing was written, nothing failed
+    if (folder)
+      EXPECT_TRUE(std::filesystem::is_directory(DocPath()));
+    else
+      EXPECT_EQ(std::filesystem::file_size(DocPath()), size);
+  }
+  std::filesystem::remove_all(DocPath());
+}
+
+TEST_F(FilterBuilderTest, AFailedSaveKeepsTheDialogOpen) {
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+  dialog.OnInitDialog();
+  dialog.OnCommand(CFilterBuilderDlg::kNewId);
+  // The file's place is taken by a folder: the save cannot succeed.
+  std::filesystem::create_directories(DocPath());
+  dialog.show();
+  for (unsigned id : {1u, 2u, CFilterBuilderDlg::kTestId, CFilterBuilderDlg::kMyFilterId}) {
+    user.Clear();
+    dialog.OnCommand(id);
+    EXPECT_TRUE(dialog.isVisible()) << id;
+    EXPECT_EQ(user.Messages().size(), 1u) << id;
+  }
+  EXPECT_TRUE(FilterDialogReturnStack().empty());
+  std::filesystem::remove(DocPath());
+  dialog.OnCommand(IDOK);
+  EXPECT_FALSE(dialog.isVisible());
+  CFilterBuilderDoc stored;
+  ASSERT_EQ(stored.LoadFile(DocPath()), FilterDocLoad::Loaded);
+  EXPECT_EQ(stored.GetFilterCount(), 2);
+}
+
+TEST_F(FilterBuilderTest, EscDuringARunIsBreakAndOpensNothing) {
+  StoreDocument({{"Low", ""}}, [](CFilterBuilderDoc& doc) {
+    doc.GetFilter(0)->InsertItemPair(1, FindFilterClass("CFilterLowPass"));
+  });
+  CWaveWnd* wave = OpenSource("long.wav", kRate * 4);
+  ASSERT_NE(wave, nullptr);
+  const std::string out = dir.File("out.wav");
+  CFilterBuilderDlg dialog(CFilterBuilderDlg::kMyFilterTemplateId, wave, Folder());
+  dialog.SetDestination(out);
+  dialog.OnInitDialog();
+  dialog.show();
+  ui_test::PostKey(&dialog, Qt::Key_Escape);
+  dialog.OnCommand(CFilterBuilderDlg::kProcessId);
+  EXPECT_TRUE(dialog.BreakRequested());
+  EXPECT_FALSE(dialog.IsRunning());
+  EXPECT_TRUE(dialog.isVisible());  // the dialog stays open
+  EXPECT_NE(dialog.result(), static_cast<int>(CFilterBuilderDlg::kProcessId));
+  EXPECT_EQ(dialog.GetItemText(CFilterBuilderDlg::kProcessId), "#@&Process");
+  EXPECT_TRUE(dialog.GetDlgItem(1)->isEnabled());
+  // Now Esc closes it.
+  dialog.OnCommand(IDCANCEL);
+  EXPECT_EQ(dialog.result(), IDCANCEL);
+}
+
+TEST_F(FilterBuilderTest, DeClickSheetWritesTheBlockOnlyOnOk) {
+  auto item = CreateFilterItem("CFilterDeClick");
+  auto& deClick = static_cast<CFilterDeClick&>(*item);
+  deClick.Set({-1.0f, 3.2f, 0.2f, 0, 20});
+  const auto answer = [](bool ok) {
+    WhenModalShows([ok](QWidget* modal) {
+      auto* sheet = qobject_cast<CFBPropertyDlg*>(modal);
+      if (!sheet) return false;
+      auto* page = static_cast<CFBPropPageDeClick*>(sheet->Page(0));
+      page->SetChecked(CFBPropPageDeClick::kCheckIds[0], true);
+      page->OnCommand(CFBPropPageDeClick::kCheckIds[0]);
+      page->OnCommand(CFBPropPageDeClick::kDefaultId);
+      if (ok) {
+        sheet->Page(1)->SetChecked(1266, true);
+        sheet->OnOK();
+      } else {
+        sheet->OnCancel();
+      }
+      return true;
+    });
+  };
+  answer(false);
+  EXPECT_EQ(EditFilterItemProperties(deClick, nullptr), 2);
+  EXPECT_EQ(deClick.Get(), (CFilterDeClick::Params{-1.0f, 3.2f, 0.2f, 0, 20}));
+  answer(true);
+  EXPECT_EQ(EditFilterItemProperties(deClick, nullptr), 1);
+  const CFilterDeClick::Params p = deClick.Get();
+  EXPECT_FLOAT_EQ(p.smoothing, 0.05f);
+  EXPECT_FLOAT_EQ(p.threshold, 3.2f);
+  EXPECT_FLOAT_EQ(p.postfiltering, 0.2f);
+  EXPECT_EQ(p.mode, 1);
+  EXPECT_EQ(p.maxAlarm, 60);
+  // A file item has no sheet.
+  auto file = CreateFilterItem("CFilterFile");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(EditFilterItemProperties(*file, nullptr), 2);
+}
+
+TEST_F(FilterBuilderTest, MyFilterCommandRunsOpensAndRegistersTheResult) {
+  StoreDocument({{"Low and back", ""}}, [](CFilterBuilderDoc& doc) {
+    CFilter* f = doc.GetFilter(0);
+    const int low = f->InsertItemPair(1, FindFilterClass("CFilterLowPass"));
+    f->InsertItemPair(low + 1, FindFilterClass("CFilterReverse"));
+  });
+  const std::string root = shell_test::MakeTreeRoot(dir.File("SONG__00.WAV"), kRate,
+                                                    toolbox_test::Sine(kRate, 300.0, kRate, 9000));
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, root);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_TRUE(wave->IsRegistered());
+  frame->SetSource(wave);
+  bool changeHidden = false;
+  OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+    changeHidden = !d.GetDlgItem(CAuditionDlg::kChangeId)->isVisible();
+    d.OnCommand(CFilterBuilderDlg::kProcessId);
+  });
+  frame->OnCommand(40084);
+  EXPECT_TRUE(changeHidden);
+  const std::string node = dir.File("SONG__01.WAV");
+  ASSERT_TRUE(plat::PathExists(node));
+  ISoundWindow* shown = frame->FindWindowByPath(node);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(frame->GetDestinationWindow(), shown);
+  EXPECT_EQ(toolbox_test::ReadWav(node).size(), static_cast<std::size_t>(kRate));
+  CSoundInfo info;
+  ASSERT_TRUE(info.Load(dir.File("SONG__01.INF")));
+  EXPECT_EQ(info.producingCode, 17);
+  std::vector<int> codes;
+  for (const auto& entry : info.history) codes.push_back(entry.code);
+  EXPECT_EQ(codes, (std::vector<int>{5, 16}));  // one record per step, in run order
+  // The user-defined filter's record carries the filter's name.
+  EXPECT_STREQ(reinterpret_cast<const char*>(info.producingBlock.data()), "Low and back");
+  EXPECT_TRUE(Texts().empty()) << Texts()[0];
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FilterBuilderTest, FullDialogOpensTheResultAndItsDetectionFile) {
+  StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
+    doc.GetFilter(0)->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
+  });
+  std::vector<std::int16_t> v = toolbox_test::Sine(kRate, 500.0, kRate, 4000);
+  for (std::size_t i = 1000; i < v.size(); i += 3000) v[i] = 30000;  // clicks
+  const std::string src = toolbox_test::WriteWav(dir, "clicks.wav", kRate, 1, v);
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  ASSERT_TRUE(frame->IsCommandEnabled(40089));
+  std::vector<unsigned> seen;
+  OnFilterDialog(&seen, [](CFilterBuilderDlg& d) { d.OnCommand(CFilterBuilderDlg::kProcessId); });
+  frame->OnCommand(40089);
+  ASSERT_EQ(seen, std::vector<unsigned>{302});
+  const std::string out = frame->m_strProcDestName;
+  ISoundWindow* result = frame->FindWindowByPath(out);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->GetKind(), kWaveWindowKind);
+  EXPECT_EQ(frame->GetDestinationWindow(), result);
+  ISoundWindow* flags = frame->FindWindowByPath(MakeDetFilePath(out));
+  ASSERT_NE(flags, nullptr);
+  EXPECT_EQ(flags->GetKind(), kBinaryWindowKind);
+  EXPECT_TRUE(Texts().empty()) << Texts()[0];
+}
+
+}  // namespace

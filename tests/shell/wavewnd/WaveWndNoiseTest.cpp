@@ -1,0 +1,731 @@
+// DeNoise, DeHiss and NoisePrint from the wave window, offscreen on generated soundfiles: the
+// NoisePrint dialog over the library in the frame's settings folder, the DeNoise and DeHiss
+// dialogs, and the commands through the frame's dispatch with scripted answers.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/FakeAudioSystem.h"
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "restore/NoiseDlg.h"
+#include "restore/NoisePrintDlg.h"
+#include "restore/NoisePrintNameDlg.h"
+#include "restore/NoisePrintState.h"
+#include "restore/WaveWindow.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/app/NoiseHooks.h"
+#include "shell/frame/SoundWindowFactory.h"
+#include "shell/wavewnd/WaveWnd.h"
+#include "storage/FileServices.h"
+#include "storage/RestoreRecords.h"
+#include "storage/SoundInfo.h"
+#include "storage/SoundTree.h"
+#include "tests/shell/FakeSoundWindow.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/BitmapBox.h"
+#include "ui/OverViewLite.h"
+#include "ui/QtEventPoster.h"
+#include "ui/SaverProgressDlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell_test::OpenWaveWindow;
+using shell_test::WhenModalShows;
+
+constexpr int kRate = 44100;
+
+// Stereo: secs seconds, the first leadIn seconds noise only, then noise under a 440 Hz tone.
+std::vector<std::int16_t> NoisyTone(double secs, double leadIn, int channels = 2) {
+  std::mt19937 gen(7);
+  std::normal_distribution<double> noise(0.0, 400.0);
+  std::vector<std::int16_t> v;
+  const auto frames = static_cast<std::size_t>(secs * kRate);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double tone = t < leadIn ? 0.0 : 6000.0 * std::sin(6.283185307 * 440.0 * t);
+    for (int c = 0; c < channels; ++c) v.push_back(static_cast<std::int16_t>(tone + noise(gen)));
+  }
+  return v;
+}
+
+class FileWindow : public IWaveWindow {
+ public:
+  explicit FileWindow(CWaveFile* f) : f_(f) {}
+  CWaveFile* GetFile() override { return f_; }
+
+ private:
+  CWaveFile* f_;
+};
+
+// The NoisePrint dialog with the name dialog answered by a list of names ("" = Cancel).
+class ScriptedNoisePrintDlg : public CNoisePrintDlg {
+ public:
+  using CNoisePrintDlg::CNoisePrintDlg;
+  std::vector<std::string> names;
+
+ protected:
+  bool AskName(bool, std::string& name) override {
+    if (names.empty()) return false;
+    name = names.front();
+    names.erase(names.begin());
+    return !name.empty();
+  }
+};
+
+bool Enabled(CSkinDialog& d, unsigned id) {
+  QWidget* w = d.GetDlgItem(id);
+  return w && w->isEnabled();
+}
+
+class WaveWndNoiseTest : public ::testing::Test {
+ protected:
+  WaveWndNoiseTest() {
+    // Previews play on the program's fake device, whatever machine the tests run on.
+    setenv("SONREST_AUDIO", "fake", 1);
+    ui_test::EnsureApp();
+    RegisterBitmapBoxClass();
+    RegisterOverViewLiteClass();
+    ResetNoisePrints();
+    frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+    frame->Initialize();
+    InstallNoiseHooks(*frame);
+  }
+  ~WaveWndNoiseTest() override {
+    frame.reset();
+    ResetNoisePrints();
+    unsetenv("SONREST_AUDIO");
+  }
+
+  std::string WriteWav(const std::string& name, const std::vector<std::int16_t>& values, int channels = 2,
+                       int rate = kRate) {
+    const std::string path = dir.File(name);
+    testing_support::WriteFileBytes(
+        path,
+        testing_support::WavBuilder().Format(channels, 16, rate).Data(testing_support::Samples16(values)).Build());
+    return path;
+  }
+
+  CWaveWnd* Open(const std::string& path) { return OpenWaveWindow(*frame, path); }
+
+  std::string Settings(const std::string& name) const { return frame->SettingsFolder() + "/" + name; }
+
+  bool Said(unsigned id) const {
+    const std::string text = plat::LoadString(id);
+    for (const auto& m : user.Messages())
+      if (m.text == text) return true;
+    return false;
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  CSoundWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+TEST_F(WaveWndNoiseTest, NameDialogKeepsItsNameShortAndNeverEmpty) {
+  CNoisePrintNameDlg dialog(false, nullptr);
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("NoisePrint -- Add new"));
+  dialog.OnOK();
+  EXPECT_EQ(dialog.result(), 0);  // empty: still open
+  auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CNoisePrintNameDlg::kNameId));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QString(200, QLatin1Char('x')));
+  dialog.OnOK();
+  EXPECT_EQ(dialog.result(), IDOK);
+  EXPECT_EQ(dialog.GetName().size(), 127u);
+  CNoisePrintNameDlg rename(true, nullptr);
+  EXPECT_EQ(rename.windowTitle(), QStringLiteral("NoisePrint -- Rename"));
+}
+
+TEST_F(WaveWndNoiseTest, EmptyLibraryCloseWritesSixBytesAndTakeNeedsABlock) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(1.0, 1.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
+  ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+  dialog.OnInitDialog();
+  EXPECT_TRUE(fs::exists(Settings("0.nps")));
+  EXPECT_TRUE(Enabled(dialog, CNoisePrintDlg::kTakeId));
+  EXPECT_FALSE(Enabled(dialog, CNoisePrintDlg::kAddId));
+  EXPECT_FALSE(Enabled(dialog, CNoisePrintDlg::kAuditionId));
+  EXPECT_FALSE(Enabled(dialog, CNoisePrintDlg::kRenameId));
+  EXPECT_TRUE(dialog.GetDlgItem(CNoisePrintDlg::kNoneId)->isVisibleTo(&dialog));
+  dialog.OnTake();  // nothing marked
+  EXPECT_TRUE(Said(5258));
+  EXPECT_FALSE(NoisePrints().current.present);
+  dialog.OnOK();
+  EXPECT_EQ(dialog.result(), IDOK);
+  EXPECT_EQ(testing_support::ReadFileBytes(Settings("sonrest.npl")).size(), 6u);
+  // Without a window Take is disabled.
+  CNoisePrintDlg bare(nullptr, nullptr, nullptr, frame->SettingsFolder());
+  bare.OnInitDialog();
+  EXPECT_FALSE(Enabled(bare, CNoisePrintDlg::kTakeId));
+}
+
+TEST_F(WaveWndNoiseTest, TakeAddRenameRemoveAndEscape) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
+  {
+    // A short block (0.1 s): a noiseprint without a sound sample; adding it makes no sample file.
+    wave->SelectRange(0, 4409);
+    ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+    dialog.OnInitDialog();
+    dialog.OnTake();
+    ASSERT_TRUE(NoisePrints().current.present);
+    EXPECT_EQ(dialog.GetItemText(CNoisePrintDlg::kNameId), "Anonymous");
+    EXPECT_EQ(dialog.GetItemText(CNoisePrintDlg::kRateId), "44100 Hz");
+    EXPECT_EQ(dialog.GetItemText(CNoisePrintDlg::kChannelsId), "stereo");
+    EXPECT_FALSE(dialog.GetDlgItem(CNoisePrintDlg::kNoneId)->isVisibleTo(&dialog));
+    EXPECT_TRUE(Enabled(dialog, CNoisePrintDlg::kAddId));
+    EXPECT_FALSE(Enabled(dialog, CNoisePrintDlg::kAuditionId));
+    dialog.names = {"Short"};
+    dialog.OnAdd();
+    EXPECT_EQ(dialog.Library().GetCount(), 1);
+    EXPECT_FALSE(fs::exists(Settings("1.nps")));
+    // Escape: the library file stays as it was (none), the added noiseprint stays current.
+    dialog.reject();
+    EXPECT_EQ(dialog.result(), IDCANCEL);
+  }
+  EXPECT_FALSE(fs::exists(Settings("sonrest.npl")));
+  EXPECT_EQ(NoisePrints().frameName, "Short");
+
+  // The whole lead-in: a sample; reserved and stored names are refused.
+  wave->SelectRange(0, 2 * kRate - 1);
+  ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+  dialog.OnInitDialog();
+  dialog.OnTake();
+  EXPECT_TRUE(Enabled(dialog, CNoisePrintDlg::kAuditionId));
+  ASSERT_NE(dynamic_cast<CBitmapBox*>(dialog.GetDlgItem(CNoisePrintDlg::kPictureId)), nullptr);
+  EXPECT_TRUE(dynamic_cast<CBitmapBox*>(dialog.GetDlgItem(CNoisePrintDlg::kPictureId))->HasBitmap());
+  dialog.names = {"NONE"};
+  dialog.OnAdd();
+  EXPECT_TRUE(Said(5274));
+  dialog.names = {"Lead-in"};
+  dialog.OnAdd();
+  EXPECT_EQ(dialog.Library().GetCount(), 1);
+  EXPECT_TRUE(fs::exists(Settings("1.nps")));
+  EXPECT_TRUE(Enabled(dialog, CNoisePrintDlg::kRenameId));
+  dialog.OnTake();
+  dialog.names = {"lead-IN"};
+  dialog.OnAdd();
+  EXPECT_TRUE(Said(5262));
+  dialog.names = {"Second"};
+  dialog.OnAdd();
+  ASSERT_EQ(dialog.Library().GetCount(), 2);
+  // Rename the selected (second) entry; afterwards nothing is selected.
+  dialog.names = {"Renamed"};
+  dialog.OnRename();
+  EXPECT_EQ(dialog.Library().GetEntry(1).name, "Renamed");
+  EXPECT_FALSE(Enabled(dialog, CNoisePrintDlg::kRenameId));
+  // Choose the first, remove it: the successor becomes current.
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(CNoisePrintDlg::kLibraryId));
+  ASSERT_NE(combo, nullptr);
+  combo->setCurrentIndex(0);
+  dialog.OnLibrarySelect();
+  EXPECT_EQ(NoisePrints().frameName, "Lead-in");
+  dialog.OnRemove();
+  EXPECT_EQ(dialog.Library().GetCount(), 1);
+  EXPECT_EQ(NoisePrints().frameName, "Renamed");
+  dialog.OnOK();
+  EXPECT_EQ(dialog.result(), IDOK);
+  EXPECT_EQ(testing_support::ReadFileBytes(Settings("sonrest.npl")).size(), 2u + 1498u + 4u);
+}
+
+TEST_F(WaveWndNoiseTest, CloseStaysOpenWhenTheLibraryCannotBeWritten) {
+  const std::string blocked = dir.File("blocked");
+  testing_support::WriteFileBytes(blocked, {1, 2, 3});
+  CNoisePrintDlg dialog(nullptr, nullptr, nullptr, blocked + "/settings");
+  dialog.OnInitDialog();
+  dialog.OnOK();
+  EXPECT_EQ(dialog.result(), 0);
+  EXPECT_FALSE(user.Messages().empty());
+}
+
+TEST_F(WaveWndNoiseTest, NoisePrintCommandTakesThroughTheFrameAndTheEndRemovesSampleZero) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SelectRange(0, 2 * kRate - 1);
+  ASSERT_TRUE(frame->IsCommandEnabled(40055));
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoisePrintDlg*>(modal);
+    if (!dialog) return false;
+    dialog->OnTake();
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  frame->OnCommand(40055);
+  EXPECT_TRUE(NoisePrints().current.present);
+  EXPECT_EQ(NoisePrints().frameName, "Anonymous");
+  EXPECT_TRUE(fs::exists(Settings("sonrest.npl")));
+  EXPECT_TRUE(fs::exists(Settings("0.nps")));
+  testing_support::WriteFileBytes(Settings("1.nps"), {0});
+  const std::string folder = frame->SettingsFolder();
+  frame.reset();
+  EXPECT_FALSE(fs::exists(folder + "/0.nps"));
+  EXPECT_TRUE(fs::exists(folder + "/1.nps"));
+}
+
+// The DeNoise dialog with Change answered by a list of paths ("" = Cancel).
+class ScriptedNoiseDlg : public CNoiseDlg {
+ public:
+  using CNoiseDlg::CNoiseDlg;
+  std::vector<std::string> paths;
+
+ protected:
+  bool ChooseOutput(std::string& path) override {
+    if (paths.empty()) return false;
+    path = paths.front();
+    paths.erase(paths.begin());
+    return !path.empty();
+  }
+};
+
+// Takes a noiseprint from the window's first two seconds through 40055.
+void TakeLeadIn(CMainMDIFrame& frame, CWaveWnd* wave) {
+  wave->SelectRange(0, 2 * kRate - 1);
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoisePrintDlg*>(modal);
+    if (!dialog) return false;
+    dialog->OnTake();
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  frame.OnCommand(40055);
+}
+
+TEST_F(WaveWndNoiseTest, DialogFormsFollowTheNoisePrintTheSourceAndTheSelection) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
+  CNoiseSettings& settings = frame->GetDeNoiseSettings();
+  EXPECT_FLOAT_EQ(settings.value, 1.0f);
+  EXPECT_EQ(NoisePrints().frameName, "none");
+  settings.rangeMode = 2;
+  {
+    // No noiseprint: Process disabled, "none"; no selection: Block disabled and All chosen.
+    ScriptedNoiseDlg dialog(wave, &fw, &settings, false, false, wave);
+    dialog.SetOutputPath(dir.File("out.wav"));
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("DeNoise"));
+    EXPECT_FALSE(Enabled(dialog, IDOK));
+    EXPECT_EQ(dialog.GetItemText(CNoisePrintDlg::kNameId), "none");
+    EXPECT_FALSE(Enabled(dialog, CNoiseDlg::kBlockId));
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(dialog.GetDlgItem(CNoiseDlg::kAllId))->isChecked());
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog.GetDlgItem(CNoiseDlg::kPresetId))->currentIndex(), 2);
+    EXPECT_EQ(qobject_cast<QScrollBar*>(dialog.GetDlgItem(CNoiseDlg::kScrollId))->value(), 24);
+    EXPECT_TRUE(dialog.GetDlgItem(CNoiseDlg::kChangeId)->isVisibleTo(&dialog));
+    // Change: a wrong extension, then the source itself, then a good name.
+    dialog.paths = {dir.File("out.txt"), wave->GetPathName(), dir.File("other.wav")};
+    dialog.OnChange();
+    EXPECT_TRUE(Said(5038));
+    EXPECT_TRUE(Said(5206));
+    EXPECT_EQ(dialog.GetOutputPath(), dir.File("other.wav"));
+    dialog.OnPreset(4);
+    EXPECT_FLOAT_EQ(dialog.GetValue(), 15.0f);
+    dialog.OnScroll(60);
+    EXPECT_FLOAT_EQ(dialog.GetValue(), 20.0f);
+  }
+  TakeLeadIn(*frame, wave);
+  ASSERT_TRUE(NoisePrints().current.present);
+  {
+    ScriptedNoiseDlg dialog(wave, &fw, &settings, false, false, wave);
+    dialog.OnInitDialog();
+    EXPECT_TRUE(Enabled(dialog, IDOK));
+    EXPECT_TRUE(Enabled(dialog, CNoiseDlg::kBlockId));
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(dialog.GetDlgItem(CNoiseDlg::kBlockId))->isChecked());
+  }
+  // A noiseprint of another rate: 5280 and the dialog stays.
+  CWaveWnd* other = Open(WriteWav("half.wav", NoisyTone(1.0, 1.0), 2, 22050));
+  ASSERT_NE(other, nullptr);
+  FileWindow ofw(other->GetFile());
+  ScriptedNoiseDlg dialog(other, &ofw, &settings, false, false, other);
+  dialog.SetOutputPath(dir.File("o2.wav"));
+  dialog.OnInitDialog();
+  dialog.OnOK();
+  EXPECT_TRUE(Said(5280));
+  EXPECT_EQ(dialog.result(), 0);
+}
+
+TEST_F(WaveWndNoiseTest, TestFormKeepsItsPreviewOnlyUntilAChange) {
+  CQtEventPoster poster;
+  plat::FakeAudioSystem audio{poster};
+  audio.SetAutoAdvance(true);
+  plat::InstallAudioSystem(&audio);
+  struct Uninstall {
+    ~Uninstall() { plat::InstallAudioSystem(nullptr); }
+  } uninstall;
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
+  CNoiseSettings& settings = frame->GetDeHissSettings();
+  wave->MoveCursorTo(kRate * 2);
+  ScriptedNoiseDlg dialog(wave, &fw, &settings, true, true, wave);
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("DeHiss - Test Run"));
+  dialog.SetItemText(CNoiseDlg::kLocalTimeId, "0.5");
+  // The first press processes the block, the second plays it.
+  dialog.OnPlayResult();
+  ASSERT_TRUE(dialog.HasTempResult());
+  EXPECT_TRUE(audio.Played().empty());
+  dialog.OnPlayResult();
+  EXPECT_FALSE(audio.Played().empty());
+  const std::string temp = dialog.TempResultPath();
+  EXPECT_TRUE(fs::exists(temp));
+  // Any combo change deletes it; the next Play result makes it again; Close deletes it.
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(CNoiseDlg::kSmoothingId));
+  combo->setCurrentIndex(0);
+  emit combo->activated(0);
+  EXPECT_FALSE(dialog.HasTempResult());
+  EXPECT_FALSE(fs::exists(temp));
+  dialog.OnPlayResult();
+  ASSERT_TRUE(dialog.HasTempResult());
+  const std::string again = dialog.TempResultPath();
+  // An invalid local time: nothing is played, 5283.
+  dialog.SetItemText(CNoiseDlg::kLocalTimeId, "0");
+  dialog.OnPlaySource();
+  EXPECT_TRUE(Said(5283));
+  dialog.SetItemText(CNoiseDlg::kLocalTimeId, "0.5");
+  dialog.OnOK();
+  EXPECT_EQ(dialog.result(), IDOK);
+  EXPECT_FALSE(fs::exists(again));
+  EXPECT_EQ(settings.smoothingIndex, 0);
+}
+
+TEST_F(WaveWndNoiseTest, DeNoiseAndDeHissThroughTheFrame) {
+  const std::string src = WriteWav("song.wav", NoisyTone(4.0, 2.0));
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  TakeLeadIn(*frame, wave);
+  ASSERT_TRUE(NoisePrints().current.present);
+  ASSERT_TRUE(frame->IsCommandEnabled(40047));
+  // No to "Do you want to register this file?", then Process with All.
+  user.ScriptAnswers({IDNO});
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    qobject_cast<QRadioButton*>(dialog->GetDlgItem(CNoiseDlg::kAllId))->setChecked(true);
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  frame->OnCommand(40047);
+  ISoundWindow* result = frame->GetDestinationWindow();
+  ASSERT_NE(result, nullptr);
+  EXPECT_NE(result->GetPathName(), src);
+  EXPECT_TRUE(fs::exists(result->GetPathName()));
+  EXPECT_EQ(frame->GetDeNoiseSettings().rangeMode, 0);
+
+  // The test cycle: Test, Play result, Close: the Process form is back without the question.
+  const std::size_t asked = user.Messages().size();
+  user.ScriptAnswers({IDNO});
+  std::string temp;
+  bool backToProcess = false;
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(CNoiseDlg::kTestId); }, Qt::QueuedConnection);
+    return true;
+  });
+  WhenModalShows([&temp](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog || dialog->windowTitle() != QStringLiteral("DeNoise - Test Run")) return false;
+    QMetaObject::invokeMethod(dialog, [dialog, &temp] {
+      dialog->SetItemText(CNoiseDlg::kLocalTimeId, "0.5");
+      dialog->OnPlayResult();
+      temp = dialog->TempResultPath();
+      dialog->OnCommand(IDOK);
+    }, Qt::QueuedConnection);
+    return true;
+  });
+  WhenModalShows([&backToProcess](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog || dialog->windowTitle() != QStringLiteral("DeNoise")) return false;
+    backToProcess = true;
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDCANCEL); }, Qt::QueuedConnection);
+    return true;
+  });
+  frame->OnCommand(40047);
+  EXPECT_TRUE(ui_test::RunUntil([&] { return backToProcess && QApplication::activeModalWidget() == nullptr; }));
+  EXPECT_TRUE(backToProcess);
+  EXPECT_FALSE(temp.empty());
+  EXPECT_FALSE(fs::exists(temp));
+  // The question once, on the way in; not when the test form brings the Process form back.
+  ASSERT_EQ(user.Messages().size(), asked + 1);
+  EXPECT_EQ(user.Messages().back().text, plat::LoadString(5154));
+  EXPECT_EQ(g_noiseTestReturnCommand, -1);
+
+  // DeHiss on the block: the source's window is the source again; No to the registration
+  // question again.
+  frame->ActivateWindow(wave);
+  wave->SelectRange(kRate, 3 * kRate);
+  user.ScriptAnswers({IDNO});
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    qobject_cast<QRadioButton*>(dialog->GetDlgItem(CNoiseDlg::kBlockId))->setChecked(true);
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  frame->OnCommand(40050);
+  EXPECT_EQ(frame->GetDeHissSettings().rangeMode, 2);
+  ISoundWindow* hissed = frame->GetDestinationWindow();
+  ASSERT_NE(hissed, nullptr);
+  EXPECT_TRUE(fs::exists(hissed->GetPathName()));
+}
+
+TEST_F(WaveWndNoiseTest, AFailedWholeFileRunKeepsTheOldOutput) {
+  // Too short for the engine's frames: the set-up or the run fails.
+  CWaveWnd* wave = Open(WriteWav("tiny.wav", NoisyTone(0.001, 0.001)));
+  ASSERT_NE(wave, nullptr);
+  const std::string out = dir.File("old.wav");
+  const std::string oldBytes = "not touched";
+  testing_support::WriteFileBytes(out, testing_support::Bytes(oldBytes.begin(), oldBytes.end()));
+  frame->m_strProcDestName = out;
+  user.ScriptAnswers({IDYES, IDYES, IDYES});  // overwrite questions
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  wave->RunDeHiss();
+  const testing_support::Bytes now = testing_support::ReadFileBytes(out);
+  EXPECT_EQ(std::string(now.begin(), now.end()), oldBytes);
+  EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
+  EXPECT_FALSE(fs::exists(out + ".~new"));
+}
+
+// The source as node 0 of a soundtree ("TAKEAA00.WAV", its info marked as the root).
+std::string RegisteredSource(const testing_support::TempDir& dir, const std::vector<std::int16_t>& values) {
+  const std::string path = dir.File("TAKEAA00.WAV");
+  testing_support::WriteFileBytes(
+      path, testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(values)).Build());
+  CSoundTree tree;
+  EXPECT_EQ(tree.Open(path), 0);
+  CSoundInfo info;
+  info.rootFlag = 1;
+  std::string inf;
+  EXPECT_TRUE(GetInfoFileName(path, inf));
+  EXPECT_TRUE(info.Save(inf));
+  return path;
+}
+
+CSoundInfo InfoOf(const std::string& path) {
+  CSoundInfo info;
+  std::string inf;
+  if (GetInfoFileName(path, inf)) info.Load(inf);
+  return info;
+}
+
+// Answers the next DeNoise or DeHiss Process form with the range radio button rangeId.
+void AnswerProcess(unsigned rangeId, bool* changeShown = nullptr) {
+  WhenModalShows([rangeId, changeShown](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    if (changeShown) *changeShown = dialog->GetDlgItem(CNoiseDlg::kChangeId)->isVisibleTo(dialog);
+    qobject_cast<QRadioButton*>(dialog->GetDlgItem(rangeId))->setChecked(true);
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+}
+
+TEST_F(WaveWndNoiseTest, AWholeFileResultThatCannotReplaceTheOldOutputSaysSo) {
+  CWaveWnd* wave = Open(WriteWav("song.wav", NoisyTone(4.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  TakeLeadIn(*frame, wave);
+  wave->ClearSelection();
+  // The old output is a file, so the run writes beside it; while the run is on, a non-empty
+  // folder takes the file's place, and the finished result cannot be renamed over it
+  // (whoever runs the test).
+  const std::string out = dir.File("busy.wav");
+  testing_support::WriteFileBytes(out, testing_support::Bytes{1, 2, 3});
+  QTimer swap;
+  swap.setInterval(0);
+  QObject::connect(&swap, &QTimer::timeout, [&] {
+    if (!fs::exists(out + ".~new")) return;
+    swap.stop();
+    fs::remove(out);
+    fs::create_directories(out);
+    testing_support::WriteFileBytes(out + "/keep", testing_support::Bytes{1, 2, 3});
+  });
+  swap.start();
+  frame->m_strProcDestName = out;
+  user.ScriptAnswers({IDYES, IDYES, IDYES});  // overwrite questions
+  AnswerProcess(CNoiseDlg::kAllId);
+  frame->ActivateWindow(wave);
+  wave->RunDeNoise();
+  // The last message names the output; none speaks of the soundtree.
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages().back().text, plat::FormatText(plat::LoadString(5891).c_str(), out.c_str()));
+  for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("soundtree"), std::string::npos) << m.text;
+  EXPECT_EQ(testing_support::ReadFileBytes(out + "/keep"), (testing_support::Bytes{1, 2, 3}));
+  EXPECT_FALSE(fs::exists(out + ".~new"));
+  EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
+}
+
+TEST_F(WaveWndNoiseTest, RegisteredSourceRecordsDeNoiseAsProducerAndDeHissBlockAsLocalOperation) {
+  const std::string src = RegisteredSource(dir, NoisyTone(4.0, 2.0));
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_TRUE(wave->IsSource());
+  TakeLeadIn(*frame, wave);
+  ASSERT_TRUE(NoisePrints().current.present);
+  wave->ClearSelection();
+
+  // DeNoise All: node 1, the destination, produced by code 2 with the dialog's settings.
+  bool changeShown = true;
+  AnswerProcess(CNoiseDlg::kAllId, &changeShown);
+  frame->OnCommand(40047);
+  EXPECT_FALSE(changeShown);  // the soundtree names the output
+  const std::string node1 = dir.File("TAKEAA01.WAV");
+  ISoundWindow* result = frame->FindWindowByPath(node1);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(frame->GetDestinationWindow(), result);
+  EXPECT_EQ(GetWaveFileFrames(node1), GetWaveFileFrames(src));
+  CSoundInfo info = InfoOf(node1);
+  EXPECT_EQ(info.producingCode, 2);
+  EXPECT_TRUE(info.localOperations.empty());
+  CDeNoiseRecord deNoise;
+  deNoise.Load(info.producingBlock.data());
+  const CNoiseRecord::Params made = deNoise.Get();
+  EXPECT_FLOAT_EQ(made.value, 1.0f);
+  EXPECT_EQ(made.smoothing, 2);
+  EXPECT_EQ(made.carving, 3);
+  EXPECT_EQ(made.frameSize, 2);
+  EXPECT_EQ(made.overlay, 4);
+  EXPECT_EQ(made.noisePrint, "Anonymous");
+  EXPECT_GT(made.timeRatio, 0.0f);
+  EXPECT_EQ(info.sourceFile, src);
+  EXPECT_EQ(info.sourceIsRoot, 1);
+  EXPECT_EQ(info.rootFlag, 0);
+  {
+    CSoundTree tree;
+    ASSERT_EQ(tree.Open(src), 0);
+    EXPECT_TRUE(tree.IsUsed(1));
+    EXPECT_EQ(tree.Record().nodes[1].parent, 0);
+  }
+  // Nothing but the engine's report was said.
+  for (const auto& m : user.Messages()) EXPECT_NE(m.text.find("Processing"), std::string::npos) << m.text;
+
+  // DeHiss of a block into the destination: a local operation (code 3) of that file; the
+  // producing record stays DeNoise's, the block outside the range stays DeNoise's output.
+  const testing_support::Bytes before = testing_support::ReadFileBytes(node1);
+  frame->ActivateWindow(wave);
+  wave->SelectRange(kRate, 3 * kRate);
+  user.ScriptAnswers({IDYES});  // overwrite the destination's file
+  AnswerProcess(CNoiseDlg::kBlockId);
+  frame->OnCommand(40050);
+  EXPECT_EQ(frame->GetDestinationWindow(), frame->FindWindowByPath(node1));
+  info = InfoOf(node1);
+  EXPECT_EQ(info.producingCode, 2);
+  EXPECT_EQ(info.localOperations, std::vector<std::uint8_t>{3});
+  const testing_support::Bytes after = testing_support::ReadFileBytes(node1);
+  ASSERT_EQ(after.size(), before.size());
+  const std::size_t headerAndLeadIn = 44 + 4 * static_cast<std::size_t>(kRate / 2);
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + headerAndLeadIn, after.begin()));
+  EXPECT_NE(before, after);
+  EXPECT_FALSE(fs::exists(dir.File("TAKEAA02.WAV")));
+}
+
+// Which progress window a run shows: the screen-saver dialog for every Process run, which
+// blanks the screen by itself only while the setup's option is on; a preview shows the
+// plain one.
+TEST_F(WaveWndNoiseTest, ProcessRunsShowTheScreenSaverProgressThatBlanksByItselfAsTheSetupSays) {
+  const std::string src = WriteWav("song.wav", NoisyTone(3.0, 2.0));
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  shell_test::SaverProgressWatch watch;
+  struct Case {
+    bool preview;
+    int saverOption;
+    bool saverShown;
+  };
+  for (const Case c : {Case{false, 1, true}, Case{false, 0, true}, Case{true, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "preview " << c.preview << ", option " << c.saverOption);
+    frame->Settings().screenSaver = c.saverOption;
+    watch.shown = 0;
+    user.Clear();
+    frame->m_strProcDestName = dir.File("out.wav");
+    fs::remove(dir.File("out.wav"));
+    if (c.preview) {
+      WhenModalShows([](QWidget* modal) {
+        auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+        if (!dialog) return false;
+        QMetaObject::invokeMethod(dialog, [dialog] {
+          dialog->SetItemText(CNoiseDlg::kLocalTimeId, "0.5");
+          dialog->OnPlayResult();
+          dialog->OnCommand(IDCANCEL);
+        }, Qt::QueuedConnection);
+        return true;
+      });
+      wave->RunDeHissTest();
+    } else {
+      AnswerProcess(CNoiseDlg::kAllId);
+      wave->RunDeHiss();
+      ASSERT_TRUE(fs::exists(dir.File("out.wav")));
+    }
+    EXPECT_EQ(watch.shown > 0, c.saverShown);
+    if (c.saverShown) {
+      EXPECT_EQ(watch.autoBlank, c.saverOption != 0);
+    }
+    EXPECT_EQ(user.Progresses().empty(), c.saverShown);
+    for (ISoundWindow* w : frame->CollectSoundWindows())
+      if (w != wave) w->SubWindow()->close();
+    QCoreApplication::processEvents();
+  }
+}
+
+// Without a wave window (no source), the NoisePrint dialog still plays the current
+// noiseprint's sound sample: through a wave window object made for the sample file.
+TEST_F(WaveWndNoiseTest, AuditionWithoutAWindowPlaysTheSoundSample) {
+  CQtEventPoster poster;
+  plat::FakeAudioSystem audio{poster};
+  audio.SetAutoAdvance(true);
+  plat::InstallAudioSystem(&audio);
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  TakeLeadIn(*frame, wave);
+  ASSERT_TRUE(NoisePrints().entry.hasSample);
+  wave->SubWindow()->close();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame->GetSourceWindow(), nullptr);
+  bool takeEnabled = true;
+  bool auditionEnabled = false;
+  WhenModalShows([&](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoisePrintDlg*>(modal);
+    if (!dialog) return false;
+    takeEnabled = Enabled(*dialog, CNoisePrintDlg::kTakeId);
+    auditionEnabled = Enabled(*dialog, CNoisePrintDlg::kAuditionId);
+    QMetaObject::invokeMethod(dialog, [dialog] {
+      dialog->OnAudition();
+      dialog->OnCommand(IDOK);
+    }, Qt::QueuedConnection);
+    return true;
+  });
+  RunNoisePrintDialog(*frame, frame.get());
+  EXPECT_FALSE(takeEnabled);
+  EXPECT_TRUE(auditionEnabled);
+  // Half a second of the stereo 16-bit lead-in reached the device.
+  std::size_t bytes = 0;
+  for (const auto& buffer : audio.Played()) bytes += buffer.data.size();
+  EXPECT_EQ(bytes, static_cast<std::size_t>(kRate / 2) * 4);
+  plat::InstallAudioSystem(nullptr);
+}
+
+}  // namespace

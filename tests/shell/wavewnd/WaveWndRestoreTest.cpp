@@ -1,0 +1,891 @@
+// DeClick, Test DeClick and ReTouch as a user reaches them: through the frame's dispatch on
+// real, generated soundfiles with clicks, the dialogs answered as the user would, fake audio
+// and recorded message boxes.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QImage>
+#include <QPainter>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "../FakeSoundWindow.h"
+#include "platform/FakeAudioSystem.h"
+#include "platform/FileApi.h"
+#include "platform/StringTable.h"
+#include "platform/UserServices.h"
+#include "restore/DeClickDlg.h"
+#include "restore/RestoreCompareDlg.h"
+#include "shell/binarywnd/BinaryWnd.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/app/RestoreHooks.h"
+#include "shell/frame/SoundWindowFactory.h"
+#include "shell/app/ToolboxHooks.h"
+#include "shell/wavewnd/WaveWnd.h"
+#include "storage/DetFile.h"
+#include "storage/FileServices.h"
+#include "storage/PathUtil.h"
+#include "storage/SoundInfo.h"
+#include "storage/SoundTree.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/QtEventPoster.h"
+
+namespace {
+
+using shell_test::WhenModalShows;
+
+constexpr int kRate = 44100;
+constexpr int kFrames = kRate * 3 / 2;  // 1.5 s
+
+// A stereo mixture of tones with a click every 0.2 s (opposite signs on the channels).
+std::vector<std::int16_t> ClickedStereo() {
+  std::vector<std::int16_t> v;
+  v.reserve(2 * kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    double x = 3000.0 * std::sin(6.283185307 * 220.0 * t) + 1500.0 * std::sin(6.283185307 * 1230.0 * t);
+    double y = x * 0.8;
+    if (i % (kRate / 5) < 3 && i > 4000) {
+      x += 14000.0;
+      y -= 14000.0;
+    }
+    v.push_back(static_cast<std::int16_t>(x));
+    v.push_back(static_cast<std::int16_t>(y));
+  }
+  return v;
+}
+
+std::string Node(const testing_support::TempDir& dir, int node) {
+  return dir.File("TAKEAA0" + std::to_string(node) + ".WAV");
+}
+
+class WaveWndRestoreTest : public ::testing::Test {
+ protected:
+  WaveWndRestoreTest() {
+    ui_test::EnsureApp();
+    audio.SetAutoAdvance(true);
+    plat::InstallAudioSystem(&audio);
+    frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+    frame->Initialize();
+    InstallRestoreHooks(*frame);
+    frame->Settings().screenSaver = 0;
+    g_testReturnCommand = -1;
+  }
+  ~WaveWndRestoreTest() override {
+    CWaveWnd::s_runQuestion = nullptr;
+    frame.reset();
+    QCoreApplication::processEvents();
+    plat::InstallAudioSystem(nullptr);
+  }
+
+  // The clicked tones, stereo, or their left channel alone with channels 1.
+  std::string WriteSource(const std::string& path, int channels = 2) {
+    std::vector<std::int16_t> samples = ClickedStereo();
+    if (channels == 1) {
+      for (std::size_t i = 0; i < samples.size() / 2; ++i) samples[i] = samples[2 * i];
+      samples.resize(samples.size() / 2);
+    }
+    testing_support::WriteFileBytes(path, testing_support::WavBuilder()
+                                              .Format(channels, 16, kRate)
+                                              .Data(testing_support::Samples16(samples))
+                                              .Build());
+    return path;
+  }
+  // The source as node 0 of a soundtree.
+  std::string RegisteredSource(int channels = 2) {
+    const std::string path = WriteSource(Node(dir, 0), channels);
+    CSoundTree tree;
+    EXPECT_EQ(tree.Open(path), 0);
+    CSoundInfo info;
+    info.rootFlag = 1;
+    std::string inf;
+    EXPECT_TRUE(GetInfoFileName(path, inf));
+    EXPECT_TRUE(info.Save(inf));
+    return path;
+  }
+  // Runs the frame command while the dialogs are answered; waits until no modal is left.
+  void Run(unsigned id) {
+    frame->OnCommand(id);
+    ui_test::RunUntil([] { return QApplication::activeModalWidget() == nullptr; });
+    QCoreApplication::processEvents();
+  }
+  static void AnswerDeClick(std::function<void(CDeClickDlg&)> act) {
+    WhenModalShows([act](QWidget* modal) {
+      auto* d = qobject_cast<CDeClickDlg*>(modal);
+      if (!d) return false;
+      act(*d);
+      return true;
+    });
+  }
+  static CSoundInfo InfoOf(const std::string& path) {
+    CSoundInfo info;
+    std::string inf;
+    if (GetInfoFileName(path, inf)) info.Load(inf);
+    return info;
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  CQtEventPoster poster;
+  plat::FakeAudioSystem audio{poster};
+  CSoundWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+TEST_F(WaveWndRestoreTest, DeClickAllOpensResultAndDetectionAndRegisters) {
+  const std::string source = RegisteredSource();
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_TRUE(wave->IsSource());
+  ASSERT_TRUE(frame->IsCommandEnabled(40048));
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+
+  const std::string result = Node(dir, 1);
+  ISoundWindow* shown = frame->FindWindowByPath(result);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetKind(), kWaveWindowKind);
+  ISoundWindow* det = frame->FindWindowByPath(ReplaceFileNameExt(result, "DET"));
+  ASSERT_NE(det, nullptr);
+  EXPECT_EQ(det->GetKind(), kBinaryWindowKind);
+  EXPECT_EQ(GetWaveFileFrames(result), kFrames);
+  EXPECT_EQ(GetDetFileLength(ReplaceFileNameExt(result, "DET")), kFrames);
+  const CSoundInfo info = InfoOf(result);
+  EXPECT_EQ(info.producingCode, 21);
+  // The clicks were found and repaired.
+  EXPECT_NE(testing_support::ReadFileBytes(result), testing_support::ReadFileBytes(source));
+  // The engine's report is the one message; the stereo detection window shows both channels' bits.
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(user.Messages()[0].text.find("interventions"), std::string::npos);
+  ASSERT_NE(dynamic_cast<CBinaryWnd*>(det), nullptr);
+  EXPECT_EQ(dynamic_cast<CBinaryWnd*>(det)->GetVisibleMask(), 30);
+  // No scratch file is left beside the result.
+  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
+  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.det")));
+}
+
+// Whole DeClick runs and the short preview of the test run show the screen-saver progress
+// dialog whatever the setup says; its option decides only whether the dialog blanks the
+// screen by itself.
+TEST_F(WaveWndRestoreTest, RunsAndPreviewsShowTheScreenSaverProgressThatBlanksAsTheSetupSays) {
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, WriteSource(dir.File("take.wav")));
+  ASSERT_NE(wave, nullptr);
+  for (const int option : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "option " << option);
+    frame->Settings().screenSaver = option;
+    {
+      shell_test::SaverProgressWatch watch;
+      user.ScriptAnswers({plat::IDNO});  // no registration
+      AnswerDeClick([](CDeClickDlg& d) {
+        d.OnCommand(CDeClickDlg::kRangeAllId);
+        d.OnCommand(IDOK);
+      });
+      frame->ActivateWindow(wave);
+      Run(40048);
+      EXPECT_EQ(watch.shown, 1);
+      EXPECT_EQ(watch.autoBlank, option != 0);
+    }
+    shell_test::SaverProgressWatch watch;
+    EXPECT_EQ(wave->RunDeClickPreview(100, 2000, dir.File("preview.wav"), dir.File("preview.det")), 0);
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_EQ(watch.autoBlank, option != 0);
+  }
+}
+
+TEST_F(WaveWndRestoreTest, TestCycleReturnsToDeClickWithoutQuestionAndLeavesNoFile) {
+  const std::string source = WriteSource(dir.File("take.wav"));
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  wave->SetCursorPos(kFrames / 2, false, false, false);
+  user.ScriptAnswers({plat::IDNO});  // "Do you want to register this file?" for the first 40048
+  std::string previewName;
+  int forms = 0;
+  AnswerDeClick([&](CDeClickDlg& d) {
+    ++forms;
+    EXPECT_FALSE(d.IsTest());
+    d.OnCommand(CDeClickDlg::kTestButton);
+  });
+  AnswerDeClick([&](CDeClickDlg& d) {
+    ++forms;
+    EXPECT_TRUE(d.IsTest());
+    d.SetItemFloat(CDeClickDlg::kLocalTime, 0.5f);
+    d.OnCommand(CDeClickDlg::kPlayResult);
+    d.OnCommand(CDeClickDlg::kPlayResult);  // nothing changed: the second only plays
+    EXPECT_EQ(d.PreviewRuns(), 1);
+    d.OnCommand(IDOK);  // Close: back to the DeClick form
+  });
+  AnswerDeClick([&](CDeClickDlg& d) {
+    ++forms;
+    EXPECT_FALSE(d.IsTest());
+    d.OnCommand(IDCANCEL);
+  });
+  Run(40048);
+  ui_test::RunUntil([&] { return forms == 3 && QApplication::activeModalWidget() == nullptr; });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(forms, 3);
+  // One question: the first DeClick's; the posted commands skipped it.
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(frame->Settings().localProcessingTime, 0.5f);
+  EXPECT_FALSE(audio.Played().empty());  // the preview was heard
+  EXPECT_EQ(g_testReturnCommand, -1);
+  // Nothing was written: no result, no detection file, no preview left in the temp folder.
+  EXPECT_FALSE(FileExists(frame->WorkingWaveName()));
+  EXPECT_EQ(frame->FindWindowByPath(frame->WorkingWaveName()), nullptr);
+}
+
+TEST_F(WaveWndRestoreTest, FailedRunKeepsTheOldResultAndRegistersNothing) {
+  const std::string source = RegisteredSource();
+  ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
+  for (int run = 0; run < 2; ++run)
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
+  Run(40048);
+  const std::string result = Node(dir, 1);
+  const auto before = testing_support::ReadFileBytes(result);
+  const auto infoBefore = InfoOf(result).Encode();
+  ASSERT_FALSE(before.empty());
+  // The second run cannot write its new result: a folder has the name (CI runs as root, so
+  // the failure cannot come from permissions).
+  std::filesystem::create_directory(dir.File("~sonrest.res.wav"));
+  user.Clear();
+  Run(40048);
+  EXPECT_FALSE(user.Messages().empty());  // the engine's message
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+  EXPECT_EQ(InfoOf(result).Encode(), infoBefore);
+  EXPECT_TRUE(FileExists(ReplaceFileNameExt(result, "DET")));
+}
+
+// A whole run's result and detection file, written beside and renamed into place, get the
+// mode other programs give: 0666 less the umask when new, the old file's own when replaced.
+TEST_F(WaveWndRestoreTest, WholeRunResultsGetTheUsualModeOrKeepTheReplacedOnes) {
+  const testing_support::UmaskScope mask(027);
+  const std::string source = RegisteredSource();
+  ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
+  const std::string result = Node(dir, 1);
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  for (unsigned mode : {0640u, 0604u}) {
+    SCOPED_TRACE(mode);
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
+    Run(40048);
+    EXPECT_EQ(testing_support::FileMode(result), mode);
+    EXPECT_EQ(testing_support::FileMode(det), mode);
+    // The user shares the results; the next run keeps them shared.
+    ASSERT_EQ(chmod(result.c_str(), 0604), 0);
+    ASSERT_EQ(chmod(det.c_str(), 0604), 0);
+  }
+}
+
+// A whole run whose new result cannot take the old result's name says which file was left
+// as it was and leaves no scratch file behind.
+TEST_F(WaveWndRestoreTest, WholeRunThatCannotReplaceTheResultSaysSoAndLeavesNoScratchFile) {
+  const std::string source = RegisteredSource();
+  ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
+  const std::string result = Node(dir, 1);  // the name the run gives its result
+  // A folder with a file in it under the result's name cannot be renamed over (CI runs as
+  // root, so the failure cannot come from permissions).
+  std::filesystem::create_directory(result);
+  testing_support::WriteFileBytes(result + "/keep", {1, 2, 3});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  user.Clear();
+  Run(40048);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_NE(user.Messages().back().text.find("could not replace " + result), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(result));
+  EXPECT_EQ(frame->FindWindowByPath(result), nullptr);
+  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
+  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.det")));
+}
+
+// With the automatic strip on, the windows a DeClick opens end up stripped with the source:
+// stripping them again moves nothing, and the setting is as the user left it.
+TEST_F(WaveWndRestoreTest, DeClickStripsTheWindowsItOpensWhenTheSettingIsOn) {
+  frame->Settings().automaticStrip = 1;
+  const std::string source = RegisteredSource();
+  ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  EXPECT_EQ(frame->Settings().automaticStrip, 1);
+  const std::vector<ISoundWindow*> windows = frame->CollectSoundWindows();
+  ASSERT_EQ(windows.size(), 3u);
+  std::vector<QRect> placed;
+  for (ISoundWindow* w : windows) placed.push_back(w->SubWindow()->geometry());
+  frame->OnStrip();
+  QCoreApplication::processEvents();
+  for (std::size_t i = 0; i < windows.size(); ++i) EXPECT_EQ(windows[i]->SubWindow()->geometry(), placed[i]) << i;
+}
+
+TEST_F(WaveWndRestoreTest, BlockRunReconcilesAShorterResultWithOneAnswer) {
+  const std::string source = WriteSource(dir.File("take.wav"));
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  // An earlier, shorter result and detection file under the name the run will use.
+  const std::string result = dir.File("RESULT.WAV");
+  const std::vector<std::int16_t> all = ClickedStereo();
+  const std::vector<std::int16_t> shortData(all.begin(), all.begin() + 2 * 20000);
+  testing_support::WriteFileBytes(
+      result, testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(shortData)).Build());
+  ASSERT_EQ(WriteDetFileZeros(ReplaceFileNameExt(result, "DET"), 15000, -1), 15000);
+  std::vector<unsigned> asked;
+  CWaveWnd::s_runQuestion = [&](unsigned dialog, const std::string&) {
+    asked.push_back(dialog);
+    return 7;  // copy the missing part
+  };
+  wave->SelectRange(5000, 9000);
+  user.ScriptAnswers({plat::IDNO, plat::IDYES});  // not registered; overwrite the result
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeBlockId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  EXPECT_EQ(asked, std::vector<unsigned>{11011});  // one question for both files
+  EXPECT_EQ(GetWaveFileFrames(result), kFrames);
+  EXPECT_EQ(GetDetFileLength(ReplaceFileNameExt(result, "DET")), kFrames);
+  EXPECT_EQ(wave->GetDeClickRange(), 2);
+  EXPECT_NE(frame->FindWindowByPath(result), nullptr);
+}
+
+// The frame's extra-output setting: DeClick also writes the result before postfiltering as
+// the RAW companion of the working name and opens it in a wave window (minimised with 1);
+// the next run reloads that window.
+struct ExtraOutputCase {
+  const char* name;
+  unsigned range;  // the dialog's range radio
+  int setting;     // the frame's extra-output setting
+  int rawFrames;   // the run's frames: the whole file, or the block 6000..30000 plus 2
+};
+
+class ExtraOutputTest : public WaveWndRestoreTest, public ::testing::WithParamInterface<ExtraOutputCase> {};
+
+TEST_P(ExtraOutputTest, DeClickOpensTheRawCompanion) {
+  const ExtraOutputCase& c = GetParam();
+  const std::string source = RegisteredSource();
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  frame->Settings().declickOutputMode = c.setting;
+  wave->SelectRange(6000, 30000);
+  const unsigned range = c.range;
+  for (int run = 0; run < 2; ++run)
+    AnswerDeClick([range](CDeClickDlg& d) {
+      d.OnCommand(range);
+      d.OnCommand(IDOK);
+    });
+  frame->ActivateWindow(wave);
+  Run(40048);
+  const std::string result = Node(dir, 1);
+  const std::string raw = ReplaceFileNameExt(result, "RAW");
+  ASSERT_NE(frame->FindWindowByPath(result), nullptr);
+  EXPECT_EQ(frame->WorkingRawName(), raw);
+  ASSERT_TRUE(FileExists(raw));
+  EXPECT_EQ(GetWaveFileFrames(raw), c.rawFrames);
+  ISoundWindow* rawWnd = frame->FindWindowByPath(raw);
+  ASSERT_NE(rawWnd, nullptr);
+  EXPECT_TRUE(rawWnd->IsRawFile());
+  EXPECT_EQ(rawWnd->SubWindow()->isMinimized(), c.setting == 1);
+  // Nothing of the run is left beside the result under another name.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find("~sonrest"), std::string::npos) << name;
+    EXPECT_NE(name, std::filesystem::path(result).stem().string() + ".raw") << name;
+  }
+  // Again: the open RAW window takes the new file in; no second window.
+  const int windows = frame->WaveWindowCount();
+  frame->ActivateWindow(wave);
+  Run(40048);
+  EXPECT_EQ(frame->WaveWindowCount(), windows);
+  EXPECT_EQ(frame->FindWindowByPath(raw), rawWnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ExtraOutputTest,
+                         ::testing::Values(ExtraOutputCase{"AllMinimised", CDeClickDlg::kRangeAllId, 1, kFrames},
+                                           ExtraOutputCase{"BlockShown", CDeClickDlg::kRangeBlockId, 2, 24003}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After a DeClick of the whole file: bits 2 and 4 (marked block, both channels) set on a
+// stretch of the detection window, the same stretch selected in the source window.
+class ReTouchTest : public WaveWndRestoreTest {
+ protected:
+  void SetUp() override {
+    source = RegisteredSource();
+    wave = shell_test::OpenWaveWindow(*frame, source);
+    ASSERT_NE(wave, nullptr);
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
+    Run(40048);
+    result = Node(dir, 1);
+    resultWnd = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(result));
+    detWnd = dynamic_cast<CBinaryWnd*>(frame->FindWindowByPath(ReplaceFileNameExt(result, "DET")));
+    ASSERT_NE(resultWnd, nullptr);
+    ASSERT_NE(detWnd, nullptr);
+    for (int bit : detWnd->GetVisibleList()) detWnd->SetActiveBit(bit, bit == 2 || bit == 4);
+    ASSERT_TRUE(detWnd->ModifyBits(1, kFirst, kFirst + 40));
+    wave->SelectRange(kFirst - 10, kFirst + 50);
+    frame->ActivateWindow(wave);
+    before = testing_support::ReadFileBytes(result);
+    user.Clear();
+  }
+  // The result's frames first..first+count as bytes.
+  static std::vector<std::uint8_t> Frames(const std::vector<std::uint8_t>& file, std::int64_t first, std::int64_t count) {
+    const auto at = file.begin() + 44 + first * 4;
+    return {at, at + count * 4};
+  }
+  static constexpr std::int64_t kFirst = 30000;
+  std::string source, result;
+  CWaveWnd* wave = nullptr;
+  CWaveWnd* resultWnd = nullptr;
+  CBinaryWnd* detWnd = nullptr;
+  std::vector<std::uint8_t> before;
+};
+
+TEST_F(ReTouchTest, BothGivesFourAlternativesAndAcceptKeepsAfterLeft) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});  // alarms trimmed, if the scan says so
+  AnswerDeClick([](CDeClickDlg& d) {
+    EXPECT_TRUE(d.IsReTouch());
+    EXPECT_TRUE(d.IsChecked(CDeClickDlg::kRangeBlockId));
+    EXPECT_TRUE(d.IsChecked(CDeClickDlg::kBoth));
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(resultWnd->AlternativeCount(), 4);
+  EXPECT_FALSE(detWnd->IsPaintingAllowed());
+  const auto shown = testing_support::ReadFileBytes(result);
+  EXPECT_NE(Frames(shown, kFirst, 40), Frames(before, kFirst, 40));  // after-left is shown
+  // Another ReTouch is refused while the panel is open.
+  Run(40049);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages().back().text, plat::LoadString(5186));
+
+  // Edits that would replace the undo copy are refused while the panel is open.
+  resultWnd->OnCommand(CSoundWnd::kCmdUndo);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kAccept);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_TRUE(detWnd->IsPaintingAllowed());
+  EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+  const CSoundInfo info = InfoOf(result);
+  EXPECT_NE(std::find(info.localOperations.begin(), info.localOperations.end(), 14), info.localOperations.end());
+}
+
+// What the result window shows on screen after the panel switched alternatives is what
+// drawing it anew gives: the switched columns were drawn again.
+TEST_F(ReTouchTest, TheScreenShowsTheAlternativeAsAFreshDrawingWould) {
+  frame->resize(1000, 700);
+  frame->show();
+  QWidget* plot = resultWnd->PlotWidget();
+  ASSERT_NE(plot, nullptr);
+  // The result window shows the retouched stretch across many columns.
+  resultWnd->SetResolution(4);
+  resultWnd->SetDisplayStart(kFirst - 400, 0);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kLeft);
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_NE(testing_support::ReadFileBytes(result), before);
+  // The panel's "Before processing": the stretch as it was goes back on screen.
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(testing_support::ReadFileBytes(result), before);
+
+  QBackingStore* store = plot->window()->backingStore();
+  ASSERT_NE(store, nullptr);
+  auto* screen = dynamic_cast<QImage*>(store->paintDevice());
+  ASSERT_NE(screen, nullptr);
+  const QRect onScreen(plot->mapTo(plot->window(), QPoint(0, 0)), plot->size());
+  const QImage shown = screen->copy(onScreen).convertToFormat(QImage::Format_RGB32);
+  QImage fresh(plot->size(), QImage::Format_RGB32);
+  {
+    QPainter painter(&fresh);
+    resultWnd->Render(painter);
+  }
+  // The role buttons and the in-window toolbar cover the top corners: compare below them.
+  const QRect compared(0, 30, onScreen.width() - 120, onScreen.height() - 30);
+  EXPECT_EQ(shown.copy(compared), fresh.copy(compared));
+}
+
+// While the panel is open nothing writes the result or the detection file or replaces the
+// undo copies Reject restores: the result window's edits, its Toolbox edits in place, Save
+// as and Rename, the detection window's bit edits are greyed and refused, and processing
+// into the result is refused with 5186.
+TEST_F(ReTouchTest, NothingWritesTheResultWhileThePanelIsOpen) {
+  detWnd->OnCommand(CBinaryWnd::kCmdSetBitsMode);  // the user marked the block by painting
+  ASSERT_EQ(detWnd->GetPaintMode(), 1);
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kLeft);
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const auto shown = testing_support::ReadFileBytes(result);
+  // A dialog that shows belongs to a command that got through: it is closed and counted.
+  int dialogs = 0;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&dialogs] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dialog->reject();
+    }
+  });
+  guard.start(10);
+
+  frame->ActivateWindow(resultWnd);
+  resultWnd->SelectRange(kFirst - 100, kFirst + 100);
+  frame->OnCommand(203);  // Copy: the pastes have something to paste
+  ASSERT_GT(frame->PasteBuffer().GetLengthFrames(), 0);
+  const struct {
+    unsigned id;
+    const char* name;
+  } kRefused[] = {{301, "Maximize"},    {302, "Scale"},        {303, "Mute"},        {304, "Reverse"},
+                  {40034, "Fade in"},   {40040, "Fade out"},   {104, "Save as"},     {40058, "Rename"},
+                  {201, "Undo"},        {202, "Cut"},          {205, "Paste insert"}, {206, "Paste over"},
+                  {207, "Paste fill"},  {106, "Open undo file"}};
+  for (const auto& row : kRefused) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(frame->IsCommandEnabled(row.id));
+    frame->OnCommand(row.id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+    EXPECT_EQ(resultWnd->GetPathName(), frame->FindWindowByPath(result)->GetPathName());
+  }
+  // The detection window left its paint mode with the run, and its edits are held as well.
+  EXPECT_EQ(detWnd->GetPaintMode(), 0);
+  const auto detShown = testing_support::ReadFileBytes(ReplaceFileNameExt(result, "DET"));
+  frame->ActivateWindow(detWnd);
+  detWnd->SelectRange(kFirst - 100, kFirst + 100);
+  for (unsigned id : {218u, 219u, 220u, 202u, 201u, 222u}) {  // set, clear, toggle bits; Cut; Undo; paint
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(frame->IsCommandEnabled(id));
+    frame->OnCommand(id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detWnd->GetPaintMode(), 0);
+    EXPECT_EQ(testing_support::ReadFileBytes(ReplaceFileNameExt(result, "DET")), detShown);
+  }
+  // Processing from the source into the result (the destination window).
+  InstallToolboxHooks(*frame);
+  frame->ActivateWindow(wave);
+  for (unsigned id : {40013u, 40048u, 40056u}) {  // LowPass, DeClick, Duplicate
+    SCOPED_TRACE(id);
+    user.Clear();
+    frame->OnCommand(id);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(user.Messages().empty());
+    EXPECT_EQ(user.Messages().back().text, plat::LoadString(5186));
+    EXPECT_EQ(testing_support::ReadFileBytes(result), shown);
+  }
+  EXPECT_EQ(dialogs, 0);
+  // Reject still gives back the result as it was before the ReTouch.
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
+// ReTouch of the whole file: the result is written beside and renamed over the old one, its
+// window reloads, no panel opens and code 14 joins the result's history. A run that fails
+// keeps the old result and registers nothing.
+TEST_F(ReTouchTest, WholeFileRewritesTheResultOrKeepsItWhenTheRunFails) {
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "failing run" : "run");
+    // A folder under the scratch name stops the engine from writing (CI runs as root, so
+    // permissions cannot be what fails).
+    if (fails) std::filesystem::create_directory(dir.File("~sonrest.res.wav"));
+    user.Clear();
+    user.ScriptAnswers({plat::IDOK, plat::IDOK});
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(CDeClickDlg::kLeft);
+      d.OnCommand(IDOK);
+    });
+    frame->ActivateWindow(wave);
+    Run(40049);
+    EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+    EXPECT_TRUE(detWnd->IsPaintingAllowed());
+    const auto after = testing_support::ReadFileBytes(result);
+    const CSoundInfo info = InfoOf(result);
+    const bool registered =
+        std::find(info.localOperations.begin(), info.localOperations.end(), 14) != info.localOperations.end();
+    if (fails) {
+      EXPECT_FALSE(user.Messages().empty());  // the engine's message
+      EXPECT_EQ(after, before);
+      EXPECT_FALSE(registered);
+      std::filesystem::remove(dir.File("~sonrest.res.wav"));
+      continue;
+    }
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(Frames(after, kFirst, 40), Frames(before, kFirst, 40));  // the marked block was filled
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(resultWnd->GetLength(), kFrames);
+    EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
+  }
+  EXPECT_EQ(frame->FindWindowByPath(result), resultWnd);  // reloaded, not opened again
+}
+
+TEST_F(ReTouchTest, RejectRestoresTheRange) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kLeft);
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(resultWnd->AlternativeCount(), 3);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
+// Every flag of a detection file.
+std::vector<std::uint8_t> Flags(const std::string& path) {
+  CDetFile file;
+  if (!file.Open(path, OF_READ)) return {};
+  std::vector<std::uint8_t> flags(static_cast<std::size_t>(std::max<std::int64_t>(file.GetLength(), 0)));
+  if (!flags.empty() && file.Read(flags.data(), static_cast<std::int32_t>(flags.size())) !=
+                            static_cast<std::int32_t>(flags.size()))
+    return {};
+  return flags;
+}
+
+// The ReTouch of the marked block in the left channel, answered as the user would.
+void AnswerReTouchLeft(plat::RecordingUserServices& user) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});  // alarms trimmed, if the scan says so
+  WhenModalShows([](QWidget* modal) {
+    auto* d = qobject_cast<CDeClickDlg*>(modal);
+    if (!d) return false;
+    d->OnCommand(CDeClickDlg::kLeft);
+    d->OnCommand(IDOK);
+    return true;
+  });
+}
+
+// ReTouch, ReEdit, more bits painted in the stretch, ReTouch again: the second run starts
+// from the result as it was before the first and keeps the painted bits, which it fills as
+// well; Reject then gives back the result and the flags as they were before the first run.
+TEST_F(ReTouchTest, BitsPaintedAfterReEditAreUsedByTheNextReTouchAndRejectUndoesBoth) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  const std::vector<std::uint8_t> flagsBefore = Flags(det);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const auto firstRun = testing_support::ReadFileBytes(result);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(resultWnd->ComparePanel(), nullptr);
+  ASSERT_TRUE(resultWnd->IsReEditing());
+
+  // The user paints the marked block longer, in the set-bits mode.
+  frame->ActivateWindow(detWnd);
+  detWnd->OnCommand(CBinaryWnd::kCmdSetBitsMode);
+  ASSERT_EQ(detWnd->GetPaintMode(), 1);
+  ASSERT_TRUE(detWnd->ModifyBits(detWnd->GetPaintMode(), kFirst + 41, kFirst + 48));
+  EXPECT_TRUE(resultWnd->IsReEditing());  // inside the range: the undo copies serve the paint
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const std::vector<std::uint8_t> flags = Flags(det);
+  ASSERT_EQ(flags.size(), flagsBefore.size());
+  for (std::int64_t i = kFirst + 41; i <= kFirst + 48; ++i) EXPECT_NE(flags[i] & 4, 0) << i;
+  // The painted stretch was filled this time.
+  EXPECT_NE(Frames(testing_support::ReadFileBytes(result), kFirst + 41, 8), Frames(firstRun, kFirst + 41, 8));
+  // "Before processing" is the result before the first ReTouch.
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Frames(testing_support::ReadFileBytes(result), kFirst - 10, 60), Frames(before, kFirst - 10, 60));
+
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_FALSE(resultWnd->IsReEditing());
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+  EXPECT_EQ(Flags(det), flagsBefore);
+}
+
+// ReTouch, ReEdit, DeClick, ReTouch: the DeClick run ends re-edit mode, so the next ReTouch
+// starts from DeClick's samples and flags and Reject gives those back.
+TEST_F(ReTouchTest, DeClickEndsReEditAndTheNextReTouchStartsFromItsOutput) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+
+  frame->ActivateWindow(wave);
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeBlockId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  EXPECT_FALSE(resultWnd->IsReEditing());
+  const auto declicked = testing_support::ReadFileBytes(result);
+  const std::vector<std::uint8_t> declickedFlags = Flags(det);
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Frames(testing_support::ReadFileBytes(result), kFirst - 10, 60), Frames(declicked, kFirst - 10, 60));
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), declicked);
+  EXPECT_EQ(Flags(det), declickedFlags);
+}
+
+// An edit that replaces the undo copy re-edit mode would restore from ends the mode: bits
+// painted outside the ReTouch range.
+TEST_F(ReTouchTest, AnEditThatReplacesTheUndoCopyEndsReEdit) {
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+  ASSERT_TRUE(detWnd->ModifyBits(1, kFirst + 5000, kFirst + 5010));
+  EXPECT_FALSE(resultWnd->IsReEditing());
+}
+
+// ReTouch of a part of the file that ends at its last frame, as the range reaches it: the
+// default range (Auto) of a detection window that was not edited, the Auto range of a block
+// marked near the end, a selection ending at the last frame, and the visible part of a window
+// scrolled to the end; mono and stereo. Each run ends well and opens the compare panel on
+// the whole range, the marked block is filled (the last 2,051 frames, which the engine never
+// reaches, keep the source's own values), and Reject gives the result back as it was.
+struct RangeAtEndCase {
+  const char* name;
+  int channels;
+  bool mark;          // bits 2 and 4 set near the end in the detection window
+  bool select;        // the source selects from before the marked block to the last frame
+  unsigned expected;  // the range the dialog opens with
+};
+
+class ReTouchRangeAtEndTest : public WaveWndRestoreTest,
+                              public ::testing::WithParamInterface<RangeAtEndCase> {
+ protected:
+  static constexpr std::int64_t kMarked = kFrames - 2100;  // the marked block, 40 frames
+};
+
+TEST_P(ReTouchRangeAtEndTest, RunsToTheLastFrameAndOpensThePanel) {
+  const RangeAtEndCase& c = GetParam();
+  const std::string source = RegisteredSource(c.channels);
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  const std::string result = Node(dir, 1);
+  auto* resultWnd = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(result));
+  auto* detWnd = dynamic_cast<CBinaryWnd*>(frame->FindWindowByPath(ReplaceFileNameExt(result, "DET")));
+  ASSERT_NE(resultWnd, nullptr);
+  ASSERT_NE(detWnd, nullptr);
+  if (c.mark) {
+    for (int bit : detWnd->GetVisibleList()) detWnd->SetActiveBit(bit, bit == 2 || bit == 4);
+    ASSERT_TRUE(detWnd->ModifyBits(1, kMarked, kMarked + 40));
+  }
+  // 256 frames a column: Auto (the block and ten columns either side) reaches the end too.
+  wave->SetResolution(256);
+  wave->SetDisplayStart(kFrames, 0);  // as far as it goes: the last frame is in view
+  if (c.select) wave->SelectRange(kMarked - 100, kFrames - 1);
+  frame->ActivateWindow(wave);
+  const auto before = testing_support::ReadFileBytes(result);
+  const auto sourceBytes = testing_support::ReadFileBytes(source);
+  user.Clear();
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});  // alarms trimmed, if the scan says so
+  bool autoOffered = false;
+  AnswerDeClick([&](CDeClickDlg& d) {
+    EXPECT_TRUE(d.IsChecked(c.expected));
+    autoOffered = d.GetDlgItem(CDeClickDlg::kRangeAutoId)->isEnabled();
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+
+  EXPECT_EQ(autoOffered, c.mark);
+  for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("Error"), std::string::npos) << m.text;
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  // A marked block is filled both ways (Both): four alternatives; without one, three.
+  EXPECT_EQ(resultWnd->AlternativeCount(), c.mark ? 4 : 3);
+  EXPECT_GE(resultWnd->CompareFirst() + resultWnd->CompareLength(), kFrames - 2);
+  const auto shown = testing_support::ReadFileBytes(result);
+  ASSERT_EQ(shown.size(), before.size());
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(c.channels);
+  const auto frames = [frameBytes](const std::vector<std::uint8_t>& file, std::int64_t first,
+                                   std::int64_t count) {
+    const auto at =
+        file.begin() + 44 + static_cast<std::ptrdiff_t>(first * static_cast<std::int64_t>(frameBytes));
+    return std::vector<std::uint8_t>(
+        at, at + static_cast<std::ptrdiff_t>(count * static_cast<std::int64_t>(frameBytes)));
+  };
+  if (c.mark) {
+    EXPECT_NE(frames(shown, kMarked, 40), frames(before, kMarked, 40));
+  }
+  const std::int64_t tail = kFrames - 2051;
+  EXPECT_EQ(frames(shown, tail, 2000), frames(sourceBytes, tail, 2000));
+
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, ReTouchRangeAtEndTest,
+    ::testing::Values(RangeAtEndCase{"NoBlockMono", 1, false, false, CDeClickDlg::kRangeWindowId},
+                      RangeAtEndCase{"NoBlockStereo", 2, false, false, CDeClickDlg::kRangeWindowId},
+                      RangeAtEndCase{"AutoMono", 1, true, false, CDeClickDlg::kRangeAutoId},
+                      RangeAtEndCase{"AutoStereo", 2, true, false, CDeClickDlg::kRangeAutoId},
+                      RangeAtEndCase{"BlockMono", 1, true, true, CDeClickDlg::kRangeBlockId},
+                      RangeAtEndCase{"BlockStereo", 2, true, true, CDeClickDlg::kRangeBlockId}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ReTouchTest, ClosingTheDetectionWindowEndsTheComparison) {
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) { d.OnCommand(IDOK); });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  detWnd->close();
+  ui_test::RunUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return resultWnd->ComparePanel() == nullptr;
+  });
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(resultWnd->AlternativeCount(), 0);
+}
+
+}  // namespace
