@@ -107,6 +107,19 @@ TEST_F(ScsiDeviceTest, FailuresOfTheTransportBecomeTheirCodes) {
   EXPECT_EQ(CScsiDevice(nowhere).TestUnitReady(), -3);
 }
 
+// The real wait (no clock installed) keeps the windows alive through the installed wait
+// pump, the one a program gates its input with, never the ungated user services' pump: a
+// long wait pumps through it, a short one does not pump at all.
+TEST_F(ScsiDeviceTest, TheRealWaitPumpsThroughTheInstalledWaitPump) {
+  SetSleepFunction(nullptr);
+  int pumps = 0;
+  CWaitPumpScope scope([&pumps] { ++pumps; });
+  SleepMs(60);
+  EXPECT_EQ(pumps, 0);
+  SleepMs(150);
+  EXPECT_GE(pumps, 1);
+}
+
 TEST_F(ScsiDeviceTest, InitAspiFailureThrowsMinusOne) {
   bus.SetOpenFails(true);
   EXPECT_EQ(InitAspi(false), 0);
