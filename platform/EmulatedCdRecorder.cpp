@@ -124,6 +124,8 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
     reply.hostStatus = kHostTimeout;
     return reply;
   }
+  // The drive's refusal of a command, as the inner drive refuses the ones it answers.
+  if (faults.illegalOpcodes.count(op)) return Sense(static_cast<std::uint8_t>(faults.illegalSenseKey), 0x20);
   if (faults.unitAttentions > 0) {
     --faults.unitAttentions;
     return Sense(6, 0x29);

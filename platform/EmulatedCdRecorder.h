@@ -48,6 +48,7 @@
 //                unless the pause flag is set on exactly the index-0 regions and the last
 //                region before the lead-out
 // Sense data comes in the format Faults().senseFormat names (fixed unless a test says).
+// Faults().illegalOpcodes refuses the recorder's own commands as well as the inner drive's.
 // WriteFaults().failWithoutSense makes the next sector write time out without sense.
 // Families other than the session ones take data sectors scrambled and audio as it is.
 // Written from the drives' behaviour; shares no code with the CD library.

@@ -83,6 +83,12 @@ inline constexpr int kErrIllegalRequest = -28;
 inline constexpr int kErrBusy = -31;
 inline constexpr int kErrDeviceAborted = -32;
 
+// The write slots that answer an int, for asking which of them a family has.
+enum class WriteSlot {
+  kCloseSession, kWriteToc, kBlank, kGetNextWritableAddress, kBeginTrack, kSetWriteMode,
+  kSetWriteParameters, kBeginDisc, kWriteSectors, kEndDisc, kEndTrack
+};
+
 class CCdRecorder : public CCdDrive {
  public:
   CCdRecorder(const DEVICEDESC& desc, std::uint16_t rawReadBlockLength, std::uint8_t maxReadSpeedIndex,
@@ -108,6 +114,10 @@ class CCdRecorder : public CCdDrive {
   // True when a successful BeginDisc has described every track, so BeginTrack (which would
   // start a track of its own) must not follow; the tracks' sectors then go in one run.
   virtual bool BeginDiscDescribesTracks() const { return false; }
+  // False for a slot the family does not have: the slot answers -28 and sends nothing. -28
+  // is also what a drive's ILLEGAL REQUEST maps to, so a caller asks this instead of reading
+  // the answer, skips the slots the family lacks and takes any answer but 1 as a failure.
+  virtual bool HasWriteSlot(WriteSlot) const { return true; }
   // Default: 2,352-byte raw data sectors (sync and a plausible header) are scrambled; any
   // other buffer, audio above all, is left as it is.
   virtual void PrepareSectors(void* buffer, std::uint16_t blockSize, std::uint16_t count);

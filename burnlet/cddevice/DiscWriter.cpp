@@ -110,15 +110,16 @@ DISCWRITEOUTCOME WriteAudioDisc(CCdRecorder& recorder, const std::vector<AUDIOTR
     WRITEJOB job;
     job.layout = layout.get();
     job.flags = static_cast<std::uint8_t>(kJobReportProgress | (options.multisession ? kJobMultisession : 0));
-    const int begun = recorder.BeginDisc(&job);
-    if (begun != kErrIllegalRequest) check("BEGIN DISC", begun);
+    // A slot the family lacks is skipped; every other slot must answer 1. Its -28 would
+    // read the same as a drive refusing the slot's command, which must never pass.
+    const bool describesDisc = recorder.HasWriteSlot(WriteSlot::kBeginDisc);
+    if (describesDisc) check("BEGIN DISC", recorder.BeginDisc(&job));
+    const bool beginsTracks =
+        recorder.HasWriteSlot(WriteSlot::kBeginTrack) && !(describesDisc && recorder.BeginDiscDescribesTracks());
     for (std::size_t i = 0; i < tracks.size(); ++i) {
       TRACKLAYOUT& track = layout->disc.tracks[i];
       check("SET WRITE MODE", recorder.SetWriteMode(track.writeType, track.blockSize));
-      if (!(begun == 1 && recorder.BeginDiscDescribesTracks())) {
-        const int trackBegun = recorder.BeginTrack(&track);
-        if (trackBegun != kErrIllegalRequest) check("BEGIN TRACK", trackBegun);  // disc-at-once only: none
-      }
+      if (beginsTracks) check("BEGIN TRACK", recorder.BeginTrack(&track));
       // The pre-gap, then the track's own sectors, in runs of one buffer.
       const TRACKLAYOUT* previous = i == 0 ? nullptr : &layout->disc.tracks[i - 1];
       const int preGap = previous ? track.start - (previous->start + previous->length) : 150;
@@ -144,10 +145,14 @@ DISCWRITEOUTCOME WriteAudioDisc(CCdRecorder& recorder, const std::vector<AUDIOTR
       }
       check("END TRACK", recorder.EndTrack());
     }
-    const int ended = recorder.EndDisc(true);
-    if (ended != kErrIllegalRequest) check("END DISC", ended);
-    const int closed = recorder.CloseSession(kWriteAudio, options.multisession);
-    if (closed != kErrIllegalRequest) check("CLOSE SESSION", closed);
+    if (recorder.HasWriteSlot(WriteSlot::kEndDisc)) check("END DISC", recorder.EndDisc(true));
+    if (recorder.HasWriteSlot(WriteSlot::kCloseSession)) {
+      const int closed = recorder.CloseSession(kWriteAudio, options.multisession);
+      // A test write records nothing, so no disc is left open: a drive that refuses to close
+      // what it did not record ends the simulation as it would have ended. Any other failure
+      // of the close fails it.
+      if (!(options.simulate && closed == kErrIllegalRequest)) check("CLOSE SESSION", closed);
+    }
   } catch (const MSGVEC& record) {
     outcome.result = record.code == cdlib::kAborted ? DiscWriteResult::kAborted : DiscWriteResult::kFailed;
     outcome.failure = record;

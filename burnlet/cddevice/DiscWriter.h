@@ -1,11 +1,14 @@
 #pragma once
 // The write driver behind "Write to CD": turns a list of CD-format audio tracks into a write
 // layout and calls a recorder's write slots in the order they expect:
-//   SetWriteParameters (speed, Simulate as test write) -> BeginDisc (the disc description;
-//   -28 from a track-at-once recorder is passed over) -> per track SetWriteMode, BeginTrack
-//   (-28 from a disc-at-once-only recorder is passed over),
-//   the track's pre-gap as digital silence and its sectors through WriteWithRetry in disc
-//   order, EndTrack -> EndDisc -> CloseSession (-28 where the family has none).
+//   SetWriteParameters (speed, Simulate as test write) -> BeginDisc (the disc description)
+//   -> per track SetWriteMode, BeginTrack, the track's pre-gap as digital silence and its
+//   sectors through WriteWithRetry in disc order, EndTrack -> EndDisc -> CloseSession.
+// The slots the recorder's family lacks (HasWriteSlot: the write-track family's BeginDisc and
+// EndDisc, the disc-at-once-only recorder's BeginTrack and CloseSession) are not called, and
+// every other slot's answer but 1 fails the run, -28 (a refused command) included. The one
+// exception: after a test write, a close the drive refuses with -28 ends the simulation as
+// done, since nothing was recorded that could be left open.
 // Track 1 gets a two-second pre-gap (index 0 at 00:00:00, index 1 at 00:02:00); each further
 // track's pre-gap is the gap the playlist gives the entry before it. Progress and Abort go
 // through IDiscWriterUi; library failures come back as the MSGVEC to show. Qt-free.

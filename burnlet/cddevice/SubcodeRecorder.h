@@ -33,6 +33,7 @@ class CSubcodeRecorder : public CCdRecorder {
   int WriteSectors(void* buffer, std::uint16_t blockSize, std::uint16_t count, int address) override;
   int EndDisc(bool reportProgress) override;
   int EndTrack() override;
+  bool HasWriteSlot(WriteSlot slot) const override { return slot != WriteSlot::kBlank; }
 
  private:
   // MODE SELECT of a list with the family's block descriptor (density 0, length 2048).

@@ -31,6 +31,7 @@ class CWriteDaoRecorder : public CCdRecorder {
   int WriteSectors(void* buffer, std::uint16_t blockSize, std::uint16_t count, int address) override;
   int EndDisc(bool reportProgress) override;
   int EndTrack() override;
+  bool HasWriteSlot(WriteSlot slot) const override { return slot != WriteSlot::kBlank; }
 
  private:
   int TrackQuery(std::uint8_t* reply);  // 12 bytes

@@ -32,6 +32,10 @@ class CWriteTrackRecorder : public CCdRecorder {
   // The track page asks for a two-second pre-gap: the drive takes the first 150 sectors
   // written after it as the track's index 0.
   int FixedPreGapSectors() const override { return 150; }
+  // No disc description and no erasing: BeginDisc, EndDisc and Blank answer -28.
+  bool HasWriteSlot(WriteSlot slot) const override {
+    return slot != WriteSlot::kBeginDisc && slot != WriteSlot::kEndDisc && slot != WriteSlot::kBlank;
+  }
 };
 
 class CRO1060CDrive : public CWriteTrackRecorder {
@@ -63,6 +67,7 @@ class CWriteSessionRecorder : public CCdRecorder {
   int EndTrack() override;
   // 2,352-byte blocks are byte-swapped; raw data sectors are also scrambled.
   void PrepareSectors(void* buffer, std::uint16_t blockSize, std::uint16_t count) override;
+  bool HasWriteSlot(WriteSlot slot) const override { return slot != WriteSlot::kBlank; }
 
   const SESSIONSTATE& Session() const { return session_; }
 

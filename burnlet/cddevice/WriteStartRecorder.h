@@ -32,6 +32,7 @@ class CWriteStartRecorder : public CCdRecorder {
   int WriteSectors(void* buffer, std::uint16_t blockSize, std::uint16_t count, int address) override;
   int EndDisc(bool reportProgress) override;
   int EndTrack() override;
+  bool HasWriteSlot(WriteSlot slot) const override { return slot != WriteSlot::kBlank; }
   virtual int ResetWriteParameters();
 };
 
@@ -56,6 +57,12 @@ class CCDW900EDrive : public CWriteStartRecorder {
   int BeginTrack(TRACKLAYOUT* track) override;
   int SetWriteParameters(std::uint8_t writeType, std::uint8_t speedIndex, bool testWrite) override;
   int EndTrack() override;
+  // Disc at once only, and it closes the disc itself after the last sector of its table:
+  // no track of its own, no closing, no TOC, no erasing, no next writable address.
+  bool HasWriteSlot(WriteSlot slot) const override {
+    return slot != WriteSlot::kCloseSession && slot != WriteSlot::kWriteToc && slot != WriteSlot::kBlank &&
+           slot != WriteSlot::kGetNextWritableAddress && slot != WriteSlot::kBeginTrack;
+  }
   int ResetWriteParameters() override;
 
  private:

@@ -32,6 +32,7 @@ class CWriteTocRecorder : public CCdRecorder {
   // after that answers -32.
   int EndDisc(bool reportProgress) override;
   int EndTrack() override;
+  bool HasWriteSlot(WriteSlot slot) const override { return slot != WriteSlot::kBlank; }
 
   static constexpr int kBusyRetryMs = 60'000;
 };

@@ -259,6 +259,32 @@ TEST_F(WriteCdCommandTest, NoRecorderAndAFailingWriteAreShown) {
   EXPECT_EQ(RegisteredDeviceCount(), 0);
 }
 
+// A drive that refuses to close the disc leaves it open, unreadable in players: the command
+// shows the failure, never "The CD was written.". After a test write nothing can be left
+// open, so the same refusal ends a simulation with its own message.
+TEST_F(WriteCdCommandTest, ARefusedCloseIsShownAsAFailure) {
+  auto& emu = AddRecorder();
+  emu.Faults().illegalOpcodes = {0xE9};  // the session families' fixation
+  const std::string a = burnlet_test::WriteWav(dir, "a.wav", 2, 16, 44100, 44100 * 4);
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnFileNew();
+  frame.Document().AddFile(a, "a");
+  simulate = true;
+  frame.OnCommand(ID_WRITE_CD);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "The simulated writing of the CD ended without an error: nothing was written.");
+  simulate = false;
+  frame.OnCommand(ID_WRITE_CD);
+  ASSERT_EQ(ui.Messages().size(), 2u);
+  EXPECT_NE(ui.Messages()[1].text.find("'CLOSE SESSION' command failed on device 0:1:0"), std::string::npos)
+      << ui.Messages()[1].text;
+  EXPECT_EQ(emu.LogOf(0xE9).size(), 2u);
+  EXPECT_TRUE(emu.Burn().finished);
+  EXPECT_FALSE(emu.Burn().closed);
+  EXPECT_EQ(RegisteredDeviceCount(), 0);
+}
+
 // The audio of track 1 as burned: its sectors from LBA 0, cut to bytes.
 Bytes BurnedTrack(const plat::EmulatedBurn& burn, std::size_t bytes) {
   Bytes out;

@@ -336,38 +336,66 @@ class RecordingUi : public IDiscWriterUi {
   bool wentBack = false;
 };
 
+// Whether a request is the one that sets up a track on a family's drive (its BeginTrack's
+// command), given the recorder's log so far.
+using TrackSetUp = bool (*)(const plat::ScsiRequest& r, const EmulatedCdRecorder& emu);
+bool SetTrackE6(const plat::ScsiRequest& r, const EmulatedCdRecorder&) { return r.cdb[0] == 0xE6; }
+// 0xE6 without a track number is WRITE TRACK, which BeginDisc sends to start recording.
+bool SetTrackE6WithTrack(const plat::ScsiRequest& r, const EmulatedCdRecorder&) { return r.cdb[0] == 0xE6 && r.cdb[5] != 0; }
+bool SetTrackF5(const plat::ScsiRequest& r, const EmulatedCdRecorder&) { return r.cdb[0] == 0xF5; }
+// The disc-at-once BeginTrack passes over its SET TRACK's answer (the table describes the
+// tracks); the track query before it counts.
+bool TrackQueryE9(const plat::ScsiRequest& r, const EmulatedCdRecorder&) { return r.cdb[0] == 0xE9; }
+bool TrackPage22(const plat::ScsiRequest& r, const EmulatedCdRecorder&) {
+  return r.cdb[0] == 0x15 && r.buffer && r.length > 4 && (static_cast<const std::uint8_t*>(r.buffer)[4] & 0x3F) == 0x22;
+}
+// The cue-sheet families set a track up in the write parameters page every step edits: the
+// first edit after the disc's description is BeginTrack's.
+bool PageEditAfterCueSheet(const plat::ScsiRequest& r, const EmulatedCdRecorder& emu) {
+  return r.cdb[0] == 0x15 && !emu.LogOf(0x5D).empty();
+}
+bool PageEditAfterSessionTable(const plat::ScsiRequest& r, const EmulatedCdRecorder& emu) {
+  return r.cdb[0] == 0x15 && !emu.LogOf(0xED).empty();
+}
+
 struct FamilyCase {
   const char* product;
   std::uint8_t classCode;
   EmulatedRecorderFamily family;
-  const char* writeCommand = "WRITE";  // the failure an underrun ends with
+  const char* writeCommand;   // the failure an underrun ends with
+  std::uint8_t closeOpcode;   // the command CloseSession sends; 0: the family has no closing slot
+  TrackSetUp trackSetUp;      // null: the family sets up no track of its own
 };
 const FamilyCase kFamilies[] = {
-    {"CDD2000", 10, EmulatedRecorderFamily::kSession},
-    {"CDD2600", 11, EmulatedRecorderFamily::kSession},
-    {"CD-WO DW-S114X", 13, EmulatedRecorderFamily::kSession},
-    {"RO-1420C", 15, EmulatedRecorderFamily::kSession},
-    {"CDD521/10", 8, EmulatedRecorderFamily::kRawSession},
-    {"PCD225", 9, EmulatedRecorderFamily::kRawSession},
-    {"KHSW/OB-01", 5, EmulatedRecorderFamily::kFormatDisc},
-    {"CDD3600", 12, EmulatedRecorderFamily::kCueSheet},
-    {"CDR200c", 24, EmulatedRecorderFamily::kCueSheet},
-    {"CDR400c", 25, EmulatedRecorderFamily::kCueSheet},
-    {"CD-R   CW-7501", 7, EmulatedRecorderFamily::kDiscAtOnce},
-    {"CDR100", 22, EmulatedRecorderFamily::kWriteToc},
-    {"CDR102", 23, EmulatedRecorderFamily::kWriteToc},
-    {"CDW-900E", 17, EmulatedRecorderFamily::kWriteStart},
-    {"CD-R   CDU920S", 18, EmulatedRecorderFamily::kWriteStart},
-    {"CD-R   CDU924S", 19, EmulatedRecorderFamily::kWriteStart},
-    {"CDS630E", 20, EmulatedRecorderFamily::kWriteStart},
-    {"MP6200S", 16, EmulatedRecorderFamily::kMp6200},
+    {"CDD2000", 10, EmulatedRecorderFamily::kSession, "WRITE", 0xE9, SetTrackE6},
+    {"CDD2600", 11, EmulatedRecorderFamily::kSession, "WRITE", 0xE9, SetTrackE6},
+    {"CD-WO DW-S114X", 13, EmulatedRecorderFamily::kSession, "WRITE", 0xE9, SetTrackE6},
+    {"RO-1420C", 15, EmulatedRecorderFamily::kSession, "WRITE", 0xE9, SetTrackE6},
+    {"CDD521/10", 8, EmulatedRecorderFamily::kRawSession, "WRITE", 0xE9, SetTrackE6},
+    {"PCD225", 9, EmulatedRecorderFamily::kRawSession, "WRITE", 0xE9, SetTrackE6},
+    {"KHSW/OB-01", 5, EmulatedRecorderFamily::kFormatDisc, "WRITE", 0xE9, SetTrackE6},
+    {"CDD3600", 12, EmulatedRecorderFamily::kCueSheet, "WRITE", 0x5B, PageEditAfterCueSheet},
+    {"CDR200c", 24, EmulatedRecorderFamily::kCueSheet, "WRITE", 0x5B, PageEditAfterCueSheet},
+    {"CDR400c", 25, EmulatedRecorderFamily::kCueSheet, "WRITE", 0x5B, PageEditAfterCueSheet},
+    {"CD-R   CW-7501", 7, EmulatedRecorderFamily::kDiscAtOnce, "WRITE", 0xE3, TrackQueryE9},
+    {"CDR100", 22, EmulatedRecorderFamily::kWriteToc, "WRITE", 0xE9, SetTrackE6WithTrack},
+    {"CDR102", 23, EmulatedRecorderFamily::kWriteToc, "WRITE", 0xE9, SetTrackE6WithTrack},
+    // Disc at once only: the drive closes the disc after the last sector of its table.
+    {"CDW-900E", 17, EmulatedRecorderFamily::kWriteStart, "WRITE", 0, nullptr},
+    {"CD-R   CDU920S", 18, EmulatedRecorderFamily::kWriteStart, "WRITE", 0xF1, SetTrackF5},
+    {"CD-R   CDU924S", 19, EmulatedRecorderFamily::kWriteStart, "WRITE", 0xF1, SetTrackF5},
+    {"CDS630E", 20, EmulatedRecorderFamily::kWriteStart, "WRITE", 0xF1, SetTrackF5},
+    {"MP6200S", 16, EmulatedRecorderFamily::kMp6200, "WRITE", 0x5B, PageEditAfterSessionTable},
     // Its write command throws at once, without the five tries.
-    {"RO1060C", 14, EmulatedRecorderFamily::kWriteTrack, "WRITE TRACK"},
-    {"XR-W2001", 2, EmulatedRecorderFamily::kSubcode},
-    {"XR-W2010", 3, EmulatedRecorderFamily::kSubcode},
-    {"R2626", 4, EmulatedRecorderFamily::kSubcode},
-    {"CD-R50S-000", 21, EmulatedRecorderFamily::kSubcode},
+    {"RO1060C", 14, EmulatedRecorderFamily::kWriteTrack, "WRITE TRACK", 0xE9, TrackPage22},
+    // BeginDisc describes every track: no BeginTrack on a whole disc.
+    {"XR-W2001", 2, EmulatedRecorderFamily::kSubcode, "WRITE", 0xE3, nullptr},
+    {"XR-W2010", 3, EmulatedRecorderFamily::kSubcode, "WRITE", 0xE3, nullptr},
+    {"R2626", 4, EmulatedRecorderFamily::kSubcode, "WRITE", 0xE3, nullptr},
+    {"CD-R50S-000", 21, EmulatedRecorderFamily::kSubcode, "WRITE", 0xE3, nullptr},
 };
+
+void PrintTo(const FamilyCase& f, std::ostream* os) { *os << f.product; }
 
 class WholeDiscTest : public SessionFamilyTest, public testing::WithParamInterface<FamilyCase> {};
 
@@ -471,6 +499,87 @@ TEST_P(WholeDiscTest, SimulateKeepsNothingAndAnUnderrunStopsWithWrite) {
       << RenderMsgVec(outcome.failure);
   EXPECT_EQ(sleeps.size(), std::string(f.writeCommand) == "WRITE" ? 5u : 0u);
   EXPECT_FALSE(emu.Burn().finished);
+}
+
+// An emulated recorder behind a filter that refuses the requests a test names, as a drive
+// refuses a command it will not take (ILLEGAL REQUEST, invalid field in the CDB).
+class CRefusingRecorder : public plat::EmulatedScsiDevice {
+ public:
+  CRefusingRecorder(std::unique_ptr<EmulatedCdRecorder> recorder, TrackSetUp refuse)
+      : recorder_(std::move(recorder)), refuse_(refuse) {}
+  plat::ScsiReply Handle(const plat::ScsiRequest& r) override {
+    if (!refuse_(r, *recorder_)) return recorder_->Handle(r);
+    ++refused;
+    return plat::EmulatedSenseReply(plat::EmulatedSenseFormat::kFixed, 5, 0x24);
+  }
+  const EmulatedCdRecorder& Recorder() const { return *recorder_; }
+  int refused = 0;
+
+ private:
+  std::unique_ptr<EmulatedCdRecorder> recorder_;
+  TrackSetUp refuse_;
+};
+
+// A family answers -28 for a slot it lacks, and a drive's ILLEGAL REQUEST maps to -28 too. A
+// refused closing command, or a refused command that sets a track up, fails the run naming
+// the slot: the disc is never reported written while it is left open or half described.
+TEST_P(WholeDiscTest, ARefusedCloseOrTrackSetUpFailsNamingTheSlot) {
+  const FamilyCase& f = GetParam();
+  if (f.closeOpcode == 0 && !f.trackSetUp) GTEST_SKIP() << "lacks both slots; the whole disc is written without them";
+  std::vector<Bytes> data;
+  RecordingUi ui;
+  const auto expectFailure = [](const DISCWRITEOUTCOME& outcome, const std::string& slot) {
+    EXPECT_EQ(outcome.result, DiscWriteResult::kFailed);
+    EXPECT_EQ(outcome.failure.innerCode, kErrIllegalRequest);
+    EXPECT_NE(RenderMsgVec(outcome.failure).find("'" + slot + "' command failed"), std::string::npos)
+        << RenderMsgVec(outcome.failure);
+  };
+  if (f.closeOpcode != 0) {
+    auto& emu = AddRecorder(f.product, f.family);
+    emu.Faults().illegalOpcodes = {f.closeOpcode};
+    auto* rec = ScanFor<CCdRecorder>(kMaskRecorder);
+    ASSERT_NE(rec, nullptr);
+    expectFailure(WriteAudioDisc(*rec, ToneTracks({320, 300}, &data, 75), {}, ui), "CLOSE SESSION");
+    EXPECT_EQ(emu.LogOf(f.closeOpcode).size(), 1u);
+    EXPECT_FALSE(emu.Burn().closed);
+    DeleteAllDevices();
+  }
+  if (f.trackSetUp) {
+    auto& refusing = bus.Add(plat::ScsiAddress{0, 2, 0},
+                             std::make_unique<CRefusingRecorder>(plat::MakeEmulatedRecorder(f.product, f.family), f.trackSetUp));
+    auto* rec = ScanFor<CCdRecorder>(kMaskRecorder);
+    ASSERT_NE(rec, nullptr);
+    expectFailure(WriteAudioDisc(*rec, ToneTracks({320, 300}, &data, 75), {}, ui), "BEGIN TRACK");
+    EXPECT_EQ(refusing.refused, 1);
+    EXPECT_TRUE(refusing.Recorder().Burn().sectors.empty());
+    EXPECT_FALSE(refusing.Recorder().Burn().closed);
+  }
+}
+
+// A test write records nothing, so a drive that refuses to close after one leaves no disc
+// open: the simulation ends as done. A close that fails in any other way fails it.
+TEST_P(WholeDiscTest, AfterATestWriteOnlyARefusedCloseEndsAsDone) {
+  const FamilyCase& f = GetParam();
+  if (f.closeOpcode == 0) GTEST_SKIP() << "no closing slot";
+  auto& emu = AddRecorder(f.product, f.family, EmulatedDisc::Audio({500}));
+  emu.Faults().illegalOpcodes = {f.closeOpcode};
+  auto* rec = ScanFor<CCdRecorder>(kMaskRecorder);
+  ASSERT_NE(rec, nullptr);
+  std::vector<Bytes> data;
+  RecordingUi ui;
+  DISCWRITEOPTIONS options;
+  options.simulate = true;
+  const DISCWRITEOUTCOME refused = WriteAudioDisc(*rec, ToneTracks({320}, &data), options, ui);
+  EXPECT_EQ(refused.result, DiscWriteResult::kDone) << RenderMsgVec(refused.failure);
+  EXPECT_EQ(emu.LogOf(f.closeOpcode).size(), 1u);
+  EXPECT_EQ(emu.Disc().leadOut, 500);
+
+  emu.Faults().illegalSenseKey = 3;  // a medium error
+  const DISCWRITEOUTCOME failed = WriteAudioDisc(*rec, ToneTracks({320}, &data), options, ui);
+  EXPECT_EQ(failed.result, DiscWriteResult::kFailed);
+  EXPECT_NE(RenderMsgVec(failed.failure).find("'CLOSE SESSION' command failed"), std::string::npos)
+      << RenderMsgVec(failed.failure);
+  EXPECT_EQ(emu.Disc().leadOut, 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WholeDiscTest, testing::ValuesIn(kFamilies),
