@@ -49,7 +49,8 @@
 //                region before the lead-out
 // Sense data comes in the format Faults().senseFormat names (fixed unless a test says).
 // Faults().illegalOpcodes refuses the recorder's own commands as well as the inner drive's.
-// WriteFaults().failWithoutSense makes the next sector write time out without sense.
+// WriteFaults().failWithoutSense makes the next sector write time out without sense;
+// WriteFaults().shortWriteBytes makes sector writes answer good with fewer bytes taken.
 // Families other than the session ones take data sectors scrambled and audio as it is.
 // Written from the drives' behaviour; shares no code with the CD library.
 
@@ -74,6 +75,7 @@ struct EmulatedRecorderFaults {
   int busyWrites = 0;            // write-TOC: the next writes answer "busy" (sense key 9)
   int busyEnd = 0;               // write-TOC: the next unit-ready tests after the flush answer "aborted"
   bool failWithoutSense = false;  // the next sector write times out: no status, no sense (once)
+  int shortWriteBytes = 0;       // sector writes answer good having taken this many bytes less, recording nothing
 };
 
 // Subcode family: a range of sectors the host marked (0xB3) and the Q setting it gave it

@@ -110,7 +110,13 @@ int CScsiDevice::ExecScsiCommand(std::uint8_t command, std::uint8_t directionFla
   lastTargetStatus_ = reply.targetStatus;
   lastTransferred_ = std::min(reply.transferred, request.length);
   if (reply.status == plat::kScsiPending) return 0;  // no answer at all
-  if (reply.status == plat::kScsiCompleted) return 1;
+  if (reply.status == plat::kScsiCompleted) {
+    // A data-out the device took short lost sectors or table bytes, whatever its status
+    // says: it fails as a short read does, so that it is retried or reported, never counted
+    // as written.
+    if (request.direction == plat::ScsiDirection::kOut && lastTransferred_ < request.length) return -17;
+    return 1;
+  }
   senseLength_ = std::min<std::size_t>(reply.senseLength, sizeof sense_);
   std::memset(sense_, 0, sizeof sense_);
   std::memcpy(sense_, reply.sense, senseLength_);

@@ -73,7 +73,8 @@ class CScsiDevice {
   CScsiDevice(const CScsiDevice&) = delete;
   CScsiDevice& operator=(const CScsiDevice&) = delete;
 
-  // Sends one request (command 2: execute a SCSI command) and answers its library code.
+  // Sends one request (command 2: execute a SCSI command) and answers its library code. A
+  // data-out that completes with fewer bytes taken than sent is -17.
   int ExecScsiCommand(std::uint8_t command, std::uint8_t directionFlags, const std::uint8_t* cdb,
                       std::uint8_t cdbLength, void* buffer, std::uint32_t bufferLength,
                       int timeoutMs = plat::kScsiTimeoutMs);

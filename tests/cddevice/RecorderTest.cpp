@@ -582,6 +582,26 @@ TEST_P(WholeDiscTest, AfterATestWriteOnlyARefusedCloseEndsAsDone) {
   EXPECT_EQ(emu.Disc().leadOut, 500);
 }
 
+// A sector write the drive answers with good status but fewer bytes taken than sent is a
+// failed write: it is tried again as any failed write is, and the run ends in the failure.
+TEST_P(WholeDiscTest, AWriteTakenShortIsRetriedAndFails) {
+  const FamilyCase& f = GetParam();
+  auto& emu = AddRecorder(f.product, f.family);
+  emu.WriteFaults().shortWriteBytes = 2352;
+  auto* rec = ScanFor<CCdRecorder>(kMaskRecorder);
+  ASSERT_NE(rec, nullptr);
+  std::vector<Bytes> data;
+  RecordingUi ui;
+  const DISCWRITEOUTCOME outcome = WriteAudioDisc(*rec, ToneTracks({320}, &data), {}, ui);
+  ASSERT_EQ(outcome.result, DiscWriteResult::kFailed);
+  EXPECT_EQ(outcome.failure.innerCode, -17);
+  EXPECT_NE(RenderMsgVec(outcome.failure).find(std::string("'") + f.writeCommand + "' command failed"), std::string::npos)
+      << RenderMsgVec(outcome.failure);
+  EXPECT_EQ(sleeps, std::string(f.writeCommand) == "WRITE" ? std::vector<int>(5, 100) : std::vector<int>{});
+  EXPECT_FALSE(emu.Burn().finished);
+  EXPECT_FALSE(emu.Burn().closed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, WholeDiscTest, testing::ValuesIn(kFamilies),
                          [](const testing::TestParamInfo<FamilyCase>& p) {
                            return std::string("Class") + std::to_string(p.param.classCode);
