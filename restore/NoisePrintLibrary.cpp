@@ -219,15 +219,21 @@ void CNoisePrintLibrary::SelectEntry(int index) {
   state_.frameName = plat::LoadString(state_.current.present ? kMsgAnonymous : kMsgNone);
 }
 
-bool CNoisePrintLibrary::Take(IWaveWindow* window, std::int64_t a, std::int64_t b,
-                              const ProgressWindowFactory& progressParent) {
+bool CNoisePrintLibrary::HasTakeBlock(IWaveWindow* window, std::int64_t a, std::int64_t b) {
   CWaveFile* file = window ? window->GetFile() : nullptr;
   WAVEFILEHEADER format;
-  if (!file || !file->GetHeader(&format) || a < 0 || b < 0 || a == b) {
+  return file && file->GetHeader(&format) && a >= 0 && b >= 0 && a != b;
+}
+
+bool CNoisePrintLibrary::Take(IWaveWindow* window, std::int64_t a, std::int64_t b,
+                              const ProgressWindowFactory& progressParent) {
+  if (!HasTakeBlock(window, a, b)) {
     ShowErrorId(kMsgMarkBlock);
     return false;
   }
   CNoisePrint& print = state_.current;
+  WAVEFILEHEADER format;
+  window->GetFile()->GetHeader(&format);
   NoisePrintCaptureRequest request;
   request.window = window;
   request.progressParent = progressParent;
