@@ -256,36 +256,39 @@ TEST_F(WaveWndFilterTest, ASecondStopEndsTheBackwardPassOfAWholeFileRun) {
   };
   // The file-to-file engines, linear phase, over a part of the source: both passes, or the
   // forward pass alone (a stop as it ends, with no backward pass after it).
-  const auto engineRun = [](const std::string& part, const std::string& out, bool both,
-                            const std::function<int(CWaveFile*, CWaveFile*, const IirRunRange&,
-                                                    const plat::ProgressCallback&)>& run) {
-    CWaveFile in;
-    CWaveFile dest;
-    WAVEFILEHEADER h;
-    ASSERT_TRUE(in.Open(part, OF_READ));
-    ASSERT_TRUE(in.GetHeader(&h));
-    ASSERT_TRUE(dest.Open(out, OF_CREATE | OF_READWRITE));
-    dest.SetHeader(h);
-    IirRunRange whole;
-    whole.end = in.GetLengthFrames();
-    whole.finishAfterStop = both;
-    const plat::ProgressCallback stopAtTheEnd = [](double fraction) { return fraction >= 1.0 ? 1 : 0; };
-    ASSERT_EQ(run(&in, &dest, whole, both ? plat::ProgressCallback{} : stopAtTheEnd), both ? 0 : 1);
-    dest.Close();
-  };
+  const auto engineRun =
+      [](const std::string& part, const std::string& out, bool both,
+         const std::function<int(CWaveFile*, CWaveFile*, const IirRunRange&, const plat::ProgressCallback&)>&
+             run) {
+        CWaveFile in;
+        CWaveFile dest;
+        WAVEFILEHEADER h;
+        ASSERT_TRUE(in.Open(part, OF_READ));
+        ASSERT_TRUE(in.GetHeader(&h));
+        ASSERT_TRUE(dest.Open(out, OF_CREATE | OF_READWRITE));
+        dest.SetHeader(h);
+        IirRunRange whole;
+        whole.end = in.GetLengthFrames();
+        whole.finishAfterStop = both;
+        const plat::ProgressCallback stopAtTheEnd = [](double fraction) { return fraction >= 1.0 ? 1 : 0; };
+        ASSERT_EQ(run(&in, &dest, whole, both ? plat::ProgressCallback{} : stopAtTheEnd), both ? 0 : 1);
+        dest.Close();
+      };
   const auto filterReference = [&](const std::string& part, const std::string& out, bool both) {
     CIirFilterParams p = RememberedIirParams(kIirLowPass);
     p.linearPhase = 1;
-    engineRun(part, out, both, [&p](CWaveFile* in, CWaveFile* dest, const IirRunRange& range,
-                                    const plat::ProgressCallback& progress) {
-      return RunIirFilter(kIirLowPass, p, in, dest, range, progress);
-    });
+    engineRun(part, out, both,
+              [&p](CWaveFile* in, CWaveFile* dest, const IirRunRange& range,
+                   const plat::ProgressCallback& progress) {
+                return RunIirFilter(kIirLowPass, p, in, dest, range, progress);
+              });
   };
   const auto equalizeReference = [&](const std::string& part, const std::string& out, bool both) {
-    engineRun(part, out, both, [&gains](CWaveFile* in, CWaveFile* dest, const IirRunRange& range,
-                                        const plat::ProgressCallback& progress) {
-      return RunEqualizerFile(10, gains, true, in, dest, range, progress, nullptr);
-    });
+    engineRun(part, out, both,
+              [&gains](CWaveFile* in, CWaveFile* dest, const IirRunRange& range,
+                       const plat::ProgressCallback& progress) {
+                return RunEqualizerFile(10, gains, true, in, dest, range, progress, nullptr);
+              });
   };
   struct Tool {
     const char* name;

@@ -469,7 +469,8 @@ TEST_F(WaveWndTest, AGroupBringsBackTheLastPlayCommandOnlyWhenItPlays) {
     unsigned saved;
     unsigned expected;
   };
-  for (const Case c : {Case{40057, 40057}, Case{1003, 1003}, Case{209, 1002}, Case{40036, 1002}, Case{208, 1002}}) {
+  for (const Case c :
+       {Case{40057, 40057}, Case{1003, 1003}, Case{209, 1002}, Case{40036, 1002}, Case{208, 1002}}) {
     SCOPED_TRACE(c.saved);
     CWaveWnd* wave = Open(path);
     ASSERT_NE(wave, nullptr);

@@ -459,8 +459,8 @@ TEST_F(WaveWndToolboxTest, AFadeLengthRememberedAtAnotherRateIsCountedAgainFromI
     SCOPED_TRACE(std::to_string(c.firstRate) + " " + c.typed + " " + c.field);
     RememberedFadeSettings(kFadeIn) = FadeSettings{};
     const std::string n = std::to_string(&c - cases);
-    const std::string first =
-        toolbox_test::WriteWav(dir, "first" + n + ".wav", c.firstRate, 1, std::vector<std::int16_t>(100, 10000));
+    const std::string first = toolbox_test::WriteWav(dir, "first" + n + ".wav", c.firstRate, 1,
+                                                     std::vector<std::int16_t>(100, 10000));
     CWaveWnd* wave = Open(first);
     ASSERT_NE(wave, nullptr);
     frame->ActivateWindow(wave);
@@ -477,8 +477,8 @@ TEST_F(WaveWndToolboxTest, AFadeLengthRememberedAtAnotherRateIsCountedAgainFromI
     frame->OnCommand(40034);
     wave->SubWindow()->close();
 
-    const std::string second =
-        toolbox_test::WriteWav(dir, "second" + n + ".wav", c.secondRate, 1, std::vector<std::int16_t>(c.samples + 1000, 10000));
+    const std::string second = toolbox_test::WriteWav(dir, "second" + n + ".wav", c.secondRate, 1,
+                                                      std::vector<std::int16_t>(c.samples + 1000, 10000));
     wave = Open(second);
     ASSERT_NE(wave, nullptr);
     frame->ActivateWindow(wave);
