@@ -12,6 +12,7 @@
 #include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/WaveFile.h"
 #include "storage/WholeFileSave.h"
 
@@ -177,7 +178,7 @@ bool CNoisePrintLibrary::Save() {
     entries_[i].Encode(bytes.data() + kCountSize + i * CNoisePrintEntry::kSize);
   le::PutI32(bytes.data() + bytes.size() - kNumberSize, state_.nextSampleNumber);
   if (!plat::EnsureDirectory(folder_)) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), LibraryPath().c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), PathForText(LibraryPath()).c_str()));
     return false;
   }
   if (!SaveWholeFile(LibraryPath(), bytes.data(), bytes.size())) return false;

@@ -6,6 +6,7 @@
 
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/WaveFile.h"
 #include "toolbox/FadePlotLabels.h"
 #include "toolbox/FileNames.h"
@@ -79,7 +80,8 @@ CFadeDlg::~CFadeDlg() {
 
 bool CFadeDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
-  setWindowTitle(FromCp1252((direction_ == kFadeIn ? "Fade In: " : "Fade Out: ") + GetFileNameAndExt(target_.path)));
+  setWindowTitle(FromCp1252((direction_ == kFadeIn ? "Fade In: " : "Fade Out: ") +
+                            PathForText(GetFileNameAndExt(target_.path))));
   FadeSettings& remembered = RememberedFadeSettings(direction_);
   if (remembered.firstUse) {
     fadeLength_.Set(1000, std::clamp(rate_, 0, fadeLength_.MaxSamples()));
