@@ -9,6 +9,7 @@
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
 #include "storage/ObjectArchive.h"
+#include "storage/PathUtil.h"
 #include "storage/WholeFileSave.h"
 
 namespace {
@@ -208,7 +209,8 @@ FilterDocLoad CFilterBuilderDoc::LoadFile(const std::string& path, std::string* 
   if (error) {
     *error = reason;
   } else {
-    ShowError(plat::FormatText(plat::LoadString(kMsgDamagedFile).c_str(), path.c_str(), reason.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kMsgDamagedFile).c_str(), PathForText(path).c_str(),
+                               reason.c_str()));
   }
   return FilterDocLoad::Damaged;
 }

@@ -132,8 +132,9 @@ FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& 
   }
 
   if (request.registerInTree && !filter.RegisterRun(request.sourcePath, request.destinationPath, request.rangeMode == 0)) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgNotRegistered).c_str(), request.destinationPath.c_str(),
-                               request.sourcePath.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kMsgNotRegistered).c_str(),
+                               PathForText(request.destinationPath).c_str(),
+                               PathForText(request.sourcePath).c_str()));
   }
   // Only what exists is offered for opening: a run that failed before its last step may have
   // written no destination.

@@ -33,7 +33,7 @@ double WallSeconds() {
 }
 
 void ShowOpenError(const std::string& path) {
-  ShowError(plat::FormatText(plat::LoadString(kMsgOpen).c_str(), path.c_str()));
+  ShowError(plat::FormatText(plat::LoadString(kMsgOpen).c_str(), PathForText(path).c_str()));
 }
 
 // The play time of an open soundfile in whole seconds, at least 1; 64-bit, for files of

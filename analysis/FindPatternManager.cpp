@@ -8,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
 #include "storage/ObjectArchive.h"
+#include "storage/PathUtil.h"
 #include "storage/WholeFileSave.h"
 
 namespace {
@@ -120,13 +121,15 @@ bool CFindPatternManager::Load(const std::string& path) {
     // like a damaged one.
     if (!plat::PathExists(path)) return true;
     damaged_ = true;
-    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), path.c_str(), "it cannot be read"));
+    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), PathForText(path).c_str(),
+                               "it cannot be read"));
     return false;
   }
   std::string reason;
   if (!Decode(bytes.data(), bytes.size(), &reason)) {
     damaged_ = true;
-    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), path.c_str(), reason.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), PathForText(path).c_str(),
+                               reason.c_str()));
     return false;
   }
   return true;

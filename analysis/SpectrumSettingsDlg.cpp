@@ -39,9 +39,9 @@ DialogTemplate SettingsTemplate() {
   add(ControlKind::ComboBox, 1086, "", QRect(290, 126, 72, 22));
   add(ControlKind::Label, kNoControlId, "Order:", QRect(212, 155, 50, 18));
   add(ControlKind::ComboBox, 1088, "", QRect(290, 152, 72, 22));
-  add(ControlKind::Label, kNoControlId, "Number of frames:", QRect(20, 195, 130, 18));
+  add(ControlKind::Label, kNoControlId, "N&umber of frames:", QRect(20, 195, 130, 18));
   add(ControlKind::Edit, kFramesEdit, "", QRect(150, 192, 50, 22));
-  add(ControlKind::Label, kNoControlId, "Zoom:", QRect(232, 195, 50, 18));
+  add(ControlKind::Label, kNoControlId, "&Zoom:", QRect(232, 195, 50, 18));
   add(ControlKind::Edit, kZoomEdit, "", QRect(290, 192, 50, 22));
   add(ControlKind::Label, kNoControlId, "ms", QRect(362, 195, 24, 18));
   add(ControlKind::SkinButton, 1, "#@OK", QRect(30, 236, 100, 28), kCtlDefault);

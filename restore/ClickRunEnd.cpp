@@ -10,6 +10,7 @@
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/WaveFile.h"
 
 namespace {
@@ -24,7 +25,8 @@ constexpr const char* kCompleted = "Processing completed succesfully.";
 constexpr const char* kInterrupted = "Processing interrupted by user.";
 
 void ReportShortWrite(const CBufferedFile& file) {
-  ShowError(plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), file.GetFileName().c_str()));
+  ShowError(
+      plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), PathForText(file.GetFileName()).c_str()));
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ void CDeClickDlg::ApplyCheckRule(int row) {
 
 std::string CDeClickDlg::ShownName(const std::string& path) const {
   const bool full = !retouch_ && window_ && window_->ShowsFullPathNames();
-  return full ? path : GetFileNameExt(path);
+  return PathForText(full ? path : GetFileNameExt(path));
 }
 
 bool CDeClickDlg::OnInitDialog() {
@@ -584,8 +584,8 @@ void CDeClickDlg::OnChange() {
   if (!ChooseDestination(path)) return;
   if (window_->CheckSourceDestination(window_->GetPathName(), path, true, 0) != 0) return;
   window_->SetWorkingNames(path);
-  SetItemText(kResultName, window_->GetWorkingWaveName());
-  SetItemText(kDetName, window_->GetWorkingDetName());
+  SetItemText(kResultName, PathForText(window_->GetWorkingWaveName()));
+  SetItemText(kDetName, PathForText(window_->GetWorkingDetName()));
 }
 
 void CDeClickDlg::OnCommand(unsigned id) {

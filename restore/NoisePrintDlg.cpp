@@ -171,8 +171,10 @@ void CNoisePrintDlg::OnTake() {
   std::int64_t lo = -1;
   std::int64_t hi = -1;
   hi = host_->GetSelection(lo, hi);
+  // Without a marked block Take only says so: the chosen entry stays chosen.
+  const bool hasBlock = CNoisePrintLibrary::HasTakeBlock(window_, lo, hi);
   library_.Take(window_, lo, hi, {});
-  SelectEntry(-1);
+  if (hasBlock) SelectEntry(-1);
 }
 
 void CNoisePrintDlg::OnAudition() {

@@ -12,6 +12,7 @@
 #include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/WaveFile.h"
 #include "storage/WholeFileSave.h"
 
@@ -177,7 +178,7 @@ bool CNoisePrintLibrary::Save() {
     entries_[i].Encode(bytes.data() + kCountSize + i * CNoisePrintEntry::kSize);
   le::PutI32(bytes.data() + bytes.size() - kNumberSize, state_.nextSampleNumber);
   if (!plat::EnsureDirectory(folder_)) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), LibraryPath().c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), PathForText(LibraryPath()).c_str()));
     return false;
   }
   if (!SaveWholeFile(LibraryPath(), bytes.data(), bytes.size())) return false;
@@ -219,15 +220,21 @@ void CNoisePrintLibrary::SelectEntry(int index) {
   state_.frameName = plat::LoadString(state_.current.present ? kMsgAnonymous : kMsgNone);
 }
 
-bool CNoisePrintLibrary::Take(IWaveWindow* window, std::int64_t a, std::int64_t b,
-                              const ProgressWindowFactory& progressParent) {
+bool CNoisePrintLibrary::HasTakeBlock(IWaveWindow* window, std::int64_t a, std::int64_t b) {
   CWaveFile* file = window ? window->GetFile() : nullptr;
   WAVEFILEHEADER format;
-  if (!file || !file->GetHeader(&format) || a < 0 || b < 0 || a == b) {
+  return file && file->GetHeader(&format) && a >= 0 && b >= 0 && a != b;
+}
+
+bool CNoisePrintLibrary::Take(IWaveWindow* window, std::int64_t a, std::int64_t b,
+                              const ProgressWindowFactory& progressParent) {
+  if (!HasTakeBlock(window, a, b)) {
     ShowErrorId(kMsgMarkBlock);
     return false;
   }
   CNoisePrint& print = state_.current;
+  WAVEFILEHEADER format;
+  window->GetFile()->GetHeader(&format);
   NoisePrintCaptureRequest request;
   request.window = window;
   request.progressParent = progressParent;

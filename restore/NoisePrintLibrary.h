@@ -55,6 +55,9 @@ class CNoisePrintLibrary {
   // channels, and makes it the current one named "Anonymous" with a sound sample of its
   // first half second when the block is that long. Answers true when the noiseprint is usable.
   bool Take(IWaveWindow* window, std::int64_t a, std::int64_t b, const ProgressWindowFactory& progressParent);
+  // Whether Take has a block to work on: a window with a readable soundfile and a block whose
+  // ends differ. Without one Take says "Mark the block before processing !" and changes nothing.
+  static bool HasTakeBlock(IWaveWindow* window, std::int64_t a, std::int64_t b);
   // Whether Add may ask for a name: "Too many noiseprints." with 30 entries; false without a
   // current noiseprint.
   bool CanAdd() const;

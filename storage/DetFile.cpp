@@ -8,6 +8,7 @@
 #include "platform/ByteCodec.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/PathUtil.h"
 
 namespace {
 
@@ -153,8 +154,9 @@ int CDetFile::Open(const std::string& path, unsigned style) {
     return 1;
   }
   if (!CheckHeader()) {
-    const std::string text = Text(kMsgBadHeader) + "\n" +
-                             plat::FormatText(Text(kMsgPathReason).c_str(), path.c_str(), refusal_.c_str());
+    const std::string text =
+        Text(kMsgBadHeader) + "\n" +
+        plat::FormatText(Text(kMsgPathReason).c_str(), PathForText(path).c_str(), refusal_.c_str());
     plat::UserServices().MessageBox(text, plat::MB_OK | plat::MB_ICONSTOP);
     return 0;
   }

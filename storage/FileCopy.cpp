@@ -9,6 +9,7 @@
 #include "platform/UserServices.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ std::unique_ptr<std::uint8_t[]> AllocateCopyBuffer() {
 // under us). A failed read (-1) was reported by the file class already.
 void ReportShortRead(std::int32_t got, const CBufferedFile& file) {
   if (got < 0 || !g_showFileErrors) return;
-  ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(), file.GetFileName().c_str()));
+  ShowError(
+      plat::FormatText(plat::LoadString(kMsgReadError).c_str(), PathForText(file.GetFileName()).c_str()));
 }
 
 // Ends the wait cursor and closes the progress dialog, however the copy ends.

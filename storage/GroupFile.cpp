@@ -8,6 +8,7 @@
 #include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/WholeFileSave.h"
 
 namespace {
@@ -225,15 +226,16 @@ bool CGroupFile::Read(const std::string& path) {
   file.Close();
   if (!read) {
     ShowError(plat::LoadString(kMsgBadGroup) + "\n" +
-              plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), path.c_str(),
+              plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), PathForText(path).c_str(),
                                plat::LoadString(reasonId).c_str()));
   } else if (leftOverBytes > 0) {
     // The counted windows are restored; the user learns which could not be.
     std::string names;
-    for (const std::string& window : leftOutWindows) names += "\n" + (window.empty() ? std::string("?") : window);
+    for (const std::string& window : leftOutWindows)
+      names += "\n" + (window.empty() ? std::string("?") : PathForText(window));
     const unsigned id = leftOutWindows.empty() ? kMsgGroupBytesLeftOver : kMsgGroupWindowsLeftOut;
-    ShowError(plat::FormatText(plat::LoadString(id).c_str(), path.c_str(), static_cast<long long>(leftOverBytes),
-                               names.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(id).c_str(), PathForText(path).c_str(),
+                               static_cast<long long>(leftOverBytes), names.c_str()));
   }
   return read;
 }

@@ -4,6 +4,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/WholeFileSave.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 constexpr const char* kSetupFileName = "sonrest.stp";
 
 void ShowWriteError(const std::string& path) {
-  ShowError(plat::FormatText(plat::LoadString(5168).c_str(), path.c_str()));
+  ShowError(plat::FormatText(plat::LoadString(5168).c_str(), PathForText(path).c_str()));
 }
 
 constexpr unsigned kMsgPathReason = 5430;
@@ -59,7 +60,7 @@ bool LoadSetupFile(SetupSettings& settings, const std::string& folder) {
   plat::OpenRecord record;
   const plat::FileHandle h = plat::OpenFile(path, record, OF_READ);
   if (h == plat::kNoHandle) {
-    ShowError(plat::FormatText(plat::LoadString(5165).c_str(), path.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(5165).c_str(), PathForText(path).c_str()));
     return false;
   }
   std::uint8_t bytes[CSetupRecord::kSize];
@@ -74,13 +75,13 @@ bool LoadSetupFile(SetupSettings& settings, const std::string& folder) {
   }
   plat::CloseHandle(h);
   if (got < 0) {
-    ShowError(plat::FormatText(plat::LoadString(5167).c_str(), path.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(5167).c_str(), PathForText(path).c_str()));
     return false;
   }
   CSetupRecord setup;
   if (!setup.Decode(bytes, static_cast<std::size_t>(got))) {
     ShowError(plat::LoadString(5002) + "\n" +
-              plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), path.c_str(),
+              plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), PathForText(path).c_str(),
                                SetupProblem(bytes, static_cast<std::size_t>(got)).c_str()));
     return false;
   }

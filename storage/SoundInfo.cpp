@@ -10,6 +10,7 @@
 #include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/RestoreRecords.h"
 #include "storage/TimeFormat.h"
 #include "storage/WaveFile.h"
@@ -256,7 +257,8 @@ bool CSoundInfo::Load(const std::string& file) {
   in.Close();
   std::string reason;
   if (!Decode(bytes.data(), bytes.size(), &reason)) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(), file.c_str()) + "\n" + reason);
+    ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(), PathForText(file).c_str()) + "\n" +
+              reason);
     return false;
   }
   return true;

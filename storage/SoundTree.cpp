@@ -135,7 +135,8 @@ int CSoundTree::Open(const std::string& path) {
     std::string reason;
     if (got < 0 || !stored.Decode(bytes, static_cast<std::size_t>(got), &reason)) {
       if (got >= 0) {
-        ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(), sfmPath_.c_str()) + "\n" + reason);
+        ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(), PathForText(sfmPath_).c_str()) +
+                  "\n" + reason);
       }
       sfm_.Close();
       return 1;

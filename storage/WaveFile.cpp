@@ -8,6 +8,7 @@
 #include "platform/ByteCodec.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/PathUtil.h"
 #include "storage/WaveSummary.h"
 
 namespace {
@@ -186,8 +187,8 @@ int CWaveFile::OpenWithFormat(const std::string& path, unsigned style, const WAV
     if (g_showFileErrors || GetFileFlavor() == FileFlavor::Burnlet) {
       // The first line as ever; the second names the file and what is wrong with it.
       const std::string text = plat::LoadString(kMsgBadHeader) + "\n" +
-                               plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), path.c_str(),
-                                                refusal_.c_str());
+                               plat::FormatText(plat::LoadString(kMsgPathReason).c_str(),
+                                                PathForText(path).c_str(), refusal_.c_str());
       plat::UserServices().MessageBox(text, plat::MB_OK | plat::MB_ICONSTOP);
     }
   }

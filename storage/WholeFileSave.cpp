@@ -15,7 +15,7 @@ constexpr unsigned kMsgDiskFull = 5017;
 constexpr unsigned kMsgWriteError = 5168;
 
 void ShowWriteError(const std::string& path) {
-  ShowError(plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), path.c_str()));
+  ShowError(plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), PathForText(path).c_str()));
 }
 
 // Writes the bytes to a new file in folder and answers its path; empty after a failure,

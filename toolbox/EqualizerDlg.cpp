@@ -13,6 +13,7 @@
 #include "toolbox/EqualizerPresets.h"
 #include "toolbox/OutputNameDlgHelpers.h"
 #include "ui/AuditionHost.h"
+#include "ui/Cp1252.h"
 #include "ui/PresetNameDlg.h"
 #include "ui/SliderBar.h"
 
@@ -128,7 +129,8 @@ bool CEqualizerDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   setWindowTitle(QString::fromStdString(
       plat::FormatText(plat::LoadString(5039).c_str(), GetFileNameExt(sourcePath_).c_str())));
-  SetItemText(kOutputId, plat::FormatText(plat::LoadString(5296).c_str(), GetFileNameExt(*output_).c_str()));
+  SetItemText(kOutputId, plat::FormatText(plat::LoadString(5296).c_str(),
+                                          PathForText(GetFileNameExt(*output_)).c_str()));
   if (auto* check = qobject_cast<QCheckBox*>(GetDlgItem(kLinearId))) check->setChecked(*linear_ != 0);
   ShowSettings();
   if (registered_)
@@ -209,7 +211,8 @@ void CEqualizerDlg::OnCommand(unsigned id) {
           break;
         }
       }
-      SetItemText(kOutputId, plat::FormatText(plat::LoadString(5296).c_str(), GetFileNameExt(*output_).c_str()));
+      SetItemText(kOutputId, plat::FormatText(plat::LoadString(5296).c_str(),
+                                              PathForText(GetFileNameExt(*output_)).c_str()));
       return;
     default:
       CSkinDialog::OnCommand(id);
@@ -266,7 +269,7 @@ void CEqPresetsDlg::FillPresetList() {
   const EqualizerPresets& p = ProgramEqualizerPresets().presets;
   for (int i = 0; i < p.count; ++i) {
     const std::string name = (p.IsFactory(i) ? plat::LoadString(5295) : std::string()) + p.names[static_cast<std::size_t>(i)];
-    combo->addItem(QString::fromLatin1(name.c_str()));
+    combo->addItem(FromCp1252(name));
   }
   combo->setCurrentIndex(0);
   GetDlgItem(1092)->setEnabled(false);

@@ -15,7 +15,8 @@ inline constexpr int kFadeOut = 1;
 inline constexpr int kFadeMaxTimeMs = 20000;
 
 // The remembered values of one direction for the run of the program. firstUse makes the
-// next dialog propose the defaults (one second, the minimum level, linear).
+// next dialog propose the defaults (one second, the minimum level, linear). rate is the
+// sampling rate the sample count was counted at [Hz] (0: not known).
 struct FadeSettings {
   bool firstUse = true;
   int timeMs = 1000;
@@ -23,6 +24,7 @@ struct FadeSettings {
   int levelDb = -96;
   int bits = 16;
   int linear = 1;
+  int rate = 0;
 };
 FadeSettings& RememberedFadeSettings(int direction);
 

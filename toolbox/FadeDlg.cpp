@@ -6,6 +6,7 @@
 
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/WaveFile.h"
 #include "toolbox/FadePlotLabels.h"
 #include "toolbox/FileNames.h"
@@ -79,7 +80,8 @@ CFadeDlg::~CFadeDlg() {
 
 bool CFadeDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
-  setWindowTitle(FromCp1252((direction_ == kFadeIn ? "Fade In: " : "Fade Out: ") + GetFileNameAndExt(target_.path)));
+  setWindowTitle(FromCp1252((direction_ == kFadeIn ? "Fade In: " : "Fade Out: ") +
+                            PathForText(GetFileNameAndExt(target_.path))));
   FadeSettings& remembered = RememberedFadeSettings(direction_);
   if (remembered.firstUse) {
     fadeLength_.Set(1000, std::clamp(rate_, 0, fadeLength_.MaxSamples()));
@@ -88,7 +90,12 @@ bool CFadeDlg::OnInitDialog() {
     remembered.firstUse = false;
     clearedFirstUse_ = true;
   } else {
-    fadeLength_.Set(remembered.timeMs, remembered.samples);
+    // A count remembered at another rate is another length here: the remembered time is
+    // counted again at this file's rate, within its limits.
+    if (remembered.rate == rate_)
+      fadeLength_.Set(remembered.timeMs, remembered.samples);
+    else
+      fadeLength_.SetTimeMs(remembered.timeMs);
     level_ = remembered.levelDb;
     if (remembered.bits < bits_) level_ *= 2;
     if (remembered.bits > bits_) level_ /= 2;
@@ -294,6 +301,7 @@ int CFadeDlg::Process(bool audition) {
     remembered.levelDb = level_;
     remembered.bits = bits_;
     remembered.linear = linear_ ? 1 : 0;
+    remembered.rate = rate_;
     remembered.firstUse = false;
   }
   const std::int64_t extra = audition ? std::clamp<std::int64_t>(2LL * rate_, 0, fadeLength_.MaxSamples()) : 0;

@@ -9,6 +9,7 @@
 #include "platform/StringTable.h"
 #include "storage/CompanionFile.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "toolbox/FileNames.h"
 #include "toolbox/FilterDialogRules.h"
 #include "toolbox/OutputNameDlgHelpers.h"
@@ -82,11 +83,12 @@ CIirFilterDlg::~CIirFilterDlg() {
 
 bool CIirFilterDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
-  setWindowTitle(FromCp1252(plat::LoadString(spec_.captionId) + ": " + GetFileNameAndExt(source_.path)));
+  setWindowTitle(
+      FromCp1252(plat::LoadString(spec_.captionId) + ": " + PathForText(GetFileNameAndExt(source_.path))));
   SetItemText(spec_.lowLabel, plat::LoadString(spec_.lowLabelText));
   if (spec_.band) SetItemText(spec_.highLabel, plat::LoadString(spec_.highLabelText));
-  SetItemText(spec_.outputLabel,
-              plat::FormatText(plat::LoadString(kMsgOutputLabel).c_str(), GetFileNameAndExt(*outputName_).c_str()));
+  SetItemText(spec_.outputLabel, plat::FormatText(plat::LoadString(kMsgOutputLabel).c_str(),
+                                                  PathForText(GetFileNameAndExt(*outputName_)).c_str()));
   SetItemFloat(spec_.lowEdit, params_->frequency);
   if (spec_.band) SetItemFloat(spec_.highEdit, params_->higherFrequency);
   if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(spec_.combo))) {
@@ -165,8 +167,8 @@ void CIirFilterDlg::OnChangeOutput() {
     }
     name = chosen;
   }
-  SetItemText(spec_.outputLabel,
-              plat::FormatText(plat::LoadString(kMsgOutputLabel).c_str(), GetFileNameAndExt(*outputName_).c_str()));
+  SetItemText(spec_.outputLabel, plat::FormatText(plat::LoadString(kMsgOutputLabel).c_str(),
+                                                  PathForText(GetFileNameAndExt(*outputName_)).c_str()));
 }
 
 void CIirFilterDlg::OnPlaySource() {

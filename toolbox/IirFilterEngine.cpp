@@ -301,7 +301,7 @@ int RunBlockPasses(const BlockFilter& filter, bool linear, CWaveFile* source, CW
   // Backward pass over the temporary file, block by block from its end: each block is
   // reversed, filtered from a cleared state carried on to the next (earlier) block,
   // reversed again and written where it came from. Frames of the tail are dropped.
-  const bool ignoreStops = stopped;
+  const bool ignoreStops = stopped && !range.backwardPassStops;
   const std::int64_t filtered = temp.GetLengthFrames();
   temp.WriteHeader();
   run.Reset();

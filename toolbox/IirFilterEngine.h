@@ -71,6 +71,11 @@ struct IirRunRange {
   // over the frames filtered so far, so the output is shorter but filtered both ways
   // (whole-file runs only).
   bool finishAfterStop = true;
+  // A stop answered during that backward pass ends it there; the part it has not reached
+  // keeps the forward filtering only. For callers whose callback answers non-zero only for a
+  // new stop; one that goes on answering non-zero once stopped leaves this off, and the
+  // backward pass then always covers the part done.
+  bool backwardPassStops = false;
 };
 
 // The block loop shared by both drivers. The source must be open with a valid header, the

@@ -45,7 +45,7 @@ DialogTemplate MixTemplate() {
 const DialogTemplateRegistration kTemplate(MixTemplate());
 
 std::string Label(unsigned format, const std::string& path) {
-  return plat::FormatText(plat::LoadString(format).c_str(), GetFileNameExt(path).c_str());
+  return plat::FormatText(plat::LoadString(format).c_str(), PathForText(GetFileNameExt(path)).c_str());
 }
 
 }  // namespace

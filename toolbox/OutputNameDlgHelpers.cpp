@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/StringTable.h"
+#include "storage/PathUtil.h"
 #include "toolbox/FileNames.h"
 #include "ui/Cp1252.h"
 #include "ui/DialogTemplate.h"
@@ -18,7 +19,7 @@ void SetLabel(QWidget* dialog, int controlId, const std::string& text) {
 }  // namespace
 
 void SetFileNameLabel(QWidget* dialog, int controlId, const std::string& path, const char* prefix) {
-  SetLabel(dialog, controlId, std::string(prefix ? prefix : "") + GetFileNameAndExt(path));
+  SetLabel(dialog, controlId, std::string(prefix ? prefix : "") + PathForText(GetFileNameAndExt(path)));
 }
 
 std::vector<FileFilter> OutputFileFilters(bool allFiles) {
@@ -27,7 +28,7 @@ std::vector<FileFilter> OutputFileFilters(bool allFiles) {
 }
 
 std::string OutputLabelText(const std::string& path, bool destinationLabel) {
-  const std::string file = GetFileNameAndExt(path);
+  const std::string file = PathForText(GetFileNameAndExt(path));
   return destinationLabel ? plat::FormatText("Destination file: %s", file.c_str()) : file;
 }
 

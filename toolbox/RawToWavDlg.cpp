@@ -98,7 +98,8 @@ bool CRawToWavDlg::Collect(int& rate, int& stereo, int& sixteen) {
   sixteen = Checked(*this, 1076) ? 1 : 0;
   const unsigned refusal = CheckRawFormat(rawBytes_, r, stereo ? 2 : 1, sixteen ? 16 : 8);
   if (refusal == 5131 || refusal == 5132) {
-    ShowError(plat::FormatText(plat::LoadString(refusal).c_str(), GetFileNameExt(input_).c_str()));
+    ShowError(
+        plat::FormatText(plat::LoadString(refusal).c_str(), PathForText(GetFileNameExt(input_)).c_str()));
     return false;
   }
   if (refusal) {

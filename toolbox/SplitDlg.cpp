@@ -22,7 +22,7 @@ DialogTemplate SplitTemplate() {
 const DialogTemplateRegistration kTemplate(SplitTemplate());
 
 std::string Label(unsigned format, const std::string& path) {
-  return plat::FormatText(plat::LoadString(format).c_str(), GetFileNameExt(path).c_str());
+  return plat::FormatText(plat::LoadString(format).c_str(), PathForText(GetFileNameExt(path)).c_str());
 }
 
 }  // namespace

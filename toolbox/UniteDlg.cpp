@@ -21,7 +21,7 @@ DialogTemplate UniteTemplate() {
 const DialogTemplateRegistration kTemplate(UniteTemplate());
 
 std::string Label(unsigned format, const std::string& path) {
-  return plat::FormatText(plat::LoadString(format).c_str(), GetFileNameExt(path).c_str());
+  return plat::FormatText(plat::LoadString(format).c_str(), PathForText(GetFileNameExt(path)).c_str());
 }
 
 }  // namespace

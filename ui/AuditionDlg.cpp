@@ -39,7 +39,7 @@ void AddAuditionControls(DialogTemplate& t, int top) {
 CAuditionDlg::CAuditionDlg(unsigned templateId, IAuditionHost* source)
     : CSkinDialog(templateId, nullptr, false), source_(source) {
   if (source_) {
-    sourceName_ = GetFileNameExt(source_->GetPathName());
+    sourceName_ = PathForText(GetFileNameExt(source_->GetPathName()));
     localTime_ = source_->GetLocalProcessingTime();
   }
   pendingTime_ = localTime_;
@@ -61,7 +61,7 @@ CAuditionDlg::~CAuditionDlg() {
 
 void CAuditionDlg::SetDestination(const std::string& path) {
   outputPath_ = path;
-  outputName_ = GetFileNameExt(path);
+  outputName_ = PathForText(GetFileNameExt(path));
 }
 
 bool CAuditionDlg::DoDataExchange(bool save) {

@@ -254,7 +254,8 @@ void CFileDialog::DeleteOne(const std::string& path) {
       if (AskYesNoId(kDeleteTreeQuestionId) == plat::IDYES) DeleteSoundTree(path);
       break;
     default:
-      if (AskDeleteFile(this, plat::FormatText(plat::LoadString(kDeleteQuestionId).c_str(), path.c_str()))) {
+      if (AskDeleteFile(this, plat::FormatText(plat::LoadString(kDeleteQuestionId).c_str(),
+                                               PathForText(path).c_str()))) {
         std::remove(path.c_str());
       }
       break;

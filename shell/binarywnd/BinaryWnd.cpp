@@ -363,12 +363,13 @@ void CBinaryWnd::ReloadFile() {
 void CBinaryWnd::DeleteFileCmd() {
   g_bDeleteSeveral = 0;
   g_bDeleteYesToAll = 0;
-  const std::string question = plat::FormatText(plat::LoadString(kDeleteQuestionId).c_str(), path_.c_str());
+  const std::string question =
+      plat::FormatText(plat::LoadString(kDeleteQuestionId).c_str(), PathForText(path_).c_str());
   if (!AskDeleteFile(this, question)) return;
   file_.Close();
   if (!plat::DeletePath(path_)) {
     // The window stays on its file.
-    ShowError(plat::FormatText(plat::LoadString(kDeleteFailedId).c_str(), path_.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kDeleteFailedId).c_str(), PathForText(path_).c_str()));
     ReopenFile();
     return;
   }

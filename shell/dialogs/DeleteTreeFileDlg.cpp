@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "storage/PathUtil.h"
 #include "ui/DialogTemplate.h"
 
 namespace {
@@ -25,7 +26,7 @@ CDeleteTreeFileDlg::CDeleteTreeFileDlg(const std::string& path, QWidget* parent)
 
 bool CDeleteTreeFileDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
-  SetItemText(kNameId, path_);
+  SetItemText(kNameId, PathForText(path_));
   if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kNameId))) edit->setCursorPosition(0);
   return true;
 }

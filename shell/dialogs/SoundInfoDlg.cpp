@@ -61,7 +61,7 @@ CSoundInfoDlg::CSoundInfoDlg(CSoundInfo& info, QWidget* parent)
 }
 
 void CSoundInfoDlg::Fill() {
-  SetItemText(1038, info_.path);
+  SetItemText(1038, PathForText(info_.path));
   SetItemText(1000, "WAVE");
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(info_.path, error);
@@ -88,7 +88,7 @@ void CSoundInfoDlg::Fill() {
   } else {
     SetItemText(121, info_.ProcessingDateText());
     SetItemText(120, info_.ToolName());
-    SetItemText(102, plat::FormatText("%s (%s)", GetFileNameExt(info_.sourceFile).c_str(),
+    SetItemText(102, plat::FormatText("%s (%s)", PathForText(GetFileNameExt(info_.sourceFile)).c_str(),
                                       info_.sourceIsRoot ? "root" : "derivative"));
     SetItemText(123, info_.ParametersText());
   }

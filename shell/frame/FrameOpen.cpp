@@ -11,6 +11,7 @@
 #include "storage/FileServices.h"
 #include "storage/GroupFile.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ ISoundWindow* CMainMDIFrame::OpenSoundWindow(const std::string& path, bool binar
 bool CMainMDIFrame::CloseForReopen(const std::string& name, ISoundWindow*& previous,
                                    const SavedOpenState& saved) {
   if (settings_.confirmReopen) {
-    const std::string question = plat::FormatText(plat::LoadString(kAlreadyOpenId).c_str(), name.c_str());
+    const std::string question =
+        plat::FormatText(plat::LoadString(kAlreadyOpenId).c_str(), PathForText(name).c_str());
     if (AskYesNo(question) != plat::IDYES) {
       RestoreOpenState(saved);
       return false;
@@ -101,7 +103,7 @@ ISoundWindow* CMainMDIFrame::CreateWindowFor(const std::string& name, bool binar
   };
   // A kind of window the program cannot make says so, instead of opening nothing in silence.
   if (!factory_.Makes(binary ? kBinaryWindowKind : kWaveWindowKind)) {
-    ShowError(plat::FormatText(plat::LoadString(kCannotOpenId).c_str(), name.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kCannotOpenId).c_str(), PathForText(name).c_str()));
     return fail();
   }
   std::unique_ptr<ISoundWindow> owned =

@@ -8,6 +8,7 @@
 #include "shell/wavewnd/FileInfoDlg.h"
 #include "shell/common/OpenFileList.h"
 #include "shell/wavewnd/WaveWnd.h"
+#include "storage/PathUtil.h"
 #include "ui/DeleteFileDlg.h"
 
 namespace {
@@ -30,7 +31,8 @@ void CFrameServices::DeleteSoundfile(const std::string& path, bool validHeader) 
   if (!validHeader && !CBinaryWnd::IsDetectionFile(path)) {
     // No window can show it (a WAV name over data of no known kind): it is asked about and
     // deleted as any other file, instead of failing to open with nothing deleted.
-    const std::string question = plat::FormatText(plat::LoadString(kDeleteQuestionId).c_str(), path.c_str());
+    const std::string question =
+        plat::FormatText(plat::LoadString(kDeleteQuestionId).c_str(), PathForText(path).c_str());
     if (AskDeleteFile(&frame_, question)) std::remove(path.c_str());
     return;
   }

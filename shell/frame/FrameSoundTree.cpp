@@ -7,6 +7,7 @@
 #include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/SoundTree.h"
 #include "ui/FileDialog.h"
 #include "ui/SkinDialog.h"
@@ -35,7 +36,7 @@ void CMainMDIFrame::OnOpenSoundTree() {
   // tree file of its own stem ("LONGNAME.SFM") would make a new tree beside it, and so would
   // a tree file deleted since it was last shown.
   if (!FileExists(soundTreePath_) || !IsSameFile(GetSoundTreePath(soundTreePath_), soundTreePath_)) {
-    ShowError(plat::FormatText(plat::LoadString(kCannotOpenId).c_str(), soundTreePath_.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kCannotOpenId).c_str(), PathForText(soundTreePath_).c_str()));
     return;
   }
   CSoundTree tree;

@@ -74,9 +74,14 @@ class CSoundWnd::Client : public QWidget {
     owner_.OnClientFocus(event->reason());
   }
   void mousePressEvent(QMouseEvent* event) override {
-    // A press in an inactive window only makes it active; the right button's press does so
-    // itself (OnRButtonDown).
-    if (event->button() == Qt::RightButton) return;
+    // A press in an inactive window only makes it active. The press has made the window
+    // active by the time it arrives here, and the right button's context-menu event follows
+    // it: that event is dropped, so no floating menu opens on the activating click.
+    if (event->button() == Qt::RightButton) {
+      activatingRightPress_ = !owner_.IsActiveWindow() || owner_.justActivated_;
+      if (activatingRightPress_) owner_.ActivateFromInput();
+      return;
+    }
     if (!owner_.IsActiveWindow() || owner_.justActivated_) {
       owner_.ActivateFromInput();
       return;
@@ -86,6 +91,9 @@ class CSoundWnd::Client : public QWidget {
     owner_.OnLButtonDown(p.x(), p.y(), event->modifiers());
   }
   void contextMenuEvent(QContextMenuEvent* event) override {
+    const bool activating = activatingRightPress_ && event->reason() == QContextMenuEvent::Mouse;
+    activatingRightPress_ = false;
+    if (activating) return;
     owner_.OnRButtonDown(event->pos().x(), event->pos().y());
   }
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -104,6 +112,7 @@ class CSoundWnd::Client : public QWidget {
 
  private:
   CSoundWnd& owner_;
+  bool activatingRightPress_ = false;  // the last right press only activated the window
 };
 
 CSoundWnd::CSoundWnd() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/StringTable.h"
+#include "storage/PathUtil.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ std::string CFileInfoDlg::PlayingTimeText(std::uint32_t dataBytes, std::uint32_t
 }
 
 void CFileInfoDlg::Fill() {
-  SetItemText(1038, path_);
+  SetItemText(1038, PathForText(path_));
   SetItemText(1000, "WAVE");
   // Sizes are unsigned 32-bit fields: a file of 2 GiB or more still shows its real size.
   const bool noData = header_.dataSize == 0;

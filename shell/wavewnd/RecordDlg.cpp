@@ -18,6 +18,7 @@
 #include "platform/StringTable.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/SetupRecord.h"
 #include "ui/Artwork.h"
 #include "ui/Cp1252.h"
@@ -237,13 +238,14 @@ bool CRecordDlg::OnInitDialog() {
 
   std::string caption;
   if (fullPathCaption_) {
-    caption = plat::FormatText(plat::LoadString(kCaptionFullId).c_str(), path_.c_str());
+    caption = plat::FormatText(plat::LoadString(kCaptionFullId).c_str(), PathForText(path_).c_str());
   } else {
     std::string name = path_.substr(path_.find_last_of('/') + 1);
     const auto dot = name.find_last_of('.');
     const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
     if (dot != std::string::npos) name.resize(dot);
-    caption = plat::FormatText(plat::LoadString(kCaptionNameId).c_str(), name.c_str(), ext.c_str());
+    caption = plat::FormatText(plat::LoadString(kCaptionNameId).c_str(), PathForText(name).c_str(),
+                               PathForText(ext).c_str());
   }
   setWindowTitle(FromCp1252(caption));
   return true;

@@ -20,6 +20,7 @@
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
 #include "ui/ControlClasses.h"
+#include "ui/Cp1252.h"
 #include "ui/InputGate.h"
 #include "ui/MainToolBar.h"
 #include "ui/ProgressDlg.h"
@@ -161,13 +162,13 @@ bool CWavePlayback::OpenFile() {
     if (request_.progressPos) progress_->move(*request_.progressPos);
     std::string caption = plat::LoadString(kPlayingCaptionId);
     if (request_.captionWithName) {
-      const std::string name = GetFileNameExt(request_.otherPath);
+      const std::string name = PathForText(GetFileNameExt(request_.otherPath));
       const std::size_t dot = name.rfind('.');
       const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
       const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
       caption = plat::FormatText(plat::LoadString(kPlayNameCaptionId).c_str(), stem.c_str(), ext.c_str());
     }
-    progress_->setWindowTitle(QString::fromLatin1(caption.c_str()));
+    progress_->setWindowTitle(FromCp1252(caption));
     progress_->show();
     otherFile_ = std::make_unique<CWaveFile>();
     const WAVEFILEHEADER* raw = request_.rawFormat ? &*request_.rawFormat : nullptr;
@@ -511,5 +512,5 @@ void CWavePlayback::End() {
 void CWavePlayback::ReportReadError() const {
   if (readReported_) return;
   const std::string path = windowMode_ ? File()->GetFileName() : request_.otherPath;
-  ShowError(plat::FormatText(plat::LoadString(kReadErrorId).c_str(), path.c_str()));
+  ShowError(plat::FormatText(plat::LoadString(kReadErrorId).c_str(), PathForText(path).c_str()));
 }

@@ -221,7 +221,8 @@ bool CWaveWnd::RestoreState(const GroupWindowRecord& record, CMainMDIFrame& fram
   }
   source_ = state.source;
   destination_ = state.destination && !source_;
-  if (IsPlayCommand(static_cast<std::uint16_t>(state.lastPlayCommand)))
+  // Only a command that plays can come back as the one Space repeats.
+  if (IsLastPlayCommand(static_cast<std::uint16_t>(state.lastPlayCommand)))
     lastPlayCommand_ = static_cast<std::uint16_t>(state.lastPlayCommand);
   // Each numbered marker comes back at its number; one outside the file as it is now
   // becomes empty.

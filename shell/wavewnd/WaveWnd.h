@@ -492,6 +492,8 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // The play commands; false for any other id.
   bool OnPlayCommand(unsigned id);
   static bool IsPlayCommand(unsigned id);
+  // The commands that become the window's last play command (what Space and repeat play).
+  static bool IsLastPlayCommand(unsigned id);
   // Half the local play time [frames].
   std::int64_t LocalHalfSpan() const;
   void PlayNextLocal(bool forward);

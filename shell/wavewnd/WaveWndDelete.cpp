@@ -46,11 +46,12 @@ bool CWaveWnd::DeleteShownFile() {
   // earlier run of deletes must not answer it.
   g_bDeleteSeveral = 0;
   g_bDeleteYesToAll = 0;
-  const std::string question = plat::FormatText(plat::LoadString(kDeleteQuestionId).c_str(), path_.c_str());
+  const std::string question =
+      plat::FormatText(plat::LoadString(kDeleteQuestionId).c_str(), PathForText(path_).c_str());
   if (!AskDeleteFile(this, question)) return false;
   file_.Close();
   if (!plat::DeletePath(path_) || plat::PathExists(path_)) {
-    ShowError(plat::FormatText(plat::LoadString(kDeleteFailedId).c_str(), path_.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kDeleteFailedId).c_str(), PathForText(path_).c_str()));
     ReopenFile();
     return false;
   }

@@ -43,6 +43,7 @@ int CWaveWnd::RunEqualizer(int bandCount, const int* settings, std::int64_t firs
   if (!source->GetHeader(&header)) return -1;
   const bool preview = first >= 0;
   IirRunRange range;
+  range.backwardPassStops = true;  // the progress dialog answers each press of Stop once
   bool selection = false;
   if (preview) {
     range.first = first;

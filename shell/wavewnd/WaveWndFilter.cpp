@@ -41,6 +41,7 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
   if (!preview && type >= kIirLowPass && type <= kIirBandStop) RememberedIirParams(type) = *params;
 
   IirRunRange range;
+  range.backwardPassStops = true;  // the progress dialog answers each press of Stop once
   bool selection = false;
   if (preview) {
     range.first = first;

@@ -18,6 +18,7 @@
 #include "storage/DerivedFiles.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/RestoreRecords.h"
 #include "toolbox/OutputFiles.h"
 #include "restore/WaveWindow.h"
@@ -130,7 +131,7 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     return;
   }
   if (target != output && ReplaceWithNewFile(target, output) != 0) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), output.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), PathForText(output).c_str()));
     plat::DeletePath(target);
     return;
   }
@@ -147,7 +148,8 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     if (RegisterDerivedFile(path_, output, record.GetCode(), record.Block(), whole, nullptr)) {
       if (shown) shown->MarkRegistered();
     } else {
-      ShowError(plat::FormatText(plat::LoadString(kMsgNotRegistered).c_str(), output.c_str(), path_.c_str()));
+      ShowError(plat::FormatText(plat::LoadString(kMsgNotRegistered).c_str(), PathForText(output).c_str(),
+                                 PathForText(path_).c_str()));
     }
   }
   if (shown) frame_->SetDestination(shown);

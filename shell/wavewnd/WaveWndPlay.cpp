@@ -61,6 +61,22 @@ bool CWaveWnd::IsPlayCommand(unsigned id) {
   }
 }
 
+bool CWaveWnd::IsLastPlayCommand(unsigned id) {
+  switch (id) {
+    case kPlayAll:
+    case kPlayWindow:
+    case kPlayBlock:
+    case kPlayLocal:
+    case kPlayFromCursor:
+    case kPlayNextLocal:
+    case kPlayPreviousLocal:
+    case kPlayMix:
+      return true;
+    default:
+      return false;
+  }
+}
+
 const SetupSettings& CWaveWnd::PlaySettings() const {
   static const SetupSettings defaults;
   if (frame_) return frame_->Settings();

@@ -81,7 +81,8 @@ bool CWaveWnd::RegisterFile(bool ask) {
   std::string name = MakeTreeFileName(true);
   {
     HelpContextScope help(kNamingHelpId);
-    const std::string question = plat::FormatText(plat::LoadString(kChangeNameId).c_str(), name.c_str());
+    const std::string question =
+        plat::FormatText(plat::LoadString(kChangeNameId).c_str(), PathForText(name).c_str());
     const int answer = plat::UserServices().MessageBox(
         question, plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2);
     if (answer == plat::IDCANCEL) return false;
@@ -159,7 +160,7 @@ bool CWaveWnd::ConvertRawToWave() {
   if (!ReadInfoFile(info)) return false;
   const std::string name = MakeTreeFileName(false);
   if (name.empty()) {
-    ShowError(plat::FormatText(plat::LoadString(kNoFreeNodeId).c_str(), path_.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kNoFreeNodeId).c_str(), PathForText(path_).c_str()));
     return false;
   }
   // A file of that name outside the tree is not replaced unasked.

@@ -102,7 +102,7 @@ class AutoStripHold {
 // which file was left as it was, and the output is removed so that no scratch file stays.
 bool ReplaceWithRunOutput(const std::string& output, const std::string& destination) {
   if (ReplaceWithNewFile(output, destination) == 0) return true;
-  ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), destination.c_str()));
+  ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), PathForText(destination).c_str()));
   RemoveFile(output);
   return false;
 }
@@ -664,8 +664,8 @@ bool CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCop
   // with the window's file half changed.
   for (int i = 0; i < altCount_ && opened; ++i) {
     if (alternatives_[i]->GetLengthFrames() < compareLength_ - 1) {
-      ShowError(
-          plat::FormatText(plat::LoadString(kMsgReadError).c_str(), alternatives_[i]->GetFileName().c_str()));
+      ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(),
+                                 PathForText(alternatives_[i]->GetFileName()).c_str()));
       opened = false;
     }
   }

@@ -18,6 +18,7 @@
 #include "storage/FileServices.h"
 #include "storage/FilterRecords.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/ToolRecords.h"
 #include "toolbox/BandPassDlg.h"
 #include "toolbox/BandStopDlg.h"
@@ -211,7 +212,7 @@ bool CWaveWnd::EditRange(std::int64_t& first, std::int64_t& last, unsigned quest
 bool CWaveWnd::RefuseReadOnly() {
   // A window that could open its file only for reading must not get half way into an edit.
   if (::access(path_.c_str(), W_OK) == 0) return false;
-  ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), path_.c_str()));
+  ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), PathForText(path_).c_str()));
   return true;
 }
 

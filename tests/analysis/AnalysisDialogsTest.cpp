@@ -243,6 +243,17 @@ TEST_F(SpectralViewTest, SpinsStayInTheirRanges) {
   for (const Step s : {Step{15, SB_LINEDOWN, 15}, Step{60, SB_LINEUP, 61}, Step{31, SB_LINEUP, 33}, Step{32, SB_LINEDOWN, 31}}) {
     EXPECT_EQ(CSpectrumSettingsDlg::StepFrames(s.from, s.code), s.to) << s.from;
   }
+  // The settings dialog's labels hand the focus to their fields too.
+  CSpectrumSettingsDlg settings(SpectrumFileValues{}, nullptr, settings_.Path());
+  for (const auto& [text, field] : {std::pair{"N&umber of frames:", 1058u}, std::pair{"&Zoom:", 1148u}}) {
+    bool found = false;
+    for (const QLabel* label : settings.findChildren<QLabel*>()) {
+      if (label->text() != QString::fromLatin1(text)) continue;
+      found = true;
+      EXPECT_EQ(label->buddy(), settings.GetDlgItem(field)) << text;
+    }
+    EXPECT_TRUE(found) << text;
+  }
 }
 
 // The settings take whole numbers within their ranges only: anything else is refused with

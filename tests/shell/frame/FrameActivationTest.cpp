@@ -9,6 +9,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,6 +130,44 @@ TEST_F(FrameActivationTest, AClickAfterTheOpenDialogMakesThatWindowTheFramesActi
   QTest::mouseClick(Client(b), Qt::LeftButton, Qt::NoModifier, QPoint(200, 50));
   EXPECT_EQ(frame->ActiveSoundWindow(), b);
   ClickInA();
+  EXPECT_EQ(frame->ActiveSoundWindow(), a);
+}
+
+// The right button as the window system delivers it (the press, then the context-menu event):
+// in an inactive window it only makes that window active; in the active one it opens the
+// floating menu. Any menu is closed from a timer.
+TEST_F(FrameActivationTest, ARightClickInAnInactiveWindowOnlyMakesItActive) {
+  a = shell_test::OpenWaveWindow(*frame, WriteWav("a.wav"));
+  b = shell_test::OpenWaveWindow(*frame, WriteWav("b.wav"));
+  ASSERT_TRUE(a && b);
+  frame->ActivateWindow(b);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame->ActiveSoundWindow(), b);
+  int menus = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&menus] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      ++menus;
+      popup->close();
+    }
+  });
+  closer.start(10);
+  QWindow* window = frame->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const auto rightClick = [&](CWaveWnd* wave) {
+    QWidget* client = Client(wave);
+    const QPoint at = client->mapTo(frame.get(), QPoint(client->width() / 2, client->height() / 2));
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+  };
+  rightClick(a);
+  EXPECT_EQ(frame->ActiveSoundWindow(), a);
+  EXPECT_TRUE(a->IsActiveWindow());
+  EXPECT_EQ(menus, 0);
+  EXPECT_EQ(a->GetCursor(), 0);
+  rightClick(a);
+  EXPECT_EQ(menus, 1);
   EXPECT_EQ(frame->ActiveSoundWindow(), a);
 }
 

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
 #include "shell/app/ConversionTools.h"
+#include "shell/app/RestoreHooks.h"
+#include "shell/app/ToolboxHooks.h"
 #include "shell/frame/FrameServices.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/frame/SoundWindowFactory.h"
@@ -308,13 +311,14 @@ TEST_F(ConversionCommandTest, EqualizerPresetsAddApplyAndKeepADamagedFile) {
   CEqPresetsDlg presets(eq);
   presets.OnInitDialog();
   presets.askName = [](std::string& name) {
-    name = "Bright";
+    name = "Bright\x80";  // the euro sign in Windows-1252
     return true;
   };
   presets.OnAdd();
   std::fill(std::begin(settings), std::end(settings), 0);
   auto* combo = qobject_cast<QComboBox*>(presets.GetDlgItem(1089));
   ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(1), QStringLiteral("Bright") + QChar(0x20AC));
   EXPECT_EQ(combo->currentIndex(), 1);  // the new preset is selected
   combo->setCurrentIndex(0);
   combo->setCurrentIndex(1);  // applies the preset
@@ -323,6 +327,59 @@ TEST_F(ConversionCommandTest, EqualizerPresetsAddApplyAndKeepADamagedFile) {
   presets.OnCommand(IDOK);
   EXPECT_EQ(testing_support::ReadFileBytes(path).size(), 1682u + 128u);
   ProgramEqualizerPresets() = EqualizerPresetStore{};
+}
+
+// Names with letters outside ASCII read the same in every kind of dialog and in the delete
+// question: the filter, Equalize, an audition dialog (Mono), Split, Crossfade, DeClick and the
+// fade dialogs show "Étude.wav" and "Réglé.wav", never their UTF-8 bytes as Windows-1252
+// letters.
+TEST_F(ConversionCommandTest, AccentedFileNamesReadTheSameInDialogsAndMessages) {
+  InstallToolboxHooks(*frame);
+  InstallRestoreHooks(*frame);
+  RegisterSliderBarClasses();
+  const std::vector<std::int16_t> stereo(2 * 4000, 1000);
+  const std::string src = Write("\xC3\x89tude.wav", 2, 22050, stereo);
+  const std::string dst = Write("R\xC3\xA9gl\xC3\xA9.wav", 2, 22050, stereo);
+  CWaveWnd* wave = OpenWaveWindow(*frame, src);
+  CWaveWnd* destination = OpenWaveWindow(*frame, dst);
+  ASSERT_TRUE(wave && destination);
+  wave->SetSkipRegisterQuestion(true);
+  const QString source = QString::fromUtf8("\xC3\x89tude.wav");
+  const QString output = QString::fromUtf8("R\xC3\xA9gl\xC3\xA9.wav");
+  struct Case {
+    const char* what;
+    unsigned command;
+    std::vector<QString> shown;
+  };
+  const Case cases[] = {
+      {"low pass", 40013, {source, output}},  {"equalize", 40022, {output}},
+      {"mono", 40085, {source, output}},      {"split", 40028, {source}},
+      {"crossfade", 40041, {source, output}}, {"declick", 40048, {source}},
+      {"fade in", 40034, {source}},           {"delete", 140, {source}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame->SetSource(wave);
+    frame->SetDestination(destination);
+    frame->ActivateWindow(wave);
+    QString texts;
+    bool answered = false;
+    WhenModalShows([&](QWidget* modal) {
+      auto* dialog = qobject_cast<CSkinDialog*>(modal);
+      if (!dialog) return false;
+      texts = dialog->windowTitle();
+      for (const QLabel* label : dialog->findChildren<QLabel*>()) texts += "\n" + label->text();
+      answered = true;
+      dialog->OnCommand(IDCANCEL);
+      return true;
+    });
+    frame->OnCommand(c.command);
+    ASSERT_TRUE(answered);
+    for (const QString& name : c.shown) EXPECT_TRUE(texts.contains(name)) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QChar(0xC3))) << texts.toStdString();
+  }
+  EXPECT_TRUE(plat::PathExists(src));
+  EXPECT_TRUE(user.Messages().empty());
 }
 
 TEST_F(ConversionCommandTest, ResampleTrimAndAdjustFromTheFrame) {

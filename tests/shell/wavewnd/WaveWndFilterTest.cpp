@@ -1,10 +1,12 @@
 // The wave window's IIR filter driver on generated soundfiles: whole-file runs against the
 // file-to-file engine, selection runs with their warm-up margin, stops through the progress
-// dialog, runs too short to filter and outputs that cannot be created.
+// dialog (also of the window's Equalize), runs too short to filter and outputs that cannot be
+// created.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QTimer>
 #include <cmath>
@@ -14,13 +16,20 @@
 
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
+#include "shell/app/ConversionTools.h"
+#include "shell/app/ToolboxHooks.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/frame/SoundWindowFactory.h"
 #include "shell/wavewnd/WaveWnd.h"
+#include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "toolbox/EqualizerBank.h"
+#include "toolbox/EqualizerDlg.h"
+#include "toolbox/IirFilterDlg.h"
 #include "toolbox/IirFilterEngine.h"
 #include "ui/ProgressDlg.h"
+#include "ui/SliderBar.h"
 
 namespace {
 
@@ -43,6 +52,38 @@ Bytes DataOf(const std::string& path) {
   const Bytes all = testing_support::ReadFileBytes(path);
   return all.size() < kHeaderBytes ? Bytes{} : Bytes(all.begin() + kHeaderBytes, all.end());
 }
+
+// Presses Abort on the progress dialog once, when its bar first reaches `at` percent, and
+// with `again` once more as soon as the bar runs back (the backward pass of a linear-phase
+// run has begun).
+class StopPresser {
+ public:
+  StopPresser(int at, bool again) : at_(at), again_(again) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = dynamic_cast<CProgressDlg*>(w);
+        if (!dialog) continue;
+        const int percent = dialog->Percent();
+        if (presses == 0 && percent >= at_ && percent <= 100) {
+          pressedAt_ = percent;
+          dialog->SetAbort(1);
+          ++presses;
+        } else if (presses == 1 && again_ && percent < pressedAt_) {
+          dialog->SetAbort(1);
+          ++presses;
+        }
+      }
+    });
+    timer_.start(0);
+  }
+  int presses = 0;
+
+ private:
+  QTimer timer_;
+  int at_;
+  bool again_;
+  int pressedAt_ = 0;
+};
 
 class WaveWndFilterTest : public ::testing::Test {
  protected:
@@ -151,28 +192,158 @@ TEST_F(WaveWndFilterTest, StopThroughProgressDialogAnswersOne) {
   const std::string src = WriteWav("src.wav", 1, TwoTones(60000, 1));
   CWaveWnd* wave = Open(src);
   ASSERT_NE(wave, nullptr);
-  // Presses Abort on the progress dialog whenever it shows.
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* dlg = dynamic_cast<CProgressDlg*>(w)) dlg->SetAbort(1);
-  });
-  timer.start(0);
   CIirFilterParams p;
   p.frequency = 1000.0f;
   // A preview ends at the stop.
   const std::string preview = dir.File("preview.wav");
-  EXPECT_EQ(wave->ApplyIirFilter(kIirLowPass, &p, 0, 59999, preview.c_str()), 1);
+  {
+    StopPresser press(0, false);
+    EXPECT_EQ(wave->ApplyIirFilter(kIirLowPass, &p, 0, 59999, preview.c_str()), 1);
+    EXPECT_EQ(press.presses, 1);
+  }
   EXPECT_LT(testing_support::FileSize(preview), static_cast<std::int64_t>(kHeaderBytes + 60000 * 2));
   EXPECT_EQ(frame->FindWindowByPath(preview), nullptr);
   // A whole-file linear-phase run filters the part done backward too, and shows it.
   p.linearPhase = 1;
   const std::string out = dir.File("out.wav");
-  EXPECT_EQ(wave->ApplyIirFilter(kIirLowPass, &p, -1, -1, out.c_str()), 1);
-  timer.stop();
+  {
+    StopPresser press(0, false);
+    EXPECT_EQ(wave->ApplyIirFilter(kIirLowPass, &p, -1, -1, out.c_str()), 1);
+    EXPECT_EQ(press.presses, 1);
+  }
   EXPECT_GT(testing_support::FileSize(out), static_cast<std::int64_t>(kHeaderBytes));
   EXPECT_LT(testing_support::FileSize(out), static_cast<std::int64_t>(kHeaderBytes + 60000 * 2));
   EXPECT_NE(frame->FindWindowByPath(out), nullptr);
+  RememberedIirParams(kIirLowPass) = CIirFilterParams{1000.0f, 0.0f, 0, 0};
+}
+
+// A whole-file linear-phase run of the filter command and of Equalize: Stop in the forward pass
+// lets the backward pass filter the part done; a second Stop once the backward pass has begun
+// ends the run there, and the part it had not reached keeps the forward filtering only.
+TEST_F(WaveWndFilterTest, ASecondStopEndsTheBackwardPassOfAWholeFileRun) {
+  InstallToolboxHooks(*frame);
+  InstallConversionTools(*frame);
+  RegisterSliderBarClasses();
+  constexpr int kFrames = 60000;
+  const std::vector<std::int16_t> samples = TwoTones(kFrames, 1);
+  const std::string src = WriteWav("src.wav", 1, samples);
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  frame->SetSource(wave);
+  const int gains[10] = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0};  // band 2 at -3 dB
+
+  // The command's run with linear phase chosen in its dialog.
+  const auto filterCommand = [&](bool linear) {
+    shell_test::WhenModalShows([linear](QWidget* modal) {
+      auto* dialog = qobject_cast<CIirFilterDlg*>(modal);
+      if (!dialog) return false;
+      qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CIirFilterDlg::kLinearPhase))->setChecked(linear);
+      dialog->OnCommand(IDOK);
+      return true;
+    });
+    frame->OnCommand(40013);
+  };
+  const auto equalizeCommand = [&](bool linear) {
+    shell_test::WhenModalShows([linear](QWidget* modal) {
+      auto* dialog = qobject_cast<CEqualizerDlg*>(modal);
+      if (!dialog) return false;
+      dialog->OnSliderMoved(3, 101 + 2);
+      qobject_cast<QAbstractButton*>(dialog->GetDlgItem(1114))->setChecked(linear);
+      dialog->OnCommand(IDOK);
+      return true;
+    });
+    frame->OnCommand(40022);
+  };
+  // The file-to-file engines, linear phase, over a part of the source: both passes, or the
+  // forward pass alone (a stop as it ends, with no backward pass after it).
+  const auto engineRun =
+      [](const std::string& part, const std::string& out, bool both,
+         const std::function<int(CWaveFile*, CWaveFile*, const IirRunRange&, const plat::ProgressCallback&)>&
+             run) {
+        CWaveFile in;
+        CWaveFile dest;
+        WAVEFILEHEADER h;
+        ASSERT_TRUE(in.Open(part, OF_READ));
+        ASSERT_TRUE(in.GetHeader(&h));
+        ASSERT_TRUE(dest.Open(out, OF_CREATE | OF_READWRITE));
+        dest.SetHeader(h);
+        IirRunRange whole;
+        whole.end = in.GetLengthFrames();
+        whole.finishAfterStop = both;
+        const plat::ProgressCallback stopAtTheEnd = [](double fraction) { return fraction >= 1.0 ? 1 : 0; };
+        ASSERT_EQ(run(&in, &dest, whole, both ? plat::ProgressCallback{} : stopAtTheEnd), both ? 0 : 1);
+        dest.Close();
+      };
+  const auto filterReference = [&](const std::string& part, const std::string& out, bool both) {
+    CIirFilterParams p = RememberedIirParams(kIirLowPass);
+    p.linearPhase = 1;
+    engineRun(part, out, both,
+              [&p](CWaveFile* in, CWaveFile* dest, const IirRunRange& range,
+                   const plat::ProgressCallback& progress) {
+                return RunIirFilter(kIirLowPass, p, in, dest, range, progress);
+              });
+  };
+  const auto equalizeReference = [&](const std::string& part, const std::string& out, bool both) {
+    engineRun(part, out, both,
+              [&gains](CWaveFile* in, CWaveFile* dest, const IirRunRange& range,
+                       const plat::ProgressCallback& progress) {
+                return RunEqualizerFile(10, gains, true, in, dest, range, progress, nullptr);
+              });
+  };
+  struct Tool {
+    const char* name;
+    std::function<void(bool)> command;
+    std::function<void(const std::string&, const std::string&, bool)> reference;
+    std::int64_t block;  // [frames]
+  };
+  const Tool tools[] = {{"filter", filterCommand, filterReference, 8192},
+                        {"equalize", equalizeCommand, equalizeReference, kEqualizerBlock}};
+  for (const Tool& tool : tools) {
+    for (const bool again : {false, true}) {
+      SCOPED_TRACE(std::string(tool.name) + (again ? ", two stops" : ", one stop"));
+      {
+        StopPresser press(30, again);
+        tool.command(true);
+        EXPECT_EQ(press.presses, again ? 2 : 1);
+      }
+      const std::string out = frame->m_strProcDestName;
+      const Bytes result = DataOf(out);
+      const auto done = static_cast<std::int64_t>(result.size() / 2);
+      ASSERT_GT(done, tool.block);
+      ASSERT_LT(done, kFrames);
+      EXPECT_NE(frame->FindWindowByPath(out), nullptr);
+      const std::string part = WriteWav(std::string(tool.name) + "part.wav", 1,
+                                        std::vector<std::int16_t>(samples.begin(), samples.begin() + done));
+      const std::string both = dir.File(std::string(tool.name) + "both.wav");
+      const std::string forward = dir.File(std::string(tool.name) + "forward.wav");
+      tool.reference(part, both, true);
+      tool.reference(part, forward, false);
+      const Bytes bothWays = DataOf(both);
+      const Bytes forwardOnly = DataOf(forward);
+      ASSERT_EQ(bothWays.size(), result.size());
+      ASSERT_EQ(forwardOnly.size(), result.size());
+      if (!again) {
+        EXPECT_EQ(result, bothWays);
+        continue;
+      }
+      // From the end back to a block's start the output is filtered both ways; before it,
+      // forward only.
+      std::int64_t from = (done - 1) / tool.block * tool.block;
+      while (from > 0 && std::equal(result.begin() + (from - tool.block) * 2, result.begin() + from * 2,
+                                    bothWays.begin() + (from - tool.block) * 2))
+        from -= tool.block;
+      EXPECT_TRUE(std::equal(result.begin() + from * 2, result.end(), bothWays.begin() + from * 2));
+      EXPECT_GT(from, 0);
+      EXPECT_TRUE(std::equal(result.begin(), result.begin() + from * 2, forwardOnly.begin()));
+    }
+  }
+  // The program's choices as they were: no linear phase, the filter's defaults.
+  const std::string one = WriteWav("one.wav", 1, {5});
+  CWaveWnd* shortWave = Open(one);
+  ASSERT_NE(shortWave, nullptr);
+  frame->SetSource(shortWave);
+  equalizeCommand(false);
+  frame->Settings().equalizerGains = {};
   RememberedIirParams(kIirLowPass) = CIirFilterParams{1000.0f, 0.0f, 0, 0};
 }
 

@@ -248,6 +248,64 @@ TEST_F(WaveWndNoiseTest, TakeAddRenameRemoveAndEscape) {
   EXPECT_EQ(testing_support::ReadFileBytes(Settings("sonrest.npl")).size(), 2u + 1498u + 4u);
 }
 
+// Take with nothing marked only asks for a block: the entry chosen from the library stays the
+// current noiseprint under its name, chosen in the list, with Rename and Remove. A block that
+// gives no usable noiseprint still leaves none chosen.
+TEST_F(WaveWndNoiseTest, TakeWithoutABlockKeepsTheChosenEntryAndAFailedTakeChoosesNone) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
+  ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+  dialog.OnInitDialog();
+  for (const char* name : {"First", "Second"}) {
+    wave->SelectRange(0, 2 * kRate - 1);
+    dialog.OnTake();
+    dialog.names = {name};
+    dialog.OnAdd();
+  }
+  ASSERT_EQ(dialog.Library().GetCount(), 2);
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(CNoisePrintDlg::kLibraryId));
+  ASSERT_NE(combo, nullptr);
+  combo->setCurrentIndex(0);
+  dialog.OnLibrarySelect();
+  ASSERT_EQ(NoisePrints().frameName, "First");
+
+  wave->ClearSelection();
+  user.Clear();
+  dialog.OnTake();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_TRUE(Said(5258));
+  EXPECT_EQ(NoisePrints().frameName, "First");
+  EXPECT_EQ(NoisePrints().selectedIndex, 0);
+  EXPECT_TRUE(NoisePrints().current.present);
+  EXPECT_EQ(combo->currentIndex(), 0);
+  EXPECT_EQ(dialog.GetItemText(CNoisePrintDlg::kNameId), "First");
+  EXPECT_TRUE(Enabled(dialog, CNoisePrintDlg::kRenameId));
+  EXPECT_TRUE(Enabled(dialog, CNoisePrintDlg::kRemoveId));
+  EXPECT_TRUE(Enabled(dialog, CNoisePrintDlg::kAuditionId));
+  dialog.OnOK();
+  ASSERT_EQ(dialog.result(), IDOK);
+
+  // Digital silence gives no noise model: the take drops the noiseprint and the choice.
+  CWaveWnd* quiet = Open(WriteWav("quiet.wav", std::vector<std::int16_t>(2 * kRate * 2, 0)));
+  ASSERT_NE(quiet, nullptr);
+  FileWindow quietFile(quiet->GetFile());
+  ScriptedNoisePrintDlg onQuiet(quiet, &quietFile, quiet, frame->SettingsFolder());
+  onQuiet.OnInitDialog();
+  auto* quietCombo = qobject_cast<QComboBox*>(onQuiet.GetDlgItem(CNoisePrintDlg::kLibraryId));
+  ASSERT_NE(quietCombo, nullptr);
+  quietCombo->setCurrentIndex(1);
+  onQuiet.OnLibrarySelect();
+  ASSERT_EQ(NoisePrints().frameName, "Second");
+  quiet->SelectRange(0, kRate - 1);
+  onQuiet.OnTake();
+  EXPECT_FALSE(NoisePrints().current.present);
+  EXPECT_EQ(NoisePrints().frameName, "none");
+  EXPECT_EQ(quietCombo->currentIndex(), -1);
+  EXPECT_FALSE(Enabled(onQuiet, CNoisePrintDlg::kRenameId));
+  EXPECT_FALSE(Enabled(onQuiet, CNoisePrintDlg::kRemoveId));
+}
+
 TEST_F(WaveWndNoiseTest, CloseStaysOpenWhenTheLibraryCannotBeWritten) {
   const std::string blocked = dir.File("blocked");
   testing_support::WriteFileBytes(blocked, {1, 2, 3});

@@ -35,6 +35,8 @@
 #include "shell/dialogs/SoundInfoDlg.h"
 #include "shell/frame/SoundWindowFactory.h"
 #include "shell/wavewnd/WaveWnd.h"
+#include "shell/wavewnd/WavePlayback.h"
+#include "shell/common/SyncTable.h"
 #include "storage/DetFile.h"
 #include "storage/GroupFile.h"
 #include "storage/SoundInfo.h"
@@ -456,6 +458,42 @@ TEST_F(WaveWndTest, GroupSavesAndRestoresTwoWindows) {
   EXPECT_EQ(rb->GetResolution(), 7);
   EXPECT_EQ(rb->GetCursor(), 123);
   EXPECT_FALSE(rb->IsSelectionShown());
+}
+
+// Without Full synchronisation a window keeps its own last play command: a group brings back
+// Play mix, while a record naming a command that is no play (repeat, Loop, Play paste buffer)
+// leaves the window on the program's last play command.
+TEST_F(WaveWndTest, AGroupBringsBackTheLastPlayCommandOnlyWhenItPlays) {
+  const std::string path = WriteWav("play.wav", 1, std::vector<std::int16_t>(40000, 0));
+  struct Case {
+    unsigned saved;
+    unsigned expected;
+  };
+  for (const Case c :
+       {Case{40057, 40057}, Case{1003, 1003}, Case{209, 1002}, Case{40036, 1002}, Case{208, 1002}}) {
+    SCOPED_TRACE(c.saved);
+    CWaveWnd* wave = Open(path);
+    ASSERT_NE(wave, nullptr);
+    frame->Settings().syncSet = 0x0001;  // the cursor only
+    wave->SetPlayCommand(c.saved);
+    const std::string group = dir.File("play.sqb");
+    ASSERT_TRUE(frame->WriteGroupFile(group));
+    wave->SubWindow()->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(frame->CollectSoundWindows().empty());
+    // Another window played something else in the meantime.
+    PlayGlobals().lastPlayCommand = 1002;
+    ASSERT_TRUE(frame->ReadGroupFile(group));
+    ASSERT_FALSE(frame->IsSyncItemOn(kSyncItemFull));
+    auto* reopened = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(path));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetPlayCommand(), c.expected);
+    reopened->SubWindow()->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  PlayGlobals() = {};
 }
 
 TEST_F(WaveWndTest, TheScrollBarFollowsTheViewAGroupRestoresOrCodeSets) {

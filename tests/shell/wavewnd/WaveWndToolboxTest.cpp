@@ -439,6 +439,74 @@ TEST_F(WaveWndToolboxTest, FadeInProcessesInPlaceAndCancelRestoresTheFirstUse) {
   RememberedFadeSettings(kFadeIn) = FadeSettings{};
 }
 
+// The fade length remembered from a file of another rate is its time counted again at this
+// file's rate (at most the file's largest fade); at the same rate the count stays as typed.
+TEST_F(WaveWndToolboxTest, AFadeLengthRememberedAtAnotherRateIsCountedAgainFromItsTime) {
+  struct Case {
+    int firstRate;
+    const char* field;  // typed in the first dialog
+    const char* typed;
+    int secondRate;
+    int timeMs, samples;  // the second dialog shows and fades over
+  };
+  const Case cases[] = {
+      {44100, "time", "1000", 22050, 1000, 22050},
+      {48000, "time", "20000", 8000, 20000, 160000},
+      {22050, "samples", "1000", 44100, 45, 1984},
+      {44100, "samples", "1000", 44100, 22, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.firstRate) + " " + c.typed + " " + c.field);
+    RememberedFadeSettings(kFadeIn) = FadeSettings{};
+    const std::string n = std::to_string(&c - cases);
+    const std::string first = toolbox_test::WriteWav(dir, "first" + n + ".wav", c.firstRate, 1,
+                                                     std::vector<std::int16_t>(100, 10000));
+    CWaveWnd* wave = Open(first);
+    ASSERT_NE(wave, nullptr);
+    frame->ActivateWindow(wave);
+    OnDialog<CFadeDlg>([&](CFadeDlg& d) {
+      if (std::string(c.field) == "time") {
+        d.SetItemText(CFadeDlg::kTime, c.typed);
+        d.OnTimeChange();
+      } else {
+        d.SetItemText(CFadeDlg::kSamples, c.typed);
+        d.OnSamplesChange();
+      }
+      Click(d, IDOK);
+    });
+    frame->OnCommand(40034);
+    wave->SubWindow()->close();
+
+    const std::string second = toolbox_test::WriteWav(dir, "second" + n + ".wav", c.secondRate, 1,
+                                                      std::vector<std::int16_t>(c.samples + 1000, 10000));
+    wave = Open(second);
+    ASSERT_NE(wave, nullptr);
+    frame->ActivateWindow(wave);
+    int shown[2] = {0, 0};
+    std::string fields[2];
+    OnDialog<CFadeDlg>([&](CFadeDlg& d) {
+      shown[0] = d.TimeMs();
+      shown[1] = d.Samples();
+      fields[0] = d.GetItemText(CFadeDlg::kTime);
+      fields[1] = d.GetItemText(CFadeDlg::kSamples);
+      Click(d, IDOK);
+    });
+    frame->OnCommand(40034);
+    EXPECT_EQ(shown[0], c.timeMs);
+    EXPECT_EQ(shown[1], c.samples);
+    EXPECT_EQ(fields[0], std::to_string(c.timeMs));
+    EXPECT_EQ(fields[1], std::to_string(c.samples));
+    const auto out = Read(second);
+    // The fade goes in steps of five frames.
+    EXPECT_LT(out[static_cast<std::size_t>(c.samples) - 5], 10000);
+    EXPECT_EQ(out[static_cast<std::size_t>(c.samples)], 10000);
+    wave->SubWindow()->close();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(Texts().empty());
+  RememberedFadeSettings(kFadeIn) = FadeSettings{};
+}
+
 TEST_F(WaveWndToolboxTest, AnEightBitFileHalvesARememberedSixteenBitLevel) {
   const std::string path = dir.File("e8.wav");
   testing_support::WriteFileBytes(path,
