@@ -49,6 +49,16 @@ class ProgressWindowServices : public plat::RecordingUserServices {
   CQtUserServices qt_;
 };
 
+// As above, and the pump handles the pending events as the program's does, so that input
+// reaching an ungated pump shows.
+class PumpingServices : public ProgressWindowServices {
+ public:
+  void PumpEvents(int maxEvents) override {
+    RecordingUserServices::PumpEvents(maxEvents);
+    PumpPendingEvents(maxEvents);
+  }
+};
+
 CProgressDlg* ShownProgress() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* dialog = qobject_cast<CProgressDlg*>(w); dialog && dialog->isVisible()) return dialog;
@@ -297,6 +307,42 @@ class ConvertThenWriteTest : public CdCommandTest {
     }
   }
 };
+
+// The conversion shows its progress window and handles events at once; a click on Remove
+// waiting at that moment must not reach the playlist that is being written.
+TEST_F(ConvertThenWriteTest, InputWaitingWhenTheConversionStartsIsDropped) {
+  PumpingServices services;
+  auto& emu = AddRecorder();
+  const std::string eight = dir.File("eight.wav");
+  testing_support::WriteFileBytes(
+      eight, testing_support::WavBuilder().Format(1, 8, 22050).Data(TonePcm(22050 * 5, 22050, 8, {1000.0}, 100.0)).Build());
+  frame.Document().AddFile(eight, "eight");
+  frame.Document().AddFile(burnlet_test::WriteWav(dir, "cd.wav", 2, 16, 44100, 44100 * 4), "cd");
+  frame.View()->UpdatePlaylistList();
+  frame.View()->PlaylistBox()->setCurrentRow(0);
+  QWidget* remove = frame.View()->GetDlgItem(CBurnletView::kRemove);
+  ASSERT_TRUE(remove->isEnabled());
+  const std::string folder = dir.File("converted");
+  std::filesystem::create_directory(folder);
+  WriteCdCommandHooks().runCheckFormat = [&](CCheckCdFormatDlg& dlg) {
+    dlg.chooseFolder = [&](std::string* chosen) { return *chosen = folder + "/", true; };
+    dlg.freeBytes = [](const std::string&) { return std::int64_t(1) << 33; };
+    dlg.OnInitDialog();
+    dlg.OnChange();
+    ui_test::PostClick(remove, remove->rect().center());  // handled at the next pump
+    return IDOK;
+  };
+  frame.OnCommand(ID_WRITE_CD);
+  EXPECT_EQ(frame.Document().GetCount(), 2);
+  ASSERT_EQ(services.Messages().size(), 1u) << services.Messages()[0].text;
+  EXPECT_EQ(services.Messages()[0].text, "The CD was written.");
+  ASSERT_TRUE(emu.Burn().finished);
+  EXPECT_EQ(emu.Burn().tracks.size(), 2u);
+  // After the command the same click reaches the playlist: the test's click is a real one.
+  ui_test::PostClick(remove, remove->rect().center());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.Document().GetCount(), 1);
+}
 
 TEST_F(ConvertThenWriteTest, MonoAt22050AndStereoAt48000AreConvertedThenWritten) {
   BurnAndCompare({{"mono22050", 1, 16, 22050, {1000.0}, 8000.0}, {"stereo48000", 2, 16, 48000, {440.0, 660.0}, 9000.0}});
