@@ -361,6 +361,9 @@ void CMainFrame::OnPlayModes() {
 
 void CMainFrame::RunCdCommand(const std::function<void()>& command) {
   if (cdCommandRunning_) return;
+  // The player stops as its Stop button stops it: its notifications would otherwise go on
+  // inside the command's waits and progress windows and open its messages there.
+  if (view_) view_->StopPlayer();
   cdCommandRunning_ = true;
   {
     // The library's waits keep the windows painted without letting the user's input in.

@@ -4,7 +4,8 @@
 // prompts, and the one playlist view over the one document. Every command id of the menus,
 // keys and buttons reaches OnCommand, which runs the document and application commands
 // itself. While a CD command (Write to CD, Read track) runs, no other command and no close
-// request is taken, and the waits inside it let no input in but its progress window's.
+// request is taken, the playlist player is stopped, and the waits inside it let no input in
+// but its progress window's.
 // Made by CBurnletApp; user-interface thread only.
 
 #include <QMainWindow>
