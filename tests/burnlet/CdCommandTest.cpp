@@ -385,7 +385,8 @@ TEST_F(ConvertThenWriteTest, InputWaitingWhenTheConversionStartsIsDropped) {
   auto& emu = AddRecorder();
   const std::string eight = dir.File("eight.wav");
   testing_support::WriteFileBytes(
-      eight, testing_support::WavBuilder().Format(1, 8, 22050).Data(TonePcm(22050 * 5, 22050, 8, {1000.0}, 100.0)).Build());
+      eight,
+      testing_support::WavBuilder().Format(1, 8, 22050).Data(TonePcm(22050 * 5, 22050, 8, {1000.0}, 100.0)).Build());
   frame.Document().AddFile(eight, "eight");
   frame.Document().AddFile(burnlet_test::WriteWav(dir, "cd.wav", 2, 16, 44100, 44100 * 4), "cd");
   frame.View()->UpdatePlaylistList();

@@ -6,20 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QListWidget>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "burnlet/BurnletView.h"
 #include "burnlet/CheckCdFormatDlg.h"
@@ -52,7 +52,9 @@ class RealWindowServices : public plat::RecordingUserServices {
     RecordingUserServices::PumpEvents(maxEvents);
     qt_.PumpEvents(maxEvents);
   }
-  std::unique_ptr<plat::IProgress> CreateProgress(const std::string& title) override { return qt_.CreateProgress(title); }
+  std::unique_ptr<plat::IProgress> CreateProgress(const std::string& title) override {
+    return qt_.CreateProgress(title);
+  }
 
  private:
   CQtUserServices qt_;
@@ -66,7 +68,8 @@ CProgressDlg* ShownProgress() {
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   return names;
 }
 
@@ -120,7 +123,8 @@ class TerminationTest : public testing::Test, public ui_test::AppFirst {
     plat::InstallScsiTransport(nullptr);
   }
   plat::EmulatedCdRecorder& AddRecorder() {
-    return bus.Add(plat::ScsiAddress{0, 1, 0}, plat::MakeEmulatedRecorder("CDD2000", plat::EmulatedRecorderFamily::kSession));
+    return bus.Add(plat::ScsiAddress{0, 1, 0},
+                   plat::MakeEmulatedRecorder("CDD2000", plat::EmulatedRecorderFamily::kSession));
   }
 
   plat::EmulatedScsiBus bus{1};
@@ -218,7 +222,8 @@ TEST_F(TerminationTest, ASignalDuringWriteToCdEndsItRemovesTheCopiesThenEndsTheP
         EXPECT_TRUE(dialogShown);
         // The abort's message box came up and was answered.
         ASSERT_EQ(ui.Messages().size(), 1u);
-        EXPECT_NE(ui.Messages()[0].text.find("User aborted operation"), std::string::npos) << ui.Messages()[0].text;
+        EXPECT_NE(ui.Messages()[0].text.find("User aborted operation"), std::string::npos)
+            << ui.Messages()[0].text;
         break;
     }
     SetSleepFunction([](int) { PumpDuringWait(); });
@@ -254,7 +259,8 @@ void RunSignalledChild(const std::string& root) {
   CQtUserServices services;
   plat::InstallUserServices(&services);
   plat::EmulatedScsiBus bus{1};
-  bus.Add(plat::ScsiAddress{0, 1, 0}, plat::MakeEmulatedRecorder("CDD2000", plat::EmulatedRecorderFamily::kSession));
+  bus.Add(plat::ScsiAddress{0, 1, 0},
+          plat::MakeEmulatedRecorder("CDD2000", plat::EmulatedRecorderFamily::kSession));
   plat::InstallScsiTransport(&bus);
   struct Restore {
     ~Restore() {
@@ -285,7 +291,8 @@ void RunSignalledChild(const std::string& root) {
 // output goes to a file. Guards, not measurements: a child that does not get on is killed.
 class ChildProcess {
  public:
-  ChildProcess(const std::string& test, const std::string& variable, const std::string& output) : output_(output) {
+  ChildProcess(const std::string& test, const std::string& variable, const std::string& output)
+      : output_(output) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string filter = "--gtest_filter=" + test;
     // Everything the child needs is made before the fork: only async-signal-safe calls follow.
@@ -315,7 +322,8 @@ class ChildProcess {
   pid_t Pid() const { return pid_; }
   // Polls until done() holds or the child has ended, for seconds at most; answers done().
   bool WaitFor(const std::function<bool()>& done, int seconds) {
-    for (int i = 0; i < seconds * 50 && !done() && !Reap(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < seconds * 50 && !done() && !Reap(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return done();
   }
   bool Reap() {
@@ -359,7 +367,8 @@ TEST(TerminationChildTest, SigtermWhileWriteToCdWaitsEndsTheProcessAndRemovesThe
   kill(child.Pid(), SIGTERM);
   child.WaitFor([&] { return child.Ended(); }, 60);
   ASSERT_TRUE(child.Ended()) << child.Output();
-  EXPECT_TRUE(WIFEXITED(child.Status()) && WEXITSTATUS(child.Status()) == 0) << child.HowItEnded() << "\n" << child.Output();
+  EXPECT_TRUE(WIFEXITED(child.Status()) && WEXITSTATUS(child.Status()) == 0) << child.HowItEnded() << "\n"
+                                                                             << child.Output();
   EXPECT_TRUE(std::filesystem::exists(folder) && FilesIn(folder).empty()) << child.Output();
 }
 
@@ -376,12 +385,14 @@ TEST(TerminationChildTest, ASecondSignalEndsTheProcessAtOnce) {
     _exit(3);  // not reached when the second signal ends the process
   }
   testing_support::TempDir dir;
-  ChildProcess child("TerminationChildTest.ASecondSignalEndsTheProcessAtOnce", "BURNLET_TEST_SECOND_SIGNAL_CHILD=1",
-                     dir.File("child.log"));
+  ChildProcess child("TerminationChildTest.ASecondSignalEndsTheProcessAtOnce",
+                     "BURNLET_TEST_SECOND_SIGNAL_CHILD=1", dir.File("child.log"));
   ASSERT_TRUE(child.Started());
   child.WaitFor([&] { return child.Ended(); }, 60);
   ASSERT_TRUE(child.Ended()) << child.Output();
-  EXPECT_TRUE(WIFSIGNALED(child.Status()) && WTERMSIG(child.Status()) == SIGTERM) << child.HowItEnded() << "\n" << child.Output();
+  EXPECT_TRUE(WIFSIGNALED(child.Status()) && WTERMSIG(child.Status()) == SIGTERM)
+      << child.HowItEnded() << "\n"
+      << child.Output();
 }
 
 }  // namespace
