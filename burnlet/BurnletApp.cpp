@@ -55,5 +55,8 @@ bool CBurnletApp::InitInstance() {
   }
   frame_->OnFileNew();
   frame_->show();
+  // Logout, shutdown, Ctrl+C and a closed terminal end the program as Exit does, after the
+  // running CD command has stopped and removed its converted copies.
+  frame_->WatchTerminationSignals();
   return true;
 }

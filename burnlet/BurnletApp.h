@@ -3,7 +3,8 @@
 // in this order: the bold font of the drawn buttons, Burnlet's texts, file behaviour and
 // pictures, the sound devices, the SCSI bus (emulated with SONREST_SCSI=emulated, else SG_IO),
 // the recent files, then File New, which makes the frame, the view and an empty, untitled
-// playlist ("NewList"). The command line is never read. User-interface
+// playlist ("NewList"), and last the frame's watch of the termination signals. The command
+// line is never read. User-interface
 // thread only.
 
 #include <memory>

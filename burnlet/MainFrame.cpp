@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <sys/stat.h>
 
@@ -18,6 +21,7 @@
 #include "burnlet/BurnletView.h"
 #include "burnlet/BurnletViewDraw.h"
 #include "burnlet/ReadTrackDlg.h"
+#include "burnlet/TerminationSignals.h"
 #include "burnlet/WriteCdCommand.h"
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
@@ -247,6 +251,7 @@ void CMainFrame::UpdateTitle() {
 
 void CMainFrame::OnCommand(unsigned id) {
   if (!IsCommandEnabled(id) || cdCommandRunning_) return;
+  if (terminating_ && id != ID_APP_EXIT) return;  // the program is ending: nothing new starts
   if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + CRecentFileList::kSize) {
     OnOpenRecentFile(static_cast<int>(id - ID_FILE_MRU_FILE1));
     return;
@@ -361,6 +366,9 @@ void CMainFrame::OnPlayModes() {
 
 void CMainFrame::RunCdCommand(const std::function<void()>& command) {
   if (cdCommandRunning_) return;
+  // The player stops as its Stop button stops it: its notifications would otherwise go on
+  // inside the command's waits and progress windows and open its messages there.
+  if (view_) view_->StopPlayer();
   cdCommandRunning_ = true;
   {
     // The library's waits keep the windows painted without letting the user's input in.
@@ -368,6 +376,63 @@ void CMainFrame::RunCdCommand(const std::function<void()>& command) {
     command();
   }
   cdCommandRunning_ = false;
+  // A termination signal during the command: it has ended and cleaned up; now the program.
+  if (terminating_) EndAfterSignal();
+}
+
+void CMainFrame::WatchTerminationSignals() {
+  signals_ = std::make_unique<CTerminationSignals>([this](int) { OnTerminationSignal(); });
+}
+
+void CMainFrame::OnTerminationSignal() {
+  if (terminating_) return;
+  terminating_ = true;
+  // The dialogs and progress windows that come up while the program winds down (a command's
+  // next step, a message box after an abort) are answered as they come.
+  windDown_ = new QTimer(this);
+  windDown_->setInterval(20);
+  connect(windDown_, &QTimer::timeout, this, [this] { WindDownStep(); });
+  windDown_->start();
+  WindDownStep();
+}
+
+void CMainFrame::WindDownStep() {
+  bool progressShown = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* progress = qobject_cast<CProgressDlg*>(w); progress && progress->isVisible()) {
+      progress->SetAbort(1);
+      progressShown = true;
+    }
+  }
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+    return;
+  }
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    // Cancel, Esc or the close box: the dialog's own way out (a message box answers Cancel,
+    // else No, else OK). A window that stays (a close request that a pump's gate dropped)
+    // is hidden, which ends its loop all the same.
+    QPointer<QWidget> shown(modal);
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    if (shown && shown->isVisible()) shown->hide();
+    return;
+  }
+  // A CD command ends the program itself once it has cleaned up; a progress window still
+  // shown has a loop of its own that has yet to return.
+  if (cdCommandRunning_ || progressShown) return;
+  EndAfterSignal();
+}
+
+void CMainFrame::EndAfterSignal() {
+  if (windDown_) windDown_->stop();
+  OnCommand(ID_APP_EXIT);
+  if (quitApplication)
+    quitApplication();
+  else
+    QCoreApplication::quit();
 }
 
 void CMainFrame::OnReadTrack() {

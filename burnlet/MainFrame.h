@@ -4,7 +4,14 @@
 // prompts, and the one playlist view over the one document. Every command id of the menus,
 // keys and buttons reaches OnCommand, which runs the document and application commands
 // itself. While a CD command (Write to CD, Read track) runs, no other command and no close
-// request is taken, and the waits inside it let no input in but its progress window's.
+// request is taken, the playlist player is stopped, and the waits inside it let no input in
+// but its progress window's.
+//
+// A termination signal (SIGTERM, SIGINT, SIGHUP; WatchTerminationSignals) winds the program
+// down as its user could: Cancel in the dialog or message box in front, Abort in every
+// progress window, again each time another comes up; a CD command is let end and clean up
+// (its converted copies removed), a step that handles no events finishes first; then the
+// frame ends the program as Exit does. A second signal ends the process at once.
 // Made by CBurnletApp; user-interface thread only.
 
 #include <QMainWindow>
@@ -18,9 +25,11 @@
 
 class CBurnletView;
 class CBurnletHelpWnd;
+class CTerminationSignals;
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 // Command ids.
@@ -93,6 +102,15 @@ class CMainFrame : public QMainWindow {
   // True while Read track or Write to CD runs.
   bool CdCommandRunning() const { return cdCommandRunning_; }
 
+  // Handles SIGTERM, SIGINT and SIGHUP from now on, through OnTerminationSignal.
+  void WatchTerminationSignals();
+  // A termination signal came: winds down (see above) and ends the program.
+  void OnTerminationSignal();
+  bool Terminating() const { return terminating_; }
+  // Ends the program once the frame has closed after a termination signal (the
+  // application's quit); tests put their own in place.
+  std::function<void()> quitApplication;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -107,6 +125,10 @@ class CMainFrame : public QMainWindow {
   bool ChooseFile(bool save, std::string* path);
   // Runs a CD command once at a time, with the gated pump in the library's waits.
   void RunCdCommand(const std::function<void()>& command);
+  // One step of the wind-down after a termination signal: Abort in the progress windows,
+  // Cancel in the modal window in front; once nothing is left open, the end.
+  void WindDownStep();
+  void EndAfterSignal();
 
   CBurnletDoc doc_;
   CBurnletView* view_ = nullptr;
@@ -119,4 +141,7 @@ class CMainFrame : public QMainWindow {
   CRecentFileList recent_;
   DocumentStrings strings_;
   bool cdCommandRunning_ = false;
+  std::unique_ptr<CTerminationSignals> signals_;
+  QTimer* windDown_ = nullptr;  // from a termination signal on
+  bool terminating_ = false;
 };

@@ -137,7 +137,9 @@ int CResampler::Run(const plat::ProgressCallback& progress) {
   std::unique_ptr<plat::IProgress> window;
   if (!progress) {
     window = plat::UserServices().CreateProgress(kProgressTitle);
-    PumpMessages();
+    // The window's own pump, which lets input reach that window only, handles what came
+    // while it was made. An abort given here sticks and ends the run at the first block.
+    window->SetPercent(0);
   }
   RunSettings settings(source_, destination_);
   if (source_->SeekFrame(first_, 0) < 0) return kResampleReadError;

@@ -11,6 +11,7 @@ CInputGate::CInputGate(const std::vector<QWidget*>& allowed, Interceptor interce
   for (QWidget* w : allowed) {
     if (w) allowed_.emplace_back(w);
   }
+  modalAtStart_ = QApplication::activeModalWidget();
   qApp->installEventFilter(this);
 }
 
@@ -76,12 +77,24 @@ bool CInputGate::IsAllowed(QObject* receiver) const {
   return false;
 }
 
+bool CInputGate::InNewModalWindow(QObject* receiver) const {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == modalAtStart_) return false;
+  // Its child windows (a combo box's list) belong to it as well.
+  for (QWidget* w = WidgetOf(receiver); w; w = w->parentWidget()) {
+    if (w == modal) return true;
+  }
+  return false;
+}
+
 bool CInputGate::eventFilter(QObject* receiver, QEvent* event) {
   if (event->type() == QEvent::Close && event->spontaneous()) {
+    if (InNewModalWindow(receiver)) return false;
     event->ignore();
     return true;
   }
   if (!IsUserInput(event)) return false;
+  if (InNewModalWindow(receiver)) return false;
   if (interceptor_ && interceptor_(receiver, event)) return true;
   if (IsAllowed(receiver)) return false;
   if (event->type() == QEvent::ShortcutOverride) event->accept();  // no shortcut of another window fires

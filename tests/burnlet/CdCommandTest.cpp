@@ -28,12 +28,14 @@
 #include "burnlet/WriteCdDlg.h"
 #include "burnlet/cddevice/DeviceRegistry.h"
 #include "platform/EmulatedCdRecorder.h"
+#include "platform/FakeAudioSystem.h"
 #include "platform/EmulatedScsiBus.h"
 #include "platform/UserServices.h"
 #include "tests/burnlet/BurnletTestFiles.h"
 #include "tests/cddevice/CdTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ProgressDlg.h"
+#include "ui/QtEventPoster.h"
 #include "ui/QtUserServices.h"
 
 namespace {
@@ -47,6 +49,16 @@ class ProgressWindowServices : public plat::RecordingUserServices {
 
  private:
   CQtUserServices qt_;
+};
+
+// As above, and the pump handles the pending events as the program's does, so that input
+// reaching an ungated pump shows.
+class PumpingServices : public ProgressWindowServices {
+ public:
+  void PumpEvents(int maxEvents) override {
+    RecordingUserServices::PumpEvents(maxEvents);
+    PumpPendingEvents(maxEvents);
+  }
 };
 
 CProgressDlg* ShownProgress() {
@@ -194,6 +206,74 @@ TEST_F(CdCommandTest, InsideWriteToCdOnlyTheProgressWindowsAbortAndEscAreLive) {
   EXPECT_EQ(RegisteredDeviceCount(), 0);
 }
 
+// The playlist player stops when a CD command starts, as its Stop button stops it: its
+// notifications would run inside the command's waits and windows, and an entry that cannot
+// be opened would put up its message box there.
+TEST_F(CdCommandTest, TheCdCommandsStopThePlayerBeforeTheyStart) {
+  CQtEventPoster poster;
+  plat::FakeAudioSystem audio{poster};
+  audio.SetAutoAdvance(true);  // the sound plays on whenever events are handled
+  plat::InstallAudioSystem(&audio);
+  struct Uninstall {
+    ~Uninstall() { plat::InstallAudioSystem(nullptr); }
+  } uninstall;
+  const plat::ScsiAddress address{0, 1, 0};
+  auto& reader = AddRecorder(plat::EmulatedDisc::Audio({100, 80}));
+  reader.Faults().notReady = 3;
+  const std::string second = dir.File("b.wav");
+  frame.Document().AddFile(burnlet_test::WriteWav(dir, "a.wav", 2, 16, 44100, 44100 * 4), "a");
+  frame.Document().AddFile(burnlet_test::WriteWav(dir, "b.wav", 2, 16, 44100, 44100 * 4), "b");
+  frame.View()->UpdatePlaylistList();
+  const auto playTowardsTheVanishedEntry = [&] {
+    frame.View()->PlaylistBox()->setCurrentRow(0);
+    frame.View()->OnCommand(CBurnletView::kPlayList);
+    ASSERT_NE(frame.View()->Player(), nullptr);
+  };
+
+  SCOPED_TRACE("Read track");
+  ASSERT_EQ(std::remove(second.c_str()), 0);
+  playTowardsTheVanishedEntry();
+  ReadTrackPrefix() = dir.File("song");
+  bool playerInCommand = true;
+  QTimer picker;
+  picker.setInterval(10);
+  QObject::connect(&picker, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<CReadTrackDlg*>(QApplication::activeModalWidget())) {
+      picker.stop();
+      playerInCommand = frame.View()->Player() != nullptr;
+      dlg->findChild<QTreeWidget*>()->topLevelItem(1)->setSelected(true);
+      dlg->OnOK();
+    }
+  });
+  picker.start();
+  frame.OnCommand(ID_READ_TRACK);
+  EXPECT_FALSE(playerInCommand);
+  EXPECT_EQ(frame.View()->Player(), nullptr);
+  EXPECT_TRUE(ui.Messages().empty()) << ui.Messages()[0].text;
+  EXPECT_GT(testing_support::FileSize(dir.File("song02.wav")), 44);
+
+  SCOPED_TRACE("Write to CD");
+  bus.Remove(address);
+  AddRecorder();  // a blank disc
+  burnlet_test::WriteWav(dir, "b.wav", 2, 16, 44100, 44100 * 4);
+  playTowardsTheVanishedEntry();
+  playerInCommand = true;
+  WriteCdCommandHooks().runWriteCd = [&](CWriteCdDlg& dlg) {
+    playerInCommand = frame.View()->Player() != nullptr;
+    // The command has the entry open already; the player would have to open it again.
+    std::remove(second.c_str());
+    dlg.OnInitDialog();
+    dlg.OnOK();
+    return IDOK;
+  };
+  frame.OnCommand(ID_WRITE_CD);
+  EXPECT_FALSE(playerInCommand);
+  EXPECT_EQ(frame.View()->Player(), nullptr);
+  ASSERT_EQ(ui.Messages().size(), 1u) << ui.Messages()[0].text;
+  EXPECT_EQ(ui.Messages()[0].text, "The CD was written.");
+  frame.View()->StopPlayer();
+}
+
 TEST_F(CdCommandTest, APlaylistLongerThanACdIsRefusedWithItsMessage) {
   // 81 minutes of CD audio in one (sparse) file: refused before the bus is touched.
   auto& emu = AddRecorder();
@@ -297,6 +377,43 @@ class ConvertThenWriteTest : public CdCommandTest {
     }
   }
 };
+
+// The conversion shows its progress window and handles events at once; a click on Remove
+// waiting at that moment must not reach the playlist that is being written.
+TEST_F(ConvertThenWriteTest, InputWaitingWhenTheConversionStartsIsDropped) {
+  PumpingServices services;
+  auto& emu = AddRecorder();
+  const std::string eight = dir.File("eight.wav");
+  testing_support::WriteFileBytes(
+      eight,
+      testing_support::WavBuilder().Format(1, 8, 22050).Data(TonePcm(22050 * 5, 22050, 8, {1000.0}, 100.0)).Build());
+  frame.Document().AddFile(eight, "eight");
+  frame.Document().AddFile(burnlet_test::WriteWav(dir, "cd.wav", 2, 16, 44100, 44100 * 4), "cd");
+  frame.View()->UpdatePlaylistList();
+  frame.View()->PlaylistBox()->setCurrentRow(0);
+  QWidget* remove = frame.View()->GetDlgItem(CBurnletView::kRemove);
+  ASSERT_TRUE(remove->isEnabled());
+  const std::string folder = dir.File("converted");
+  std::filesystem::create_directory(folder);
+  WriteCdCommandHooks().runCheckFormat = [&](CCheckCdFormatDlg& dlg) {
+    dlg.chooseFolder = [&](std::string* chosen) { return *chosen = folder + "/", true; };
+    dlg.freeBytes = [](const std::string&) { return std::int64_t(1) << 33; };
+    dlg.OnInitDialog();
+    dlg.OnChange();
+    ui_test::PostClick(remove, remove->rect().center());  // handled at the next pump
+    return IDOK;
+  };
+  frame.OnCommand(ID_WRITE_CD);
+  EXPECT_EQ(frame.Document().GetCount(), 2);
+  ASSERT_EQ(services.Messages().size(), 1u) << services.Messages()[0].text;
+  EXPECT_EQ(services.Messages()[0].text, "The CD was written.");
+  ASSERT_TRUE(emu.Burn().finished);
+  EXPECT_EQ(emu.Burn().tracks.size(), 2u);
+  // After the command the same click reaches the playlist: the test's click is a real one.
+  ui_test::PostClick(remove, remove->rect().center());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.Document().GetCount(), 1);
+}
 
 TEST_F(ConvertThenWriteTest, MonoAt22050AndStereoAt48000AreConvertedThenWritten) {
   BurnAndCompare({{"mono22050", 1, 16, 22050, {1000.0}, 8000.0}, {"stereo48000", 2, 16, 48000, {440.0, 660.0}, 9000.0}});

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include "UiTestSupport.h"
 #include "ui/BouncingLogoWnd.h"
 #include "ui/BusyDlg.h"
+#include "platform/UserServices.h"
 #include "ui/ProgressDlg.h"
+#include "ui/QtUserServices.h"
 #include "ui/SaverProgressDlg.h"
 #include "ui/ScreenBlankerWnd.h"
 
@@ -135,6 +139,89 @@ TEST_F(ProgressTest, BusyDialogIsCancelledByItsButtonOnly) {
   PostClick(busy.GetDlgItem(CBusyDlg::kAbortId), QPoint(10, 10));
   busy.PumpMessages();
   EXPECT_EQ(busy.Cancelled(), 1);
+}
+
+// A message box that a notification opens inside a gated pump (a file that cannot be
+// opened, say) is answered as any box is: a click on OK, Enter and Esc reach it, and its Esc
+// answers the box instead of aborting the work. Both gated pumps: the dialog's own and the
+// waits' one.
+TEST_F(ProgressTest, AMessageBoxOpenedInsideAGatedPumpTakesItsAnswer) {
+  enum class How { kClickOk, kEnter, kEscape };
+  const struct {
+    const char* name;
+    bool dialogsPump;
+    How how;
+    int answer;
+  } cases[] = {
+      {"click on OK, the dialog's pump", true, How::kClickOk, plat::IDOK},
+      {"Enter, the dialog's pump", true, How::kEnter, plat::IDOK},
+      {"Esc, the dialog's pump", true, How::kEscape, plat::IDCANCEL},
+      {"click on OK, the waits' pump", false, How::kClickOk, plat::IDOK},
+      {"Enter, the waits' pump", false, How::kEnter, plat::IDOK},
+      {"Esc, the waits' pump", false, How::kEscape, plat::IDCANCEL},
+  };
+  CQtUserServices services;  // real message boxes
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CProgressDlg dialog(&other_);
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      answerer.stop();
+      switch (c.how) {
+        case How::kClickOk: PostClick(box->button(QMessageBox::Ok), QPoint(5, 5)); break;
+        case How::kEnter: PostKey(box, Qt::Key_Return); break;
+        case How::kEscape: PostKey(box, Qt::Key_Escape); break;
+      }
+    });
+    // A box the input cannot reach would hold the test for ever: the watchdog hides it,
+    // which ends its loop (a close request would be dropped as the input was).
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    watchdog.setInterval(5000);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      watchdogFired = true;
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->hide();
+    });
+    int answer = -1;
+    QTimer::singleShot(0, &other_, [&] {
+      answerer.start();
+      watchdog.start();
+      answer = services.MessageBox("Couldn't open a file gone.wav.", plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION);
+    });
+    if (c.dialogsPump)
+      dialog.SetPercent(10, true);
+    else
+      PumpWithProgressGate();
+    watchdog.stop();
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(dialog.AbortFlag(), 0);
+    EXPECT_EQ(other_.clicks + other_.keys, 0);
+  }
+}
+
+// The modal window that was in front when the pump began (a tool dialog whose own button
+// started the work) stays as closed to input as every other window, and Esc there aborts.
+TEST_F(ProgressTest, TheModalWindowInFrontWhenThePumpBeginsTakesNoInput) {
+  QDialog front(&other_);
+  auto* button = new QPushButton(QStringLiteral("Go"), &front);
+  button->setGeometry(10, 10, 80, 30);
+  int pressed = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+  front.setModal(true);
+  front.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &front);
+  CProgressDlg dialog(&other_);
+  PostClick(button, QPoint(20, 15));
+  EXPECT_EQ(dialog.SetPercent(10, true), 0);
+  EXPECT_EQ(pressed, 0);
+  PostKey(&front, Qt::Key_Escape);
+  EXPECT_NE(dialog.SetPercent(20, true), 0);
+  EXPECT_TRUE(front.isVisible());
 }
 
 namespace {
