@@ -442,6 +442,10 @@ void CFilterBuilderDlg::OnProcess() {
     request.last = hi + 1;
   }
   request.registerInTree = source->IsRegistered();
+  // A file already there is replaced only when the user says so (the destination window's
+  // own file excepted); No leaves the dialog open to choose another. A filter that cannot
+  // run asks nothing.
+  if (!filter->CanRun() || source->CheckOverwrite(request.destinationPath, true) != 0) return;
   if (!BeginRun()) return;
   const FilterProcessOutcome outcome = ProcessFilter(*filter, request, this);
   results_ = outcome.results;

@@ -2,7 +2,9 @@
 // back sequentially, in positions per second, each beside a plain write() and read() of the
 // same flags stored one byte per position (what the file would be without its runs). The
 // flags are those of a 10-minute stereo click run: mostly 0, a flagged stretch of 1 to 40
-// positions every few hundred. Best of several rounds, one run.
+// positions every few hundred. Best of several rounds, one run. Then the open of a file of
+// about 400 full pages for writing, which reads and checks every page, beside its open for
+// reading, which checks the header alone.
 //
 // Usage: bench_detfile [folder] [rounds]
 
@@ -123,5 +125,36 @@ int main(int argc, char** argv) {
   std::printf("(ratio: time over the plain loop of the same kind, in this run)\n");
   ::unlink(detPath.c_str());
   ::unlink(rawPath.c_str());
+
+  // 400 pages of 1,536 runs (what appending stores on a page): a flagged position every 4.
+  constexpr std::int64_t kPages = 400;
+  const std::int64_t pagedPositions = kPages * 1536 * 4;
+  std::vector<std::uint8_t> sparse(static_cast<std::size_t>(pagedPositions), 0);
+  std::int32_t pages = 0;
+  for (std::int64_t i = 0; i < pagedPositions; i += 4) sparse[static_cast<std::size_t>(i)] = 2;
+  {
+    CDetFile det;
+    if (!det.Open(detPath, OF_CREATE | OF_READWRITE) ||
+        det.Write(sparse.data(), static_cast<std::int32_t>(pagedPositions)) != pagedPositions) {
+      std::fprintf(stderr, "the paged file could not be written\n");
+      return 1;
+    }
+    pages = det.GetHeader().pageCount;  // one more for the run that stores the last position
+  }
+  const auto timeOpen = [&](unsigned style) {
+    return BestSeconds(std::max(rounds, 5), [&] {
+      CDetFile det;
+      return det.Open(detPath, style) == 1 && !det.IsDamaged() && det.Close() == 1;
+    });
+  };
+  const double openRead = timeOpen(OF_READ);
+  const double openWrite = timeOpen(OF_READWRITE);
+  std::printf("\nopen of a file of %d pages (%lld bytes)\n", pages, size(detPath));
+  std::printf("%-34s %14s %10s\n", "case", "ms", "ratio");
+  std::printf("%-34s %14.3f %10.2f\n", "open for reading (header)", openRead * 1e3, 1.0);
+  std::printf("%-34s %14.3f %10.2f\n", "open for writing (every page)", openWrite * 1e3, openWrite / openRead);
+  std::printf("(%.1f us a page; the file is in the page cache after its write)\n",
+              (openWrite - openRead) * 1e6 / static_cast<double>(pages));
+  ::unlink(detPath.c_str());
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "restore/NoisePrintLibrary.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "platform/ByteCodec.h"
@@ -12,6 +13,7 @@
 #include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/ObjectArchive.h"
 #include "storage/PathUtil.h"
 #include "storage/WaveFile.h"
 #include "storage/WholeFileSave.h"
@@ -40,6 +42,12 @@ unsigned char FoldCase(unsigned char c) {
   if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<unsigned char>(c - 0x10);
   if (c == 0xFF) return 0x9F;
   return c;
+}
+
+// Any file, folder or link (a dangling one too) at path.
+bool SomethingAt(const std::string& path) {
+  std::error_code error;
+  return plat::PathExists(path) || std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 std::string SampleFileIn(const std::string& folder, std::int32_t number) {
@@ -87,9 +95,18 @@ bool CNoisePrintLibrary::Load() {
   deletions_.clear();
   damaged_ = changed_ = false;
   const std::string path = LibraryPath();
-  if (!plat::PathExists(path)) return true;
   CBufferedFile file;
-  if (!file.Open(path, OF_READ)) return false;
+  if (!plat::PathExists(path)) {
+    // PathExists counts a folder as missing: only where nothing stands is there no library.
+    const std::string why = WhyUnreadable(path);
+    return why.empty() || Unreadable(why);
+  }
+  // Tried quietly first: the damaged library's message says it all.
+  plat::OpenRecord record;
+  const plat::FileHandle probe = plat::OpenFile(path, record, OF_READ);
+  if (probe == plat::kNoHandle) return Unreadable("it cannot be read");
+  plat::CloseHandle(probe);
+  if (!file.Open(path, OF_READ)) return Unreadable("it cannot be read");
   const std::int64_t length = file.GetLength();
   std::uint8_t head[kCountSize] = {};
   const bool haveCount = file.Read(head, kCountSize) == static_cast<std::int32_t>(kCountSize);
@@ -152,6 +169,15 @@ bool CNoisePrintLibrary::Load() {
     ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), path.c_str(), why.c_str(), GetCount()));
   }
   return !damaged_;
+}
+
+// A library that is there but cannot be read is kept like a damaged one; its entries, and so
+// the sample numbers they use, are unknown (Add then skips every number whose file exists).
+bool CNoisePrintLibrary::Unreadable(const std::string& why) {
+  damaged_ = true;
+  state_.nextSampleNumber = 1;
+  ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), LibraryPath().c_str(), why.c_str(), 0));
+  return false;
 }
 
 // Sample numbers name files beside the library: number 0 is the current noiseprint's own
@@ -316,8 +342,11 @@ bool CNoisePrintLibrary::Add(std::string_view typed) {
   entry.name = name;
   entry.hasSample = state_.entry.hasSample ? 1 : 0;
   if (entry.hasSample) {
-    const std::int32_t number = std::clamp(state_.nextSampleNumber, 1, kMaxSampleNumber);
-    if (CopyFileWithProgress(SampleFilePath(0), SampleFilePath(number)) == 0) {
+    // A sample file under the next number that the library does not know of (a library that
+    // could not be read, a file left behind) is someone's: the copy takes the next free number.
+    std::int32_t number = std::clamp(state_.nextSampleNumber, 1, kMaxSampleNumber);
+    while (number < kMaxSampleNumber && SomethingAt(SampleFilePath(number))) ++number;
+    if (!SomethingAt(SampleFilePath(number)) && CopyFileWithProgress(SampleFilePath(0), SampleFilePath(number)) == 0) {
       entry.sampleNumber = number;
       state_.nextSampleNumber = number + 1;
     } else {

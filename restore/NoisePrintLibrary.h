@@ -35,7 +35,9 @@ class CNoisePrintLibrary {
   // is damaged: its complete, usable entries (at most 30) are read, the user is told why;
   // the file is then only written over once the user changes the library. The state's next
   // sample number becomes the file's (at least one above every sample number the entries,
-  // the left-out ones too, use). Answers false when the file was damaged or unreadable.
+  // the left-out ones too, use). A file that is there but cannot be read (a folder in its
+  // place, no permission) is damaged with no entries. Answers false when the file was
+  // damaged or unreadable.
   bool Load();
   // Writes the library as a new file renamed over the old one; then deletes the sample
   // files of the entries removed since the last load or save. Answers false on failure
@@ -62,7 +64,8 @@ class CNoisePrintLibrary {
   // current noiseprint.
   bool CanAdd() const;
   // Stores the current noiseprint under name (cut to 31 characters) as the last entry and
-  // selects it. Refuses "Anonymous", "none" and names already stored (ignoring case).
+  // selects it. Refuses "Anonymous", "none" and names already stored (ignoring case). Its
+  // sample file takes the next sample number whose file does not exist yet.
   bool Add(std::string_view name);
   bool Rename(int index, std::string_view name);
   // Removes entry index; the entry after it becomes current and selected. Removing the last
@@ -79,6 +82,7 @@ class CNoisePrintLibrary {
 
  private:
   bool CheckNewName(const std::string& name) const;
+  bool Unreadable(const std::string& why);
   bool MakeTakeSample(IWaveWindow* window, std::int64_t a, std::int64_t b);
   void Sanitize();
 

@@ -38,8 +38,9 @@ std::vector<std::uint8_t> EncodeColorPresets(const ColorPresets& presets);
 bool DecodeColorPresets(const std::uint8_t* data, std::size_t size, ColorPresets* presets, std::string* error);
 
 enum class PresetsLoad { Missing, Loaded, Damaged };
-// Missing (no file or unreadable: presets empty), Loaded, or Damaged (presets empty, the
-// reason in error; the file is left as it is).
+// Missing (no file: presets empty), Loaded, or Damaged (presets empty, the reason in error;
+// the file is left as it is). A file that is there but cannot be read (a folder in its
+// place, too large, no permission) is Damaged.
 PresetsLoad LoadColorPresets(const std::string& path, ColorPresets* presets, std::string* error);
 // Writes the file whole through a new file renamed over the old one, so a failed save
 // keeps the old presets; the failure is reported. Answers true when written.

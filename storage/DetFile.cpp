@@ -164,11 +164,11 @@ int CDetFile::Open(const std::string& path, unsigned style) {
   return 1;
 }
 
-// A file opened for writing is looked over once, cheaply: every group directory, and of
-// every page its run count and its first and last run, which must lie inside the length
-// and keep the order across pages. Damage found here refuses every write from the start,
-// as damage a read finds does later, so that no write goes into a damaged file before the
-// damage is seen. Runs out of order inside a page are still found only when it is read.
+// A file opened for writing is read through once and every page checked as the reader
+// checks it (run count, runs inside the length and in order), and the order across pages
+// with it, after every group directory. Damage found here refuses every write from the
+// start, for the reader's reason, so that no write goes into a damaged file before a read
+// would have found the damage.
 void CDetFile::CheckForWriting() {
   const std::int32_t pages = header_.pageCount;
   for (std::int32_t group = 0; group * kPagesPerGroup < pages; ++group) {
@@ -176,27 +176,15 @@ void CDetFile::CheckForWriting() {
   }
   std::int64_t previousEnd = 0;
   std::int32_t previous = -1;  // the last page with runs
+  DETPAGE page;
   for (std::int32_t n = 0; n < pages; ++n) {
-    std::int32_t count = 0;
-    DETRUN first;
-    DETRUN last;
-    if (!PeekBoundaryRun(n, true, count, first) || (count > 0 && !PeekBoundaryRun(n, false, count, last))) {
-      std::uint8_t fields[12] = {};
-      const bool read = CBufferedFile::Seek(PageOffset(n), 0) >= 0 && CBufferedFile::Read(fields, 12) == 12;
-      ReportDamage(read ? plat::FormatText(Text(kMsgRunCount).c_str(), n, le::GetI32(fields + 8))
-                        : plat::FormatText(Text(kMsgPageCut).c_str(), n));
-      return;
-    }
-    if (count == 0) continue;
-    if (first.start < 0 || first.start > last.start || last.End() > header_.length) {
-      ReportDamage(plat::FormatText(Text(kMsgRunsDisordered).c_str(), n));
-      return;
-    }
-    if (previous >= 0 && first.start < previousEnd) {
+    if (!ReadPage(n, page)) return;  // reported
+    if (page.runs.empty()) continue;
+    if (previous >= 0 && page.runs.front().start < previousEnd) {
       ReportDamage(plat::FormatText(Text(kMsgPageOverlap).c_str(), n, previous));
       return;
     }
-    previousEnd = last.End();
+    previousEnd = page.runs.back().End();
     previous = n;
   }
 }
@@ -374,30 +362,9 @@ const DETPAGE* CDetFile::PeekPage(std::int32_t n) {
       return &slot.page;
     }
   }
-  const auto size = static_cast<std::int32_t>(DETPAGE::kSize);
-  if (CBufferedFile::Seek(PageOffset(n), 0) < 0) return nullptr;
-  const std::int32_t got = CBufferedFile::Read(io_.data(), size);
-  if (got < 0) return nullptr;  // the base has reported it
   DETPAGE page;
-  if (got != size) {
-    ReportDamage(plat::FormatText(Text(kMsgPageCut).c_str(), n));
-    return nullptr;
-  }
-  if (!DETPAGE::Decode(io_.data(), page)) {
-    ReportDamage(plat::FormatText(Text(kMsgRunCount).c_str(), n, le::GetI32(io_.data() + 8)));
-    return nullptr;
-  }
-  // Runs must lie inside the file, in order and without overlaps, also across pages.
-  bool sound = true;
-  for (std::size_t i = 0; sound && i < page.runs.size(); ++i) {
-    const DETRUN& run = page.runs[i];
-    sound = run.start >= 0 && run.End() <= header_.length &&
-            (i + 1 == page.runs.size() || run.End() <= page.runs[i + 1].start);
-  }
-  if (!sound) {
-    ReportDamage(plat::FormatText(Text(kMsgRunsDisordered).c_str(), n));
-    return nullptr;
-  }
+  if (!ReadPage(n, page)) return nullptr;
+  // The order across pages too.
   std::string reason;
   if (!inWrite_ && !KeepsPageOrder(n, page, reason)) {
     ReportDamage(reason);
@@ -415,6 +382,33 @@ const DETPAGE* CDetFile::PeekPage(std::int32_t n) {
   victim->used = ++useClock_;
   victim->page = std::move(page);
   return &victim->page;
+}
+
+bool CDetFile::ReadPage(std::int32_t n, DETPAGE& page) {
+  const auto size = static_cast<std::int32_t>(DETPAGE::kSize);
+  if (CBufferedFile::Seek(PageOffset(n), 0) < 0) return false;
+  const std::int32_t got = CBufferedFile::Read(io_.data(), size);
+  if (got < 0) return false;  // the base has reported it
+  if (got != size) {
+    ReportDamage(plat::FormatText(Text(kMsgPageCut).c_str(), n));
+    return false;
+  }
+  if (!DETPAGE::Decode(io_.data(), page)) {
+    ReportDamage(plat::FormatText(Text(kMsgRunCount).c_str(), n, le::GetI32(io_.data() + 8)));
+    return false;
+  }
+  // Runs must lie inside the file, in order and without overlaps.
+  bool sound = true;
+  for (std::size_t i = 0; sound && i < page.runs.size(); ++i) {
+    const DETRUN& run = page.runs[i];
+    sound = run.start >= 0 && run.End() <= header_.length &&
+            (i + 1 == page.runs.size() || run.End() <= page.runs[i + 1].start);
+  }
+  if (!sound) {
+    ReportDamage(plat::FormatText(Text(kMsgRunsDisordered).c_str(), n));
+    return false;
+  }
+  return true;
 }
 
 bool CDetFile::LoadPage(std::int32_t n, DETPAGE& out) {
@@ -679,6 +673,11 @@ bool CDetFile::SplitPage(std::int32_t n) {
   DETPAGE lower;
   if (!LoadPage(n, lower)) return false;
   const std::int32_t oldCount = header_.pageCount;
+  // Every page to be moved is read (and checked) before anything moves: a page refused
+  // half-way would leave the file with one page twice and another lost.
+  for (std::int32_t m = n + 1; m < oldCount; ++m) {
+    if (!PeekPage(m)) return false;
+  }
   if (!AppendPage()) return false;
   for (std::int32_t m = oldCount - 1; m > n; --m) {
     DETPAGE moved;

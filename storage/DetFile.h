@@ -112,8 +112,8 @@ class CDetFile : public CBufferedFile {
   // Why the last open refused the file's header; empty after a success.
   const std::string& GetRefusal() const { return refusal_; }
   // Set once a page or directory was refused as damaged, or when opening for writing
-  // found damage in a directory, a run count or the runs at the page boundaries; every
-  // write is then refused until the file is opened again. GetDamage says what was found.
+  // found damage in a directory or a page; every write is then refused until the file is
+  // opened again. GetDamage says what was found.
   bool IsDamaged() const { return damaged_; }
   const std::string& GetDamage() const { return damage_; }
 
@@ -129,8 +129,8 @@ class CDetFile : public CBufferedFile {
   };
 
   bool WriteHeader();
-  // The look over a file opened for writing: directories, run counts and the runs at the
-  // page boundaries; damage found marks the file damaged (and is reported) at once.
+  // The look over a file opened for writing: directories and every page in full, and the
+  // order across pages; damage found marks the file damaged (and is reported) at once.
   void CheckForWriting();
   // Empty when the header is usable, else the reason.
   std::string HeaderProblem(const DETHEADER& h);
@@ -154,6 +154,9 @@ class CDetFile : public CBufferedFile {
 
   // Page and directory access; every page and directory read is validated.
   const DETPAGE* PeekPage(std::int32_t n);  // valid until the next page access
+  // Reads page n from the file, uncached, and checks it on its own (run count, runs inside
+  // the length and in order); damage is reported.
+  bool ReadPage(std::int32_t n, DETPAGE& page);
   bool LoadPage(std::int32_t n, DETPAGE& out);
   bool StorePage(std::int32_t n, DETPAGE& page);
   bool WritePageBytes(std::int32_t n, const DETPAGE& page);

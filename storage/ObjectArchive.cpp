@@ -1,6 +1,7 @@
 #include "storage/ObjectArchive.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/ByteCodec.h"
 #include "platform/FileApi.h"
@@ -260,4 +261,21 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
     return false;
   }
   return true;
+}
+
+std::string WhyUnreadable(const std::string& path) {
+  if (plat::IsInMemoryFolder(path)) return plat::PathExists(path) ? "it cannot be read" : "";
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return "";
+  if (std::filesystem::is_directory(status)) return "a folder stands in its place";
+  if (std::filesystem::is_regular_file(status)) {
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > static_cast<std::uintmax_t>(kMaxArchiveBytes)) {
+      return plat::FormatText("%llu bytes, more than the %lld a file of this kind may have",
+                              static_cast<unsigned long long>(size), static_cast<long long>(kMaxArchiveBytes));
+    }
+  }
+  // Anything else that stands there, or a path that cannot be examined: kept, not guessed.
+  return "it cannot be read";
 }

@@ -95,3 +95,8 @@ class CArchiveReader {
 
 // Reads a whole file into bytes; false when it does not exist or cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes);
+// After ReadWholeFile failed: why the thing at path cannot be read (a folder in its place, a
+// size past the reader's limit, no permission or an I/O error), for the message that keeps
+// it; empty when nothing is there (no file, or a link to nothing), so that the caller may
+// take the file as absent and write it anew.
+std::string WhyUnreadable(const std::string& path);

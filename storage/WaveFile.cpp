@@ -249,6 +249,34 @@ bool CWaveFile::MetadataFollows(std::int64_t from, std::int64_t length) {
   return IsMetadataTag(chunk) && from + 8 + le::GetU32(chunk + 4) <= length;
 }
 
+std::int64_t CWaveFile::MetadataEndsFile(std::int64_t from, std::int64_t length) {
+  const std::int64_t start = std::max(from, length - kMetadataTailBytes);
+  if (length - start < 8) return -1;
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(length - start));
+  if (CBufferedFile::Seek(start, 0) < 0 ||
+      CBufferedFile::Read(tail.data(), static_cast<std::int32_t>(tail.size())) != static_cast<std::int32_t>(tail.size()))
+    return -1;
+  // A chunk ends at limit when its size reaches it exactly, or with the pad byte of an odd
+  // size. The earliest such head is the outermost chunk (not a sub-chunk of a LIST); chunks
+  // before it that end where it begins are metadata too.
+  std::int64_t limit = length;
+  std::int64_t found = -1;
+  for (bool more = true; more;) {
+    more = false;
+    for (std::int64_t p = start; p + 8 <= limit; ++p) {
+      const std::uint8_t* head = tail.data() + (p - start);
+      const std::int64_t size = le::GetU32(head + 4);
+      const std::int64_t chunkEnd = p + 8 + size;
+      if ((chunkEnd == limit || ((size & 1) && chunkEnd + 1 == limit)) && IsMetadataTag(head)) {
+        found = limit = p;
+        more = true;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 int CWaveFile::ReadHeader() {
   if (raw_) return 1;
   headerValid_ = false;
@@ -298,7 +326,13 @@ int CWaveFile::ReadHeader() {
   // file whose header was never updated after its frames were written.
   const std::int64_t length = CBufferedFile::GetLength();
   const std::int64_t end = dataOffset_ + declaredData;
-  if (declaredData > 0 && end < length) {
+  std::int64_t metadataStart = -1;
+  if ((declaredData & 1u) && end + 1 == length) {
+    // An odd data size followed by nothing but its pad byte: the pad is no sample (as the
+    // last frame of 8-bit mono data it would read as a full-scale click).
+    trailingChunks_ = true;
+    dataEnd_ = end;
+  } else if (declaredData > 0 && end < length) {
     for (std::int64_t next : {end + (declaredData & 1u), end}) {
       std::uint8_t chunk[8];
       if (next + 8 > length || CBufferedFile::Seek(next, 0) < 0 || CBufferedFile::Read(chunk, 8) != 8) continue;
@@ -315,6 +349,11 @@ int CWaveFile::ReadHeader() {
     // whatever follows it.
     trailingChunks_ = true;
     dataEnd_ = end;
+  } else if (declaredData == 0 && end < length && (metadataStart = MetadataEndsFile(end, length)) >= 0) {
+    // Samples of a file whose header was never finished, then metadata that closes the file:
+    // the samples end where the metadata begin.
+    trailingChunks_ = true;
+    dataEnd_ = metadataStart;
   }
   GetLengthFrames();
   CBufferedFile::Seek(dataOffset_, 0);

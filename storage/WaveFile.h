@@ -108,6 +108,12 @@ class CWaveFile : public CBufferedFile {
   // A data chunk declaring 0 bytes: true when the chunk after it is a known metadata chunk
   // whose declared size fits in the file.
   bool MetadataFollows(std::int64_t from, std::int64_t length);
+  // A data chunk declaring 0 bytes whose samples start at from: where the known metadata
+  // chunks that end the file begin (the last one reaching exactly the end of the file, each
+  // earlier one the start of the next), or -1. Only the last kMetadataTailBytes of the file
+  // are searched.
+  std::int64_t MetadataEndsFile(std::int64_t from, std::int64_t length);
+  static constexpr std::int64_t kMetadataTailBytes = 1 << 20;
   int Refuse(unsigned reasonId);
   // frames raw samples from start (int16, or the unsigned byte for 8-bit data).
   std::int32_t ReadRaw(std::int64_t start, std::int32_t frames, std::int16_t* out);

@@ -63,7 +63,8 @@ bool DecodeEqualizerPresets(const std::uint8_t* data, std::size_t size, Equalize
 std::string GetEqualizerPresetsPath(const std::string& folder);
 enum class EqualizerPresetsLoad { Missing, Loaded, Damaged };
 // Missing (no file: presets empty), Loaded, or Damaged (presets empty, the reason in error;
-// the file is left as it is).
+// the file is left as it is). A file that is there but cannot be read (a folder in its
+// place, too large, no permission) is Damaged.
 EqualizerPresetsLoad LoadEqualizerPresets(const std::string& path, EqualizerPresets* presets, std::string* error);
 // Writes the whole file through a new file renamed over the old one; a failure is
 // reported and keeps the old file. Answers true when written.

@@ -330,7 +330,7 @@ TEST_F(WriteCdCommandTest, EightBitSourcesBurnAsTheirSixteenBitValues) {
     ui.Clear();
     bus.Remove(plat::ScsiAddress{0, 1, 0});
     auto& emu = AddRecorder();
-    const std::int64_t frames = c.rate * 4 + 124;  // even: no RIFF pad byte after 8-bit mono data
+    const std::int64_t frames = c.rate * 4 + 123;  // odd: 8-bit mono data end in a RIFF pad byte
     const std::string name = "eight-" + std::to_string(c.channels) + "-" + std::to_string(c.rate) + ".wav";
     const std::string source = burnlet_test::WriteWav(dir, name, c.channels, 8, c.rate, frames);
     const Bytes stored = burnlet_test::MakePcm(frames, c.channels, 8);

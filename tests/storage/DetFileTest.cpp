@@ -854,6 +854,83 @@ TEST_F(DetFileTest, OpeningForWritingFindsDamagedCountsAndBoundariesAtOnce) {
   EXPECT_TRUE(services_.Messages().empty());
 }
 
+// Six pages; a dense write near the start needs more runs than page 0 holds, so it splits
+// page 0 and moves every later page up. Damage inside the last page, away from its first
+// and last run, is found when the file is opened for writing: the write is refused and the
+// file keeps its bytes. When the file was damaged after the open, the split finds it before
+// it moves any page. Into the sound file the same write splits and reads back right.
+TEST_F(DetFileTest, DamageInsideAFarPageRefusesAWriteThatWouldMoveIt) {
+  const Bytes base = Spaced(1536 * 4 * 5 + 1000, 1, 3, 0x02);  // one run every 4 positions
+  {
+    CDetFile f;
+    ASSERT_EQ(f.Open(Path(), kCreate), 1);
+    ASSERT_TRUE(WriteAt(f, 0, base));
+    ASSERT_EQ(f.GetHeader().pageCount, 6);
+  }
+  const Bytes good = ReadFileBytes(Path());
+  const std::int64_t run100 = PageAt(5) + 48 + 100 * 6;  // of 250 runs on the last page
+  const Bytes dense = Cycle(4900, {0x01, 0x08});          // one run per position
+  const std::string reason = "page 5: runs out of order or past the length";
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"a run moved back onto the one before it", [&](Bytes& b) { Put32(b, run100, le::GetI32(&b[run100 - 6])); }},
+      {"a run moved past the length", [&](Bytes& b) { Put32(b, run100, 1 << 20); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = WriteDamaged(good, c.damage);
+    CDetFile f;
+    ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
+    EXPECT_TRUE(f.IsDamaged());
+    EXPECT_EQ(f.GetDamage(), reason);
+    ASSERT_EQ(services_.Messages().size(), 1u);
+    EXPECT_EQ(services_.Messages()[0].text, ReadMessage(Path()) + "\n" + Path() + ": " + reason);
+    f.Seek(100, 0);
+    EXPECT_EQ(f.Write(dense.data(), static_cast<std::int32_t>(dense.size())), -1);
+    f.Close();
+    EXPECT_EQ(ReadFileBytes(Path()), bytes);
+  }
+  {
+    SCOPED_TRACE("damaged after the open");
+    services_.Clear();
+    WriteFileBytes(Path(), good);
+    CDetFile f;
+    ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
+    ASSERT_FALSE(f.IsDamaged());
+    Bytes bytes = good;
+    cases[0].damage(bytes);
+    WriteFileBytes(Path(), bytes);  // same size, rewritten in place: the open handle sees it
+    f.Seek(100, 0);
+    EXPECT_EQ(f.Write(dense.data(), static_cast<std::int32_t>(dense.size())), -1);
+    EXPECT_EQ(f.GetDamage(), reason);
+    f.Close();
+    // Page 0 took what fitted before the split was needed; no page moved, none stands twice,
+    // and the header and every other page are as they were.
+    const Bytes now = ReadFileBytes(Path());
+    ASSERT_EQ(now.size(), bytes.size());
+    EXPECT_EQ(DetImage(now).pageCount, 6);
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + PageAt(0), bytes.begin()));
+    EXPECT_TRUE(std::equal(now.begin() + PageAt(1), now.end(), bytes.begin() + PageAt(1)));
+  }
+  services_.Clear();
+  WriteFileBytes(Path(), good);
+  Bytes model = base;
+  std::copy(dense.begin(), dense.end(), model.begin() + 100);
+  {
+    CDetFile f;
+    ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
+    ASSERT_TRUE(WriteAt(f, 100, dense));
+    EXPECT_GT(f.GetHeader().pageCount, 6);
+    EXPECT_EQ(ReadAll(f), model);
+    EXPECT_FALSE(f.IsDamaged());
+  }
+  EXPECT_TRUE(services_.Messages().empty());
+  ExpectSoundImage(Path(), model);
+}
+
 // Runs may begin before their page's first position as long as the order across pages
 // holds: such a file loads, reads and takes writes.
 TEST_F(DetFileTest, RunsBeforeTheirPagesFirstPositionInOrderLoadAndTakeWrites) {

@@ -330,6 +330,14 @@ TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyBeforeMetadata) {
   listOdd[4] = 11;  // an odd size, and the file ends without the pad byte
   Bytes listPastTheEnd = list;
   listPastTheEnd[4] = 13;  // one byte more than the file holds: not a chunk
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  Bytes listOddPadded = list;
+  listOddPadded[4] = 11;  // an odd size whose pad byte ends the file
+  const Bytes cue = {'c', 'u', 'e', ' ', 4, 0, 0, 0, 0, 0, 0, 0};
   struct Case {
     const char* name;
     Bytes after;
@@ -341,6 +349,12 @@ TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyBeforeMetadata) {
       {"a LIST chunk without its pad byte", listOdd, 0},
       {"a LIST head whose size runs past the file", listPastTheEnd, 10},
       {"nothing: at the end of the file", Bytes{}, 0},
+      // Samples of an unfinished file, then metadata that end the file: the samples end
+      // where the metadata begin.
+      {"samples, then a LIST chunk ending the file", join({tail, list}), 6},
+      {"samples, then a LIST and a cue chunk ending the file", join({tail, list, cue}), 6},
+      {"samples, then an odd LIST chunk and its pad byte", join({tail, listOddPadded}), 6},
+      {"samples, then a LIST chunk and one byte more", join({tail, list, Bytes{0}}), 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,6 +366,59 @@ TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyBeforeMetadata) {
     w.SeekFrame(0, 0);
     EXPECT_EQ(w.ReadFrames(buf, 32), c.frames);
   }
+}
+
+// The pad byte after data of an odd size is no sample when nothing else follows; declared
+// sizes that cannot be right (0, past the end) and bytes that are no chunk still let the
+// data run to the end of the file.
+TEST_F(WaveFileTest, AnOddDataSizeEndsBeforeItsPadByte) {
+  const Bytes samples = {10, 200, 30, 220, 50};
+  auto body = [&](std::initializer_list<std::uint8_t> more) {
+    Bytes all = samples;
+    all.insert(all.end(), more);
+    return all;
+  };
+  const Bytes list = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+  Bytes padThenList = body({0});
+  padThenList.insert(padThenList.end(), list.begin(), list.end());
+  struct Case {
+    const char* name;
+    Bytes after;  // everything after the data chunk head
+    std::int64_t declared;
+    std::int64_t frames;
+  } cases[] = {
+      {"its pad byte", body({0}), 5, 5},
+      {"its pad byte, then a LIST chunk", padThenList, 5, 5},
+      {"its pad byte and two bytes that are no chunk", body({0, 9, 9}), 5, 8},
+      {"a declared size of 0", body({0}), 0, 6},
+      {"a declared size past the end", body({0}), 7, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write("odd.wav", WavBuilder().Format(1, 8, 8000).Data(c.after, c.declared).Build());
+    CWaveFile w;
+    ASSERT_EQ(w.Open(path, OF_READ), 1);
+    EXPECT_EQ(w.GetLengthFrames(), c.frames);
+    const std::vector<std::int16_t> read = ReadAll(w);
+    ASSERT_EQ(static_cast<std::int64_t>(read.size()), c.frames);
+    for (std::size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(read[i], (samples[i] - 128) * 256) << i;
+  }
+
+  // A frame appended to such a file takes the pad byte's place; the sizes follow.
+  const std::string path = Write("odd.wav", WavBuilder().Format(1, 8, 8000).Data(samples).Build());
+  {
+    CWaveFile w;
+    ASSERT_EQ(w.Open(path, OF_READWRITE), 1);
+    w.SeekFrame(0, 2);
+    const std::int16_t one = 0;
+    ASSERT_EQ(w.WriteFrames(&one, 1), 1);
+    ASSERT_EQ(w.WriteHeader(), 44);
+  }
+  const Bytes bytes = ReadFileBytes(path);
+  ASSERT_EQ(bytes.size(), 50u);
+  EXPECT_EQ(le::GetU32(bytes.data() + 4), 42u);
+  EXPECT_EQ(le::GetU32(bytes.data() + 40), 6u);
+  EXPECT_EQ(Bytes(bytes.begin() + 44, bytes.end()), (Bytes{10, 200, 30, 220, 50, 128}));
 }
 
 TEST_F(WaveFileTest, EightBitSamplesAreExpandedToSixteenBits) {

@@ -138,6 +138,13 @@ unsigned FileMode(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return {};
+  return {static_cast<std::uint64_t>(st.st_ino), static_cast<unsigned>(st.st_mode), static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 FileSizeLimit::FileSizeLimit(std::uint64_t limit) {
   rlimit current{};
   getrlimit(RLIMIT_FSIZE, &current);

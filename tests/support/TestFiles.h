@@ -98,6 +98,18 @@ class UmaskScope {
 // The permission bits of a file; 0 when it does not exist.
 unsigned FileMode(const std::string& path);
 
+// What changes when anything writes, replaces or re-modes the entry at path (not
+// following a link): its inode, type and mode, size and modification time. All zero when
+// nothing is there.
+struct FileIdentity {
+  std::uint64_t inode = 0;
+  unsigned mode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const std::string& path);
+
 // Runs save with this process limited to files of limit bytes, as on a full disk, and
 // checks that it answers false, says "Disk full." once, and leaves the file at path and
 // the other files of its folder as they were.

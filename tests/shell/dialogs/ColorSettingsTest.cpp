@@ -12,6 +12,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+
 #include "platform/SettingsDir.h"
 #include "platform/StringTable.h"
 #include "shell/dialogs/ColorSettingsDlg.h"
@@ -21,6 +26,7 @@
 #include "storage/ColorPresets.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnprivilegedScope.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ControlColors.h"
 #include "ui/DialogTemplate.h"
@@ -241,6 +247,54 @@ TEST_F(ColorSettingsTest, ADamagedSetCountIsRefusedAndOkKeepsTheFile) {
   EXPECT_NE(text.find(PresetsPath()), std::string::npos) << text;
   EXPECT_NE(text.find("4 bytes follow the last preset"), std::string::npos) << text;
   EXPECT_EQ(testing_support::ReadFileBytes(PresetsPath()), damaged);
+}
+
+// A presets file that is there but cannot be read (past the reader's 256 MiB limit, a folder
+// in its place, no read permission) is reported at opening with its reason, and OK writes
+// nothing over it: it keeps its inode, size, mode and time.
+TEST_F(ColorSettingsTest, AnUnreadablePresetsFileIsReportedAndOkKeepsIt) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  // The permission case comes last: it may have to skip.
+  for (const Case& c : {Case{"too large", "314572800 bytes, more than"}, Case{"folder", "a folder stands in its place"},
+                        Case{"no read permission", "(it cannot be read)"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string kind = c.name;
+    ColorPresetsInMemory() = {};
+    user.Clear();
+    std::filesystem::remove_all(PresetsPath());
+    plat::EnsureDirectory(frame->SettingsFolder());
+    std::optional<testing_support::UnprivilegedScope> unprivileged;
+    if (kind == "folder") {
+      std::filesystem::create_directories(PresetsPath() + "/inside");
+    } else {
+      testing_support::WriteFileBytes(PresetsPath(), EncodeColorPresets(ColorPresets{{"Mine"}, {kDefaultColorSet}}));
+      if (kind == "too large") {
+        std::filesystem::resize_file(PresetsPath(), 300u * 1024 * 1024);  // sparse
+      } else {
+        unprivileged.emplace(dir.Path());
+        if (!unprivileged->Ok()) GTEST_SKIP() << unprivileged->Why();
+        ASSERT_EQ(chmod(PresetsPath().c_str(), 0200), 0);
+      }
+    }
+    const testing_support::FileIdentity before = testing_support::IdentityOf(PresetsPath());
+    for (int run = 0; run < 2; ++run) {
+      WhenModalShows([](QWidget* dialog) {
+        Click(dialog, IDOK);
+        return true;
+      });
+      frame->OnCommand(cmd::kColors);
+    }
+    unprivileged.reset();
+    ASSERT_EQ(user.Messages().size(), 1u);  // told once at opening; no save was tried
+    const std::string& text = user.Messages()[0].text;
+    EXPECT_NE(text.find(PresetsPath()), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_EQ(testing_support::IdentityOf(PresetsPath()), before);
+  }
+  std::filesystem::remove_all(PresetsPath());
 }
 
 TEST(PresetNameDlg, AnEmptyNameKeepsTheDialogOpenAndLongNamesAreCut) {

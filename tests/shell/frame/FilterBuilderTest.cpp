@@ -20,6 +20,7 @@
 #include "analysis/FilterItemProperties.h"
 #include "analysis/FilterRegistry.h"
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/app/FilterBuilderHooks.h"
 #include "shell/frame/MainMDIFrame.h"
@@ -97,6 +98,55 @@ class FilterBuilderTest : public ::testing::Test {
     CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, path);
     if (wave) frame->SetSource(wave);
     return wave;
+  }
+
+  // command (MyFilter or the full dialog) over a file of the user's at the proposed result:
+  // No keeps the file and the dialog open; Yes runs and replaces it; the result window's own
+  // file, now the destination, is replaced again without a question.
+  void ExpectProcessAsksBeforeReplacing(unsigned command) {
+    StoreDocument({{"Low", ""}}, [](CFilterBuilderDoc& doc) {
+      doc.GetFilter(0)->InsertItemPair(1, FindFilterClass("CFilterLowPass"));
+    });
+    ASSERT_NE(OpenSource("tone.wav", kRate), nullptr);
+    std::string proposed;
+    OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+      proposed = d.GetDestination();
+      d.OnCommand(IDCANCEL);
+    });
+    frame->OnCommand(command);
+    ASSERT_FALSE(proposed.empty());
+    const testing_support::Bytes mine = testing_support::Pattern(5000);
+    testing_support::WriteFileBytes(proposed, mine);
+    const std::string question = plat::LoadString(5027);
+
+    user.ScriptAnswers({plat::IDNO});
+    bool stayedOpen = false;
+    OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+      d.OnCommand(CFilterBuilderDlg::kProcessId);
+      stayedOpen = d.isVisible();
+      d.OnCommand(IDCANCEL);
+    });
+    frame->OnCommand(command);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(testing_support::ReadFileBytes(proposed), mine);
+    EXPECT_EQ(frame->FindWindowByPath(proposed), nullptr);
+
+    user.Clear();
+    user.ScriptAnswers({plat::IDYES});
+    OnFilterDialog(nullptr, [](CFilterBuilderDlg& d) { d.OnCommand(CFilterBuilderDlg::kProcessId); });
+    frame->OnCommand(command);
+    EXPECT_EQ(Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(toolbox_test::ReadWav(proposed).size(), static_cast<std::size_t>(kRate));
+    ISoundWindow* shown = frame->FindWindowByPath(proposed);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(frame->GetDestinationWindow(), shown);
+
+    user.Clear();
+    OnFilterDialog(nullptr, [](CFilterBuilderDlg& d) { d.OnCommand(CFilterBuilderDlg::kProcessId); });
+    frame->OnCommand(command);
+    EXPECT_TRUE(Texts().empty()) << Texts()[0];
+    EXPECT_EQ(toolbox_test::ReadWav(proposed).size(), static_cast<std::size_t>(kRate));
   }
 
   testing_support::TempDir dir;
@@ -438,6 +488,14 @@ TEST_F(FilterBuilderTest, FullDialogOpensTheResultAndItsDetectionFile) {
   ASSERT_NE(flags, nullptr);
   EXPECT_EQ(flags->GetKind(), kBinaryWindowKind);
   EXPECT_TRUE(Texts().empty()) << Texts()[0];
+}
+
+TEST_F(FilterBuilderTest, MyFilterAsksBeforeReplacingAnExistingResult) {
+  ExpectProcessAsksBeforeReplacing(40084);
+}
+
+TEST_F(FilterBuilderTest, FullDialogAsksBeforeReplacingAnExistingResult) {
+  ExpectProcessAsksBeforeReplacing(40089);
 }
 
 }  // namespace

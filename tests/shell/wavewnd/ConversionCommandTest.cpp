@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <filesystem>
 #include <memory>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
@@ -29,6 +32,7 @@
 #include "shell/wavewnd/WaveWnd.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnprivilegedScope.h"
 #include "tests/ui/UiTestSupport.h"
 #include "toolbox/ConvertSettings.h"
 #include "toolbox/EqualizerDlg.h"
@@ -380,6 +384,59 @@ TEST_F(ConversionCommandTest, AccentedFileNamesReadTheSameInDialogsAndMessages) 
   }
   EXPECT_TRUE(plat::PathExists(src));
   EXPECT_TRUE(user.Messages().empty());
+}
+
+// A presets file that is there but cannot be read (past the reader's 256 MiB limit, a folder
+// in its place, no read permission) is reported when the presets dialog opens, and its OK
+// writes nothing over it.
+TEST_F(ConversionCommandTest, AnUnreadableEqualizerPresetsFileIsReportedAndOkKeepsIt) {
+  RegisterSliderBarClasses();
+  CEqualizerDlg::PresetsFolder() = dir.Path();
+  const std::string path = GetEqualizerPresetsPath(dir.Path());
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  // The permission case comes last: it may have to skip.
+  for (const Case& c : {Case{"too large", "314572800 bytes, more than"}, Case{"folder", "a folder stands in its place"},
+                        Case{"no read permission", "(it cannot be read)"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string kind = c.name;
+    ProgramEqualizerPresets() = EqualizerPresetStore{};
+    user.Clear();
+    std::filesystem::remove_all(path);
+    std::optional<testing_support::UnprivilegedScope> unprivileged;
+    if (kind == "folder") {
+      std::filesystem::create_directories(path + "/inside");
+    } else {
+      testing_support::WriteFileBytes(path, testing_support::Pattern(1682));
+      if (kind == "too large") {
+        std::filesystem::resize_file(path, 300u * 1024 * 1024);  // sparse
+      } else {
+        unprivileged.emplace(dir.Path());
+        if (!unprivileged->Ok()) GTEST_SKIP() << unprivileged->Why();
+        ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+      }
+    }
+    const testing_support::FileIdentity before = testing_support::IdentityOf(path);
+    int settings[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    int linear = 0;
+    std::string output = dir.File("out.wav");
+    CEqualizerDlg eq(nullptr, settings, &linear, &output, dir.File("in.wav"), 10, false, {});
+    for (int run = 0; run < 2; ++run) {
+      CEqPresetsDlg presets(eq);
+      presets.OnInitDialog();
+      presets.OnCommand(IDOK);
+    }
+    unprivileged.reset();
+    ASSERT_EQ(user.Messages().size(), 1u);  // told once at opening; no save was tried
+    const std::string& text = user.Messages()[0].text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_EQ(testing_support::IdentityOf(path), before);
+  }
+  std::filesystem::remove_all(path);
+  ProgramEqualizerPresets() = EqualizerPresetStore{};
 }
 
 TEST_F(ConversionCommandTest, ResampleTrimAndAdjustFromTheFrame) {

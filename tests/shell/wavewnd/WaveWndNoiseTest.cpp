@@ -13,8 +13,10 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -36,6 +38,7 @@
 #include "storage/SoundTree.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnprivilegedScope.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BitmapBox.h"
 #include "ui/OverViewLite.h"
@@ -314,6 +317,77 @@ TEST_F(WaveWndNoiseTest, CloseStaysOpenWhenTheLibraryCannotBeWritten) {
   dialog.OnOK();
   EXPECT_EQ(dialog.result(), 0);
   EXPECT_FALSE(user.Messages().empty());
+}
+
+// A library that is there but cannot be read as one (far too large, a folder in its place,
+// no read permission) is reported when the dialog opens, and Close writes nothing over it.
+TEST_F(WaveWndNoiseTest, AnUnreadableLibraryIsReportedAndCloseKeepsIt) {
+  const std::string path = Settings("sonrest.npl");
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  // The permission case comes last: it may have to skip.
+  for (const Case& c : {Case{"too large", "(314572800 bytes where its count of 0 needs 6)"},
+                        Case{"folder", "(a folder stands in its place)"},
+                        Case{"no read permission", "(it cannot be read)"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string kind = c.name;
+    user.Clear();
+    fs::remove_all(path);
+    fs::create_directories(frame->SettingsFolder());
+    std::optional<testing_support::UnprivilegedScope> unprivileged;
+    if (kind == "folder") {
+      fs::create_directories(path + "/inside");
+    } else {
+      testing_support::WriteFileBytes(path, testing_support::Bytes(6, 0));
+      if (kind == "too large") {
+        fs::resize_file(path, 300u * 1024 * 1024);  // sparse
+      } else {
+        unprivileged.emplace(dir.Path());
+        if (!unprivileged->Ok()) GTEST_SKIP() << unprivileged->Why();
+        ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+      }
+    }
+    const testing_support::FileIdentity before = testing_support::IdentityOf(path);
+    CNoisePrintDlg dialog(nullptr, nullptr, nullptr, frame->SettingsFolder());
+    dialog.OnInitDialog();
+    dialog.OnOK();
+    EXPECT_EQ(dialog.result(), IDOK);
+    unprivileged.reset();
+    ASSERT_EQ(user.Messages().size(), 1u);  // told at opening; no save was tried
+    const std::string& text = user.Messages()[0].text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_EQ(testing_support::IdentityOf(path), before);
+  }
+  fs::remove_all(path);
+}
+
+// While the library cannot be read its sample numbers are unknown: a noiseprint added then
+// takes a number whose sample file does not exist, and the files already there stay as
+// they are.
+TEST_F(WaveWndNoiseTest, ANoisePrintAddedToAnUnreadableLibraryLeavesExistingSampleFilesAlone) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
+  fs::create_directories(Settings("sonrest.npl"));  // a folder in the library's place
+  const testing_support::Bytes first = testing_support::Pattern(3000), second = testing_support::Pattern(5000);
+  testing_support::WriteFileBytes(Settings("1.nps"), first);
+  testing_support::WriteFileBytes(Settings("2.nps"), second);
+  wave->SelectRange(0, 2 * kRate - 1);
+  ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+  dialog.OnInitDialog();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  dialog.OnTake();
+  dialog.names = {"Lead-in"};
+  dialog.OnAdd();
+  ASSERT_EQ(dialog.Library().GetCount(), 1);
+  EXPECT_EQ(dialog.Library().GetEntry(0).sampleNumber, 3);
+  EXPECT_TRUE(fs::exists(Settings("3.nps")));
+  EXPECT_EQ(testing_support::ReadFileBytes(Settings("1.nps")), first);
+  EXPECT_EQ(testing_support::ReadFileBytes(Settings("2.nps")), second);
+  EXPECT_EQ(NoisePrints().nextSampleNumber, 4);
 }
 
 TEST_F(WaveWndNoiseTest, NoisePrintCommandTakesThroughTheFrameAndTheEndRemovesSampleZero) {

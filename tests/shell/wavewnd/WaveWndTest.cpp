@@ -793,6 +793,26 @@ TEST_F(WaveWndTest, ToolBarShowsCursorLengthValuesAndSelection) {
   EXPECT_EQ(wave->ToolBar()->x() + wave->ToolBar()->width() + 2, wave->ClientWidth());
 }
 
+// 8-bit mono data of an odd length end in the RIFF pad byte, whose 0 would be the lowest
+// 8-bit value: the window shows the file's own frames, its last one as stored (the window
+// shows 8-bit values as their bytes).
+TEST_F(WaveWndTest, AnOddLengthEightBitMonoFileShowsOnlyItsOwnFrames) {
+  frame->Settings().timeScaleSeconds = 0;
+  testing_support::Bytes samples(4001, 160);
+  samples.back() = 200;
+  const std::string path = dir.File("odd8.wav");
+  testing_support::WriteFileBytes(path, testing_support::WavBuilder().Format(1, 8, 11025).Data(samples).Build());
+  ASSERT_EQ(testing_support::FileSize(path), 44 + 4001 + 1);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->GetLength(), 4001);
+  EXPECT_EQ(wave->ToolBarText(102), "4001");
+  wave->SetResolution(1);
+  wave->SetCursorPos(4001, true, true, true);  // past the end: the last frame
+  EXPECT_EQ(wave->ToolBarText(101), "4000");
+  EXPECT_EQ(wave->ToolBarText(106), "200");
+}
+
 // Without a selection the toolbar ends above the selection rows, so that not even the top
 // of their captions shows; with one it holds them whole.
 TEST_F(WaveWndTest, ToolBarShowsTheSelectionRowsOnlyWithASelection) {
