@@ -22,16 +22,19 @@ bool CFilterSingleIO::CopyHeader(CWaveFile* source, CWaveFile* destination) {
 
 int CFilterSingleIO::ReplaceDetFile(const std::string& path,
                                     const std::function<int(CDetFile*, CDetFile*)>& convert) {
-  const std::string beside = path + ".new";
+  // The new file is created under a fresh name beside the old one, once the old one could be
+  // opened, so that nothing standing beside it is written into.
+  std::string beside;
   int r = -1;
   {
     CDetFile input;
     CDetFile output;
-    if (input.Open(path, OF_READ) && output.Open(beside, OF_CREATE | OF_READWRITE)) r = convert(&input, &output);
+    if (input.Open(path, OF_READ)) beside = CreateFileBeside(path, "det");
+    if (!beside.empty() && output.Open(beside, OF_CREATE | OF_READWRITE)) r = convert(&input, &output);
     input.Close();
     if (output.IsBound() && !output.Close() && r == 0) r = -1;
   }
   if (r == 0 && ReplaceWithNewFile(beside, path) != 0) r = -1;
-  if (r != 0) plat::DeletePath(beside);
+  if (r != 0 && !beside.empty()) plat::DeletePath(beside);
   return r;
 }

@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 #include "platform/MemoryFiles.h"
 
@@ -27,6 +29,39 @@ std::string AbsolutePath(const std::string& path) {
   std::string dir(cwd);
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir + path;
+}
+
+// The files this process created exclusively (CreateUniqueTempFile), by absolute path. Such
+// a file is this process's own: whatever stands under its name later and is a symbolic
+// link was put there by someone else (in a folder others can write to, an own file can be
+// unlinked and a link planted in its place), so every later open by that name refuses a
+// link instead of writing through it.
+struct OwnFiles {
+  std::mutex lock;
+  std::unordered_set<std::string> paths;
+};
+
+OwnFiles& Own() {
+  static OwnFiles own;
+  return own;
+}
+
+void AddOwnFile(const std::string& path) {
+  OwnFiles& own = Own();
+  const std::lock_guard<std::mutex> hold(own.lock);
+  own.paths.insert(AbsolutePath(path));
+}
+
+void ForgetOwnFile(const std::string& path) {
+  OwnFiles& own = Own();
+  const std::lock_guard<std::mutex> hold(own.lock);
+  if (!own.paths.empty()) own.paths.erase(AbsolutePath(path));
+}
+
+bool IsOwnFile(const std::string& path) {
+  OwnFiles& own = Own();
+  const std::lock_guard<std::mutex> hold(own.lock);
+  return !own.paths.empty() && own.paths.count(AbsolutePath(path)) != 0;
 }
 
 int AccessFlags(unsigned style) {
@@ -77,6 +112,7 @@ FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style)
     flags |= O_CREAT | O_TRUNC;
     if ((flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
   }
+  if (IsOwnFile(target)) flags |= O_NOFOLLOW;
   int fd;
   do {
     fd = ::open(target.c_str(), flags, 0666);
@@ -185,7 +221,9 @@ bool HandleCreationTime(FileHandle h, std::int64_t& secondsSince1970) {
 
 bool DeletePath(const std::string& path) {
   if (memory::InFolder(path)) return memory::Delete(path);
-  return !path.empty() && unlink(path.c_str()) == 0;
+  if (path.empty() || unlink(path.c_str()) != 0) return false;
+  ForgetOwnFile(path);
+  return true;
 }
 
 bool PathExists(const std::string& path) {
@@ -196,7 +234,11 @@ bool PathExists(const std::string& path) {
 
 bool RenamePath(const std::string& from, const std::string& to) {
   if (memory::InFolder(from)) return memory::Rename(from, to);
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  // The file now stands under the name it replaced, which is the user's.
+  ForgetOwnFile(from);
+  ForgetOwnFile(to);
+  return true;
 }
 
 unsigned NewFileMode(const std::string& path) {
@@ -219,9 +261,26 @@ unsigned NewFileMode(const std::string& path) {
   return 0666u & ~mask;
 }
 
+bool IsRegularFile(const std::string& path) {
+  if (memory::InFolder(path)) return memory::Exists(path);
+  struct stat st;
+  return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool SetFileMode(const std::string& path, unsigned mode) {
   if (memory::InFolder(path)) return memory::Exists(path);
-  return chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0;
+  // Through a descriptor of the file itself: a link is refused, not followed to a file
+  // elsewhere, and a FIFO or device under the name neither blocks the open nor is changed.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool done =
+      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
+  ::close(fd);
+  return done;
 }
 
 std::vector<std::string> FolderFileNames(const std::string& folder) {
@@ -262,6 +321,7 @@ std::string CreateUniqueTempFile(const std::string& dir, const std::string& pref
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
+      AddOwnFile(path);
       counter = number + 1;
       return path;
     }

@@ -43,6 +43,7 @@ struct OpenRecord {
 // - OF_DELETE deletes it (answers a positive dummy value on success, no handle);
 // - OF_EXIST tests for it (answers a positive dummy value when it exists, no handle);
 // - OF_REOPEN uses record.fullPath instead of path;
+// - a file made by CreateUniqueTempFile is never opened through a symbolic link;
 // - the access bits choose read, write or read-write.
 // Answers the handle, or kNoHandle with record.error set.
 FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style);
@@ -70,8 +71,13 @@ bool RenamePath(const std::string& from, const std::string& to);
 // them: those of the file there now when it replaces one, else those of any newly created
 // file (0666 less the process's umask).
 unsigned NewFileMode(const std::string& path);
-// Sets the permission bits of a file (nothing for a memory file); false when that failed.
+// Sets the permission bits of the regular file at path (nothing for a memory file), never
+// through a symbolic link; false when path is a link or no regular file, or the bits could
+// not be set.
 bool SetFileMode(const std::string& path, unsigned mode);
+// True when path names a regular file itself: not a symbolic link (to one or to nothing),
+// not a folder or anything else.
+bool IsRegularFile(const std::string& path);
 
 // The names of the files (not folders) in a folder, in no particular order; empty when the
 // folder cannot be read.
@@ -85,6 +91,9 @@ std::string TempDirectory();
 // (0 is replaced by a number taken from the process id and the clock) and counter is
 // left one past the number used. Answers the path, or an empty string when no name
 // could be created.
+// The file is the process's own from then on: OpenFile never opens it through a symbolic
+// link that someone put in its place (it fails with ELOOP), until DeletePath or RenamePath
+// takes the name away.
 std::string CreateUniqueTempFile(const std::string& dir, const std::string& prefix,
                                  const std::string& extension, unsigned& counter);
 

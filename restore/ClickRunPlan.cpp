@@ -11,9 +11,10 @@
 
 namespace {
 
-// The name of the new file built beside path before it is renamed over it.
-std::string BesideName(const std::string& path) {
-  return path.substr(0, FileNameStart(path)) + (GetFileKind(path) == kFileKindDet ? "~sonrest.det" : "~sonrest.wav");
+// A new empty file, under a fresh name beside path, that is built and then renamed over it;
+// empty when none could be created (reported).
+std::string NewFileBeside(const std::string& path) {
+  return CreateFileBeside(path, GetFileKind(path) == kFileKindDet ? "det" : "wav");
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -31,7 +32,8 @@ int Commit(const std::string& built, const std::string& target) {
 // frames: built beside, then renamed.
 int RebuildResult(const std::string& source, const std::string& result, std::int64_t sourceFrames,
                   std::int64_t resultFrames) {
-  const std::string built = BesideName(result);
+  const std::string built = NewFileBeside(result);
+  if (built.empty()) return 1;
   int failed = 0;
   if (resultFrames < sourceFrames) {
     if (CopyFileWithProgress(result, built) != 0) return 1;
@@ -116,7 +118,8 @@ ReconcilePlan PlanReconcile(std::int64_t sourceFrames, std::int64_t resultFrames
 int ReconcileResultFile(const std::string& source, const std::string& result, std::int64_t sourceFrames,
                         std::int64_t resultFrames, int answer) {
   if (resultFrames < 0 || answer == kAnswerOverwrite) {
-    const std::string built = BesideName(result);
+    const std::string built = NewFileBeside(result);
+    if (built.empty()) return 1;
     if (CopyFileWithProgress(source, built) != 0) {
       RemoveQuietly(built);
       return 1;
@@ -130,21 +133,23 @@ int ReconcileResultFile(const std::string& source, const std::string& result, st
 
 int ReconcileDetFile(const std::string& detection, std::int64_t sourceFrames, std::int64_t detPositions,
                      int answer) {
-  const std::string built = BesideName(detection);
+  const bool rebuilt = detPositions < 0 || answer == kAnswerOverwrite ||
+                       (answer == kAnswerCopyMissing && detPositions != sourceFrames);
+  if (!rebuilt) return 0;
+  const std::string built = NewFileBeside(detection);
+  if (built.empty()) return 1;
   int failed = 0;
   if (detPositions < 0 || answer == kAnswerOverwrite) {
     failed = WriteDetFileZeros(built, sourceFrames, -1) != sourceFrames;
-  } else if (answer == kAnswerCopyMissing && detPositions < sourceFrames) {
+  } else if (detPositions < sourceFrames) {  // Copy missing, the file too short
     failed = CopyFileWithProgress(detection, built) != 0 ||
              WriteDetFileZeros(built, sourceFrames - detPositions, detPositions) != sourceFrames - detPositions;
-  } else if (answer == kAnswerCopyMissing && detPositions > sourceFrames) {
+  } else {  // Copy missing, the file too long
     CDetFile old, out;
     failed = !old.Open(detection, OF_READ) || !out.Open(built, OF_CREATE | OF_READWRITE) ||
              CopyFileRange(&old, &out, 0, sourceFrames, 0) != 0;
     out.Close();
     old.Close();
-  } else {
-    return 0;
   }
   if (failed) {
     RemoveQuietly(built);

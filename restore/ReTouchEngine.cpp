@@ -54,7 +54,7 @@ void CReTouchEngine::Configure(const CClickParams* params, CClickRunStats* stats
   Config c;
   c.source = source ? source : "new.wav";
   c.result = result ? result : "renov.wav";
-  c.second = result ? SecondOutputName(result) : "renov_f.wav";
+  c.second = !secondName_.empty() ? secondName_ : result ? SecondOutputName(result) : "renov_f.wav";
   c.detection = detection ? detection : "detec.res";
   c.rangeResult = c.result;
 

@@ -76,6 +76,7 @@ class CReTouchEngine : public CRestoreEngine {
           const char* detection) override;
   int ScanDetFile(int first, int last, int maxAlarm, const char* detection) override;
   void SetProgressCallback(plat::ProgressCallback callback) override;
+  void SetSecondOutputName(const std::string& path) override { secondName_ = path; }
 
   // 0 ReTouch, 1 DeClick, 2 a channel engine.
   virtual int GetEngineKind() const { return 0; }
@@ -171,6 +172,7 @@ class CReTouchEngine : public CRestoreEngine {
   bool writeFailed_ = false;  // a block write failed
 
   Config cfg_;
+  std::string secondName_;  // the caller's name for the second output, empty for the derived one
   const CClickParams* params_ = nullptr;
   CClickRunStats* stats_ = nullptr;
 

@@ -37,6 +37,11 @@ void CReTouchStereoEngine::SetProgressCallback(plat::ProgressCallback callback) 
   right_->SetProgressCallback(std::move(callback));
 }
 
+void CReTouchStereoEngine::SetSecondOutputName(const std::string& path) {
+  left_->SetSecondOutputName(path);
+  right_->SetSecondOutputName(path);
+}
+
 int CReTouchStereoEngine::ScanDetFile(int first, int last, int maxAlarm, const char* detection) {
   return ScanDetectionFile(detection ? detection : "detec.res", first, last, maxAlarm, {{2, 4}, {8, 16}},
                            16384, 4096, progressFactory_);

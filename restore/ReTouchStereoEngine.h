@@ -19,6 +19,7 @@ class CReTouchStereoEngine : public CRestoreEngine {
           const char* detection) override;
   int ScanDetFile(int first, int last, int maxAlarm, const char* detection) override;
   void SetProgressCallback(plat::ProgressCallback callback) override;
+  void SetSecondOutputName(const std::string& path) override;
 
   const CReTouchChannelEngine& Channel(int channel) const { return channel == 0 ? *left_ : *right_; }
 

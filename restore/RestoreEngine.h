@@ -10,6 +10,8 @@
 // read, written or closed, or a numerical error) and kClickOutOfMemory the caller must not
 // register or reopen the result.
 
+#include <string>
+
 #include "platform/Progress.h"
 #include "platform/UserServices.h"
 #include "restore/ClickParams.h"
@@ -35,4 +37,9 @@ class CRestoreEngine {
   // From now on progress goes to the callback (non-zero stops the run), no dialog is shown
   // and no final report either.
   virtual void SetProgressCallback(plat::ProgressCallback callback) = 0;
+  // The file the second output (the unfiltered result, when the record asks for it) is
+  // written to, in place of the name derived from the result's: a file the caller created
+  // for it beside its target. Empty goes back to the derived name. Set before Run; an engine
+  // that writes no second output ignores it.
+  virtual void SetSecondOutputName(const std::string& /*path*/) {}
 };

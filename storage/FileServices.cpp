@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "storage/DetFile.h"
 #include "storage/MessageBoxes.h"
@@ -18,6 +19,9 @@ namespace {
 
 constexpr unsigned kMsgUndoExists = 5091;
 constexpr unsigned kMsgNoUndoFile = 5092;
+constexpr unsigned kMsgCouldNotOpen = 5165;  // "Couldn't open a file %s."
+// The start of the name of every file CreateFileBeside makes.
+constexpr const char* kBesidePrefix = "~sonrest";
 
 std::string UndoFilePath(const std::string& path) {
   return ReplaceFileNameExt(path, "und");
@@ -50,8 +54,27 @@ int ReplaceFile(const std::string& source, const std::string& destination) {
 }
 
 int ReplaceWithNewFile(const std::string& built, const std::string& destination) {
+  // The built file is one this program made: a link or anything else standing under its
+  // name was put there by someone else and never takes the destination's place.
+  if (!plat::IsRegularFile(built)) return 1;
+  // A file system without permission bits refuses the mode; the file still replaces.
   plat::SetFileMode(built, plat::NewFileMode(destination));
   return ReplaceFile(built, destination);
+}
+
+std::string CreateFileBeside(const std::string& target, const std::string& extension) {
+  static unsigned counter = 0;
+  const std::size_t nameStart = FileNameStart(target);
+  std::string folder = nameStart == 0 ? std::string(".") : target.substr(0, nameStart - 1);
+  if (folder.empty()) folder = "/";  // the file system's root
+  const std::string path = plat::CreateUniqueTempFile(folder, kBesidePrefix, extension, counter);
+  if (path.empty()) {
+    const std::string shown =
+        (folder == "/" ? std::string() : folder) + "/" + kBesidePrefix + "*." + extension;
+    const std::string pattern = PathForText(shown);
+    ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), pattern.c_str()));
+  }
+  return path;
 }
 
 int CreateUndoFile(const std::string& path, const std::string& file) {

@@ -45,14 +45,6 @@ constexpr unsigned kMsgNotReplaced = 5891;    // "The result could not replace %
 constexpr unsigned kDeNoiseTestCommand = 40053;
 constexpr unsigned kDeHissTestCommand = 40054;
 
-// A name beside path for a whole-file result, so that the old file stays until the run is
-// done: "<path>.~new", with a number when that exists.
-std::string NewFileBeside(const std::string& path) {
-  std::string name = path + ".~new";
-  for (int n = 1; plat::PathExists(name) && n < 1000; ++n) name = path + ".~new" + std::to_string(n);
-  return name;
-}
-
 }  // namespace
 
 CNoiseSettings& CMainMDIFrame::GetDeNoiseSettings() {
@@ -102,9 +94,12 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
   const bool whole = settings.rangeMode == 0;
   ISoundWindow* shown = frame_->FindWindowByPath(output);
   // A whole-file run writes beside an existing output and replaces it only when it is done.
+  // The new file is created under a fresh name, so that nothing standing beside the output
+  // is written into.
   std::string target = output;
   if (whole && plat::PathExists(output)) {
-    target = NewFileBeside(output);
+    target = CreateFileBeside(output, "wav");
+    if (target.empty()) return;
   } else if (!whole) {
     QCoreApplication::processEvents();
     if (!PrepareOutputCopy(output, &file_)) return;

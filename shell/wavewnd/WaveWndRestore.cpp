@@ -24,6 +24,7 @@
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/DerivedFiles.h"
+#include "storage/DetFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
@@ -74,6 +75,17 @@ void StoreClickParams(SetupSettings& settings, const CClickParams& params) {
 
 void RemoveFile(const std::string& path) {
   if (!path.empty()) std::remove(path.c_str());
+}
+
+// A new empty detection file under a fresh name beside det, for a whole DeClick run to write
+// its flags into; empty when it could not be made (reported).
+std::string NewDetFileBeside(const std::string& det) {
+  const std::string path = CreateFileBeside(det, "det");
+  if (path.empty()) return path;
+  CDetFile file;
+  if (file.Open(path, OF_CREATE | OF_READWRITE) && file.Close() == 1) return path;
+  RemoveFile(path);
+  return {};
 }
 
 // Holds the frame's automatic strip off while a run opens and reloads its windows, so that
@@ -315,9 +327,29 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
   }
 
   // A whole-file run writes the result and the detection file afresh: the engine writes
-  // beside them and the old files are replaced only after a run that ended well.
-  const std::string runResult = range ? result : result.substr(0, FileNameStart(result)) + "~sonrest.res.wav";
-  const std::string runDet = range ? det : det.substr(0, FileNameStart(det)) + "~sonrest.res.det";
+  // into new files beside them and the old files are replaced only after a run that ended
+  // well. The second output, when asked for, is written into a new file beside the working
+  // RAW file. Each is created under a fresh name, so that nothing standing beside the
+  // targets is written into.
+  const std::string raw = frame_->WorkingRawName();
+  std::string runResult = result, runDet = det, second;
+  bool made = true;
+  if (!range) {
+    runResult = CreateFileBeside(result, "wav");
+    runDet = runResult.empty() ? std::string() : NewDetFileBeside(det);
+    made = !runDet.empty();
+  }
+  if (made && settings.declickOutputMode > 0) {
+    second = CreateFileBeside(raw, "raw");
+    made = !second.empty();
+  }
+  if (!made) {
+    if (!range) {
+      RemoveFile(runResult);
+      RemoveFile(runDet);
+    }
+    return;
+  }
   params.m_bRange = range ? 1 : 0;
   params.m_nFirst = static_cast<std::int32_t>(range ? first : 0);
   params.m_nLast = static_cast<std::int32_t>(range ? last : 0);
@@ -327,13 +359,11 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
   int code = kClickFailed;
   {
     std::unique_ptr<CRestoreEngine> engine = MakeClickEngine(true);
+    if (!second.empty()) engine->SetSecondOutputName(second);
     code = engine->Run(&params, &stats, path_.c_str(), runResult.c_str(), runDet.c_str());
   }
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
-  // The engine names its second output after the file it writes, with the extension "raw";
-  // it becomes the working RAW file (extension "RAW") after every run that ended well.
-  const std::string second = CReTouchEngine::SecondOutputName(runResult);
-  const std::string raw = frame_->WorkingRawName();
+  // The second output becomes the working RAW file after every run that ended well.
   if (code != kClickDone && code != kClickInterrupted) {
     if (!range) {
       RemoveFile(runResult);
@@ -351,7 +381,10 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     if (second != raw) RemoveFile(second);
     return;
   }
-  if (second != raw && FileExists(second)) ReplaceWithNewFile(second, raw);
+  // The engine writes the second output only with postfiltering on: the file made for it
+  // stays empty otherwise.
+  if (!second.empty() && (GetPlainFileLength(second) <= 0 || ReplaceWithNewFile(second, raw) != 0))
+    RemoveFile(second);
   ReopenDeClickResults(params, stats, range);
 }
 
@@ -547,7 +580,8 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   } tempGuard{&temps};
   std::string t0;
   if (whole) {
-    t0 = result.substr(0, FileNameStart(result)) + "~sonrest.res.wav";
+    t0 = CreateFileBeside(result, "wav");
+    if (t0.empty()) return;
   } else {
     t0 = MakeTempWave(file_, nullptr, 0, 0);
     if (t0.empty()) return;

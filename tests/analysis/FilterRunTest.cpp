@@ -39,6 +39,11 @@
 #include "toolbox/SimpleEdits.h"
 
 using namespace filter_test;
+using testing_support::FolderListing;
+using testing_support::kEveryPlanted;
+using testing_support::Planted;
+using testing_support::PlantedFiles;
+using testing_support::PlantedText;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 
@@ -607,16 +612,34 @@ TEST(FilterRun, ADetectionFileIsRewrittenBesideAndReplacedOnlyWhenComplete) {
   });
   EXPECT_EQ(failed, -1);
   EXPECT_EQ(click_test::ReadDet(dir.File("run.det")), flags);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("run.det.new")));
+  EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"run.det"});
   // A complete one takes the old file's place.
   EXPECT_EQ(CFilterSingleIO::ReplaceDetFile(dir.File("run.det"),
                                             [](CDetFile* in, CDetFile* out) { return MakeStereoDetFile(in, out, {}); }),
             0);
   EXPECT_EQ(click_test::ReadDet(dir.File("run.det")), (std::vector<std::uint8_t>{0, 10, 0, 0, 8, 0, 10}));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("run.det.new")));
+  EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"run.det"});
   // A missing file is a failure, not a new empty file.
   EXPECT_EQ(CFilterSingleIO::ReplaceDetFile(dir.File("none.det"), [](CDetFile*, CDetFile*) { return 0; }), -1);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("none.det")));
+  EXPECT_EQ(FolderListing(dir.Path()), std::vector<std::string>{"run.det"});
+}
+
+// The new detection file is made under a fresh name: whatever stands beside the old one
+// under the name once used for it is neither written into nor renamed over it.
+TEST(FilterRun, ADetectionFileRewriteLeavesFilesBesideItAlone) {
+  for (const Planted kind : kEveryPlanted) {
+    SCOPED_TRACE(PlantedText(kind));
+    TempDir dir;
+    plat::RecordingUserServices ui;
+    click_test::WriteDet(dir.File("run.det"), {0, 2, 0, 0, 8, 0, 2});
+    const PlantedFiles planted(kind, dir.Path(), {"run.det.new"});
+    const auto stereo = [](CDetFile* in, CDetFile* out) { return MakeStereoDetFile(in, out, {}); };
+    EXPECT_EQ(CFilterSingleIO::ReplaceDetFile(dir.File("run.det"), stereo), 0);
+    EXPECT_EQ(click_test::ReadDet(dir.File("run.det")), (std::vector<std::uint8_t>{0, 10, 0, 0, 8, 0, 10}));
+    planted.ExpectUntouched();
+    EXPECT_EQ(FolderListing(dir.Path()), (std::vector<std::string>{"run.det", "run.det.new"}));
+    EXPECT_TRUE(ui.Messages().empty());
+  }
 }
 
 TEST_F(FilterRunFiles, LocalProcessingStopsWhenTheDestinationCopyCannotBeMade) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
 #include "tests/support/TestFiles.h"
 
@@ -71,6 +73,53 @@ TEST(FileApi, TemporaryFilesAreCreatedExclusivelyAndNeverTruncateAnother) {
   const std::string next = plat::CreateUniqueTempFile(dir.Path(), "rubo", "wav", counter);
   EXPECT_EQ(next, dir.File("rubo12.wav"));
   EXPECT_EQ(counter, 0x13u);
+}
+
+// In a folder others can write to, a file this process created can be unlinked and a link
+// planted in its place between its creation and the next open by name: no open, mode
+// change or reopen goes through such a link, and the file it points to stays as it was.
+TEST(FileApi, AnOwnFileIsNeverReachedThroughALinkPutInItsPlace) {
+  TempDir dir, outside;
+  const std::string kept = outside.File("kept.wav");
+  WriteFileBytes(kept, Bytes{1, 2, 3});
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  unsigned counter = 0;
+  const std::string own = plat::CreateUniqueTempFile(dir.Path(), "t", "wav", counter);
+  ASSERT_FALSE(own.empty());
+  EXPECT_TRUE(plat::IsRegularFile(own));
+  EXPECT_TRUE(plat::SetFileMode(own, 0604));
+  EXPECT_EQ(testing_support::FileMode(own), 0604u);
+  // Opened for writing and closed, as the file classes do between accesses.
+  plat::OpenRecord record;
+  plat::FileHandle h = plat::OpenFile(own, record, OF_CREATE | OF_READWRITE);
+  ASSERT_NE(h, plat::kNoHandle);
+  plat::CloseHandle(h);
+  for (const std::string& planted : {kept, outside.File("missing.wav")}) {
+    SCOPED_TRACE(planted);
+    ASSERT_EQ(unlink(own.c_str()), 0);
+    ASSERT_EQ(symlink(planted.c_str(), own.c_str()), 0);
+    for (unsigned style : {OF_CREATE | OF_READWRITE, unsigned{OF_READWRITE}, OF_READWRITE | OF_REOPEN}) {
+      plat::OpenRecord again = record;
+      EXPECT_EQ(plat::OpenFile(own, again, style), plat::kNoHandle) << style;
+      EXPECT_EQ(again.error, ELOOP) << style;
+    }
+    EXPECT_FALSE(plat::IsRegularFile(own));
+    EXPECT_FALSE(plat::SetFileMode(own, 0666));
+  }
+  EXPECT_EQ(ReadFileBytes(kept), (Bytes{1, 2, 3}));
+  EXPECT_EQ(testing_support::FileMode(kept), 0640u);
+  EXPECT_FALSE(std::filesystem::exists(outside.File("missing.wav")));
+  // Anyone else's name is opened as before, through a link too.
+  const std::string link = dir.File("mine.wav");
+  ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
+  plat::OpenRecord other;
+  h = plat::OpenFile(link, other, OF_READ);
+  EXPECT_NE(h, plat::kNoHandle);
+  plat::CloseHandle(h);
+  // Neither a folder nor a link is a regular file.
+  EXPECT_FALSE(plat::IsRegularFile(dir.Path()));
+  EXPECT_FALSE(plat::IsRegularFile(link));
+  EXPECT_TRUE(plat::IsRegularFile(kept));
 }
 
 TEST(FileApi, TemporaryFileInAMissingFolderFails) {

@@ -15,6 +15,7 @@
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
 #include "storage/WaveFile.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ TEST_F(ReconcileFiles, ResultShorterOrLongerEndsAsLongAsTheSource) {
   EXPECT_EQ(s[999], 5999);
   ASSERT_EQ(ReconcileResultFile(src, res, 1000, 1000, kAnswerOverwrite), 0);
   EXPECT_EQ(ReadWave(res)[10], 10);
-  EXPECT_FALSE(std::filesystem::exists(Path("~sonrest.wav")));
+  EXPECT_EQ(testing_support::FolderListing(dir_.string()), (std::vector<std::string>{"RES.WAV", "SRC.WAV"}));
 }
 
 TEST_F(ReconcileFiles, FailedCopyLeavesTheOldResult) {
@@ -289,7 +290,7 @@ TEST_F(ReconcileFiles, FailedCopyLeavesTheOldResult) {
   MakeWave(res, 600, 5000);
   ASSERT_NE(ReconcileResultFile(Path("MISSING.WAV"), res, 1000, 600, kAnswerOverwrite), 0);
   EXPECT_EQ(ReadWave(res).size(), 600u);
-  EXPECT_FALSE(std::filesystem::exists(Path("~sonrest.wav")));
+  EXPECT_EQ(testing_support::FolderListing(dir_.string()), std::vector<std::string>{"RES.WAV"});
 }
 
 TEST_F(ReconcileFiles, DetectionFileTakesTheSourceLength) {
@@ -304,6 +305,35 @@ TEST_F(ReconcileFiles, DetectionFileTakesTheSourceLength) {
   EXPECT_EQ(GetDetFileLength(det), 700);
   ASSERT_EQ(ReconcileDetFile(det, 900, 700, kAnswerOverwrite), 0);
   EXPECT_EQ(GetDetFileLength(det), 900);
+}
+
+// The new files are built under fresh names: whatever stands beside the result under the
+// names once used for them is neither written into nor renamed over the result.
+TEST_F(ReconcileFiles, FilesStandingBesideTheResultAreLeftAlone) {
+  for (const testing_support::Planted kind : testing_support::kEveryPlanted) {
+    SCOPED_TRACE(testing_support::PlantedText(kind));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    const testing_support::PlantedFiles planted(kind, dir_.string(), {"~sonrest.wav", "~sonrest.det"});
+    const std::string src = Path("SRC.WAV"), res = Path("RES.WAV"), det = Path("RES.DET");
+    MakeWave(src, 1000, 0);
+    MakeWave(res, 600, 5000);
+    ASSERT_EQ(ReconcileDetFile(det, 1000, -1, kAnswerNone), 0);
+    const std::vector<std::string> listing = testing_support::FolderListing(dir_.string());
+    ASSERT_EQ(ReconcileResultFile(src, res, 1000, 600, kAnswerCopyMissing), 0);
+    EXPECT_EQ(ReadWave(res).size(), 1000u);
+    MakeWave(res, 1300, 5000);
+    ASSERT_EQ(ReconcileResultFile(src, res, 1000, 1300, kAnswerCopyMissing), 0);
+    EXPECT_EQ(ReadWave(res).size(), 1000u);
+    ASSERT_EQ(ReconcileResultFile(src, res, 1000, 1000, kAnswerOverwrite), 0);
+    EXPECT_EQ(ReadWave(res)[10], 10);
+    ASSERT_EQ(ReconcileDetFile(det, 1500, 1000, kAnswerCopyMissing), 0);
+    ASSERT_EQ(ReconcileDetFile(det, 700, 1500, kAnswerCopyMissing), 0);
+    ASSERT_EQ(ReconcileDetFile(det, 900, 700, kAnswerOverwrite), 0);
+    EXPECT_EQ(GetDetFileLength(det), 900);
+    planted.ExpectUntouched();
+    EXPECT_EQ(testing_support::FolderListing(dir_.string()), listing);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <type_traits>
@@ -114,6 +115,44 @@ TEST(FileServices, ReplaceFileKeepsTheDestinationWhenTheRenameFails) {
   WriteFileBytes(dir.File("old.wav"), {9});
   EXPECT_NE(ReplaceFile(dir.File("missing.wav"), dir.File("old.wav")), 0);
   EXPECT_EQ(ReadFileBytes(dir.File("old.wav")), (Bytes{9}));
+}
+
+// A file beside a target is created under a fresh name, never over what stands there, and
+// replaces the target only while it is a regular file: a link put in its place is refused
+// and the file it points to is left alone.
+TEST(FileServices, FilesBesideATargetAreFreshAndOnlyThemselvesReplaceIt) {
+  TempDir dir, outside;
+  const std::string target = dir.File("take.wav");
+  WriteFileBytes(target, {9, 9});
+  const std::string first = CreateFileBeside(target, "wav");
+  const std::string second = CreateFileBeside(target, "wav");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(dir.Path() + "/~sonrest", 0), 0u) << first;
+  EXPECT_EQ(first.substr(first.size() - 4), ".wav");
+  EXPECT_EQ(FileSize(first), 0);
+  // A link planted in place of the second one: the target and the linked file stay.
+  const std::string kept = outside.File("kept.wav");
+  WriteFileBytes(kept, {1, 2, 3});
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  ASSERT_EQ(unlink(second.c_str()), 0);
+  ASSERT_EQ(symlink(kept.c_str(), second.c_str()), 0);
+  EXPECT_NE(ReplaceWithNewFile(second, target), 0);
+  EXPECT_EQ(ReadFileBytes(target), (Bytes{9, 9}));
+  EXPECT_EQ(ReadFileBytes(kept), (Bytes{1, 2, 3}));
+  EXPECT_EQ(FileMode(kept), 0640u);
+  // The file itself replaces it, with the target's mode.
+  ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+  WriteFileBytes(first, {4, 5});
+  EXPECT_EQ(ReplaceWithNewFile(first, target), 0);
+  EXPECT_EQ(ReadFileBytes(target), (Bytes{4, 5}));
+  EXPECT_EQ(FileMode(target), 0604u);
+  // A folder that cannot be written to (here: missing) is reported once.
+  RecordingUserServices user;
+  EXPECT_EQ(CreateFileBeside(dir.File("none/take.det"), "det"), "");
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file " + dir.File("none/~sonrest*.det") + ".");
 }
 
 TEST(UndoFiles, TheUndoFileReplacesOnlyTheFileNamesExtension) {

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,64 @@ void ExpectFullDiskKeepsOldFile(const std::string& path, std::uint64_t limit,
   EXPECT_EQ(user.Messages()[0].text, "Disk full.");
   EXPECT_EQ(ReadFileBytes(path), old);
   EXPECT_EQ(entries(), before);  // the partial new file is gone
+}
+
+const char* PlantedText(Planted kind) {
+  switch (kind) {
+    case Planted::OwnFile: return "the user's own file";
+    case Planted::LinkOutside: return "a link to a file outside the folder";
+    case Planted::DanglingLink: return "a dangling link";
+  }
+  return "";
+}
+
+PlantedFiles::PlantedFiles(Planted kind, const std::string& folder, const std::vector<std::string>& names)
+    : kind_(kind) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string path = folder + "/" + names[i];
+    const std::string target = kind == Planted::OwnFile ? path : outside_.File("kept" + std::to_string(i));
+    if (kind != Planted::DanglingLink) {
+      WriteFileBytes(target, Pattern(100 + i));
+      chmod(target.c_str(), 0640);
+    }
+    if (kind != Planted::OwnFile) std::filesystem::create_symlink(target, path);
+    paths_.push_back(path);
+    targets_.push_back(target);
+  }
+}
+
+PlantedFiles::~PlantedFiles() {
+  std::error_code error;
+  for (const std::string& path : paths_) std::filesystem::remove(path, error);
+}
+
+void PlantedFiles::ExpectUntouched() const {
+  for (std::size_t i = 0; i < paths_.size(); ++i) {
+    SCOPED_TRACE(paths_[i]);
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(paths_[i], error);
+    if (kind_ == Planted::OwnFile) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(status));
+    } else {
+      ASSERT_TRUE(std::filesystem::is_symlink(status));
+      EXPECT_EQ(std::filesystem::read_symlink(paths_[i], error).string(), targets_[i]);
+    }
+    if (kind_ == Planted::DanglingLink) {
+      EXPECT_FALSE(std::filesystem::exists(targets_[i], error));
+    } else {
+      EXPECT_EQ(ReadFileBytes(targets_[i]), Pattern(100 + i));
+      EXPECT_EQ(FileMode(targets_[i]), 0640u);
+    }
+  }
+}
+
+std::vector<std::string> FolderListing(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace testing_support

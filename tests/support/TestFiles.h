@@ -116,6 +116,34 @@ FileIdentity IdentityOf(const std::string& path);
 void ExpectFullDiskKeepsOldFile(const std::string& path, std::uint64_t limit,
                                 const std::function<bool()>& save);
 
+// What may stand beside a target under a name that a program once gave its scratch files:
+// the user's own file, a symbolic link to a file outside the folder, or a link to nothing.
+enum class Planted { OwnFile, LinkOutside, DanglingLink };
+inline constexpr Planted kEveryPlanted[] = {Planted::OwnFile, Planted::LinkOutside, Planted::DanglingLink};
+const char* PlantedText(Planted kind);
+
+// Puts one kind of thing under each of names in folder (a link's target in a folder of its
+// own), and checks that nothing of it was touched: each file's bytes and mode, each link and
+// the bytes and mode of the file it points to, and that nothing appeared where a dangling
+// link points. The planted names go when it dies.
+class PlantedFiles {
+ public:
+  PlantedFiles(Planted kind, const std::string& folder, const std::vector<std::string>& names);
+  ~PlantedFiles();
+  PlantedFiles(const PlantedFiles&) = delete;
+  PlantedFiles& operator=(const PlantedFiles&) = delete;
+  void ExpectUntouched() const;
+
+ private:
+  Planted kind_;
+  TempDir outside_;
+  std::vector<std::string> paths_;    // the planted names
+  std::vector<std::string> targets_;  // what each file or link holds or points to
+};
+
+// The names in a folder (files, links and folders), sorted.
+std::vector<std::string> FolderListing(const std::string& folder);
+
 // Little-endian 16-bit samples as bytes.
 Bytes Samples16(const std::vector<std::int16_t>& samples);
 

@@ -628,6 +628,7 @@ TEST_F(WaveWndNoiseTest, AFailedWholeFileRunKeepsTheOldOutput) {
   const std::string out = dir.File("old.wav");
   const std::string oldBytes = "not touched";
   testing_support::WriteFileBytes(out, testing_support::Bytes(oldBytes.begin(), oldBytes.end()));
+  const std::vector<std::string> listing = testing_support::FolderListing(dir.Path());
   frame->m_strProcDestName = out;
   user.ScriptAnswers({IDYES, IDYES, IDYES});  // overwrite questions
   WhenModalShows([](QWidget* modal) {
@@ -640,7 +641,7 @@ TEST_F(WaveWndNoiseTest, AFailedWholeFileRunKeepsTheOldOutput) {
   const testing_support::Bytes now = testing_support::ReadFileBytes(out);
   EXPECT_EQ(std::string(now.begin(), now.end()), oldBytes);
   EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
-  EXPECT_FALSE(fs::exists(out + ".~new"));
+  EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);  // nothing of the run is left
 }
 
 // The source as node 0 of a soundtree ("TAKEAA00.WAV", its info marked as the root).
@@ -687,10 +688,12 @@ TEST_F(WaveWndNoiseTest, AWholeFileResultThatCannotReplaceTheOldOutputSaysSo) {
   // (whoever runs the test).
   const std::string out = dir.File("busy.wav");
   testing_support::WriteFileBytes(out, testing_support::Bytes{1, 2, 3});
+  // The run's new file shows as a name the folder did not hold before.
+  const std::vector<std::string> listing = testing_support::FolderListing(dir.Path());
   QTimer swap;
   swap.setInterval(0);
   QObject::connect(&swap, &QTimer::timeout, [&] {
-    if (!fs::exists(out + ".~new")) return;
+    if (testing_support::FolderListing(dir.Path()) == listing) return;
     swap.stop();
     fs::remove(out);
     fs::create_directories(out);
@@ -707,8 +710,43 @@ TEST_F(WaveWndNoiseTest, AWholeFileResultThatCannotReplaceTheOldOutputSaysSo) {
   EXPECT_EQ(user.Messages().back().text, plat::FormatText(plat::LoadString(5891).c_str(), out.c_str()));
   for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("soundtree"), std::string::npos) << m.text;
   EXPECT_EQ(testing_support::ReadFileBytes(out + "/keep"), (testing_support::Bytes{1, 2, 3}));
-  EXPECT_FALSE(fs::exists(out + ".~new"));
+  EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);  // the new file is gone
   EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
+}
+
+// A whole-file DeNoise or DeHiss over an existing output writes its new file under a fresh
+// name: whatever stands beside the output under the names once used for it is neither
+// written into nor renamed over the output, and the run still replaces the output.
+TEST_F(WaveWndNoiseTest, AWholeFileRunLeavesWhatStandsBesideTheOutputAlone) {
+  CWaveWnd* wave = Open(WriteWav("song.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  TakeLeadIn(*frame, wave);
+  wave->ClearSelection();
+  const std::string out = dir.File("out.wav");
+  frame->m_strProcDestName = out;
+  for (const bool deHiss : {false, true}) {
+    for (const testing_support::Planted kind : testing_support::kEveryPlanted) {
+      SCOPED_TRACE(testing::Message() << (deHiss ? "DeHiss, " : "DeNoise, ")
+                                      << testing_support::PlantedText(kind));
+      testing_support::WriteFileBytes(out, testing_support::Bytes{1, 2, 3});
+      const testing_support::PlantedFiles planted(kind, dir.Path(), {"out.wav.~new", "out.wav.~new1"});
+      const std::vector<std::string> listing = testing_support::FolderListing(dir.Path());
+      user.Clear();
+      user.ScriptAnswers({IDYES, IDYES, IDYES});  // overwrite questions
+      AnswerProcess(CNoiseDlg::kAllId);
+      frame->ActivateWindow(wave);
+      if (deHiss)
+        wave->RunDeHiss();
+      else
+        wave->RunDeNoise();
+      EXPECT_EQ(GetWaveFileFrames(out), wave->GetLength());
+      planted.ExpectUntouched();
+      EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);
+      for (ISoundWindow* w : frame->CollectSoundWindows())
+        if (w != wave) w->SubWindow()->close();
+      QCoreApplication::processEvents();
+    }
+  }
 }
 
 TEST_F(WaveWndNoiseTest, RegisteredSourceRecordsDeNoiseAsProducerAndDeHissBlockAsLocalOperation) {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "../FakeSoundWindow.h"
@@ -132,6 +133,13 @@ class WaveWndRestoreTest : public ::testing::Test {
     if (GetInfoFileName(path, inf)) info.Load(inf);
     return info;
   }
+  // The names in the test's folder that the program's scratch files take ("~sonrest...").
+  std::vector<std::string> ScratchNames() const {
+    std::vector<std::string> names;
+    for (const std::string& name : testing_support::FolderListing(dir.Path()))
+      if (name.rfind("~sonrest", 0) == 0) names.push_back(name);
+    return names;
+  }
 
   testing_support::TempDir dir;
   plat::RecordingUserServices user;
@@ -172,8 +180,7 @@ TEST_F(WaveWndRestoreTest, DeClickAllOpensResultAndDetectionAndRegisters) {
   ASSERT_NE(dynamic_cast<CBinaryWnd*>(det), nullptr);
   EXPECT_EQ(dynamic_cast<CBinaryWnd*>(det)->GetVisibleMask(), 30);
   // No scratch file is left beside the result.
-  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
-  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.det")));
+  EXPECT_EQ(ScratchNames(), std::vector<std::string>{});
 }
 
 // Whole DeClick runs and the short preview of the test run show the screen-saver progress
@@ -258,15 +265,74 @@ TEST_F(WaveWndRestoreTest, FailedRunKeepsTheOldResultAndRegistersNothing) {
   const auto before = testing_support::ReadFileBytes(result);
   const auto infoBefore = InfoOf(result).Encode();
   ASSERT_FALSE(before.empty());
-  // The second run cannot write its new result: a folder has the name (CI runs as root, so
-  // the failure cannot come from permissions).
-  std::filesystem::create_directory(dir.File("~sonrest.res.wav"));
+  // The second run cannot write its new result: the disk is full (CI runs as root, so the
+  // failure cannot come from permissions).
+  const std::vector<std::string> listing = testing_support::FolderListing(dir.Path());
   user.Clear();
-  Run(40048);
+  {
+    const testing_support::FileSizeLimit full(64 * 1024);
+    Run(40048);
+  }
   EXPECT_FALSE(user.Messages().empty());  // the engine's message
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
   EXPECT_EQ(InfoOf(result).Encode(), infoBefore);
   EXPECT_TRUE(FileExists(ReplaceFileNameExt(result, "DET")));
+  EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);  // nothing of the run is left
+}
+
+// Whole and block DeClick runs with the extra output, and the reconciliation of a shorter
+// result before a block run, write their new files under fresh names: whatever stands beside
+// the results under the names once used for them (a file of the user's own, a link to a file
+// elsewhere, a link to nothing) is neither written into nor renamed over a result, and the
+// runs still succeed.
+TEST_F(WaveWndRestoreTest, DeClickLeavesWhatStandsBesideTheResultsAlone) {
+  const std::string source = RegisteredSource();
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  frame->Settings().declickOutputMode = 2;
+  const std::string result = Node(dir, 1);
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  const std::string raw = ReplaceFileNameExt(result, "RAW");
+  CWaveWnd::s_runQuestion = [](unsigned, const std::string&) { return 7; };  // copy the missing part
+  // A first run makes the results that the runs below replace.
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  ASSERT_TRUE(FileExists(raw));
+  const std::vector<std::int16_t> all = ClickedStereo();
+  const std::vector<std::int16_t> first(all.begin(), all.begin() + 2 * 20000);
+  const testing_support::Bytes shorter =
+      testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(first)).Build();
+  for (const testing_support::Planted kind : testing_support::kEveryPlanted) {
+    SCOPED_TRACE(testing_support::PlantedText(kind));
+    const testing_support::PlantedFiles planted(kind, dir.Path(),
+                                                {"~sonrest.res.wav", "~sonrest.res.det", "~sonrest.res.raw",
+                                                 "TAKEAA01.raw", "~sonrest.wav", "~sonrest.det"});
+    for (const unsigned range : {CDeClickDlg::kRangeAllId, CDeClickDlg::kRangeBlockId}) {
+      SCOPED_TRACE(range);
+      if (range == CDeClickDlg::kRangeBlockId) {
+        testing_support::WriteFileBytes(result, shorter);
+        ASSERT_EQ(WriteDetFileZeros(det, 15000, -1), 15000);
+      }
+      const std::vector<std::string> listing = testing_support::FolderListing(dir.Path());
+      wave->SelectRange(6000, 30000);
+      AnswerDeClick([range](CDeClickDlg& d) {
+        d.OnCommand(range);
+        d.OnCommand(IDOK);
+      });
+      frame->ActivateWindow(wave);
+      user.Clear();
+      Run(40048);
+      EXPECT_EQ(GetWaveFileFrames(result), kFrames);
+      EXPECT_EQ(GetDetFileLength(det), kFrames);
+      EXPECT_EQ(GetWaveFileFrames(raw), range == CDeClickDlg::kRangeAllId ? kFrames : 24003);
+      EXPECT_NE(frame->FindWindowByPath(raw), nullptr);
+      EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);  // no file of the run is left
+    }
+    planted.ExpectUntouched();
+  }
 }
 
 // A whole run's result and detection file, written beside and renamed into place, get the
@@ -312,8 +378,7 @@ TEST_F(WaveWndRestoreTest, WholeRunThatCannotReplaceTheResultSaysSoAndLeavesNoSc
   EXPECT_NE(user.Messages().back().text.find("could not replace " + result), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(result));
   EXPECT_EQ(frame->FindWindowByPath(result), nullptr);
-  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
-  EXPECT_FALSE(FileExists(dir.File("~sonrest.res.det")));
+  EXPECT_EQ(ScratchNames(), std::vector<std::string>{});
 }
 
 // With the automatic strip on, the windows a DeClick opens end up stripped with the source:
@@ -615,11 +680,9 @@ TEST_F(ReTouchTest, NothingWritesTheResultWhileThePanelIsOpen) {
 // window reloads, no panel opens and code 14 joins the result's history. A run that fails
 // keeps the old result and registers nothing.
 TEST_F(ReTouchTest, WholeFileRewritesTheResultOrKeepsItWhenTheRunFails) {
+  const std::vector<std::string> listing = testing_support::FolderListing(dir.Path());
   for (const bool fails : {true, false}) {
     SCOPED_TRACE(fails ? "failing run" : "run");
-    // A folder under the scratch name stops the engine from writing (CI runs as root, so
-    // permissions cannot be what fails).
-    if (fails) std::filesystem::create_directory(dir.File("~sonrest.res.wav"));
     user.Clear();
     user.ScriptAnswers({plat::IDOK, plat::IDOK});
     AnswerDeClick([](CDeClickDlg& d) {
@@ -628,7 +691,13 @@ TEST_F(ReTouchTest, WholeFileRewritesTheResultOrKeepsItWhenTheRunFails) {
       d.OnCommand(IDOK);
     });
     frame->ActivateWindow(wave);
-    Run(40049);
+    {
+      // A full disk stops the engine from writing (CI runs as root, so permissions cannot be
+      // what fails).
+      std::optional<testing_support::FileSizeLimit> full;
+      if (fails) full.emplace(64 * 1024);
+      Run(40049);
+    }
     EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
     EXPECT_TRUE(detWnd->IsPaintingAllowed());
     const auto after = testing_support::ReadFileBytes(result);
@@ -639,16 +708,41 @@ TEST_F(ReTouchTest, WholeFileRewritesTheResultOrKeepsItWhenTheRunFails) {
       EXPECT_FALSE(user.Messages().empty());  // the engine's message
       EXPECT_EQ(after, before);
       EXPECT_FALSE(registered);
-      std::filesystem::remove(dir.File("~sonrest.res.wav"));
+      EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);  // no scratch file is left
       continue;
     }
     ASSERT_EQ(after.size(), before.size());
     EXPECT_NE(Frames(after, kFirst, 40), Frames(before, kFirst, 40));  // the marked block was filled
     EXPECT_TRUE(registered);
     EXPECT_EQ(resultWnd->GetLength(), kFrames);
-    EXPECT_FALSE(FileExists(dir.File("~sonrest.res.wav")));
+    EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);
   }
   EXPECT_EQ(frame->FindWindowByPath(result), resultWnd);  // reloaded, not opened again
+}
+
+// A whole-file ReTouch writes its result under a fresh name: whatever stands beside the
+// result under the name once used for it is neither written into nor renamed over the
+// result, and the run still succeeds.
+TEST_F(ReTouchTest, WholeFileLeavesWhatStandsBesideTheResultAlone) {
+  for (const testing_support::Planted kind : testing_support::kEveryPlanted) {
+    SCOPED_TRACE(testing_support::PlantedText(kind));
+    const testing_support::PlantedFiles planted(kind, dir.Path(), {"~sonrest.res.wav"});
+    const std::vector<std::string> listing = testing_support::FolderListing(dir.Path());
+    user.ScriptAnswers({plat::IDOK, plat::IDOK});
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(CDeClickDlg::kLeft);
+      d.OnCommand(IDOK);
+    });
+    frame->ActivateWindow(wave);
+    Run(40049);
+    const auto after = testing_support::ReadFileBytes(result);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(Frames(after, kFirst, 40), Frames(before, kFirst, 40));  // the marked block was filled
+    EXPECT_EQ(frame->FindWindowByPath(result), resultWnd);
+    planted.ExpectUntouched();
+    EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);
+  }
 }
 
 TEST_F(ReTouchTest, RejectRestoresTheRange) {
