@@ -192,6 +192,11 @@ void CSoundWnd::ClearUndo() {
   DropUndo();
 }
 
+void CSoundWnd::ForgetEdits() {
+  ClearUndo();
+  lastEditKind_ = -1;
+}
+
 void CSoundWnd::DropUndo() {
   undoFirst_ = 0x7FFFFFFF;
   undoLast_ = -1;

@@ -119,6 +119,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   bool RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter);
   void ClearUndo();
   bool HasUndo() const { return undo_ != nullptr; }
+  // The undo copy and the record of the last edit are dropped (the file was written by a
+  // command, not by an edit of this window).
+  void ForgetEdits() override;
   // Copies first..last of the file as it was before the last edit into destination at the
   // same positions.
   bool CopyOriginal(CBufferedFile& destination, std::int64_t first, std::int64_t last);

@@ -112,6 +112,8 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // The open window showing the companion detection file, or null.
   ISoundWindow* FindDetWindow() const;
   void ReloadFile() override;
+  // Also leaves re-edit mode and forgets the edits of the detection window.
+  void ForgetEdits() override;
   // Delete (WaveWndDelete.cpp): a root file is asked about first; the window's Delete
   // question, then the soundfile, its detection file (its window closed first) and its
   // node in its soundtree. A file that could not be deleted is reported and nothing else

@@ -124,9 +124,13 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     if (engine.IsOk()) done = engine.Run(&ratio);
   }
   if (!frame) return;
+  // A range run wrote into the output in place, whatever its end.
+  if (!whole) frame_->ForgetEditsOf(output);
   if (!done) {
     // The engine removed a result it created; the old output stays as it was.
     if (target != output && plat::PathExists(target)) plat::DeletePath(target);
+    if (!whole)
+      if (ISoundWindow* partial = frame_->FindWindowByPath(output)) partial->ReloadFile();
     return;
   }
   if (target != output && ReplaceWithNewFile(target, output) != 0) {
@@ -134,6 +138,7 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     plat::DeletePath(target);
     return;
   }
+  if (whole) frame_->ForgetEditsOf(output);
   shown = frame_->FindWindowByPath(output);
   if (shown)
     shown->ReloadFile();

@@ -292,9 +292,13 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
   const std::string det = frame_->WorkingDetName();
   const bool range = first >= 0;
   SetupSettings& settings = frame_->Settings();
-  // The run writes new samples and flags: a ReTouch after it starts from them, not from the
-  // undo copy of a ReTouch before it.
-  if (auto* shown = dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(result))) shown->EndReEdit();
+  // What the run writes into the result and the detection file (in place for a range, by
+  // renaming for a whole run) replaces the windows' edits: a ReTouch after it starts from
+  // it, and Undo last edit no longer goes back to before it.
+  const auto forgetEdits = [this, &result, &det] {
+    frame_->ForgetEditsOf(result);
+    frame_->ForgetEditsOf(det);
+  };
 
   if (range) {
     const std::int64_t resultFrames = FileExists(result) ? GetWaveFileFrames(result) : -1;
@@ -305,6 +309,7 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
       resultAnswer = AskRunQuestion(plan.askResult, ReconcileBody(result, resultFrames));
       if (resultAnswer == kAnswerCancel) return;
     }
+    forgetEdits();
     if (ReconcileResultFile(path_, result, length_, resultFrames, resultAnswer) != 0) return;
     int detAnswer = resultAnswer;
     if (plan.askDet) {
@@ -340,6 +345,11 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
       RemoveFile(runDet);
     }
     if (second != raw) RemoveFile(second);
+    if (range) {
+      // The range may have been written in part.
+      if (ISoundWindow* shown = frame_->FindWindowByPath(result)) shown->ReloadFile();
+      if (ISoundWindow* shown = frame_->FindWindowByPath(det)) shown->ReloadFile();
+    }
     return;
   }
   if (!range && !ReplaceWithRunOutput(runResult, result)) {
@@ -347,11 +357,13 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     if (second != raw) RemoveFile(second);
     return;
   }
+  if (!range) forgetEdits();
   if (!range && !ReplaceWithRunOutput(runDet, det)) {
     if (second != raw) RemoveFile(second);
+    if (ISoundWindow* shown = frame_->FindWindowByPath(result)) shown->ReloadFile();
     return;
   }
-  if (second != raw && FileExists(second)) ReplaceWithNewFile(second, raw);
+  if (second != raw && FileExists(second) && ReplaceWithNewFile(second, raw) == 0) frame_->ForgetEditsOf(raw);
   ReopenDeClickResults(params, stats, range);
 }
 
@@ -588,6 +600,8 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   StoreClickParams(settings, params);
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
   if (whole && code == kClickDone && !ReplaceWithRunOutput(t0, result)) code = kClickFailed;
+  // A whole run wrote the result anew: the copies of an earlier ReTouch no longer fit it.
+  if (whole && code == kClickDone) frame_->ForgetEditsOf(result);
 
   // Windows to open (or a whole result to show anew) are placed and drawn with the frame's
   // redraw locked. A range run into open result and detection windows changes no more than

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -512,10 +514,12 @@ TEST_F(WaveWndNoiseTest, AFailedWholeFileRunKeepsTheOldOutput) {
 }
 
 // The source as node 0 of a soundtree ("TAKEAA00.WAV", its info marked as the root).
-std::string RegisteredSource(const testing_support::TempDir& dir, const std::vector<std::int16_t>& values) {
+std::string RegisteredSource(const testing_support::TempDir& dir, const std::vector<std::int16_t>& values,
+                             int channels = 2) {
   const std::string path = dir.File("TAKEAA00.WAV");
   testing_support::WriteFileBytes(
-      path, testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(values)).Build());
+      path,
+      testing_support::WavBuilder().Format(channels, 16, kRate).Data(testing_support::Samples16(values)).Build());
   CSoundTree tree;
   EXPECT_EQ(tree.Open(path), 0);
   CSoundInfo info;

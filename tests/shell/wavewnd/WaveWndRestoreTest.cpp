@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBackingStore>
 #include <QImage>
 #include <QPainter>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,9 +26,11 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "restore/DeClickDlg.h"
+#include "restore/NoiseDlg.h"
 #include "restore/RestoreCompareDlg.h"
 #include "shell/binarywnd/BinaryWnd.h"
 #include "shell/frame/MainMDIFrame.h"
+#include "shell/app/NoiseHooks.h"
 #include "shell/app/RestoreHooks.h"
 #include "shell/frame/SoundWindowFactory.h"
 #include "shell/app/ToolboxHooks.h"
@@ -37,7 +42,10 @@
 #include "storage/SoundTree.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/BitmapBox.h"
+#include "ui/OverViewLite.h"
 #include "ui/QtEventPoster.h"
+#include "ui/SaverProgressDlg.h"
 
 namespace {
 
@@ -427,8 +435,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, ExtraOutputTest,
 // stretch of the detection window, the same stretch selected in the source window.
 class ReTouchTest : public WaveWndRestoreTest {
  protected:
+  virtual int Channels() const { return 2; }
   void SetUp() override {
-    source = RegisteredSource();
+    source = RegisteredSource(Channels());
     wave = shell_test::OpenWaveWindow(*frame, source);
     ASSERT_NE(wave, nullptr);
     AnswerDeClick([](CDeClickDlg& d) {
@@ -778,6 +787,83 @@ TEST_F(ReTouchTest, AnEditThatReplacesTheUndoCopyEndsReEdit) {
   ASSERT_TRUE(resultWnd->IsReEditing());
   ASSERT_TRUE(detWnd->ModifyBits(1, kFirst + 5000, kFirst + 5010));
   EXPECT_FALSE(resultWnd->IsReEditing());
+}
+
+// ReTouch, ReEdit, DeHiss of the block into the result, ReTouch, Reject: DeHiss wrote the
+// result, so the second ReTouch takes its copies from DeHiss's output and Reject gives that
+// back, not the samples from before the first ReTouch. (DeNoise ends the same way; the
+// clicked tones hold no noise for a noiseprint.)
+TEST_F(ReTouchTest, ProcessingIntoTheResultEndsReEditAndRejectKeepsItsOutput) {
+  RegisterBitmapBoxClass();
+  RegisterOverViewLiteClass();
+  InstallNoiseHooks(*frame);
+  const std::int64_t keptLo = kFirst - 10, keptHi = kFirst + 50;
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+
+  // DeHiss of the block into the result (the destination).
+  frame->ActivateWindow(wave);
+  user.ScriptAnswers({plat::IDYES, plat::IDYES});  // overwrite the destination's file
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    qobject_cast<QRadioButton*>(dialog->GetDlgItem(CNoiseDlg::kBlockId))->setChecked(true);
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  Run(40050);
+  EXPECT_FALSE(resultWnd->IsReEditing());
+  EXPECT_FALSE(resultWnd->HasUndo());
+  EXPECT_FALSE(detWnd->HasUndo());
+  const auto dehissed = testing_support::ReadFileBytes(result);
+  ASSERT_NE(Frames(dehissed, keptLo, keptHi - keptLo), Frames(before, keptLo, keptHi - keptLo));
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), dehissed);
+}
+
+// ReTouch, Accept, DeClick (of the block, or of the whole file), then Undo last edit in the
+// result window and in the detection window: the edits before DeClick are forgotten, so
+// Undo changes neither file.
+TEST_F(ReTouchTest, UndoAfterDeClickOverAnAcceptedReTouchChangesNothing) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  for (const unsigned range : {CDeClickDlg::kRangeBlockId, CDeClickDlg::kRangeAllId}) {
+    SCOPED_TRACE(range == CDeClickDlg::kRangeAllId ? "whole file" : "block");
+    frame->ActivateWindow(wave);
+    AnswerReTouchLeft(user);
+    Run(40049);
+    ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+    resultWnd->OnCompareCommand(CRestoreCompareDlg::kAccept);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(resultWnd->HasUndo());
+
+    frame->ActivateWindow(wave);
+    AnswerDeClick([range](CDeClickDlg& d) {
+      d.OnCommand(range);
+      d.OnCommand(IDOK);
+    });
+    Run(40048);
+    const auto declicked = testing_support::ReadFileBytes(result);
+    const std::vector<std::uint8_t> declickedFlags = Flags(det);
+    for (CSoundWnd* window : {static_cast<CSoundWnd*>(resultWnd), static_cast<CSoundWnd*>(detWnd)}) {
+      frame->ActivateWindow(window);
+      frame->OnCommand(CSoundWnd::kCmdUndo);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(testing_support::ReadFileBytes(result), declicked);
+      EXPECT_EQ(Flags(det), declickedFlags);
+    }
+  }
 }
 
 // ReTouch of a part of the file that ends at its last frame, as the range reaches it: the
