@@ -536,6 +536,10 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   if (!whole && resultWnd && detWnd) {
     if (resultWnd->reEdit_) {
       resultWnd->RestoreUndoRange(first, last, false);
+      // Outside the copies the files are as they were before the last ReTouch: a run over a
+      // wider range takes those frames into the copies too, so that Reject puts back every
+      // frame this run changes.
+      if (!resultWnd->WidenUndo(first, last) || !detWnd->WidenUndo(first, last)) return;
     } else {
       resultWnd->ClearUndo();
       detWnd->ClearUndo();

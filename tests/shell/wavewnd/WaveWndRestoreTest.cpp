@@ -866,6 +866,57 @@ TEST_F(ReTouchTest, UndoAfterDeClickOverAnAcceptedReTouchChangesNothing) {
   }
 }
 
+// ReTouch, ReEdit, a wider range, ReTouch again, Reject: the second run filled marked blocks
+// on both sides of the first run's range, and Reject puts back every frame it changed.
+class ReTouchWiderReEditTest : public ReTouchTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int Channels() const override { return GetParam(); }
+};
+
+TEST_P(ReTouchWiderReEditTest, RejectPutsBackTheFramesOutsideTheFirstRange) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(Channels());
+  const auto frames = [frameBytes](const std::vector<std::uint8_t>& file, std::int64_t first, std::int64_t count) {
+    const auto at = file.begin() + 44 + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * frameBytes);
+    return std::vector<std::uint8_t>(at, at + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(count) * frameBytes));
+  };
+  // Blocks marked before and after the first run's range kFirst - 10 .. kFirst + 50.
+  ASSERT_TRUE(detWnd->ModifyBits(1, kFirst - 100, kFirst - 60));
+  ASSERT_TRUE(detWnd->ModifyBits(1, kFirst + 90, kFirst + 130));
+  const auto resultBefore = testing_support::ReadFileBytes(result);
+  const std::vector<std::uint8_t> flagsBefore = Flags(det);
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+  // The first run left the blocks outside its range alone.
+  const auto firstRun = testing_support::ReadFileBytes(result);
+  ASSERT_EQ(frames(firstRun, kFirst - 100, 41), frames(resultBefore, kFirst - 100, 41));
+  ASSERT_EQ(frames(firstRun, kFirst + 90, 41), frames(resultBefore, kFirst + 90, 41));
+
+  wave->SelectRange(kFirst - 150, kFirst + 180);
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const auto secondRun = testing_support::ReadFileBytes(result);
+  ASSERT_NE(frames(secondRun, kFirst - 100, 41), frames(resultBefore, kFirst - 100, 41));
+  ASSERT_NE(frames(secondRun, kFirst + 90, 41), frames(resultBefore, kFirst + 90, 41));
+
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), resultBefore);
+  EXPECT_EQ(Flags(det), flagsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ReTouchWiderReEditTest, ::testing::Values(1, 2),
+                         [](const auto& test) { return test.param == 1 ? std::string("Mono") : std::string("Stereo"); });
+
 // ReTouch of a part of the file that ends at its last frame, as the range reaches it: the
 // default range (Auto) of a detection window that was not edited, the Auto range of a block
 // marked near the end, a selection ending at the last frame, and the visible part of a window
