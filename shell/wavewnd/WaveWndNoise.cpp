@@ -119,9 +119,11 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
   params.last = static_cast<int>(range.last);
   float ratio = 0.0f;
   int done = 0;
+  bool interrupted = false;
   {
     CNoiseEngine engine(&params);
     if (engine.IsOk()) done = engine.Run(&ratio);
+    interrupted = engine.GetInterrupted() != 0;
   }
   if (!frame) return;
   // A range run wrote into the output in place, whatever its end.
@@ -131,6 +133,13 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     if (target != output && plat::PathExists(target)) plat::DeletePath(target);
     if (!whole)
       if (ISoundWindow* partial = frame_->FindWindowByPath(output)) partial->ReloadFile();
+    return;
+  }
+  // A whole-file run the user stopped is no whole result: it never replaces an earlier
+  // output, and a new one is shown but not entered into the soundtree.
+  const bool cutShort = whole && interrupted;
+  if (cutShort && target != output) {
+    plat::DeletePath(target);
     return;
   }
   if (target != output && ReplaceWithNewFile(target, output) != 0) {
@@ -144,7 +153,7 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     shown->ReloadFile();
   else
     shown = frame_->OpenSoundWindow(output, false);
-  if (IsRegistered()) {
+  if (IsRegistered() && !cutShort) {
     CDeNoiseRecord deNoise;
     CDeHissRecord deHissRecord;
     CNoiseRecord& record = deHiss ? static_cast<CNoiseRecord&>(deHissRecord) : deNoise;

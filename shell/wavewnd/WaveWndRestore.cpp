@@ -318,6 +318,9 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     }
     if (ReconcileDetFile(det, length_, detPositions, detAnswer) != 0) return;
   }
+  // A whole run the user stopped replaces no earlier result: it is kept (and shown) only
+  // when there was none, and never entered into the soundtree as a whole-file run.
+  const bool hadResult = FileExists(result);
 
   // A whole-file run writes the result and the detection file afresh: the engine writes
   // beside them and the old files are replaced only after a run that ended well.
@@ -339,7 +342,8 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
   // it becomes the working RAW file (extension "RAW") after every run that ended well.
   const std::string second = CReTouchEngine::SecondOutputName(runResult);
   const std::string raw = frame_->WorkingRawName();
-  if (code != kClickDone && code != kClickInterrupted) {
+  const bool cutShort = !range && code == kClickInterrupted;
+  if ((code != kClickDone && code != kClickInterrupted) || (cutShort && hadResult)) {
     if (!range) {
       RemoveFile(runResult);
       RemoveFile(runDet);
@@ -364,7 +368,7 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     return;
   }
   if (second != raw && FileExists(second) && ReplaceWithNewFile(second, raw) == 0) frame_->ForgetEditsOf(raw);
-  ReopenDeClickResults(params, stats, range);
+  ReopenDeClickResults(params, stats, range, !cutShort);
 }
 
 std::string CWaveWnd::ReconcileBody(const std::string& file, std::int64_t have) const {
@@ -374,7 +378,8 @@ std::string CWaveWnd::ReconcileBody(const std::string& file, std::int64_t have) 
   return body;
 }
 
-void CWaveWnd::ReopenDeClickResults(const CClickParams& params, const CClickRunStats& stats, bool range) {
+void CWaveWnd::ReopenDeClickResults(const CClickParams& params, const CClickRunStats& stats, bool range,
+                                    bool registerRun) {
   const std::string result = frame_->WorkingWaveName();
   const std::string det = frame_->WorkingDetName();
   SetupSettings& settings = frame_->Settings();
@@ -386,7 +391,7 @@ void CWaveWnd::ReopenDeClickResults(const CClickParams& params, const CClickRunS
     shown->ReloadFile();
   else
     frame_->OpenSoundWindow(result, false);
-  if (registered_) {
+  if (registered_ && registerRun) {
     CDeClickExRecord record;
     CDeClickRecord::Params r;
     r.mode = static_cast<std::int16_t>((stereo_ ? CDeClickRecord::kStereo : CDeClickRecord::kMono) |

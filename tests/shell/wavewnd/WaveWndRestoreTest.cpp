@@ -426,6 +426,109 @@ TEST_P(ExtraOutputTest, DeClickOpensTheRawCompanion) {
   EXPECT_EQ(frame->FindWindowByPath(raw), rawWnd);
 }
 
+// Presses Abort in a run's progress window once its bar has gone a third of the way.
+class AbortWhenProgressShows {
+ public:
+  AbortWhenProgressShows() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = dynamic_cast<CSaverProgressDlg*>(w);
+        if (!dialog || dialog->Percent() < 30 || dialog->AbortFlag()) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CProgressDlg::kAbortId))) {
+          button->click();
+          ++pressed;
+        }
+      }
+    });
+    timer_.start(0);
+  }
+  int pressed = 0;
+
+ private:
+  QTimer timer_;
+};
+
+// The files directly in a folder, by name, with their bytes.
+std::map<std::string, std::vector<std::uint8_t>> FolderFiles(const std::string& folder) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.is_regular_file())
+      files[entry.path().filename().string()] = testing_support::ReadFileBytes(entry.path().string());
+  return files;
+}
+
+// A whole-file DeClick of a registered source stopped with Abort (with the extra output on).
+// Over an earlier result nothing changes: the result, its detection file and its RAW file
+// keep their bytes, no file is left beside them, their windows are not read again and the
+// soundtree is as it was. Without an earlier result the shorter result opens, and nothing
+// is registered.
+struct AbortCase {
+  const char* name;
+  int channels;
+  bool earlier;  // a finished DeClick made the result first
+};
+
+class DeClickAbortTest : public WaveWndRestoreTest, public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(DeClickAbortTest, AStoppedWholeRunReplacesNoResultAndRegistersNothing) {
+  const AbortCase& c = GetParam();
+  const std::string source = RegisteredSource(c.channels);
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  frame->Settings().declickOutputMode = 2;
+  const std::string result = Node(dir, 1);
+  const auto answerAll = [] {
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
+  };
+  if (c.earlier) {
+    answerAll();
+    Run(40048);
+    ASSERT_TRUE(FileExists(result));
+    ASSERT_TRUE(FileExists(ReplaceFileNameExt(result, "RAW")));
+  }
+  std::vector<std::pair<CWaveWnd*, std::int64_t>> shown;
+  for (const char* ext : {"WAV", "RAW"})
+    if (auto* w = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(ReplaceFileNameExt(result, ext))))
+      shown.emplace_back(w, w->EnvelopeColumnsRead());
+  ASSERT_EQ(shown.size(), c.earlier ? 2u : 0u);
+  const auto filesBefore = FolderFiles(dir.Path());
+  CSoundTree tree;
+  ASSERT_EQ(tree.Open(source), 0);
+  const bool nodeUsedBefore = tree.IsUsed(1);
+
+  {
+    AbortWhenProgressShows abort;
+    frame->ActivateWindow(wave);
+    answerAll();
+    Run(40048);
+    ASSERT_GT(abort.pressed, 0);
+  }
+  ASSERT_EQ(tree.Open(source), 0);
+  EXPECT_EQ(tree.IsUsed(1), nodeUsedBefore);
+  if (c.earlier) {
+    EXPECT_EQ(FolderFiles(dir.Path()), filesBefore);
+    for (const auto& [window, columns] : shown) {
+      EXPECT_EQ(window->EnvelopeColumnsRead(), columns);
+      EXPECT_EQ(window->GetLength(), kFrames);
+    }
+    return;
+  }
+  auto* opened = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(result));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_GT(opened->GetLength(), 0);
+  EXPECT_LT(opened->GetLength(), kFrames);
+  EXPECT_NE(frame->FindWindowByPath(ReplaceFileNameExt(result, "DET")), nullptr);
+  EXPECT_FALSE(FileExists(ReplaceFileNameExt(result, "INF")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DeClickAbortTest,
+                         ::testing::Values(AbortCase{"MonoOverEarlier", 1, true}, AbortCase{"StereoOverEarlier", 2, true},
+                                           AbortCase{"MonoNew", 1, false}, AbortCase{"StereoNew", 2, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Settings, ExtraOutputTest,
                          ::testing::Values(ExtraOutputCase{"AllMinimised", CDeClickDlg::kRangeAllId, 1, kFrames},
                                            ExtraOutputCase{"BlockShown", CDeClickDlg::kRangeBlockId, 2, 24003}),
