@@ -77,6 +77,11 @@ class ISoundWindow {
   // Refreshes field 1 to 4 of the window's own toolbar.
   virtual void UpdateToolBarField(int field) = 0;
   virtual void ReloadFile() = 0;
+  // A command other than the window's own edits wrote into the shown file: the undo copy and
+  // the record of the last edit no longer describe the file and are dropped, and a wave
+  // window leaves re-edit mode and does the same for its detection window. Undo, Reject and
+  // the edits reload without this.
+  virtual void ForgetEdits() {}
   // The window's Delete command: asks, deletes the file and closes the window.
   virtual void DeleteFileCmd() = 0;
   // Takes the current colours of the frame's settings (background and cursor).

@@ -72,6 +72,7 @@ void CMainMDIFrame::OnFilterBuilderFull(ISoundWindow& source) {
 void CMainMDIFrame::OpenFilterResults(const std::vector<std::string>& results,
                                       const std::string& destination) {
   for (const std::string& path : results) {
+    ForgetEditsOf(path);
     if (ISoundWindow* shown = FindWindowByPath(path))
       shown->ReloadFile();
     else

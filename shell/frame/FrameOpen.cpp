@@ -184,6 +184,12 @@ ISoundWindow* CMainMDIFrame::FindWindowByPath(const std::string& path) const {
   return nullptr;
 }
 
+void CMainMDIFrame::ForgetEditsOf(const std::string& path) {
+  if (!openFiles_.Contains(path)) return;
+  for (ISoundWindow* window : CollectSoundWindows())
+    if (NamesSameFile(window->GetPathName(), path)) window->ForgetEdits();
+}
+
 ISoundWindow* CMainMDIFrame::FindWorkingWaveWindow() const {
   return FindWindowByPath(settings_.workWave);
 }

@@ -71,6 +71,11 @@ class CMainMDIFrame : public QMainWindow {
                                 const GroupWindowRecord* record = nullptr);
   // The first sound window showing the same file as path; null when none does.
   ISoundWindow* FindWindowByPath(const std::string& path) const;
+  // Every command that writes into a file, other than a window's own edits, calls this for
+  // each file it wrote, also after a failure that may have written part of it: the windows
+  // that show the file (and a wave window's detection window) forget their undo copies and
+  // their last edit, and re-edit mode ends.
+  void ForgetEditsOf(const std::string& path);
   ISoundWindow* FindWorkingWaveWindow() const;
   // The window of the working detection-file name while some wave window is the
   // destination; else null.

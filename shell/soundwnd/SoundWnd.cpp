@@ -180,6 +180,35 @@ bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
   return true;
 }
 
+bool CSoundWnd::WidenUndo(std::int64_t first, std::int64_t last) {
+  if (!undo_) return PrepareUndo(first, last, kEditOverwrite);
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, GetLength() - 1);
+  const std::int64_t lo = std::min(first, undoFirst_);
+  const std::int64_t hi = std::max(last, undoLast_);
+  if (lo == undoFirst_ && hi == undoLast_) return true;
+  std::unique_ptr<CBufferedFile> wider = NewFileObject();
+  if (!wider->OpenTemp()) return false;
+  // The file's positions before the saved stretch, the stretch, the file's positions after it.
+  bool ok = lo == undoFirst_ || CopyFileRangeWithFormat(GetFile(), wider.get(), lo, undoFirst_ - lo, 0) == 0;
+  ok = ok && CopyFileRangeWithFormat(undo_.get(), wider.get(), 0, undoLast_ - undoFirst_ + 1, undoFirst_ - lo) == 0;
+  ok = ok && (hi == undoLast_ ||
+              CopyFileRangeWithFormat(GetFile(), wider.get(), undoLast_ + 1, hi - undoLast_, undoLast_ + 1 - lo) == 0);
+  if (!ok) {
+    wider->CloseAndDelete();
+    return false;
+  }
+  undo_->CloseAndDelete();
+  undo_ = std::move(wider);
+  undoFirst_ = lo;
+  undoLast_ = hi;
+  if (lastEditKind_ == kEditOverwrite) {
+    lastEditFirst_ = std::min(lastEditFirst_, lo);
+    lastEditLast_ = std::max(lastEditLast_, hi);
+  }
+  return true;
+}
+
 bool CSoundWnd::RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter) {
   if (!undo_) return false;
   if (first < 0 || last < 0) {
@@ -199,6 +228,11 @@ bool CSoundWnd::RestoreUndoRange(std::int64_t first, std::int64_t last, bool del
 void CSoundWnd::ClearUndo() {
   if (undo_) UndoCopyReplaced();
   DropUndo();
+}
+
+void CSoundWnd::ForgetEdits() {
+  ClearUndo();
+  lastEditKind_ = -1;
 }
 
 void CSoundWnd::DropUndo() {

@@ -115,10 +115,18 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // the whole stretch in the undo file unless it holds it already, and records the edit.
   // False when the copy failed: the edit must not go ahead.
   bool PrepareUndo(std::int64_t first, std::int64_t last, int kind);
+  // Makes the undo copy cover first..last as well (both included, cut to the file): the
+  // positions it holds keep their saved values, the others are taken from the file as it is
+  // now (with no copy, a copy of first..last is taken for an overwrite). False, with the
+  // copy as it was, when the wider copy could not be made.
+  bool WidenUndo(std::int64_t first, std::int64_t last);
   // Copies the saved stretch (or its part inside first..last) back into the file.
   bool RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter);
   void ClearUndo();
   bool HasUndo() const { return undo_ != nullptr; }
+  // The undo copy and the record of the last edit are dropped (the file was written by a
+  // command, not by an edit of this window).
+  void ForgetEdits() override;
   // Copies first..last of the file as it was before the last edit into destination at the
   // same positions.
   bool CopyOriginal(CBufferedFile& destination, std::int64_t first, std::int64_t last);

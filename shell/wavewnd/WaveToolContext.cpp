@@ -50,6 +50,7 @@ void CWaveToolContext::CloseWindowShowing(const std::string& path) {
 
 void CWaveToolContext::ShowResult(const std::string& path) {
   if (!frame_) return;
+  frame_->ForgetEditsOf(path);
   if (ISoundWindow* shown = frame_->FindWindowByPath(path)) {
     shown->ReloadFile();
   } else {

@@ -628,6 +628,12 @@ void CWaveWnd::ReloadFile() {
   CSoundWnd::ReloadFile();
 }
 
+void CWaveWnd::ForgetEdits() {
+  CSoundWnd::ForgetEdits();
+  reEdit_ = false;
+  if (ISoundWindow* det = FindDetWindow()) det->ForgetEdits();
+}
+
 void CWaveWnd::OnMDIActivate(bool activate, ISoundWindow* activated, ISoundWindow*) {
   if (activate && frame_ && frame_->IsSyncItemOn(kSyncItemFull)) lastPlayCommand_ = PlayGlobals().lastPlayCommand;
   if (activate) {

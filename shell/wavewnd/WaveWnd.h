@@ -112,6 +112,8 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // The open window showing the companion detection file, or null.
   ISoundWindow* FindDetWindow() const;
   void ReloadFile() override;
+  // Also leaves re-edit mode and forgets the edits of the detection window.
+  void ForgetEdits() override;
   // Delete (WaveWndDelete.cpp): a root file is asked about first; the window's Delete
   // question, then the soundfile, its detection file (its window closed first) and its
   // node in its soundtree. A file that could not be deleted is reported and nothing else
@@ -592,7 +594,10 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   int AskRunQuestion(unsigned dialog, const std::string& body);
   std::string ReconcileBody(const std::string& file, std::int64_t have) const;
   void RunDeClickFiles(CClickParams params, std::int64_t first, std::int64_t last);
-  void ReopenDeClickResults(const CClickParams& params, const CClickRunStats& stats, bool range);
+  // registerRun: the run is entered into the source's soundtree (not after a whole run the
+  // user stopped).
+  void ReopenDeClickResults(const CClickParams& params, const CClickRunStats& stats, bool range,
+                            bool registerRun);
   void MarkRetouched();
   int runMode_ = 1;       // 1 DeClick, 0x11 the test run
   int deClickRange_ = 0;  // 0 All, 1 Window, 2 Block

@@ -77,6 +77,7 @@ int RunConversion(CWaveWnd& window, CMainMDIFrame& frame, const std::string& out
 void CWaveWnd::FinishWholeFileResult(const std::string& output, bool wrote, int code, const CProcessRecord& record) {
   if (!frame_) return;
   // A window that shows the output reads it again in every case: the file changed.
+  frame_->ForgetEditsOf(output);
   ISoundWindow* shown = frame_->FindWindowByPath(output);
   if (shown) shown->ReloadFile();
   if (!wrote) return;
@@ -149,6 +150,7 @@ namespace {
 // Shows an output of a two-file tool: reloaded where a window shows it, else opened, when
 // the run wrote it (done, stopped, or stopped by an error after writing).
 void ShowOutput(CMainMDIFrame& frame, const std::string& path) {
+  frame.ForgetEditsOf(path);
   if (ISoundWindow* shown = frame.FindWindowByPath(path)) {
     shown->ReloadFile();
     return;

@@ -244,6 +244,7 @@ void CWaveWnd::OnSavePasteBuffer() {
     return;
   }
   paste.AcquireHandle();
+  frame_->ForgetEditsOf(name);
   if (ISoundWindow* shown = frame_->FindWindowByPath(name)) {
     if (auto* wave = dynamic_cast<CWaveWnd*>(shown)) wave->ReopenFile();
     shown->ReloadFile();

@@ -105,6 +105,7 @@ int CWaveWnd::RunEqualizer(int bandCount, const int* settings, std::int64_t firs
     PumpMessages();
   }
   if (!preview && frame_) {
+    frame_->ForgetEditsOf(outputPath);
     ISoundWindow* shown = frame_->FindWindowByPath(outputPath);
     if (shown) {
       shown->ReloadFile();

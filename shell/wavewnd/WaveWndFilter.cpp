@@ -95,6 +95,7 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
   output.Close();
   progress.close();
 
+  if (!preview && frame_) frame_->ForgetEditsOf(outputPath);
   if (!preview && result >= 0 && frame_) {
     if (ISoundWindow* shown = frame_->FindWindowByPath(outputPath))
       shown->ReloadFile();

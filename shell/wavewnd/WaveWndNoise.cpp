@@ -115,14 +115,27 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
   params.last = static_cast<int>(range.last);
   float ratio = 0.0f;
   int done = 0;
+  bool interrupted = false;
   {
     CNoiseEngine engine(&params);
     if (engine.IsOk()) done = engine.Run(&ratio);
+    interrupted = engine.GetInterrupted() != 0;
   }
   if (!frame) return;
+  // A range run wrote into the output in place, whatever its end.
+  if (!whole) frame_->ForgetEditsOf(output);
   if (!done) {
     // The engine removed a result it created; the old output stays as it was.
     if (target != output && plat::PathExists(target)) plat::DeletePath(target);
+    if (!whole)
+      if (ISoundWindow* partial = frame_->FindWindowByPath(output)) partial->ReloadFile();
+    return;
+  }
+  // A whole-file run the user stopped is no whole result: it never replaces an earlier
+  // output, and a new one is shown but not entered into the soundtree.
+  const bool cutShort = whole && interrupted;
+  if (cutShort && target != output) {
+    plat::DeletePath(target);
     return;
   }
   if (target != output && ReplaceWithNewFile(target, output) != 0) {
@@ -130,12 +143,13 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     plat::DeletePath(target);
     return;
   }
+  if (whole) frame_->ForgetEditsOf(output);
   shown = frame_->FindWindowByPath(output);
   if (shown)
     shown->ReloadFile();
   else
     shown = frame_->OpenSoundWindow(output, false);
-  if (IsRegistered()) {
+  if (IsRegistered() && !cutShort) {
     CDeNoiseRecord deNoise;
     CDeHissRecord deHissRecord;
     CNoiseRecord& record = deHiss ? static_cast<CNoiseRecord&>(deHissRecord) : deNoise;

@@ -304,9 +304,13 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
   const std::string det = frame_->WorkingDetName();
   const bool range = first >= 0;
   SetupSettings& settings = frame_->Settings();
-  // The run writes new samples and flags: a ReTouch after it starts from them, not from the
-  // undo copy of a ReTouch before it.
-  if (auto* shown = dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(result))) shown->EndReEdit();
+  // What the run writes into the result and the detection file (in place for a range, by
+  // renaming for a whole run) replaces the windows' edits: a ReTouch after it starts from
+  // it, and Undo last edit no longer goes back to before it.
+  const auto forgetEdits = [this, &result, &det] {
+    frame_->ForgetEditsOf(result);
+    frame_->ForgetEditsOf(det);
+  };
 
   if (range) {
     const std::int64_t resultFrames = FileExists(result) ? GetWaveFileFrames(result) : -1;
@@ -317,6 +321,7 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
       resultAnswer = AskRunQuestion(plan.askResult, ReconcileBody(result, resultFrames));
       if (resultAnswer == kAnswerCancel) return;
     }
+    forgetEdits();
     if (ReconcileResultFile(path_, result, length_, resultFrames, resultAnswer) != 0) return;
     int detAnswer = resultAnswer;
     if (plan.askDet) {
@@ -325,6 +330,9 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     }
     if (ReconcileDetFile(det, length_, detPositions, detAnswer) != 0) return;
   }
+  // A whole run the user stopped replaces no earlier result: it is kept (and shown) only
+  // when there was none, and never entered into the soundtree as a whole-file run.
+  const bool hadResult = FileExists(result);
 
   // A whole-file run writes the result and the detection file afresh: the engine writes
   // into new files beside them and the old files are replaced only after a run that ended
@@ -364,12 +372,18 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
   }
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
   // The second output becomes the working RAW file after every run that ended well.
-  if (code != kClickDone && code != kClickInterrupted) {
+  const bool cutShort = !range && code == kClickInterrupted;
+  if ((code != kClickDone && code != kClickInterrupted) || (cutShort && hadResult)) {
     if (!range) {
       RemoveFile(runResult);
       RemoveFile(runDet);
     }
     if (second != raw) RemoveFile(second);
+    if (range) {
+      // The range may have been written in part.
+      if (ISoundWindow* shown = frame_->FindWindowByPath(result)) shown->ReloadFile();
+      if (ISoundWindow* shown = frame_->FindWindowByPath(det)) shown->ReloadFile();
+    }
     return;
   }
   if (!range && !ReplaceWithRunOutput(runResult, result)) {
@@ -377,15 +391,22 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     if (second != raw) RemoveFile(second);
     return;
   }
+  if (!range) forgetEdits();
   if (!range && !ReplaceWithRunOutput(runDet, det)) {
     if (second != raw) RemoveFile(second);
+    if (ISoundWindow* shown = frame_->FindWindowByPath(result)) shown->ReloadFile();
     return;
   }
   // The engine writes the second output only with postfiltering on: the file made for it
   // stays empty otherwise.
-  if (!second.empty() && (GetPlainFileLength(second) <= 0 || ReplaceWithNewFile(second, raw) != 0))
-    RemoveFile(second);
-  ReopenDeClickResults(params, stats, range);
+  if (!second.empty()) {
+    if (GetPlainFileLength(second) <= 0 || ReplaceWithNewFile(second, raw) != 0) {
+      RemoveFile(second);
+    } else {
+      frame_->ForgetEditsOf(raw);
+    }
+  }
+  ReopenDeClickResults(params, stats, range, !cutShort);
 }
 
 std::string CWaveWnd::ReconcileBody(const std::string& file, std::int64_t have) const {
@@ -395,7 +416,8 @@ std::string CWaveWnd::ReconcileBody(const std::string& file, std::int64_t have) 
   return body;
 }
 
-void CWaveWnd::ReopenDeClickResults(const CClickParams& params, const CClickRunStats& stats, bool range) {
+void CWaveWnd::ReopenDeClickResults(const CClickParams& params, const CClickRunStats& stats, bool range,
+                                    bool registerRun) {
   const std::string result = frame_->WorkingWaveName();
   const std::string det = frame_->WorkingDetName();
   SetupSettings& settings = frame_->Settings();
@@ -407,7 +429,7 @@ void CWaveWnd::ReopenDeClickResults(const CClickParams& params, const CClickRunS
     shown->ReloadFile();
   else
     frame_->OpenSoundWindow(result, false);
-  if (registered_) {
+  if (registered_ && registerRun) {
     CDeClickExRecord record;
     CDeClickRecord::Params r;
     r.mode = static_cast<std::int16_t>((stereo_ ? CDeClickRecord::kStereo : CDeClickRecord::kMono) |
@@ -557,6 +579,10 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   if (!whole && resultWnd && detWnd) {
     if (resultWnd->reEdit_) {
       resultWnd->RestoreUndoRange(first, last, false);
+      // Outside the copies the files are as they were before the last ReTouch: a run over a
+      // wider range takes those frames into the copies too, so that Reject puts back every
+      // frame this run changes.
+      if (!resultWnd->WidenUndo(first, last) || !detWnd->WidenUndo(first, last)) return;
     } else {
       resultWnd->ClearUndo();
       detWnd->ClearUndo();
@@ -622,6 +648,8 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   StoreClickParams(settings, params);
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
   if (whole && code == kClickDone && !ReplaceWithRunOutput(t0, result)) code = kClickFailed;
+  // A whole run wrote the result anew: the copies of an earlier ReTouch no longer fit it.
+  if (whole && code == kClickDone) frame_->ForgetEditsOf(result);
 
   // Windows to open (or a whole result to show anew) are placed and drawn with the frame's
   // redraw locked. A range run into open result and detection windows changes no more than

@@ -375,6 +375,7 @@ void CWaveWnd::DoCompare() {
   }
   out.Close();
   plat::UserServices().SetWaitCursor(false);
+  frame_->ForgetEditsOf(output);
   // Shown also after a stop or a disk error: the output holds the blocks written.
   if (ISoundWindow* shown = frame_->FindWindowByPath(output)) {
     shown->ReloadFile();
@@ -414,10 +415,12 @@ void CWaveWnd::OnDuplicate() {
     ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), copy.c_str()));
     return;
   }
+  frame_->ForgetEditsOf(copy);
   if (!frame_->FindWindowByPath(copy)) frame_->OpenSoundWindow(copy, false);
   ISoundWindow* detWindow = nullptr;
   if (emptyDet) {
     WriteDetFileZeros(detCopy, length_, -1);
+    frame_->ForgetEditsOf(detCopy);
     detWindow = frame_->FindWindowByPath(detCopy);
     if (!detWindow) detWindow = frame_->OpenSoundWindow(detCopy, true);
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -645,10 +647,12 @@ TEST_F(WaveWndNoiseTest, AFailedWholeFileRunKeepsTheOldOutput) {
 }
 
 // The source as node 0 of a soundtree ("TAKEAA00.WAV", its info marked as the root).
-std::string RegisteredSource(const testing_support::TempDir& dir, const std::vector<std::int16_t>& values) {
+std::string RegisteredSource(const testing_support::TempDir& dir, const std::vector<std::int16_t>& values,
+                             int channels = 2) {
   const std::string path = dir.File("TAKEAA00.WAV");
   testing_support::WriteFileBytes(
-      path, testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(values)).Build());
+      path,
+      testing_support::WavBuilder().Format(channels, 16, kRate).Data(testing_support::Samples16(values)).Build());
   CSoundTree tree;
   EXPECT_EQ(tree.Open(path), 0);
   CSoundInfo info;
@@ -812,6 +816,112 @@ TEST_F(WaveWndNoiseTest, RegisteredSourceRecordsDeNoiseAsProducerAndDeHissBlockA
   EXPECT_NE(before, after);
   EXPECT_FALSE(fs::exists(dir.File("TAKEAA02.WAV")));
 }
+
+// Presses Abort in a run's progress window once its bar has gone a third of the way.
+class AbortWhenProgressShows {
+ public:
+  AbortWhenProgressShows() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = dynamic_cast<CSaverProgressDlg*>(w);
+        if (!dialog || dialog->Percent() < 30 || dialog->AbortFlag()) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CProgressDlg::kAbortId))) {
+          button->click();
+          ++pressed;
+        }
+      }
+    });
+    timer_.start(0);
+  }
+  int pressed = 0;
+
+ private:
+  QTimer timer_;
+};
+
+// The files directly in a folder, by name, with their bytes.
+std::map<std::string, testing_support::Bytes> FolderFiles(const std::string& folder) {
+  std::map<std::string, testing_support::Bytes> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = testing_support::ReadFileBytes(entry.path());
+  return files;
+}
+
+// A whole-file DeNoise or DeHiss of a registered source stopped with Abort. Over an earlier
+// output nothing changes: the output keeps its bytes, no file is left beside it, its window
+// is not read again and the soundtree is as it was. Without an earlier output the shorter
+// result opens, and nothing is registered.
+struct NoiseAbortCase {
+  const char* name;
+  bool deHiss;
+  int channels;
+  bool earlier;  // a finished run made the output first
+};
+
+class NoiseAbortTest : public WaveWndNoiseTest, public ::testing::WithParamInterface<NoiseAbortCase> {};
+
+TEST_P(NoiseAbortTest, AStoppedWholeRunReplacesNoOutputAndRegistersNothing) {
+  const NoiseAbortCase& c = GetParam();
+  const std::string src = RegisteredSource(dir, NoisyTone(3.0, 2.0, c.channels), c.channels);
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  if (!c.deHiss) {
+    TakeLeadIn(*frame, wave);
+    ASSERT_TRUE(NoisePrints().current.present);
+  }
+  wave->ClearSelection();
+  const unsigned command = c.deHiss ? 40050 : 40047;
+  const std::string node1 = dir.File("TAKEAA01.WAV");
+  if (c.earlier) {
+    AnswerProcess(CNoiseDlg::kAllId);
+    frame->OnCommand(command);
+    ASSERT_TRUE(fs::exists(node1));
+  }
+  auto* shown = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(node1));
+  ASSERT_EQ(shown != nullptr, c.earlier);
+  const std::int64_t columnsRead = shown ? shown->EnvelopeColumnsRead() : 0;
+  const auto filesBefore = FolderFiles(dir.Path());
+  user.Clear();
+  {
+    AbortWhenProgressShows abort;
+    frame->ActivateWindow(wave);
+    user.ScriptAnswers({IDYES, IDYES});  // overwrite the earlier output
+    AnswerProcess(CNoiseDlg::kAllId);
+    frame->OnCommand(command);
+    ASSERT_GT(abort.pressed, 0);
+  }
+  bool interrupted = false;
+  for (const auto& m : user.Messages()) interrupted = interrupted || m.text.rfind("Processing interrupted", 0) == 0;
+  EXPECT_TRUE(interrupted);
+  CSoundTree tree;
+  ASSERT_EQ(tree.Open(src), 0);
+  if (c.earlier) {
+    EXPECT_EQ(FolderFiles(dir.Path()), filesBefore);
+    EXPECT_EQ(frame->FindWindowByPath(node1), shown);
+    EXPECT_EQ(shown->EnvelopeColumnsRead(), columnsRead);
+    EXPECT_EQ(shown->GetLength(), 3 * kRate);
+    EXPECT_TRUE(tree.IsUsed(1));
+    return;
+  }
+  auto* opened = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(node1));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_GT(opened->GetLength(), 0);
+  EXPECT_LT(opened->GetLength(), 3 * kRate);
+  EXPECT_FALSE(tree.IsUsed(1));
+  EXPECT_FALSE(fs::exists(dir.File("TAKEAA01.INF")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NoiseAbortTest,
+    ::testing::Values(NoiseAbortCase{"DeNoiseMonoOverEarlier", false, 1, true},
+                      NoiseAbortCase{"DeNoiseStereoOverEarlier", false, 2, true},
+                      NoiseAbortCase{"DeHissMonoOverEarlier", true, 1, true},
+                      NoiseAbortCase{"DeHissStereoOverEarlier", true, 2, true},
+                      NoiseAbortCase{"DeNoiseMonoNew", false, 1, false},
+                      NoiseAbortCase{"DeNoiseStereoNew", false, 2, false},
+                      NoiseAbortCase{"DeHissMonoNew", true, 1, false},
+                      NoiseAbortCase{"DeHissStereoNew", true, 2, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Which progress window a run shows: the screen-saver dialog for every Process run, which
 // blanks the screen by itself only while the setup's option is on; a preview shows the

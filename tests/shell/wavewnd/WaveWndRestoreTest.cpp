@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBackingStore>
 #include <QImage>
 #include <QPainter>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,9 +27,11 @@
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "restore/DeClickDlg.h"
+#include "restore/NoiseDlg.h"
 #include "restore/RestoreCompareDlg.h"
 #include "shell/binarywnd/BinaryWnd.h"
 #include "shell/frame/MainMDIFrame.h"
+#include "shell/app/NoiseHooks.h"
 #include "shell/app/RestoreHooks.h"
 #include "shell/frame/SoundWindowFactory.h"
 #include "shell/app/ToolboxHooks.h"
@@ -38,7 +43,10 @@
 #include "storage/SoundTree.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/BitmapBox.h"
+#include "ui/OverViewLite.h"
 #include "ui/QtEventPoster.h"
+#include "ui/SaverProgressDlg.h"
 
 namespace {
 
@@ -483,6 +491,109 @@ TEST_P(ExtraOutputTest, DeClickOpensTheRawCompanion) {
   EXPECT_EQ(frame->FindWindowByPath(raw), rawWnd);
 }
 
+// Presses Abort in a run's progress window once its bar has gone a third of the way.
+class AbortWhenProgressShows {
+ public:
+  AbortWhenProgressShows() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = dynamic_cast<CSaverProgressDlg*>(w);
+        if (!dialog || dialog->Percent() < 30 || dialog->AbortFlag()) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CProgressDlg::kAbortId))) {
+          button->click();
+          ++pressed;
+        }
+      }
+    });
+    timer_.start(0);
+  }
+  int pressed = 0;
+
+ private:
+  QTimer timer_;
+};
+
+// The files directly in a folder, by name, with their bytes.
+std::map<std::string, std::vector<std::uint8_t>> FolderFiles(const std::string& folder) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.is_regular_file())
+      files[entry.path().filename().string()] = testing_support::ReadFileBytes(entry.path().string());
+  return files;
+}
+
+// A whole-file DeClick of a registered source stopped with Abort (with the extra output on).
+// Over an earlier result nothing changes: the result, its detection file and its RAW file
+// keep their bytes, no file is left beside them, their windows are not read again and the
+// soundtree is as it was. Without an earlier result the shorter result opens, and nothing
+// is registered.
+struct AbortCase {
+  const char* name;
+  int channels;
+  bool earlier;  // a finished DeClick made the result first
+};
+
+class DeClickAbortTest : public WaveWndRestoreTest, public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(DeClickAbortTest, AStoppedWholeRunReplacesNoResultAndRegistersNothing) {
+  const AbortCase& c = GetParam();
+  const std::string source = RegisteredSource(c.channels);
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  frame->Settings().declickOutputMode = 2;
+  const std::string result = Node(dir, 1);
+  const auto answerAll = [] {
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
+  };
+  if (c.earlier) {
+    answerAll();
+    Run(40048);
+    ASSERT_TRUE(FileExists(result));
+    ASSERT_TRUE(FileExists(ReplaceFileNameExt(result, "RAW")));
+  }
+  std::vector<std::pair<CWaveWnd*, std::int64_t>> shown;
+  for (const char* ext : {"WAV", "RAW"})
+    if (auto* w = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(ReplaceFileNameExt(result, ext))))
+      shown.emplace_back(w, w->EnvelopeColumnsRead());
+  ASSERT_EQ(shown.size(), c.earlier ? 2u : 0u);
+  const auto filesBefore = FolderFiles(dir.Path());
+  CSoundTree tree;
+  ASSERT_EQ(tree.Open(source), 0);
+  const bool nodeUsedBefore = tree.IsUsed(1);
+
+  {
+    AbortWhenProgressShows abort;
+    frame->ActivateWindow(wave);
+    answerAll();
+    Run(40048);
+    ASSERT_GT(abort.pressed, 0);
+  }
+  ASSERT_EQ(tree.Open(source), 0);
+  EXPECT_EQ(tree.IsUsed(1), nodeUsedBefore);
+  if (c.earlier) {
+    EXPECT_EQ(FolderFiles(dir.Path()), filesBefore);
+    for (const auto& [window, columns] : shown) {
+      EXPECT_EQ(window->EnvelopeColumnsRead(), columns);
+      EXPECT_EQ(window->GetLength(), kFrames);
+    }
+    return;
+  }
+  auto* opened = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(result));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_GT(opened->GetLength(), 0);
+  EXPECT_LT(opened->GetLength(), kFrames);
+  EXPECT_NE(frame->FindWindowByPath(ReplaceFileNameExt(result, "DET")), nullptr);
+  EXPECT_FALSE(FileExists(ReplaceFileNameExt(result, "INF")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DeClickAbortTest,
+                         ::testing::Values(AbortCase{"MonoOverEarlier", 1, true}, AbortCase{"StereoOverEarlier", 2, true},
+                                           AbortCase{"MonoNew", 1, false}, AbortCase{"StereoNew", 2, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Settings, ExtraOutputTest,
                          ::testing::Values(ExtraOutputCase{"AllMinimised", CDeClickDlg::kRangeAllId, 1, kFrames},
                                            ExtraOutputCase{"BlockShown", CDeClickDlg::kRangeBlockId, 2, 24003}),
@@ -492,8 +603,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, ExtraOutputTest,
 // stretch of the detection window, the same stretch selected in the source window.
 class ReTouchTest : public WaveWndRestoreTest {
  protected:
+  virtual int Channels() const { return 2; }
   void SetUp() override {
-    source = RegisteredSource();
+    source = RegisteredSource(Channels());
     wave = shell_test::OpenWaveWindow(*frame, source);
     ASSERT_NE(wave, nullptr);
     AnswerDeClick([](CDeClickDlg& d) {
@@ -873,6 +985,134 @@ TEST_F(ReTouchTest, AnEditThatReplacesTheUndoCopyEndsReEdit) {
   ASSERT_TRUE(detWnd->ModifyBits(1, kFirst + 5000, kFirst + 5010));
   EXPECT_FALSE(resultWnd->IsReEditing());
 }
+
+// ReTouch, ReEdit, DeHiss of the block into the result, ReTouch, Reject: DeHiss wrote the
+// result, so the second ReTouch takes its copies from DeHiss's output and Reject gives that
+// back, not the samples from before the first ReTouch. (DeNoise ends the same way; the
+// clicked tones hold no noise for a noiseprint.)
+TEST_F(ReTouchTest, ProcessingIntoTheResultEndsReEditAndRejectKeepsItsOutput) {
+  RegisterBitmapBoxClass();
+  RegisterOverViewLiteClass();
+  InstallNoiseHooks(*frame);
+  const std::int64_t keptLo = kFirst - 10, keptHi = kFirst + 50;
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+
+  // DeHiss of the block into the result (the destination).
+  frame->ActivateWindow(wave);
+  user.ScriptAnswers({plat::IDYES, plat::IDYES});  // overwrite the destination's file
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    qobject_cast<QRadioButton*>(dialog->GetDlgItem(CNoiseDlg::kBlockId))->setChecked(true);
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  Run(40050);
+  EXPECT_FALSE(resultWnd->IsReEditing());
+  EXPECT_FALSE(resultWnd->HasUndo());
+  EXPECT_FALSE(detWnd->HasUndo());
+  const auto dehissed = testing_support::ReadFileBytes(result);
+  ASSERT_NE(Frames(dehissed, keptLo, keptHi - keptLo), Frames(before, keptLo, keptHi - keptLo));
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), dehissed);
+}
+
+// ReTouch, Accept, DeClick (of the block, or of the whole file), then Undo last edit in the
+// result window and in the detection window: the edits before DeClick are forgotten, so
+// Undo changes neither file.
+TEST_F(ReTouchTest, UndoAfterDeClickOverAnAcceptedReTouchChangesNothing) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  for (const unsigned range : {CDeClickDlg::kRangeBlockId, CDeClickDlg::kRangeAllId}) {
+    SCOPED_TRACE(range == CDeClickDlg::kRangeAllId ? "whole file" : "block");
+    frame->ActivateWindow(wave);
+    AnswerReTouchLeft(user);
+    Run(40049);
+    ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+    resultWnd->OnCompareCommand(CRestoreCompareDlg::kAccept);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(resultWnd->HasUndo());
+
+    frame->ActivateWindow(wave);
+    AnswerDeClick([range](CDeClickDlg& d) {
+      d.OnCommand(range);
+      d.OnCommand(IDOK);
+    });
+    Run(40048);
+    const auto declicked = testing_support::ReadFileBytes(result);
+    const std::vector<std::uint8_t> declickedFlags = Flags(det);
+    for (CSoundWnd* window : {static_cast<CSoundWnd*>(resultWnd), static_cast<CSoundWnd*>(detWnd)}) {
+      frame->ActivateWindow(window);
+      frame->OnCommand(CSoundWnd::kCmdUndo);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(testing_support::ReadFileBytes(result), declicked);
+      EXPECT_EQ(Flags(det), declickedFlags);
+    }
+  }
+}
+
+// ReTouch, ReEdit, a wider range, ReTouch again, Reject: the second run filled marked blocks
+// on both sides of the first run's range, and Reject puts back every frame it changed.
+class ReTouchWiderReEditTest : public ReTouchTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int Channels() const override { return GetParam(); }
+};
+
+TEST_P(ReTouchWiderReEditTest, RejectPutsBackTheFramesOutsideTheFirstRange) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  const std::size_t frameBytes = 2 * static_cast<std::size_t>(Channels());
+  const auto frames = [frameBytes](const std::vector<std::uint8_t>& file, std::int64_t first, std::int64_t count) {
+    const auto at = file.begin() + 44 + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * frameBytes);
+    return std::vector<std::uint8_t>(at, at + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(count) * frameBytes));
+  };
+  // Blocks marked before and after the first run's range kFirst - 10 .. kFirst + 50.
+  ASSERT_TRUE(detWnd->ModifyBits(1, kFirst - 100, kFirst - 60));
+  ASSERT_TRUE(detWnd->ModifyBits(1, kFirst + 90, kFirst + 130));
+  const auto resultBefore = testing_support::ReadFileBytes(result);
+  const std::vector<std::uint8_t> flagsBefore = Flags(det);
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+  // The first run left the blocks outside its range alone.
+  const auto firstRun = testing_support::ReadFileBytes(result);
+  ASSERT_EQ(frames(firstRun, kFirst - 100, 41), frames(resultBefore, kFirst - 100, 41));
+  ASSERT_EQ(frames(firstRun, kFirst + 90, 41), frames(resultBefore, kFirst + 90, 41));
+
+  wave->SelectRange(kFirst - 150, kFirst + 180);
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const auto secondRun = testing_support::ReadFileBytes(result);
+  ASSERT_NE(frames(secondRun, kFirst - 100, 41), frames(resultBefore, kFirst - 100, 41));
+  ASSERT_NE(frames(secondRun, kFirst + 90, 41), frames(resultBefore, kFirst + 90, 41));
+
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), resultBefore);
+  EXPECT_EQ(Flags(det), flagsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ReTouchWiderReEditTest, ::testing::Values(1, 2),
+                         [](const auto& test) { return test.param == 1 ? std::string("Mono") : std::string("Stereo"); });
 
 // ReTouch of a part of the file that ends at its last frame, as the range reaches it: the
 // default range (Auto) of a detection window that was not edited, the Auto range of a block

@@ -580,6 +580,49 @@ TEST_F(WaveWndToolboxTest, DuplicateCopiesAndKeepsAnExistingFileWhenTheCopyFails
   EXPECT_NE(frame->FindWindowByPath(old), nullptr);
 }
 
+// A command that writes into a file shown in a window (a filter into the destination,
+// Duplicate over it) leaves that window no undo copy of an edit made before: Undo last edit
+// afterwards changes nothing instead of putting the old samples back over the new output.
+TEST_F(WaveWndToolboxTest, ACommandWritingIntoAShownFileEndsItsUndo) {
+  const std::string src = Write("s.wav", Tone(20000));
+  const std::string target = Write("RESULT.WAV", Tone(20000, 1, 3000));
+  CWaveWnd* wave = Open(src);
+  CWaveWnd* shown = Open(target);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_NE(shown, nullptr);
+  const struct {
+    const char* name;
+    unsigned id;
+  } kCommands[] = {{"LowPass", 40013}, {"Duplicate", 40056}};
+  for (const auto& command : kCommands) {
+    SCOPED_TRACE(command.name);
+    frame->ActivateWindow(shown);
+    shown->SelectRange(100, 5000);
+    frame->OnCommand(304);  // Reverse: an edit with its undo copy
+    ASSERT_TRUE(shown->HasUndo());
+    frame->SetSource(wave);
+    frame->SetDestination(shown);
+    frame->ActivateWindow(wave);
+    if (command.id == 40056) {
+      AnswerFileDialog(dir.Path(), "RESULT.WAV", true);
+      user.ScriptAnswers({plat::IDYES, plat::IDNO});  // overwrite, no detection file
+    } else {
+      OnDialog<CIirFilterDlg>([](CIirFilterDlg& d) { Click(d, IDOK); });
+      user.ScriptAnswers({plat::IDYES});  // overwrite
+    }
+    frame->OnCommand(command.id);
+    ASSERT_EQ(frame->FindWindowByPath(target), shown);
+    const Bytes written = testing_support::ReadFileBytes(target);
+    ASSERT_NE(Read(target), Tone(20000, 1, 3000));
+    EXPECT_FALSE(shown->HasUndo());
+    frame->ActivateWindow(shown);
+    frame->OnCommand(CSoundWnd::kCmdUndo);
+    EXPECT_EQ(testing_support::ReadFileBytes(target), written);
+    Write("RESULT.WAV", Tone(20000, 1, 3000));
+    shown->ReloadFile();
+  }
+}
+
 // The copy Duplicate makes beside its target takes the mode other programs give: 0666 less
 // the umask for a new file, the replaced file's own for one it replaces.
 TEST_F(WaveWndToolboxTest, DuplicateGivesItsCopyTheUsualMode) {
