@@ -364,6 +364,9 @@ int CFilterBuilderDlg::RangeMode() const {
 }
 
 bool CFilterBuilderDlg::BeginRun() {
+  // One run at a time: a second one started from the first one's pumped events would end
+  // the first one's locks with its own.
+  if (running_) return false;
   CFilter* filter = document_->GetFilter(-1);
   if (!filter || !filter->CanRun()) return false;
   if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kProgressId))) bar->setValue(0);
@@ -530,6 +533,7 @@ void CFilterBuilderDlg::OnCommand(unsigned id) {
       return;
     }
     case kPlayResultId:
+      if (running_) return;
       // The preview is made again when the graph or an item changed since the last one.
       if (ParamsChanged()) OnChangeLocalTime();
       CAuditionDlg::OnCommand(id);
