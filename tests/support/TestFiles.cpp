@@ -1,8 +1,10 @@
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -174,6 +176,41 @@ void ExpectFullDiskKeepsOldFile(const std::string& path, std::uint64_t limit,
   EXPECT_EQ(user.Messages()[0].text, "Disk full.");
   EXPECT_EQ(ReadFileBytes(path), old);
   EXPECT_EQ(entries(), before);  // the partial new file is gone
+}
+
+OtherUserScope::OtherUserScope(const std::string& folder) {
+  if (geteuid() != 0) {
+    active_ = true;
+    return;
+  }
+  const passwd* nobody = getpwnam("nobody");
+  if (!nobody || nobody->pw_uid == 0) {
+    why_ = "there is no user \"nobody\" to drop root's privileges to";
+    return;
+  }
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  std::error_code error;
+  bool given = chown(folder.c_str(), uid, gid) == 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+    given = given && lchown(entry.path().c_str(), uid, gid) == 0;
+  if (!given || error) {
+    why_ = "the test folder could not be given to the user \"nobody\"";
+    return;
+  }
+  if (setresgid(gid, gid, 0) != 0 || setresuid(uid, uid, 0) != 0) {
+    setresgid(0, 0, 0);
+    why_ = "this process cannot take the user \"nobody\"'s ids";
+    return;
+  }
+  switched_ = true;
+  active_ = true;
+}
+
+OtherUserScope::~OtherUserScope() {
+  if (!switched_) return;
+  // Root's user id first: it is what allows setting the group ids back.
+  if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0) std::abort();
 }
 
 }  // namespace testing_support
