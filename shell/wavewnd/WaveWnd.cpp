@@ -179,7 +179,7 @@ std::int64_t CWaveWnd::GetVisibleRange(std::int64_t& first, std::int64_t& last) 
 }
 
 std::string CWaveWnd::GetDetFileName() const {
-  return FindCompanionFile(ReplaceFileNameExt(path_, "DET"));
+  return MakeDetFilePath(path_);
 }
 
 ISoundWindow* CWaveWnd::FindDetWindow() const {
