@@ -198,8 +198,9 @@ OtherUserScope::OtherUserScope(const std::string& folder) {
     why_ = "the test folder could not be given to the user \"nobody\"";
     return;
   }
-  if (setresgid(gid, gid, 0) != 0 || setresuid(uid, uid, 0) != 0) {
-    setresgid(0, 0, 0);
+  getresgid(&savedGids_[0], &savedGids_[1], &savedGids_[2]);
+  if (setresgid(gid, gid, savedGids_[2]) != 0 || setresuid(uid, uid, 0) != 0) {
+    setresgid(savedGids_[0], savedGids_[1], savedGids_[2]);
     why_ = "this process cannot take the user \"nobody\"'s ids";
     return;
   }
@@ -210,7 +211,7 @@ OtherUserScope::OtherUserScope(const std::string& folder) {
 OtherUserScope::~OtherUserScope() {
   if (!switched_) return;
   // Root's user id first: it is what allows setting the group ids back.
-  if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0) std::abort();
+  if (setresuid(0, 0, 0) != 0 || setresgid(savedGids_[0], savedGids_[1], savedGids_[2]) != 0) std::abort();
 }
 
 }  // namespace testing_support

@@ -124,6 +124,7 @@ class OtherUserScope {
  private:
   bool active_ = false;
   bool switched_ = false;
+  unsigned savedGids_[3] = {0, 0, 0};  // real, effective and saved group ids
   std::string why_;
 };
 

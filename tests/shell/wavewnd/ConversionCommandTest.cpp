@@ -272,7 +272,9 @@ TEST_F(StaleOutputTest, OneFrameInputsOpenNoOlderFileAsTheResult) {
     const std::size_t windows = Run(tool);
     EXPECT_EQ(shown->GetLength(), 10);
     for (const std::string& name : tool.outputs) EXPECT_EQ(FramesOf(name), 20) << name;
-    if (tool.outputs.size() > 1) EXPECT_EQ(frame->FindWindowByPath(dir.File(tool.outputs[1])), nullptr);
+    if (tool.outputs.size() > 1) {
+      EXPECT_EQ(frame->FindWindowByPath(dir.File(tool.outputs[1])), nullptr);
+    }
     EXPECT_EQ(frame->CollectSoundWindows().size(), windows);
   }
 }
