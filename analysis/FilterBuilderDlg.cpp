@@ -36,6 +36,8 @@ struct ModeButton {
 };
 constexpr ModeButton kModeButtons[3] = {{1210, 333, 337}, {1212, 334, 336}, {1213, 335, 338}};
 
+constexpr unsigned kMsgRunInterrupted = 5596;  // "The run was interrupted. ..."
+
 // Disabled while a run goes on (those that exist, are shown and enabled): the settings of
 // the run, and every control that edits the document or the view (New, Copy, Rename, Remove,
 // the tool list, the mode buttons, Insert MyFilter), since the run pumps events and works on
@@ -364,6 +366,9 @@ int CFilterBuilderDlg::RangeMode() const {
 }
 
 bool CFilterBuilderDlg::BeginRun() {
+  // One run at a time: a second one started from the first one's pumped events would end
+  // the first one's locks with its own.
+  if (running_) return false;
   CFilter* filter = document_->GetFilter(-1);
   if (!filter || !filter->CanRun()) return false;
   if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kProgressId))) bar->setValue(0);
@@ -451,7 +456,11 @@ void CFilterBuilderDlg::OnProcess() {
   results_ = outcome.results;
   const bool stopped = outcome.stopped || breakRequested_;
   EndRun();
-  if (outcome.refused || stopped) return;
+  if (outcome.refused) return;
+  if (stopped) {
+    ShowInfoId(kMsgRunInterrupted);
+    return;
+  }
   // As Close does (the document saved, the return stack honoured), but ending with 1222 so
   // that the command opens the results (also when the save failed: the run is done).
   OnOK();
@@ -534,6 +543,7 @@ void CFilterBuilderDlg::OnCommand(unsigned id) {
       return;
     }
     case kPlayResultId:
+      if (running_) return;
       // The preview is made again when the graph or an item changed since the last one.
       if (ParamsChanged()) OnChangeLocalTime();
       CAuditionDlg::OnCommand(id);

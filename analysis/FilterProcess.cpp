@@ -1,5 +1,7 @@
 #include "analysis/FilterProcess.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "analysis/Filter.h"
@@ -65,6 +67,28 @@ bool CopyBack(const std::string& result, const WAVEFILEHEADER& sourceFormat, std
   return target.Close() != 0;
 }
 
+// What a file was before the run: a file the run created or wrote into no longer matches
+// it, a file the run left alone does.
+struct FileStamp {
+  bool exists = false;
+  struct stat st {};
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  stamp.exists = ::stat(path.c_str(), &stamp.st) == 0;
+  return stamp;
+}
+
+bool ChangedSince(const FileStamp& before, const std::string& path) {
+  const FileStamp now = StampOf(path);
+  if (!now.exists) return false;
+  if (!before.exists) return true;
+  return now.st.st_dev != before.st.st_dev || now.st.st_ino != before.st.st_ino ||
+         now.st.st_size != before.st.st_size || now.st.st_mtim.tv_sec != before.st.st_mtim.tv_sec ||
+         now.st.st_mtim.tv_nsec != before.st.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 std::int64_t LocalPaddedStart(std::int64_t first, std::int64_t last, std::int64_t length, std::int64_t* end) {
@@ -77,6 +101,11 @@ std::int64_t LocalPaddedStart(std::int64_t first, std::int64_t last, std::int64_
 
 FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& request, IFilterRunHost* host) {
   FilterProcessOutcome outcome;
+  // The outputs as they were, so that a Break removes what the run made of them and
+  // nothing else.
+  const std::string destinationDet = MakeDetFilePath(request.destinationPath);
+  const FileStamp destinationBefore = StampOf(request.destinationPath);
+  const FileStamp detBefore = StampOf(destinationDet);
   if (request.rangeMode == 0) {
     outcome.result = filter.Run(request.sourcePath, request.destinationPath, host);
   } else {
@@ -131,6 +160,14 @@ FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& 
     }
   }
 
+  // An interrupted run leaves no half-written result behind (a partial detection file of a
+  // long source is many megabytes), registers nothing and offers nothing to open.
+  outcome.stopped = outcome.result == kFilterStepStopped || (host && host->BreakRequested());
+  if (outcome.stopped) {
+    if (ChangedSince(destinationBefore, request.destinationPath)) plat::DeletePath(request.destinationPath);
+    if (ChangedSince(detBefore, destinationDet)) plat::DeletePath(destinationDet);
+    return outcome;
+  }
   if (request.registerInTree && !filter.RegisterRun(request.sourcePath, request.destinationPath, request.rangeMode == 0)) {
     ShowError(plat::FormatText(plat::LoadString(kMsgNotRegistered).c_str(),
                                PathForText(request.destinationPath).c_str(),
@@ -139,8 +176,6 @@ FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& 
   // Only what exists is offered for opening: a run that failed before its last step may have
   // written no destination.
   if (plat::PathExists(request.destinationPath)) outcome.results.push_back(request.destinationPath);
-  const std::string det = MakeDetFilePath(request.destinationPath);
-  if (filter.IsCarryingDetFile() && plat::PathExists(det)) outcome.results.push_back(det);
-  outcome.stopped = host && host->BreakRequested();
+  if (filter.IsCarryingDetFile() && plat::PathExists(destinationDet)) outcome.results.push_back(destinationDet);
   return outcome;
 }

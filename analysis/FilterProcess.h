@@ -23,7 +23,8 @@ struct FilterProcessRequest {
 
 struct FilterProcessOutcome {
   int result = 0;            // the run's answer (kFilterStepDone, ...)
-  bool stopped = false;      // the user pressed Break: open nothing
+  bool stopped = false;      // the user pressed Break: the outputs the run created or wrote
+                             // are removed, nothing is registered or opened
   bool refused = false;      // nothing was run (a message was shown)
   // Files to open or reload: the destination and its detection file, those that exist.
   std::vector<std::string> results;

@@ -1,5 +1,7 @@
 #include "storage/PathUtil.h"
 
+#include "storage/CompanionFile.h"
+
 namespace {
 
 // Position of the '.' that starts the file name's extension, or npos.
@@ -34,7 +36,9 @@ std::string ReplaceFileNameExt(std::string_view path, std::string_view ext) {
 }
 
 std::string MakeDetFilePath(std::string_view path) {
-  return ReplaceFileNameExt(path, "det");
+  // "DET" as every other path names the companion; one of any case that is there already
+  // is taken, so that a soundfile never gets a second detection file beside its first.
+  return FindCompanionFile(ReplaceFileNameExt(path, "DET"));
 }
 
 namespace {

@@ -20,7 +20,9 @@ std::string GetFileNameExt(std::string_view path);
 // with "." + ext appended when the name has no extension.
 std::string ReplaceFileNameExt(std::string_view path, std::string_view ext);
 
-// The companion detection file: the same drive, folder and name with the extension "det".
+// The companion detection file of a soundfile: the same drive, folder and name with the
+// extension "DET", or the file of that name in another letter case that exists in the
+// folder (found as FindCompanionFile finds it).
 std::string MakeDetFilePath(std::string_view path);
 
 // The path as the programs' 8-bit texts (Windows-1252) show it: the file system's names are

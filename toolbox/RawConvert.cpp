@@ -84,7 +84,8 @@ std::int64_t RawFileBytes(const std::string& path) {
 }
 
 int RawToWavCopy(const std::string& rawPath, const std::string& wavPath, int rate, int channels, int bits,
-                 const plat::ProgressCallback& progress) {
+                 const plat::ProgressCallback& progress, bool* created) {
+  if (created) *created = false;
   const std::int64_t length = RawFileBytes(rawPath);
   if (length < 0 || CheckRawFormat(length - length % (channels * (bits == 8 ? 1 : 2)), rate, channels, bits) == 5402 ||
       IsSameFile(rawPath, wavPath))
@@ -103,6 +104,7 @@ int RawToWavCopy(const std::string& rawPath, const std::string& wavPath, int rat
   if (!raw.Open(rawPath, OF_READ)) return -1;
   CWaveFile out;
   if (!out.Open(wavPath, OF_CREATE | OF_READWRITE)) return -1;
+  if (created) *created = true;
   out.SetExpand8Bit(0);
   out.SetHeader(h);
   int result = out.WriteHeader() >= 0 ? 0 : -1;

@@ -27,9 +27,10 @@ unsigned CheckRawFormat(std::int64_t rawBytes, std::int64_t rate, int channels, 
 std::int64_t RawFileBytes(const std::string& path);
 
 // RAW -> WAV into a new file: every whole frame of the RAW data (trailing bytes ignored);
-// with fewer than 2 frames nothing is written.
+// with fewer than 2 frames nothing is written. created, when given, says whether this run
+// created the WAV file (also when it then stopped or failed writing it).
 int RawToWavCopy(const std::string& rawPath, const std::string& wavPath, int rate, int channels, int bits,
-                 const plat::ProgressCallback& progress);
+                 const plat::ProgressCallback& progress, bool* created = nullptr);
 // RAW -> WAV in place: the header over the first 44 bytes (data = the bytes after them),
 // then the rename. Refused (-1, 5299) for a file of 44 bytes or less.
 int RawToWavInPlace(const std::string& rawPath, const std::string& wavPath, int rate, int channels, int bits);

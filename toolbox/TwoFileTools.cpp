@@ -37,13 +37,15 @@ class RawSamples {
 };
 
 // An output soundfile created with its header, expansion off; its header is rewritten
-// with the final sizes when it goes.
+// with the final sizes when it goes. A file created counts in created, also when writing
+// its header then fails: the older file of that name is gone.
 class Output {
  public:
-  bool Create(const std::string& path, WAVEFILEHEADER h) {
+  bool Create(const std::string& path, WAVEFILEHEADER h, int* created) {
     h.dataSize = 0;
     h.riffSize = 36;
     if (!file_.Open(path, OF_CREATE | OF_READWRITE)) return false;
+    ++*created;
     file_.SetExpand8Bit(0);
     file_.SetHeader(h);
     return file_.WriteHeader() >= 0;
@@ -99,7 +101,10 @@ unsigned CheckMixInputs(const CWaveFile& input1, const CWaveFile& input2) {
 }
 
 int SplitStereoFile(CWaveFile* input, const std::string& leftPath, const std::string& rightPath,
-                    const plat::ProgressCallback& progress) {
+                    const plat::ProgressCallback& progress, int* created) {
+  int createdHere = 0;
+  if (!created) created = &createdHere;
+  *created = 0;
   if (!input || CheckSplitInput(*input)) return -1;
   RawSamples raw(input, nullptr);
   WAVEFILEHEADER h = HeaderOf(*input);
@@ -120,7 +125,7 @@ int SplitStereoFile(CWaveFile* input, const std::string& leftPath, const std::st
   mono.blockAlign = static_cast<std::uint16_t>(h.blockAlign / 2);
   mono.bytesPerSecond = h.bytesPerSecond / 2;
   Output l, r;
-  if (!l.Create(leftPath, mono) || !r.Create(rightPath, mono)) return -1;
+  if (!l.Create(leftPath, mono, created) || !r.Create(rightPath, mono, created)) return -1;
   if (input->SeekFrame(0, 0) < 0) return -1;
   for (std::int64_t done = 0; done < frames;) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kBlock, frames - done));
@@ -137,7 +142,10 @@ int SplitStereoFile(CWaveFile* input, const std::string& leftPath, const std::st
 }
 
 int UniteMonoFiles(CWaveFile* left, CWaveFile* right, const std::string& outputPath,
-                   const plat::ProgressCallback& progress) {
+                   const plat::ProgressCallback& progress, int* created) {
+  int createdHere = 0;
+  if (!created) created = &createdHere;
+  *created = 0;
   if (!left || !right || CheckUniteInputs(*left, *right)) return -1;
   RawSamples raw(left, right);
   const WAVEFILEHEADER l = HeaderOf(*left);
@@ -161,7 +169,7 @@ int UniteMonoFiles(CWaveFile* left, CWaveFile* right, const std::string& outputP
   h.blockAlign = static_cast<std::uint16_t>(h.blockAlign * 2);
   h.bytesPerSecond = h.sampleRate * h.blockAlign;
   Output o;
-  if (!o.Create(outputPath, h)) return -1;
+  if (!o.Create(outputPath, h, created)) return -1;
   if (left->SeekFrame(0, 0) < 0 || right->SeekFrame(0, 0) < 0) return -1;
   for (std::int64_t done = 0; done < frames;) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kBlock, frames - done));
@@ -178,7 +186,10 @@ int UniteMonoFiles(CWaveFile* left, CWaveFile* right, const std::string& outputP
 }
 
 int MixSoundfiles(CWaveFile* input1, CWaveFile* input2, const std::string& outputPath, int balance, bool invert1,
-                  bool invert2, const plat::ProgressCallback& progress) {
+                  bool invert2, const plat::ProgressCallback& progress, int* created) {
+  int createdHere = 0;
+  if (!created) created = &createdHere;
+  *created = 0;
   if (!input1 || !input2 || CheckMixInputs(*input1, *input2)) return -1;
   RawSamples raw(input1, input2);
   const WAVEFILEHEADER a = HeaderOf(*input1);
@@ -201,7 +212,7 @@ int MixSoundfiles(CWaveFile* input1, CWaveFile* input2, const std::string& outpu
   }
   if (frames < 2) return 0;
   Output o;
-  if (!o.Create(outputPath, h)) return -1;
+  if (!o.Create(outputPath, h, created)) return -1;
   if (input1->SeekFrame(0, 0) < 0 || input2->SeekFrame(0, 0) < 0) return -1;
   for (std::int64_t done = 0; done < frames;) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kBlock, frames - done));

@@ -9,7 +9,10 @@
 // The routines create their outputs (truncating them) and leave each with a header that
 // matches what was written, also after a stop or an error. Results: 0 done, 1 stopped,
 // -1 error (shown: "Disk full." for a short write, the file's message for a failed open
-// or read, "Out of memory."). Fewer than 2 frames write nothing and answer 0.
+// or read, "Out of memory."). Fewer than 2 frames write nothing and answer 0. The outputs
+// are created in order (Split: left, then right); created, when given, gets how many of
+// them this run created, so that a caller shows only what the run wrote and never an older
+// file of the same name.
 
 #include <cstdint>
 #include <string>
@@ -26,9 +29,9 @@ unsigned CheckUniteInputs(const CWaveFile& left, const CWaveFile& right);
 unsigned CheckMixInputs(const CWaveFile& input1, const CWaveFile& input2);
 
 int SplitStereoFile(CWaveFile* input, const std::string& leftPath, const std::string& rightPath,
-                    const plat::ProgressCallback& progress);
+                    const plat::ProgressCallback& progress, int* created = nullptr);
 int UniteMonoFiles(CWaveFile* left, CWaveFile* right, const std::string& outputPath,
-                   const plat::ProgressCallback& progress);
+                   const plat::ProgressCallback& progress, int* created = nullptr);
 // balance: input 2's share in percent (0..100, clamped).
 int MixSoundfiles(CWaveFile* input1, CWaveFile* input2, const std::string& outputPath, int balance, bool invert1,
-                  bool invert2, const plat::ProgressCallback& progress);
+                  bool invert2, const plat::ProgressCallback& progress, int* created = nullptr);

@@ -131,7 +131,13 @@ void CBinaryWnd::OpenDetFile() {
 
 bool CBinaryWnd::ReopenFile() {
   file_.Close();
+  // A file this user may only read (a read-only file Save as replaced keeps its mode) is
+  // shown read-only, and the edits refuse it.
+  const int shown = g_showFileErrors;
+  g_showFileErrors = 0;
   opened_ = file_.Open(path_, OF_READWRITE) != 0;
+  g_showFileErrors = shown;
+  if (!opened_) opened_ = file_.Open(path_, OF_READ) != 0;
   return opened_;
 }
 

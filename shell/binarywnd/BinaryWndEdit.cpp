@@ -213,6 +213,7 @@ int CBinaryWnd::Cut() {
     MessageBeep(plat::MB_OK);
     return 1;
   }
+  if (RefuseReadOnly()) return 1;
   if (Copy() != 0) return 1;
   std::int64_t lo = 0;
   std::int64_t hi = 0;
@@ -233,6 +234,8 @@ int CBinaryWnd::Paste(int mode) {
   const std::int64_t count = PasteLength();
   if (count <= 0 || !frame_) return 0;
   CDetFile& buffer = frame_->BinaryPasteBuffer();
+  // Only the insert rebuilds the file; the other pastes fail on their first write.
+  if (mode == 2 && RefuseReadOnly()) return 1;
   ClearUndo();
   const std::int64_t c = cursor_;
   if (mode == 1) {
@@ -314,7 +317,7 @@ void CBinaryWnd::SavePasteBuffer() {
   bool ok = !temp.empty() && out.Open(temp, OF_CREATE | OF_READWRITE);
   ok = ok && CopyFileRange(&frame_->BinaryPasteBuffer(), &out, 0, count, 0) == 0;
   out.Close();
-  if (ok) ok = ReplaceFile(temp, name) == 0;
+  if (ok) ok = ReplaceWithNewFile(temp, name) == 0;
   if (!ok) {
     if (!temp.empty()) std::remove(temp.c_str());
     MessageBeep(plat::MB_ICONEXCLAMATION);
@@ -346,7 +349,7 @@ bool CBinaryWnd::SaveAs(const std::string& path) {
   // A copy beside the target, renamed over it: the window switches only to a whole copy.
   const std::string temp = ReserveFileBeside(path);
   bool ok = !temp.empty() && CopyFileWithProgress(path_, temp) == 0;
-  if (ok) ok = ReplaceFile(temp, path) == 0;
+  if (ok) ok = ReplaceWithNewFile(temp, path) == 0;
   if (!ok) {
     if (!temp.empty()) std::remove(temp.c_str());
     ReopenFile();
@@ -386,11 +389,12 @@ bool CBinaryWnd::RestoreWholeUndoFile() {
     ShowErrorId(kMsgBadHeader);
     return false;
   }
+  if (RefuseReadOnly()) return false;
   const std::string temp = ReserveFileBeside(path_);
   bool ok = !temp.empty() && CopyFileWithProgress(undo, temp) == 0;
   if (ok) {
     file_.Close();
-    ok = ReplaceFile(temp, path_) == 0;
+    ok = ReplaceWithNewFile(temp, path_) == 0;
     ReopenFile();
   }
   if (!ok && !temp.empty()) std::remove(temp.c_str());

@@ -83,7 +83,7 @@ void CMainMDIFrame::SetDestination(ISoundWindow* window) {
 
 void CMainMDIFrame::SetWorkingNames(const std::string& path) {
   settings_.workWave = path;
-  settings_.workDet = ReplaceFileNameExt(path, "DET");
+  settings_.workDet = MakeDetFilePath(path);
   workRaw_ = ReplaceFileNameExt(path, "RAW");
 }
 

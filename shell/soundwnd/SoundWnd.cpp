@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/common/CommandTable.h"
 #include "shell/soundwnd/GoToDlg.h"
@@ -42,6 +43,10 @@
 #include "ui/DialogTemplate.h"
 #include "ui/MainToolBar.h"
 #include "ui/SharedFonts.h"
+
+namespace {
+constexpr unsigned kMsgCouldNotOpen = 5165;  // "Couldn't open a file %s."
+}  // namespace
 
 // The plot widget inside the MDI child: its size is the window's client size.
 class CSoundWnd::Client : public QWidget {
@@ -268,6 +273,8 @@ bool CSoundWnd::CopyOriginal(CBufferedFile& destination, std::int64_t first, std
 
 bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   const std::string path = GetPathName();
+  // A file the user may not write is never replaced by an edited copy.
+  if (::access(path.c_str(), W_OK) != 0) return false;
   // A name of its own beside the file: a file the user keeps there is never truncated.
   const std::string temp = ReserveFileBeside(path);
   if (temp.empty()) return false;
@@ -299,7 +306,7 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   }
   out->Close();
   GetFile()->Close();
-  ok = ReplaceFile(temp, path) == 0;
+  ok = ReplaceWithNewFile(temp, path) == 0;
   if (!ok) std::remove(temp.c_str());
   ReopenFile();
   ReloadFile();
@@ -311,11 +318,18 @@ std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
   std::string name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "~sonrestXXXXXX";
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return std::string();
-  // mkstemp makes the file private: it takes the permissions of the file it is to replace,
-  // or those of any new file.
-  ::fchmod(fd, static_cast<mode_t>(plat::NewFileMode(path)));
+  // mkstemp makes the file private, and it stays so while it is written: a mode such as
+  // 0444 taken from the file it replaces would refuse the writer. ReplaceWithNewFile gives
+  // it its mode once it is whole, before the rename.
   ::close(fd);
   return name;
+}
+
+bool CSoundWnd::RefuseReadOnly() {
+  // A window that could open its file only for reading must not get half way into an edit.
+  if (::access(GetPathName().c_str(), W_OK) == 0) return false;
+  ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), PathForText(GetPathName()).c_str()));
+  return true;
 }
 
 void CSoundWnd::UseSideStrip(QWidget* widget) {
@@ -332,6 +346,8 @@ QWidget* CSoundWnd::PlotWidget() const {
 }
 
 bool CSoundWnd::UndoLastEdit() {
+  // The undo writes into the file or rebuilds it: a file that became read-only stays.
+  if (lastEditKind_ >= 0 && RefuseReadOnly()) return false;
   if (!RevertLastEdit()) {
     MessageBeep(plat::MB_OK);
     return false;

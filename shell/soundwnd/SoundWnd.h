@@ -328,6 +328,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
     std::int64_t count;
   };
   bool RebuildFile(const std::vector<Piece>& pieces);
+  // Refuses (with its message) a file this program cannot write, before an edit changes
+  // anything.
+  bool RefuseReadOnly();
   // The strip right of the plot shows widget in place of the vertical scroll bar.
   void UseSideStrip(QWidget* widget);
   // The part of a group record that wave and binary windows share: kind, path and title,
@@ -343,8 +346,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
  public:
   // The client widget (the plot), or null before the MDI child exists.
   QWidget* PlotWidget() const;
-  // A new, empty file beside path under a name no other file has (created exclusively,
-  // with path's permissions when it exists); empty when none could be made.
+  // A new, empty file beside path under a name no other file has (created exclusively and
+  // private; ReplaceWithNewFile gives it path's permissions as it replaces path); empty when
+  // none could be made.
   static std::string ReserveFileBeside(const std::string& path);
 
  protected:

@@ -97,7 +97,14 @@ CWaveWnd::~CWaveWnd() {
 bool CWaveWnd::ReopenFile() {
   file_.SetSummary(nullptr);
   file_.Close();
-  opened_ = file_.OpenWithFormat(path_, OF_READWRITE, hasRawFormat_ ? &rawFormat_ : nullptr) != 0;
+  // As opening does: a file this user may only read (a read-only file Save as replaced keeps
+  // its mode) is shown read-only, and the edits refuse it.
+  const WAVEFILEHEADER* format = hasRawFormat_ ? &rawFormat_ : nullptr;
+  const int shown = g_showFileErrors;
+  g_showFileErrors = 0;
+  opened_ = file_.OpenWithFormat(path_, OF_READWRITE, format) != 0;
+  g_showFileErrors = shown;
+  if (!opened_) opened_ = file_.OpenWithFormat(path_, OF_READ, format) != 0;
   return opened_;
 }
 
@@ -172,7 +179,7 @@ std::int64_t CWaveWnd::GetVisibleRange(std::int64_t& first, std::int64_t& last) 
 }
 
 std::string CWaveWnd::GetDetFileName() const {
-  return FindCompanionFile(ReplaceFileNameExt(path_, "DET"));
+  return MakeDetFilePath(path_);
 }
 
 ISoundWindow* CWaveWnd::FindDetWindow() const {

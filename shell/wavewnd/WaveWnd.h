@@ -487,8 +487,6 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   void DoFade(int direction);
   // The range of an in-place edit: the selection, or the whole file after Yes to question.
   bool EditRange(std::int64_t& first, std::int64_t& last, unsigned question);
-  // Refuses (with its message) a file this program cannot write.
-  bool RefuseReadOnly();
   // A fresh undo copy of first..last; false when it could not be saved.
   bool SaveEditUndo(std::int64_t first, std::int64_t last);
   // The play commands; false for any other id.

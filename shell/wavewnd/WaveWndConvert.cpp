@@ -148,8 +148,10 @@ int CWaveWnd::DoCDFormat() {
 namespace {
 
 // Shows an output of a two-file tool: reloaded where a window shows it, else opened, when
-// the run wrote it (done, stopped, or stopped by an error after writing).
-void ShowOutput(CMainMDIFrame& frame, const std::string& path) {
+// the run created it (done, stopped, or stopped by an error after creating it). A file of
+// that name the run did not create is older than the run and is not shown as its result.
+void ShowOutput(CMainMDIFrame& frame, const std::string& path, bool created) {
+  if (!created) return;
   frame.ForgetEditsOf(path);
   if (ISoundWindow* shown = frame.FindWindowByPath(path)) {
     shown->ReloadFile();
@@ -189,11 +191,12 @@ int DoSplit(CMainMDIFrame& frame, CWaveWnd& window) {
   s.left = left;
   s.right = right;
   if (frame.CheckOverwrite(left, true) || frame.CheckOverwrite(right, true)) return -2;
+  int created = 0;
   const int result = WithProgress(window, [&](const plat::ProgressCallback& p) {
-    return SplitStereoFile(input, left, right, p);
+    return SplitStereoFile(input, left, right, p, &created);
   });
-  ShowOutput(frame, left);
-  ShowOutput(frame, right);
+  ShowOutput(frame, left, created >= 1);
+  ShowOutput(frame, right, created >= 2);
   return result;
 }
 
@@ -215,10 +218,11 @@ int DoUnite(CMainMDIFrame& frame, CWaveWnd& left, CWaveWnd& right) {
   }
   s.united = output;
   if (frame.CheckOverwrite(output, true)) return -2;
+  int created = 0;
   const int result = WithProgress(left, [&](const plat::ProgressCallback& p) {
-    return UniteMonoFiles(left.GetFile(), right.GetFile(), output, p);
+    return UniteMonoFiles(left.GetFile(), right.GetFile(), output, p, &created);
   });
-  ShowOutput(frame, output);
+  ShowOutput(frame, output, created >= 1);
   return result;
 }
 
@@ -251,10 +255,12 @@ int DoMix(CMainMDIFrame& frame, CWaveWnd& first, CWaveWnd& second) {
   s.invert1 = invert1;
   s.invert2 = invert2;
   if (frame.CheckOverwrite(output, true)) return -2;
+  int created = 0;
   const int result = WithProgress(first, [&](const plat::ProgressCallback& p) {
-    return MixSoundfiles(first.GetFile(), second.GetFile(), output, balance, invert1 != 0, invert2 != 0, p);
+    return MixSoundfiles(first.GetFile(), second.GetFile(), output, balance, invert1 != 0, invert2 != 0, p,
+                         &created);
   });
-  ShowOutput(frame, output);
+  ShowOutput(frame, output, created >= 1);
   return result;
 }
 
@@ -307,17 +313,22 @@ int DoRawToWav(CMainMDIFrame& frame) {
   const int channels = stereo ? 2 : 1;
   const int bits = sixteen ? 16 : 8;
   int result;
+  // Whether the run made the file it would open: in place only a conversion that ended
+  // well renamed the RAW file to it; a copy created it (also when it then stopped or
+  // failed), and an older file of that name is never shown as the result.
+  bool written = false;
   if (fast) {
     result = RawToWavInPlace(input, output, rate, channels, bits);
+    written = result == 0 || result == 1;
   } else {
     plat::UserServices().SetWaitCursor(true);
     CProgressDlg progress(&frame);
-    result = RawToWavCopy(input, output, rate, channels, bits, [&progress](double f) {
-      return progress.SetPercent(plat::FractionToPercent(f), true);
-    });
+    result = RawToWavCopy(
+        input, output, rate, channels, bits,
+        [&progress](double f) { return progress.SetPercent(plat::FractionToPercent(f), true); }, &written);
     plat::UserServices().SetWaitCursor(false);
   }
-  if ((result == 0 || result == 1 || !fast) && FileExists(output)) frame.OpenSoundWindow(output, false);
+  if (written && FileExists(output)) frame.OpenSoundWindow(output, false);
   return result;
 }
 

@@ -63,7 +63,7 @@ bool CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::str
     source.Close();
     ok = CopyFileWithProgress(sourcePath, temp) == 0;
   }
-  if (ok) ok = ReplaceFile(temp, destination) == 0;
+  if (ok) ok = ReplaceWithNewFile(temp, destination) == 0;
   if (!ok) std::remove(temp.c_str());
   return ok;
 }
@@ -156,6 +156,7 @@ int CWaveWnd::Cut(int, int) {
     MessageBeep(plat::MB_OK);
     return 1;
   }
+  if (RefuseReadOnly()) return 1;
   if (Copy() != 0) return 1;
   ClearUndo();
   if (!PrepareUndo(lo, hi, kEditCut)) return 1;
@@ -195,6 +196,8 @@ int CWaveWnd::Paste(int mode) {
     ShowInfoId(kNoBlockId);
     return 0;
   }
+  // Only the insert rebuilds the file; the other pastes fail on their first write.
+  if (mode == kPasteInsert && RefuseReadOnly()) return 1;
   ClearUndo();
   const std::int64_t c = cursor_;
   bool ok = true;
@@ -270,6 +273,10 @@ void CWaveWnd::OnOpenUndoFile() {
   if (!isWave) {
     probe.Close();
     ShowErrorId(kNoUndoFileId);
+    return;
+  }
+  if (RefuseReadOnly()) {
+    probe.Close();
     return;
   }
   file_.Close();

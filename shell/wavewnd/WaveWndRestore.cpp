@@ -35,7 +35,7 @@
 namespace {
 
 constexpr unsigned kMsgTooShort = 5006;
-constexpr unsigned kMsgReadError = 5167;  // "Error occured while reading the file %s."
+constexpr unsigned kMsgShortAlternative = 5597;  // "The run's result does not cover the range, ..."
 constexpr unsigned kMsgTemporaryFile = 5179;
 constexpr unsigned kMsgDiskSpace = 5180;
 constexpr unsigned kMsgNoSuchFile = 5185;
@@ -724,10 +724,11 @@ bool CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCop
   compareSource_ = sourcePath;
   // Every alternative must cover what a switch copies, so that no switch stops part-way
   // with the window's file half changed.
+  // The alternatives are scratch files the user never sees: the message says what went
+  // wrong with the run instead of naming one of them.
   for (int i = 0; i < altCount_ && opened; ++i) {
     if (alternatives_[i]->GetLengthFrames() < compareLength_ - 1) {
-      ShowError(plat::FormatText(plat::LoadString(kMsgReadError).c_str(),
-                                 PathForText(alternatives_[i]->GetFileName()).c_str()));
+      ShowErrorId(kMsgShortAlternative);
       opened = false;
     }
   }

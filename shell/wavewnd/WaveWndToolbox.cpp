@@ -209,13 +209,6 @@ bool CWaveWnd::EditRange(std::int64_t& first, std::int64_t& last, unsigned quest
   return true;
 }
 
-bool CWaveWnd::RefuseReadOnly() {
-  // A window that could open its file only for reading must not get half way into an edit.
-  if (::access(path_.c_str(), W_OK) == 0) return false;
-  ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), PathForText(path_).c_str()));
-  return true;
-}
-
 bool CWaveWnd::SaveEditUndo(std::int64_t first, std::int64_t last) {
   ClearUndo();
   return PrepareUndo(first, last, kEditOverwrite);

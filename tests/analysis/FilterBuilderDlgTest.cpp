@@ -140,7 +140,8 @@ TEST_F(FilterBuilderDlgTest, TheProgressBarShowsClampedPercentsAndEveryReportAns
 
 // From inside the run's progress callback, as the events pumped there would: Remove on the
 // filter being run, Delete and Properties on the step whose engine is running, New, a
-// change of the filter list and of the tool mode. None of them may touch the document.
+// change of the filter list and of the tool mode. None of them may touch the document. Play
+// result neither runs the preview nor plays, and no second run begins.
 class MeddlingDlg : public CFilterBuilderDlg {
  public:
   using CFilterBuilderDlg::CFilterBuilderDlg;
@@ -161,6 +162,10 @@ class MeddlingDlg : public CFilterBuilderDlg {
       view.OnDelete();
       view.hitItem = running;
       view.OnProperties();
+      // Play result, and a second run however it is asked for, wait for this one to end.
+      OnCommand(CAuditionDlg::kPlayResultId);
+      secondRunBegun = BeginRun();
+      stillRunning = IsRunning() && !GetDlgItem(kRemoveId)->isEnabled();
     }
     return CFilterBuilderDlg::Progress(fraction);
   }
@@ -171,6 +176,8 @@ class MeddlingDlg : public CFilterBuilderDlg {
   bool tried = false;
   bool lockedSeen = false;
   bool menuOffered = true;
+  bool secondRunBegun = true;
+  bool stillRunning = false;
   int running = -1;
 };
 
@@ -193,6 +200,9 @@ TEST_F(FilterBuilderDlgTest, EditsFromInsideARunAreRefusedAndTheRunCompletes) {
   ASSERT_TRUE(dialog.tried);
   EXPECT_TRUE(dialog.lockedSeen);
   EXPECT_FALSE(dialog.menuOffered);
+  EXPECT_FALSE(dialog.secondRunBegun);
+  EXPECT_TRUE(dialog.stillRunning);
+  EXPECT_TRUE(host.played.empty());
   EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;  // Remove asked nothing
   const CFilterBuilderDoc& doc = *dialog.Document();
   EXPECT_EQ(doc.GetNames(), (std::vector<std::string>{"MyFilter 1", "Other"}));

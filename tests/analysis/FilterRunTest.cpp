@@ -193,7 +193,7 @@ TEST_F(FilterRunFiles, LowPassDeClickMonoResampleEqualsTheEnginesOneByOne) {
   EXPECT_GT(host.progressCalls, 4);
   // Resample discards the detection file that DeClick wrote and Mono converted.
   EXPECT_FALSE(f.IsCarryingDetFile());
-  EXPECT_FALSE(std::filesystem::exists(dir.File("dst.det")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("dst.DET")));
 
   ASSERT_EQ(LowPassFile(dir.File("src.wav"), dir.File("1.wav"), {8000.0f, 0.0f, 1, 0}), 0);
   DeClickAlone(kClicks, "1.wav", "2.wav", "2.det");
@@ -256,7 +256,7 @@ TEST_F(FilterRunFiles, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResamp
     EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("m.wav"), nullptr), kFilterStepDone);
     EXPECT_TRUE(f.IsCarryingDetFile());
     ASSERT_EQ(MonoDet(dir.File("c.det"), dir.File("mono.det"), 50), 0);
-    EXPECT_EQ(click_test::ReadDet(dir.File("m.det")), click_test::ReadDet(dir.File("mono.det")));
+    EXPECT_EQ(click_test::ReadDet(dir.File("m.DET")), click_test::ReadDet(dir.File("mono.det")));
     ASSERT_EQ(MonoFile(dir.File("c.wav"), dir.File("mono.wav"), 50), 0);
     EXPECT_EQ(ReadFileBytes(dir.File("m.wav")), ReadFileBytes(dir.File("mono.wav")));
   }
@@ -268,7 +268,7 @@ TEST_F(FilterRunFiles, TheDetectionFileFollowsMonoAndReverseAndIsDroppedByResamp
     EXPECT_EQ(f.Run(dir.File("src.wav"), dir.File("r.wav"), nullptr), kFilterStepDone);
     auto reversed = clickFlags;
     std::reverse(reversed.begin(), reversed.end());
-    EXPECT_EQ(click_test::ReadDet(dir.File("r.det")), reversed);
+    EXPECT_EQ(click_test::ReadDet(dir.File("r.DET")), reversed);
     ASSERT_EQ(ReverseWave(dir.File("c.wav"), dir.File("rev.wav")), 0);
     EXPECT_EQ(ReadFileBytes(dir.File("r.wav")), ReadFileBytes(dir.File("rev.wav")));
   }
@@ -301,11 +301,11 @@ TEST_F(FilterRunFiles, TwoDeClicksOrTheirFlagsIntoTheRunsDetectionFile) {
   std::vector<std::uint8_t> both(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) both[i] = a[i] | b[i];
   ASSERT_NE(both, a);  // the second run found something the first did not
-  EXPECT_EQ(click_test::ReadDet(dir.File("d.det")), both);
+  EXPECT_EQ(click_test::ReadDet(dir.File("d.DET")), both);
   EXPECT_EQ(ReadFileBytes(dir.File("d.wav")), ReadFileBytes(dir.File("2.wav")));
   EXPECT_TRUE(ui.Messages().empty());
   EXPECT_EQ(temp.Entries(), 0u);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("d.det.new")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("d.DET.new")));
 }
 
 TEST_F(FilterRunFiles, EachStepAnswersDoneStoppedOrFailedWhateverItsEngineSays) {
@@ -463,7 +463,7 @@ TEST_F(FilterRunFiles, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat
   const FilterProcessOutcome outcome = ProcessFilter(f, request, nullptr);
   EXPECT_EQ(outcome.result, kFilterStepDone);
   EXPECT_FALSE(outcome.refused);
-  EXPECT_EQ(outcome.results, (std::vector<std::string>{dir.File("dst.wav"), dir.File("dst.det")}));
+  EXPECT_EQ(outcome.results, (std::vector<std::string>{dir.File("dst.wav"), dir.File("dst.DET")}));
 
   // The oracle: the same chain over frames [0, 16000) (3,000 frames of pad either side).
   {
@@ -486,8 +486,8 @@ TEST_F(FilterRunFiles, LocalProcessingCopiesBackTheBlockAndRefusesAChangedFormat
       ASSERT_EQ(dst.samples[k], inside ? part.samples[k] : src.samples[k]) << i;
     }
   }
-  const auto flags = click_test::ReadDet(dir.File("dst.det"));
-  const auto partFlags = click_test::ReadDet(dir.File("part-out.det"));
+  const auto flags = click_test::ReadDet(dir.File("dst.DET"));
+  const auto partFlags = click_test::ReadDet(dir.File("part-out.DET"));
   ASSERT_EQ(flags.size(), 30000u);
   for (std::size_t i = 0; i < flags.size(); ++i) {
     ASSERT_EQ(flags[i], i >= 3000 && i < 13000 ? partFlags[i] : 0) << i;
@@ -539,7 +539,9 @@ TEST(FilterRun, ALocalRunOfAFilterWithoutStepsLeavesTheCopyRegisteredAndOpened) 
     ADD_FAILURE() << "left behind: " << entry.path();
 }
 
-TEST(FilterRun, AFailedOrStoppedRunIsStillRegisteredWithTheStepsItReached) {
+// A failed run is registered with the steps it reached; a run stopped by Break registers
+// nothing and leaves no destination (its outputs are removed).
+TEST(FilterRun, AFailedRunIsStillRegisteredWithTheStepsItReachedAndAStoppedOneIsNot) {
   soundtree_test::TreeFolder tree;
   soundtree_test::RecordingWindows windows;
   plat::RecordingUserServices ui;
@@ -547,11 +549,11 @@ TEST(FilterRun, AFailedOrStoppedRunIsStillRegisteredWithTheStepsItReached) {
     const char* what;
     int breakInStep;
     int expected;
-    std::vector<int> codes;  // the steps' records after code 17
+    std::vector<int> codes;  // the steps' records after code 17; none: not registered
   } cases[] = {
       // Resample to 2 kHz, then a LowPass at 6 kHz that no longer fits: it fails.
       {"failed", 0, kFilterStepFailed, {15, 5}},
-      {"stopped", 1, kFilterStepStopped, {15}},
+      {"stopped", 1, kFilterStepStopped, {}},
   };
   int node = 1;
   for (const auto& c : cases) {
@@ -571,6 +573,12 @@ TEST(FilterRun, AFailedOrStoppedRunIsStillRegisteredWithTheStepsItReached) {
     EXPECT_EQ(outcome.stopped, c.breakInStep > 0);
     EXPECT_TRUE(outcome.results.empty());  // the run never reached the destination
     CSoundInfo info;
+    if (c.codes.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(tree.Inf(node)));
+      EXPECT_FALSE(std::filesystem::exists(tree.Node(node)));
+      ++node;
+      continue;
+    }
     ASSERT_TRUE(info.Load(tree.Inf(node)));
     EXPECT_EQ(info.producingCode, 17);
     ASSERT_GE(info.history.size(), c.codes.size());
@@ -660,7 +668,9 @@ TEST_F(FilterRunFiles, LocalProcessingStopsWhenTheDestinationCopyCannotBeMade) {
   EXPECT_EQ(temp.Entries(), 0u);
 }
 
-TEST_F(FilterRunFiles, ALocalRunStoppedByBreakLeavesTheCopyOfTheSource) {
+// A local run stopped by Break removes the copy of the source it made as the destination,
+// and an older detection file of that name it never wrote stays.
+TEST_F(FilterRunFiles, ALocalRunStoppedByBreakLeavesNoDestination) {
   WriteClickedStereo(dir.File("src.wav"), 20000);
   CFilter f;
   Chain(f, {"CFilterLowPass", "CFilterMono"});
@@ -670,13 +680,15 @@ TEST_F(FilterRunFiles, ALocalRunStoppedByBreakLeavesTheCopyOfTheSource) {
   request.rangeMode = 2;
   request.first = 5000;
   request.last = 6000;
+  testing_support::WriteFileBytes(dir.File("dst.det"), {1, 2, 3});
   RecordingRunHost host;
   host.BreakInStep(1);
   const FilterProcessOutcome outcome = ProcessFilter(f, request, &host);
   EXPECT_EQ(outcome.result, kFilterStepStopped);
   EXPECT_TRUE(outcome.stopped);
   EXPECT_FALSE(outcome.refused);
-  EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("src.wav")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("dst.wav")));
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.det")), (testing_support::Bytes{1, 2, 3}));
   EXPECT_TRUE(ui.Messages().empty());  // a Break is no error
   EXPECT_EQ(temp.Entries(), 0u);
 }

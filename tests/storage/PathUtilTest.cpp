@@ -2,24 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestFiles.h"
+
 TEST(PathUtil, NamesAndCompanionPathsAcceptBothSeparators) {
   struct Case {
     const char* path;
     const char* nameExt;
     const char* detPath;
   } cases[] = {
-      {"/music/take.wav", "take.wav", "/music/take.det"},
-      {"C:\\SOUNDS\\A.WAV", "A.WAV", "C:\\SOUNDS\\A.det"},
-      {"mixed\\dir/x.y.wav", "x.y.wav", "mixed\\dir/x.y.det"},
-      {"noext", "noext", "noext.det"},
-      {"a.b/c", "c", "a.b/c.det"},
-      {"C:\\A.B\\C", "C", "C:\\A.B\\C.det"},
-      {"name.", "name.", "name.det"},
+      {"/music/take.wav", "take.wav", "/music/take.DET"},
+      {"C:\\SOUNDS\\A.WAV", "A.WAV", "C:\\SOUNDS\\A.DET"},
+      {"mixed\\dir/x.y.wav", "x.y.wav", "mixed\\dir/x.y.DET"},
+      {"noext", "noext", "noext.DET"},
+      {"a.b/c", "c", "a.b/c.DET"},
+      {"C:\\A.B\\C", "C", "C:\\A.B\\C.DET"},
+      {"name.", "name.", "name.DET"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetFileNameExt(c.path), c.nameExt) << c.path;
     EXPECT_EQ(MakeDetFilePath(c.path), c.detPath) << c.path;
   }
+}
+
+// A detection file that is there already, whatever the case of its extension, is the one:
+// a run never writes a second one beside it on a case-sensitive file system.
+TEST(PathUtil, TheDetectionFileIsTheOneThereInAnyCase) {
+  testing_support::TempDir dir;
+  const std::string wave = dir.File("Result.wav");
+  EXPECT_EQ(MakeDetFilePath(wave), dir.File("Result.DET"));
+  testing_support::WriteFileBytes(dir.File("Result.det"), {1});
+  EXPECT_EQ(MakeDetFilePath(wave), dir.File("Result.det"));
 }
 
 // File names are UTF-8; the programs' texts are Windows-1252. Every character with a byte in

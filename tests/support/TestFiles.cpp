@@ -1,8 +1,10 @@
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -240,6 +242,42 @@ std::vector<std::string> FolderListing(const std::string& folder) {
     names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+OtherUserScope::OtherUserScope(const std::string& folder) {
+  if (geteuid() != 0) {
+    active_ = true;
+    return;
+  }
+  const passwd* nobody = getpwnam("nobody");
+  if (!nobody || nobody->pw_uid == 0) {
+    why_ = "there is no user \"nobody\" to drop root's privileges to";
+    return;
+  }
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  std::error_code error;
+  bool given = chown(folder.c_str(), uid, gid) == 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+    given = given && lchown(entry.path().c_str(), uid, gid) == 0;
+  if (!given || error) {
+    why_ = "the test folder could not be given to the user \"nobody\"";
+    return;
+  }
+  getresgid(&savedGids_[0], &savedGids_[1], &savedGids_[2]);
+  if (setresgid(gid, gid, savedGids_[2]) != 0 || setresuid(uid, uid, 0) != 0) {
+    setresgid(savedGids_[0], savedGids_[1], savedGids_[2]);
+    why_ = "this process cannot take the user \"nobody\"'s ids";
+    return;
+  }
+  switched_ = true;
+  active_ = true;
+}
+
+OtherUserScope::~OtherUserScope() {
+  if (!switched_) return;
+  // Root's user id first: it is what allows setting the group ids back.
+  if (setresuid(0, 0, 0) != 0 || setresgid(savedGids_[0], savedGids_[1], savedGids_[2]) != 0) std::abort();
 }
 
 }  // namespace testing_support

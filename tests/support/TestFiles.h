@@ -147,4 +147,25 @@ std::vector<std::string> FolderListing(const std::string& folder);
 // Little-endian 16-bit samples as bytes.
 Bytes Samples16(const std::vector<std::int16_t>& samples);
 
+// Runs its scope as a user who is not root, so that file permissions apply. As root the
+// process's real and effective ids become those of "nobody" (the saved ids stay root's, so
+// the scope can end), after folder and everything in it were given to that user; a process
+// that is not root already is such a user, and nothing changes. Active() is false when no
+// such user could be taken; Why() then says why, for a skip.
+class OtherUserScope {
+ public:
+  explicit OtherUserScope(const std::string& folder);
+  ~OtherUserScope();
+  OtherUserScope(const OtherUserScope&) = delete;
+  OtherUserScope& operator=(const OtherUserScope&) = delete;
+  bool Active() const { return active_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  bool active_ = false;
+  bool switched_ = false;
+  unsigned savedGids_[3] = {0, 0, 0};  // real, effective and saved group ids
+  std::string why_;
+};
+
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 // record, and what it does with the wave windows (companion, forwarding, the multiplier).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -576,6 +577,44 @@ TEST_F(BinaryWndTest, SaveAsAndRenameKeepTheUsersNameAndTheFile) {
   window->SetActiveBit(1, true);
   EXPECT_TRUE(window->ModifyBits(1, 0, 0));
   EXPECT_EQ(ReadDet(dir.File("Other.det"))[0], original[0] | 2);
+}
+
+// A user who may not write a detection file (mode 0444, in a folder the user owns): Save as
+// over it replaces it with the copy, which keeps that mode, and the window goes on with the
+// copy read-only; Cut, Paste insert and Open undo file then refuse it before anything
+// changes.
+TEST_F(BinaryWndTest, AReadOnlyFileTakesASaveAsAndRefusesTheEditsThatRebuildIt) {
+  const Bytes original = Pattern(300);
+  const std::string path = Det("mine.det", original);
+  const std::string locked = Det("locked.det", Bytes(50, 1));
+  Det("locked.und", Bytes(70, 2));
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  CBinaryWnd* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  window->SelectRange(10, 19);
+  frame->OnCommand(CSoundWnd::kCmdCopy);
+  const std::string refusal = plat::FormatText(plat::LoadString(5165).c_str(), locked.c_str());
+  {
+    testing_support::OtherUserScope other(dir.Path());
+    if (!other.Active()) GTEST_SKIP() << other.Why();
+    // The copy Save as makes once the name is chosen.
+    EXPECT_TRUE(window->SaveAs(locked));
+    EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+    EXPECT_EQ(ReadDet(locked), original);
+    EXPECT_EQ(testing_support::FileMode(locked), 0444u);
+    EXPECT_EQ(window->GetPathName(), locked);
+    EXPECT_TRUE(window->IsOpened());
+    for (const unsigned command : {CSoundWnd::kCmdCut, CBinaryWnd::kCmdPasteInsert, CBinaryWnd::kCmdOpenUndoFile}) {
+      SCOPED_TRACE(command);
+      user.Clear();
+      window->SelectRange(100, 199);
+      frame->OnCommand(command);
+      ASSERT_EQ(user.Messages().size(), 1u);
+      EXPECT_EQ(user.Messages()[0].text, refusal);
+      EXPECT_EQ(ReadDet(locked), original);
+      EXPECT_EQ(window->GetLength(), 300);
+    }
+  }
 }
 
 TEST_F(BinaryWndTest, UndoFileComesBackOnlyFromADetectionFile) {

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 
@@ -458,6 +459,47 @@ TEST_F(FilterBuilderTest, MyFilterCommandRunsOpensAndRegistersTheResult) {
   // The user-defined filter's record carries the filter's name.
   EXPECT_STREQ(reinterpret_cast<const char*>(info.producingBlock.data()), "Low and back");
   EXPECT_TRUE(Texts().empty()) << Texts()[0];
+}
+
+// Break once a MyFilter run on a registered source has begun its result and detection file:
+// the run says it was interrupted, and leaves neither file, no registration and no window.
+TEST_F(FilterBuilderTest, BreakDuringAMyFilterRunSaysSoAndKeepsNothingOfIt) {
+  StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
+    doc.GetFilter(0)->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
+  });
+  std::vector<std::int16_t> v = toolbox_test::Sine(kRate * 20, 500.0, kRate, 4000);
+  for (std::size_t i = 1000; i < v.size(); i += 3000) v[i] = 30000;  // clicks
+  const std::string root = shell_test::MakeTreeRoot(dir.File("SONG__00.WAV"), kRate, v);
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, root);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_TRUE(wave->IsRegistered());
+  frame->SetSource(wave);
+  const std::string node = dir.File("SONG__01.WAV");
+  bool brokeWhileWriting = false;
+  OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+    // Break as soon as the run's outputs exist, from the events the run pumps.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!brokeWhileWriting && d.IsRunning() && plat::PathExists(node) && plat::PathExists(MakeDetFilePath(node))) {
+        brokeWhileWriting = true;
+        d.OnCancel();
+      }
+    });
+    poll.start(0);
+    d.OnCommand(CFilterBuilderDlg::kProcessId);
+    poll.stop();
+    EXPECT_FALSE(d.IsRunning());
+    d.OnCommand(IDCANCEL);
+  });
+  frame->OnCommand(40084);
+  ASSERT_TRUE(brokeWhileWriting);
+  EXPECT_EQ(Texts(), std::vector<std::string>({plat::LoadString(5596)}));
+  for (const char* name : {"SONG__01.WAV", "SONG__01.DET", "SONG__01.det", "SONG__01.INF"})
+    EXPECT_FALSE(plat::PathExists(dir.File(name))) << name;
+  EXPECT_EQ(frame->FindWindowByPath(node), nullptr);
+  CSoundTree tree;
+  ASSERT_EQ(tree.Open(root), 0);
+  EXPECT_FALSE(tree.IsUsed(1));
 }
 
 }  // namespace

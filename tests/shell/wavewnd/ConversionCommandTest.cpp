@@ -3,6 +3,7 @@
 // opened and made the destination; refusals and Cancel write nothing.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -215,6 +216,134 @@ TEST_F(ConversionCommandTest, SplitThenUniteThenMixFromTheFrame) {
   ASSERT_EQ(mixed.ReadFrames(m.data(), 3000), 3000);
   EXPECT_TRUE(std::all_of(m.begin(), m.end(), [](std::int16_t x) { return x == 3; }));
   EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+}
+
+// Split, Unite and Mix from the frame, each with an existing file under its output's name
+// that a window shows. That file is changed on disk after the window read it (10 frames
+// shown, 20 on disk), so that a reload would show.
+class StaleOutputTest : public ConversionCommandTest {
+ protected:
+  struct Tool {
+    const char* what;
+    unsigned command;
+    std::string source, destination;  // the windows the frame gives the roles
+    std::vector<std::string> outputs;  // file names in the folder
+    int channels;                      // of the outputs
+  };
+  StaleOutputTest() {
+    QDir::setCurrent(QString::fromStdString(dir.Path()));
+    RememberedTwoFileSettings() = TwoFileToolSettings{};
+  }
+  // Every output written as an older file of 20 frames; the first one shown as it was with
+  // 10 frames.
+  CWaveWnd* PlaceOldOutputs(const Tool& tool) {
+    const std::string shownPath = Write(tool.outputs[0], tool.channels, 22050, Frames(10, tool.channels));
+    CWaveWnd* shown = OpenWaveWindow(*frame, shownPath);
+    for (const std::string& name : tool.outputs) Write(name, tool.channels, 22050, Frames(20, tool.channels));
+    return shown;
+  }
+  // Runs the tool on its windows; answers how many windows were open before the command.
+  std::size_t Run(const Tool& tool) {
+    frame->SetSource(OpenWaveWindow(*frame, tool.source));
+    if (!tool.destination.empty()) frame->SetDestination(OpenWaveWindow(*frame, tool.destination));
+    const std::size_t windows = frame->CollectSoundWindows().size();
+    user.ScriptAnswers({IDYES, IDYES});  // overwrite the existing outputs
+    AnswerPlain(IDOK);
+    frame->OnCommand(tool.command);
+    return windows;
+  }
+  static std::vector<std::int16_t> Frames(int n, int channels) {
+    return std::vector<std::int16_t>(static_cast<std::size_t>(n * channels), 77);
+  }
+  std::int64_t FramesOf(const std::string& name) {
+    CWaveFile file;
+    return file.Open(dir.File(name), OF_READ) ? file.GetLengthFrames() : -1;
+  }
+};
+
+// Inputs of one frame: the tools write nothing, so nothing opens and the window showing the
+// older file is not reloaded.
+TEST_F(StaleOutputTest, OneFrameInputsOpenNoOlderFileAsTheResult) {
+  const std::string stereo = Write("one_st.wav", 2, 22050, {1, 2});
+  const std::string a = Write("one_a.wav", 1, 22050, {5});
+  const std::string b = Write("one_b.wav", 1, 22050, {6});
+  const Tool tools[] = {
+      {"Split", 40028, stereo, "", {"LEFT.WAV", "RIGHT.WAV"}, 1},
+      {"Unite", 40029, a, b, {"STEREO.WAV"}, 2},
+      {"Mix", 40025, a, b, {"RESULT.WAV"}, 1},
+  };
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(tool.what);
+    CWaveWnd* shown = PlaceOldOutputs(tool);
+    ASSERT_NE(shown, nullptr);
+    const std::size_t windows = Run(tool);
+    EXPECT_EQ(shown->GetLength(), 10);
+    for (const std::string& name : tool.outputs) EXPECT_EQ(FramesOf(name), 20) << name;
+    if (tool.outputs.size() > 1) {
+      EXPECT_EQ(frame->FindWindowByPath(dir.File(tool.outputs[1])), nullptr);
+    }
+    EXPECT_EQ(frame->CollectSoundWindows().size(), windows);
+  }
+}
+
+// Outputs the run cannot create (write-protected files, for a user who is not root): the
+// older files of those names are not opened as the results. A Split whose right output alone
+// is refused shows the left one, which it created.
+TEST_F(StaleOutputTest, OutputsTheRunCannotCreateAreNotOpened) {
+  std::vector<std::int16_t> st, mono;
+  for (int i = 0; i < 3000; ++i) {
+    st.insert(st.end(), {static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i)});
+    mono.push_back(static_cast<std::int16_t>(i));
+  }
+  const std::string stereo = Write("st.wav", 2, 22050, st);
+  const std::string a = Write("a.wav", 1, 22050, mono);
+  const std::string b = Write("b.wav", 1, 22050, mono);
+  const Tool tools[] = {
+      {"Split", 40028, stereo, "", {"RIGHT.WAV"}, 1},
+      {"Unite", 40029, a, b, {"STEREO.WAV"}, 2},
+      {"Mix", 40025, a, b, {"RESULT.WAV"}, 1},
+  };
+  for (const Tool& tool : tools) {
+    Write(tool.outputs[0], tool.channels, 22050, Frames(20, tool.channels));
+    ASSERT_EQ(chmod(dir.File(tool.outputs[0]).c_str(), 0444), 0);
+  }
+  testing_support::OtherUserScope other(dir.Path());
+  if (!other.Active()) GTEST_SKIP() << other.Why();
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(tool.what);
+    Run(tool);
+    EXPECT_EQ(FramesOf(tool.outputs[0]), 20);
+    EXPECT_EQ(frame->FindWindowByPath(dir.File(tool.outputs[0])), nullptr);
+  }
+  auto* left = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(dir.File("LEFT.WAV")));
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->GetLength(), FramesOf("LEFT.WAV"));
+}
+
+// RAW to WAV copying (not in place): a RAW file of one frame writes nothing, and a WAV file
+// the run cannot create is not opened; the older file of that name stays closed.
+TEST_F(StaleOutputTest, RawToWavOpensNoOlderFile) {
+  frame->Settings().fastFormatConversion = 0;
+  testing_support::WriteFileBytes(dir.File("one.raw"), {1, 2});
+  testing_support::WriteFileBytes(dir.File("long.raw"), testing_support::Pattern(4000));
+  Write("one.WAV", 1, 22050, Frames(20, 1));
+  Write("long.WAV", 1, 22050, Frames(20, 1));
+  ASSERT_EQ(chmod(dir.File("long.WAV").c_str(), 0444), 0);
+  const auto convert = [this](const std::string& raw) {
+    AnswerFileDialog(dir.Path(), raw);
+    user.ScriptAnswers({IDYES});  // overwrite the existing WAV file
+    AnswerPlain(IDOK);
+    frame->OnCommand(40033);
+  };
+  convert("one.raw");
+  EXPECT_EQ(frame->FindWindowByPath(dir.File("one.WAV")), nullptr);
+  EXPECT_EQ(FramesOf("one.WAV"), 20);
+  testing_support::OtherUserScope other(dir.Path());
+  if (!other.Active()) GTEST_SKIP() << other.Why();
+  convert("long.raw");
+  EXPECT_EQ(frame->FindWindowByPath(dir.File("long.WAV")), nullptr);
+  EXPECT_EQ(FramesOf("long.WAV"), 20);
+  EXPECT_TRUE(frame->CollectSoundWindows().empty());
 }
 
 TEST_F(ConversionCommandTest, RawToWavAndBackFromTheFrameInBothModes) {

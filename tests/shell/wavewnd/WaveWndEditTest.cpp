@@ -296,6 +296,58 @@ TEST_F(WaveEditTest, SaveAsGivesTheCopyTheModeOtherProgramsGive) {
   EXPECT_EQ(testing_support::FileMode(shared), 0604u);
 }
 
+// A user who may not write a file (mode 0444, in a folder the user owns): Save as over it
+// replaces it with the copy, which keeps that mode, and the window goes on with the copy,
+// read-only as opening it would be. The edits that would rebuild it refuse it before anything
+// changes: Cut, Paste insert, Open undo file, and the undo of a cut once the file became
+// read-only.
+TEST_F(WaveEditTest, AReadOnlyFileTakesASaveAsAndRefusesTheEditsThatRebuildIt) {
+  const std::string a = Write("a.wav", Ramp(20));
+  const std::string locked = Write("locked.wav", Ramp(5, 500));
+  Write("locked.und", Ramp(7, 900));
+  const std::string cut = Write("cut.wav", Ramp(30));
+  CWaveWnd* wc = Open(cut);
+  ASSERT_NE(wc, nullptr);
+  wc->SelectRange(0, 9);
+  Run(kCut);
+  ASSERT_EQ(ReadSamples(cut), Ramp(20, 10));
+  ASSERT_EQ(chmod(cut.c_str(), 0444), 0);
+  CWaveWnd* wa = Open(a);
+  ASSERT_NE(wa, nullptr);
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  const auto refused = [this](const std::string& path) {
+    return Texts() == std::vector<std::string>({plat::FormatText(plat::LoadString(5165).c_str(), path.c_str())});
+  };
+  {
+    testing_support::OtherUserScope other(dir.Path());
+    if (!other.Active()) GTEST_SKIP() << other.Why();
+    user.Clear();
+    // The copy Save as and registration with Copy make once the name is chosen.
+    EXPECT_TRUE(wa->SwitchToCopy(locked));
+    EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+    EXPECT_EQ(ReadSamples(locked), Ramp(20));
+    EXPECT_EQ(testing_support::FileMode(locked), 0444u);
+    EXPECT_EQ(wa->GetPathName(), locked);
+    EXPECT_TRUE(wa->IsOpened());
+    for (const unsigned command : {kCut, kPasteInsert, kOpenUndo}) {
+      SCOPED_TRACE(command);
+      user.Clear();
+      wa->SelectRange(2, 5);
+      wa->SetCursorPos(3, true, true, false);
+      Run(command);
+      EXPECT_TRUE(refused(locked));
+      EXPECT_EQ(ReadSamples(locked), Ramp(20));
+      EXPECT_EQ(wa->GetLength(), 20);
+    }
+    frame->ActivateWindow(wc);
+    user.Clear();
+    Run(kUndo);
+    EXPECT_TRUE(refused(cut));
+    EXPECT_EQ(ReadSamples(cut), Ramp(20, 10));
+  }
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>({"a.wav", "cut.wav", "locked.und", "locked.wav"}));
+}
+
 TEST_F(WaveEditTest, AFailedCopyChangesNothing) {
   const std::string a = Write("a.wav", Ramp(20));
   CWaveWnd* wa = Open(a);

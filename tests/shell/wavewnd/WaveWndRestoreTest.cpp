@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "../FakeSoundWindow.h"
@@ -893,6 +894,71 @@ void AnswerReTouchLeft(plat::RecordingUserServices& user) {
     d->OnCommand(IDOK);
     return true;
   });
+}
+
+// A ReTouch (F3) whose result does not cover the range, as one cut short on a full disk: the
+// run's result is cut to 2 frames as the run's progress window closes, when the run has
+// closed it. No panel opens, nothing is registered, none of the run's scratch files stays,
+// the result and the range are as they were, and the message says what went wrong without
+// naming a scratch file.
+TEST_F(ReTouchTest, AResultShorterThanTheRangeOpensNoPanel) {
+  testing_support::TempDir scratch;
+  const std::string savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", scratch.Path().c_str(), 1);
+  struct RestoreTmp {
+    std::string saved;
+    ~RestoreTmp() {
+      if (saved.empty()) unsetenv("TMPDIR");
+      else setenv("TMPDIR", saved.c_str(), 1);
+    }
+  } restoreTmp{savedTmp};
+  // Cuts the newest scratch file to 2 frames when the run's progress window goes: then that
+  // is the run's result, which the run has just closed (the undo copies are older).
+  int cut = 0;
+  std::set<std::string> undoCopies;  // the windows' undo copies, there before the result
+  struct CutAtProgressEnd : QObject {
+    std::function<void()> act;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Hide && qobject_cast<CSaverProgressDlg*>(watched)) act();
+      return false;
+    }
+  } cutter;
+  cutter.act = [&] {
+    if (cut > 0) return;
+    std::filesystem::path newest;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
+      if (newest.empty() || entry.last_write_time() > std::filesystem::last_write_time(newest)) newest = entry.path();
+    if (newest.empty()) return;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
+      if (entry.path() != newest) undoCopies.insert(entry.path().string());
+    testing_support::WriteFileBytes(
+        newest.string(),
+        testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16({1, 2, 3, 4})).Build());
+    ++cut;
+  };
+  qApp->installEventFilter(&cutter);
+  const auto operationsBefore = InfoOf(result).localOperations;
+  std::int64_t lo = -1, hi = -1;
+  wave->GetSelection(lo, hi);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  qApp->removeEventFilter(&cutter);
+  ASSERT_EQ(cut, 1);
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_FALSE(resultWnd->IsComparing());
+  EXPECT_EQ(InfoOf(result).localOperations, operationsBefore);
+  // Of the scratch files only the windows' undo copies stay (they belong to Undo); the run's
+  // result and the copies it made for the comparison are gone.
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
+    EXPECT_EQ(undoCopies.count(entry.path().string()), 1u) << entry.path();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+  std::int64_t loAfter = -1, hiAfter = -1;
+  wave->GetSelection(loAfter, hiAfter);
+  EXPECT_EQ(loAfter, lo);
+  EXPECT_EQ(hiAfter, hi);
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_EQ(user.Messages().back().text, plat::LoadString(5597));
+  for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find(scratch.Path()), std::string::npos) << m.text;
 }
 
 // ReTouch, ReEdit, more bits painted in the stretch, ReTouch again: the second run starts

@@ -364,7 +364,8 @@ TEST_F(WaveWndToolboxTest, AFileOpenOnlyForReadingIsNotEdited) {
   std::filesystem::permissions(src, std::filesystem::perms::owner_read);
   CWaveWnd* wave = Open(src);
   ASSERT_NE(wave, nullptr);
-  if (::access(src.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights over every file";
+  testing_support::OtherUserScope other(dir.Path());
+  if (!other.Active()) GTEST_SKIP() << other.Why();
   frame->ActivateWindow(wave);
   wave->SelectRange(0, 100);
   user.ScriptAnswers({plat::IDYES});
