@@ -102,9 +102,11 @@ bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
   largeSteps_ = ReTouchLoop() && cfg_.largeEnabled && repairing_;
   keepPreRings_ = largeSteps_ && fill_->FromAfter();
 
+  fullScaleRing_.fill(false);
   const int read = OpenFiles(sampleRing_.data(), kDelay, start_);
   for (int i = 0; i < read; ++i) {
     const float x = sampleRing_[static_cast<std::size_t>(i)];
+    fullScaleRing_[static_cast<std::size_t>(i)] = FullScale(x);
     sampleRing_[static_cast<std::size_t>(i)] = x - cfg_.tuning.preEmphasis * xPrev_;
     xPrev_ = x;
   }
@@ -203,6 +205,7 @@ bool CReTouchEngine::StepSample() {
 
   // 4, 5: into the sample ring; the pre-detector; the delayed sample leaves the ring.
   sampleRing_[static_cast<std::size_t>(newest)] = y;
+  fullScaleRing_[static_cast<std::size_t>(newest)] = FullScale(x);
   if (speech_) {
     preDetector_->Detect({y, newest, newestMarked_, keepPreRings_, ReTouchLoop(),
                           pos > start_ + kPreStableAfter, model.Lambda()});
@@ -252,8 +255,17 @@ bool CReTouchEngine::StepSample() {
   // (the re-computation then takes it as recorded): taken as recorded at once, a click's
   // smooth tail would become the extrapolation for the rest of the alarm and pass every
   // later test.
+  // A recorded sample at full scale inside an open alarm is unknown: the input clipped there,
+  // and a run of clipped samples is flat and predicts itself, so it would pass the test
+  // against the recorded samples and enter the state as recorded, and the rest of the alarm
+  // (or the next one) would extrapolate from full scale. It keeps the alarm open as a
+  // missing sample and takes no part in the course of the click's tail. Outside alarms it is
+  // emitted as recorded.
   bool letGo = false;
-  if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
+  if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase()) &&
+      fullScaleRing_[static_cast<std::size_t>(delayed)]) {
+    outlier = true;
+  } else if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
     tail_.Next(model.Innovation());
     const bool click = tail_.Peak() > kClickPeakFloor &&
                        model.IsOutlier(tail_.Peak() / kClickPeak, openVariance_, speech_ && periodic);
@@ -333,6 +345,10 @@ bool CReTouchEngine::StepSample() {
   return !numericFault_;
 }
 
+bool CReTouchEngine::FullScale(float x) {
+  return std::fabs(x) >= CClickModel::kClipLimit;
+}
+
 CReTouchEngine::AlarmTail::AlarmTail(float e) : peak_(std::fabs(e)), previous_(peak_), positive_(e > 0) {}
 
 void CReTouchEngine::AlarmTail::Next(float e) {
@@ -404,18 +420,26 @@ void CReTouchEngine::CloseAlarm(int delayed) {
 // A fill that leaves the range of the recorded samples around the alarm (the p before it
 // and the p + 1 after it) by more than twice that range, plus a floor so that quiet passages
 // are not held to nothing, is no repair: a click smoothed by a later low-pass, or signal the
-// model cannot bridge, sends the interpolation swinging to full scale.
+// model cannot bridge, sends the interpolation swinging to full scale. Neighbours at full
+// scale are the clipped part of a click, not the signal: the range is taken from the others
+// (from all of them when every one is at full scale).
 bool CReTouchEngine::FillLeavesRange(int n, int delayed) const {
-  float lo = delayedRing_[static_cast<std::size_t>(delayed & kShortMask)], hi = lo;
-  auto widen = [&](int from, int to) {
+  float lo = 0.0f, hi = 0.0f;
+  bool any = false;
+  auto widen = [&](int from, int to, bool skipFullScale) {
     for (int j = from; j <= to; ++j) {
+      if (skipFullScale && fullScaleRing_[static_cast<std::size_t>((delayed - j) & kRingMask)]) continue;
       const float v = delayedRing_[static_cast<std::size_t>((delayed - j) & kShortMask)];
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+      lo = any ? std::min(lo, v) : v;
+      hi = any ? std::max(hi, v) : v;
+      any = true;
     }
   };
-  widen(1, kP);                   // after the alarm
-  widen(kP + n + 1, n + 2 * kP);  // before it
+  for (const bool skip : {true, false}) {
+    widen(0, kP, skip);                   // after the alarm
+    widen(kP + n + 1, n + 2 * kP, skip);  // before it
+    if (any) break;
+  }
   const float margin = kFillRangeFactor * (hi - lo) + kFillRangeFloor;
   for (int j = kP + 1; j <= kP + n; ++j) {
     const float v = model_->State(j) + levelRing_[static_cast<std::size_t>((delayed - j) & kRingMask)];

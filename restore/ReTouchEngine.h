@@ -196,6 +196,7 @@ class CReTouchEngine : public CRestoreEngine {
   std::vector<float> levelRing_;       // level when each delayed sample entered
   std::array<float, kShortRing> delayedRing_{};
   std::array<std::uint8_t, kShortRing> flagRing_{};  // bit 0 alarm, bit 1 periodic
+  std::array<bool, kRing> fullScaleRing_{};          // the recorded sample is at full scale
 
   // Run state.
   bool repairing_ = false;    // alarms come from the detection file
@@ -250,6 +251,7 @@ class CReTouchEngine : public CRestoreEngine {
 
  private:
   void HandleMarkByte(std::uint8_t b, std::int64_t delayedPos, int newest, int delayed);
+  static bool FullScale(float x);  // a recorded sample at +-32,767 (or -32,768)
   float RecordedError(float xm, int delayed) const;
   void CloseAlarm(int delayed);
   bool FillLeavesRange(int n, int delayed) const;
