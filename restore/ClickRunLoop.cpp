@@ -29,11 +29,32 @@ constexpr float kClickPeakFloor = 64.0f;  // [LSB] and at least this (digital si
 
 }  // namespace
 
+// Past the source's last frame the look-ahead runs on over the source's last frames in
+// reverse order (mirrored about the last frame), so that the loop reaches the last frame with
+// signal of the same kind ahead of it; none of it is emitted.
 bool CReTouchEngine::ReadSourceBlock(std::int64_t from) {
   std::fill(readBlock_.begin(), readBlock_.end(), 0);
   readIndex_ = 0;
-  if (files_.source->SeekFrame(from, 0) < 0) return false;
-  return files_.source->ReadFrames(readBlock_.data(), framesPerBlock_) >= 0;
+  const std::int64_t inside = std::clamp<std::int64_t>(sourceLength_ - from, 0, framesPerBlock_);
+  if (inside > 0) {
+    if (files_.source->SeekFrame(from, 0) < 0) return false;
+    if (files_.source->ReadFrames(readBlock_.data(), framesPerBlock_) < 0) return false;
+  }
+  for (std::int64_t i = inside; i < framesPerBlock_; ++i) {
+    const std::int64_t mirrored = std::max(2 * (sourceLength_ - 1) - (from + i), mirrorFirst_);
+    std::copy_n(mirror_.begin() + (mirrored - mirrorFirst_) * stride_, stride_,
+                readBlock_.begin() + i * stride_);
+  }
+  return true;
+}
+
+// The source's last frames, for the look-ahead past its end.
+bool CReTouchEngine::ReadMirror() {
+  mirrorFirst_ = std::max<std::int64_t>(0, sourceLength_ - kMirrorFrames);
+  std::fill(mirror_.begin(), mirror_.end(), 0);
+  if (files_.source->SeekFrame(mirrorFirst_, 0) < 0) return false;
+  return files_.source->ReadFrames(mirror_.data(), static_cast<std::int32_t>(sourceLength_ - mirrorFirst_)) >=
+         0;
 }
 
 bool CReTouchEngine::ReadDetectionBlock(std::int64_t from) {
@@ -118,11 +139,12 @@ bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
   }
   if (read <= 0) return false;
 
+  // The loop runs until the last frame has left the model: kDelay + p positions past it.
   sourceLength_ = files_.source->GetLengthFrames();
-  end_ = sourceLength_;
-  if (first >= 0 && last > 0 && last + kRing + kRangeTail < sourceLength_) end_ = last + kRing + kRangeTail;
+  end_ = sourceLength_ + kDelay + kP;
+  if (first >= 0 && last > 0 && last + kRing + kRangeTail < end_) end_ = last + kRing + kRangeTail;
 
-  if (!ReadSourceBlock(start_ + kDelay)) return false;
+  if (!ReadMirror() || !ReadSourceBlock(start_ + kDelay)) return false;
   if (repairing_) {
     std::vector<std::uint8_t> head(kDelay, 0);
     if (files_.detection->Seek(start_, 0) == start_) files_.detection->Read(head.data(), kDelay);
