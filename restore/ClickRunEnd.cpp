@@ -77,8 +77,8 @@ bool CReTouchEngine::CloseFiles() {
 std::string CReTouchEngine::MakeReport(std::int64_t first, double elapsed, double ratio) const {
   const int minutes = static_cast<int>(elapsed / 60.0);
   const int seconds = static_cast<int>(elapsed - minutes * 60.0);
-  // The loop runs on past the source's last frame over its mirror image; the report counts
-  // the source's positions only.
+  // The loop runs on past the source's last frame over the run-out; the report counts the
+  // source's positions only.
   return plat::FormatText(kReportFormat, interrupted_ ? kInterrupted : kCompleted,
                           static_cast<unsigned>(std::min(pos_, sourceLength_) - first), minutes, seconds,
                           ratio, interventions_);

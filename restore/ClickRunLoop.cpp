@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "restore/ReTouchEngine.h"
 #include "storage/DetFile.h"
@@ -27,11 +28,41 @@ constexpr float kFillRangeFloor = 64.0f;  // [LSB] and at least this far
 constexpr float kClickPeak = 30.0f;
 constexpr float kClickPeakFloor = 64.0f;  // [LSB] and at least this (digital silence has no tails)
 
+constexpr std::size_t kRunOutOrder = 16;  // taps of the predictor that makes the run-out
+
+// Burg's method: the prediction-error filter a (a[0] = 1) of up to kRunOutOrder taps for
+// the count values of x; answers the order reached (lower when the values run out or are
+// all zero). Every reflection coefficient stays within +-1, so the predictor is stable.
+std::size_t FitPredictor(const double* x, std::size_t count, std::array<double, kRunOutOrder + 1>& a) {
+  std::vector<double> f(x, x + count), b(x, x + count);
+  a.fill(0.0);
+  a[0] = 1.0;
+  std::size_t order = 0;
+  for (std::size_t m = 0; m < kRunOutOrder && m + 1 < count; ++m) {
+    double num = 0.0, den = 0.0;
+    for (std::size_t n = m + 1; n < count; ++n) {
+      num += f[n] * b[n - 1];
+      den += f[n] * f[n] + b[n - 1] * b[n - 1];
+    }
+    if (den <= 0.0) break;
+    const double k = -2.0 * num / den;
+    const auto previous = a;
+    for (std::size_t i = 1; i <= m + 1; ++i) a[i] = previous[i] + k * previous[m + 1 - i];
+    for (std::size_t n = count - 1; n > m; --n) {
+      const double fn = f[n];
+      f[n] = fn + k * b[n - 1];
+      b[n] = b[n - 1] + k * fn;
+    }
+    order = m + 1;
+  }
+  return order;
+}
+
 }  // namespace
 
-// Past the source's last frame the look-ahead runs on over the source's last frames in
-// reverse order (mirrored about the last frame), so that the loop reaches the last frame with
-// signal of the same kind ahead of it; none of it is emitted.
+// Past the source's last frame the look-ahead reads the run-out (PrepareRunOut), so that
+// the loop reaches the last frame with signal of the same kind ahead of it; none of it is
+// emitted.
 bool CReTouchEngine::ReadSourceBlock(std::int64_t from) {
   std::fill(readBlock_.begin(), readBlock_.end(), 0);
   readIndex_ = 0;
@@ -41,20 +72,46 @@ bool CReTouchEngine::ReadSourceBlock(std::int64_t from) {
     if (files_.source->ReadFrames(readBlock_.data(), framesPerBlock_) < 0) return false;
   }
   for (std::int64_t i = inside; i < framesPerBlock_; ++i) {
-    const std::int64_t mirrored = std::max(2 * (sourceLength_ - 1) - (from + i), mirrorFirst_);
-    std::copy_n(mirror_.begin() + (mirrored - mirrorFirst_) * stride_, stride_,
-                readBlock_.begin() + i * stride_);
+    const std::int64_t past = std::min<std::int64_t>(from + i - sourceLength_, kRunOutFrames - 1);
+    std::copy_n(runOut_.begin() + past * stride_, stride_, readBlock_.begin() + i * stride_);
   }
   return true;
 }
 
-// The source's last frames, for the look-ahead past its end.
-bool CReTouchEngine::ReadMirror() {
-  mirrorFirst_ = std::max<std::int64_t>(0, sourceLength_ - kMirrorFrames);
-  std::fill(mirror_.begin(), mirror_.end(), 0);
-  if (files_.source->SeekFrame(mirrorFirst_, 0) < 0) return false;
-  return files_.source->ReadFrames(mirror_.data(), static_cast<std::int32_t>(sourceLength_ - mirrorFirst_)) >=
-         0;
+// The run-out: each channel's last frames continued by a linear predictor of high order fitted
+// to them (Burg's method, which keeps it stable). A time-reversed copy of the last frames
+// would turn the signal back at the last frame; low-passed material is predicted so closely
+// that such a corner raised an alarm and a fill over the file's last samples.
+bool CReTouchEngine::PrepareRunOut() {
+  constexpr std::size_t kFit = 1024;  // frames the predictor is fitted to
+  std::array<std::int16_t, 2 * kFit> last{};
+  const auto count = static_cast<std::size_t>(std::min<std::int64_t>(sourceLength_, kFit));
+  runOut_.fill(0);
+  if (count == 0) return true;
+  if (files_.source->SeekFrame(sourceLength_ - static_cast<std::int64_t>(count), 0) < 0) return false;
+  if (files_.source->ReadFrames(last.data(), static_cast<std::int32_t>(count)) < 0) return false;
+  const auto stride = static_cast<std::size_t>(stride_);
+  std::array<double, kFit> x{};
+  for (std::size_t channel = 0; channel < stride; ++channel) {
+    double mean = 0.0;
+    for (std::size_t n = 0; n < count; ++n) mean += last[n * stride + channel];
+    mean /= static_cast<double>(count);
+    for (std::size_t n = 0; n < count; ++n) x[n] = last[n * stride + channel] - mean;
+    std::array<double, kRunOutOrder + 1> a{};
+    const std::size_t order = FitPredictor(x.data(), count, a);
+    // history[0] is the newest value.
+    std::array<double, kRunOutOrder> history{};
+    for (std::size_t i = 0; i < order; ++i) history[i] = x[count - 1 - i];
+    for (std::size_t t = 0; t < static_cast<std::size_t>(kRunOutFrames); ++t) {
+      double next = 0.0;
+      for (std::size_t i = 1; i <= order; ++i) next -= a[i] * history[i - 1];
+      for (std::size_t i = order; i-- > 1;) history[i] = history[i - 1];
+      history[0] = next;
+      runOut_[t * stride + channel] =
+          static_cast<std::int16_t>(std::lround(std::clamp(next + mean, -32767.0, 32767.0)));
+    }
+  }
+  return true;
 }
 
 bool CReTouchEngine::ReadDetectionBlock(std::int64_t from) {
@@ -144,7 +201,7 @@ bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
   end_ = sourceLength_ + kDelay + kP;
   if (first >= 0 && last > 0 && last + kRing + kRangeTail < end_) end_ = last + kRing + kRangeTail;
 
-  if (!ReadMirror() || !ReadSourceBlock(start_ + kDelay)) return false;
+  if (!PrepareRunOut() || !ReadSourceBlock(start_ + kDelay)) return false;
   if (repairing_) {
     std::vector<std::uint8_t> head(kDelay, 0);
     if (files_.detection->Seek(start_, 0) == start_) files_.detection->Read(head.data(), kDelay);

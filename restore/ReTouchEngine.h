@@ -143,8 +143,8 @@ class CReTouchEngine : public CRestoreEngine {
   bool WriteBlock(CWaveFile* file, const std::int16_t* frames, int count);
   bool WriteOutput(int frames);  // result (or range result) and second output
   bool WriteDetection(const std::uint8_t* bytes, int count);
-  bool ReadSourceBlock(std::int64_t from);  // frames past the source's end come mirrored
-  bool ReadMirror();
+  bool ReadSourceBlock(std::int64_t from);  // past the source's end: the run-out
+  bool PrepareRunOut();
   bool ReadDetectionBlock(std::int64_t from);
   bool SourceChannelsFit(const WAVEFILEHEADER& header) const;
   std::string MakeReport(std::int64_t first, double elapsed, double ratio) const;
@@ -198,11 +198,10 @@ class CReTouchEngine : public CRestoreEngine {
   std::array<float, kShortRing> delayedRing_{};
   std::array<std::uint8_t, kShortRing> flagRing_{};  // bit 0 alarm, bit 1 periodic
   std::array<bool, kRing> fullScaleRing_{};          // the recorded sample is at full scale
-  // The source's last frames (from mirrorFirst_ on), which the look-ahead reads in reverse
-  // order past the source's end: as many as it reads there, and one for the mirror's axis.
-  static constexpr int kMirrorFrames = kDelay + kOrder + 2;
-  std::array<std::int16_t, 2 * kMirrorFrames> mirror_{};
-  std::int64_t mirrorFirst_ = 0;
+  // The run-out: the frames the look-ahead reads past the source's end, the source's last
+  // frames predicted on (PrepareRunOut).
+  static constexpr int kRunOutFrames = kDelay + kOrder + 2;
+  std::array<std::int16_t, 2 * kRunOutFrames> runOut_{};
 
   // Run state.
   bool repairing_ = false;    // alarms come from the detection file

@@ -100,7 +100,9 @@ TEST_F(ClickRunTest, AClickInTheLast2051SamplesIsRepaired) {
   EXPECT_TRUE(det[29000] & 2);
   EXPECT_NEAR(result.samples[29000], clean[29000], 600.0);
   for (std::size_t i = 30000 - 2051; i < 30000; ++i) {
-    if (!(det[i] & 2)) ASSERT_LE(std::abs(result.samples[i] - source[i]), 1) << i;
+    if (!(det[i] & 2)) {
+      ASSERT_LE(std::abs(result.samples[i] - source[i]), 1) << i;
+    }
   }
 }
 
