@@ -334,22 +334,30 @@ bool CReTouchEngine::StepSample() {
   // (the re-computation then takes it as recorded): taken as recorded at once, a click's
   // smooth tail would become the extrapolation for the rest of the alarm and pass every
   // later test.
+  //
   // A recorded sample at full scale inside an open alarm is unknown: the input clipped there,
   // and a run of clipped samples is flat and predicts itself, so it would pass the test
   // against the recorded samples and enter the state as recorded, and the rest of the alarm
   // (or the next one) would extrapolate from full scale. It keeps the alarm open as a
-  // missing sample and takes no part in the course of the click's tail. Outside alarms it is
-  // emitted as recorded.
+  // missing sample whatever the tests say, and is never let go. In the course of the alarm
+  // it counts as reaching at least the peak (the click went past full scale there): a
+  // clipped run is the click's peak, not a tail falling towards the extrapolation, and a
+  // click that comes back to full scale after falling does not die away. Outside alarms it
+  // is emitted as recorded.
   bool letGo = false;
-  if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase()) &&
-      fullScaleRing_[static_cast<std::size_t>(delayed)]) {
-    outlier = true;
-  } else if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
-    tail_.Next(model.Innovation());
+  if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
+    const bool fullScale = fullScaleRing_[static_cast<std::size_t>(delayed)];
+    if (fullScale) {
+      tail_.NextClipped(model.Innovation());
+    } else {
+      tail_.Next(model.Innovation());
+    }
     const bool click = tail_.Peak() > kClickPeakFloor &&
                        model.IsOutlier(tail_.Peak() / kClickPeak, openVariance_, speech_ && periodic);
     const bool tail = click && tail_.Falls();
-    if (outlier) {
+    if (fullScale) {
+      outlier = true;
+    } else if (outlier) {
       outlier = tail || (click && tail_.DiesAway()) ||
                 model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
       letGo = !outlier;
@@ -426,6 +434,10 @@ bool CReTouchEngine::StepSample() {
 
 bool CReTouchEngine::FullScale(float x) {
   return std::fabs(x) >= CClickModel::kClipLimit;
+}
+
+void CReTouchEngine::AlarmTail::NextClipped(float e) {
+  Next(std::copysign(std::max(std::fabs(e), peak_), e));
 }
 
 CReTouchEngine::AlarmTail::AlarmTail(float e) : peak_(std::fabs(e)), previous_(peak_), positive_(e > 0) {}

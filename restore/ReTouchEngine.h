@@ -232,6 +232,9 @@ class CReTouchEngine : public CRestoreEngine {
     explicit AlarmTail(float e);
     // Takes the innovation e of the alarm's next sample.
     void Next(float e);
+    // Takes the innovation e of a sample the input clipped: the click reaches at least the
+    // peak there, so it counts as |e| or the peak, whichever is larger.
+    void NextClipped(float e);
     // |e| fell from the previous sample's with the peak's sign, and the course has neither
     // changed sign nor risen again since the peak.
     bool Falls() const { return falls_; }
