@@ -50,9 +50,8 @@ bool CReTouchEngine::WriteDetection(const std::uint8_t* bytes, int count) {
   return false;
 }
 
-// A range that reaches into the tail the loop cannot reach (the last 2,051 positions of the
-// file) is completed with the source's own frames there, as a whole-file result is: the
-// range result always holds every frame from the range's first position to its last one
+// Whatever part of a range the loop did not emit is completed with the source's own frames:
+// the range result always holds every frame from the range's first position to its last one
 // (or to the file's last frame when the range ends at the file's length).
 bool CReTouchEngine::CompleteRangeResult() {
   CWaveFile& out = *files_.rangeResult;
