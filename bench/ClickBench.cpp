@@ -14,6 +14,9 @@
 //       level, either sign, shaped as an impulse with an exponential tail ("exp"), a sharp
 //       rise with a long asymmetric tail ("pulse") or a damped oscillation ("ring"), as
 //       scratches on shellac and vinyl make; their list names the shape in a fourth column.
+//       With "clipped", loud clicks of those shapes: 10 to 40 samples, 25 to 30 dB above the
+//       local level, either sign, added and then clipped to 16 bits (most of them reach full
+//       scale); it prints how many clipped.
 //   bench_click run <damaged.wav> <result.wav> <detection.det> [nopost] [nosmooth] [speech] [t=<x>]
 //       Runs the DeClick engine (mono or stereo by the file) with the stored default
 //       parameters, or these changed, and prints the processing time / play time of the run.
@@ -27,12 +30,19 @@
 //       and after. Prints one line of key=value.
 //   bench_click clicks <clean.wav> <damaged.wav> <clicks> <result.wav> <material> <engine>
 //       One line per click: material, engine, shape, length, the error over the click (+-10
-//       samples) before and after [dB re 1 LSB^2] and its reduction [dB].
+//       samples) before and after [dB re 1 LSB^2] and its reduction [dB]; then whether the
+//       damaged click reached full scale, and the click's swing event: 1 when, up to 200
+//       samples after the click's end, the result's error exceeds the input's by more than
+//       8,192 LSB (a run of such samples, gaps of up to 2 bridged, that reaches the click's
+//       end or starts after it), how many samples past the end that run reaches, and whether
+//       it holds a result sample at full scale.
 //   bench_click bands <lines of "clicks"> [material]
 //       Sums those lines up per engine: per length band (1-3, 4-10, 11-20, 21-40) and per
 //       shape, the number of clicks, the share repaired (error over the click down 10 dB or
 //       more), the mean error reduction [dB] and the clicks left worse than they came in;
-//       over every material, or over one.
+//       over every material, or over one. Then, per band and shape, the clicks that clipped,
+//       the swing events, those reaching 10 or more samples past the click's end, and those
+//       holding a sample at full scale.
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +69,7 @@ constexpr int kMargin = 10;            // samples around a click that still coun
 constexpr int kFar = 200;              // samples from any click for the collateral measure
 constexpr int kChanged = 2;            // [LSB] a larger difference from the clean signal is damage
 constexpr double kChangeFloor = 10.0;  // [LSB] least change that counts as a repair
+constexpr int kSwing = 8192;           // [LSB] an error this much over the input's is a swing
 
 struct Click {
   int position;
@@ -274,6 +285,22 @@ void AddLongClicks(std::vector<double>& x, const std::vector<double>& clean, con
   }
 }
 
+// Loud clicks of the long shapes at about `rate` a second, at least 1,000 samples apart,
+// 25 to 30 dB above the local level: added to the music or speech, most of them clip.
+std::vector<Click> MakeClippedClicks(double rate, int n, std::uint32_t seed) {
+  Random r(seed);
+  std::vector<Click> clicks;
+  int t = 3000;
+  while (true) {
+    t += static_cast<int>(-std::log(r.Uniform(1e-6, 1.0)) * kRate / rate) + 1000;
+    if (t >= n - 3000) break;
+    const int length = r.Int(10, 40);
+    clicks.push_back({t, length, r.Uniform(25, 30), kLongShapes[r.Int(0, 2)]});
+    t += length;
+  }
+  return clicks;
+}
+
 std::vector<std::int16_t> ToSamples(const std::vector<double>& x) {
   std::vector<std::int16_t> s(x.size());
   for (std::size_t i = 0; i < x.size(); ++i)
@@ -374,7 +401,8 @@ int Make(const std::string& dir) {
 
 // Clicks at `perSecond` into a mono soundfile made elsewhere.
 int Damage(const std::string& cleanPath, const std::string& damagedPath, const std::string& clickPath,
-           double perSecond, std::uint32_t seed, bool longClicks) {
+           double perSecond, std::uint32_t seed, const std::string& kind) {
+  const bool longClicks = kind == "long" || kind == "clipped";
   std::vector<std::int16_t> samples;
   int channels = 0;
   if (!ReadWave(cleanPath, samples, channels) || channels != 1) {
@@ -382,16 +410,29 @@ int Damage(const std::string& cleanPath, const std::string& damagedPath, const s
     return 1;
   }
   const std::vector<double> clean(samples.begin(), samples.end());
-  const auto clicks = longClicks ? MakeLongClicks(perSecond, static_cast<int>(clean.size()), seed)
-                                 : MakeClicks(clean, perSecond, seed);
+  const int n = static_cast<int>(clean.size());
+  const auto clicks = kind == "clipped" ? MakeClippedClicks(perSecond, n, seed)
+                      : longClicks      ? MakeLongClicks(perSecond, n, seed)
+                                        : MakeClicks(clean, perSecond, seed);
   auto damaged = clean;
   if (longClicks) {
     AddLongClicks(damaged, clean, clicks, seed + 100);
   } else {
     AddClicks(damaged, clean, clicks, seed + 100);
   }
-  if (!WriteWave(damagedPath, 1, ToSamples(damaged))) return 1;
+  const auto out = ToSamples(damaged);
+  if (!WriteWave(damagedPath, 1, out)) return 1;
   WriteClicks(clickPath, clicks);
+  if (kind == "clipped") {
+    int clipped = 0;
+    for (const Click& c : clicks) {
+      bool any = false;
+      for (int i = c.position; i < c.position + c.length; ++i)
+        any = any || std::abs(out[static_cast<std::size_t>(i)]) >= 32767;
+      clipped += any ? 1 : 0;
+    }
+    std::printf("clicks=%zu clipped=%d\n", clicks.size(), clipped);
+  }
   return 0;
 }
 
@@ -552,6 +593,33 @@ int ClickLines(const std::string& cleanPath, const std::string& damagedPath, con
   }
   const int n = static_cast<int>(std::min({clean.size(), damaged.size(), result.size()}));
   for (const Click& c : ReadClicks(clickPath)) {
+    if (c.position + c.length > n) continue;
+    // The swing event after the click's end (see the usage above).
+    const int end = c.position + c.length;
+    int runFirst = -1, runLast = -1, reach = 0;
+    bool event = false, fullScale = false, runFull = false;
+    auto closeRun = [&] {
+      if (runFirst >= 0 && runLast >= end) {
+        event = true;
+        reach = std::max(reach, runLast - end + 1);
+        fullScale = fullScale || runFull;
+      }
+      runFirst = -1;
+      runFull = false;
+    };
+    for (int i = c.position; i < std::min(n, end + kFar); ++i) {
+      const auto u = static_cast<std::size_t>(i);
+      const int excess = std::abs(result[u] - clean[u]) - std::abs(damaged[u] - clean[u]);
+      if (excess <= kSwing) continue;
+      if (runFirst >= 0 && i - runLast > 3) closeRun();
+      if (runFirst < 0) runFirst = i;
+      runLast = i;
+      runFull = runFull || std::abs(result[u]) >= 32767;
+    }
+    closeRun();
+    bool clipped = false;
+    for (int i = c.position; i < end; ++i)
+      clipped = clipped || std::abs(damaged[static_cast<std::size_t>(i)]) >= 32767;
     double before = 0, after = 0;
     for (int i = std::max(0, c.position - kMargin); i < std::min(n, c.position + c.length + kMargin); ++i) {
       const auto u = static_cast<std::size_t>(i);
@@ -563,8 +631,9 @@ int ClickLines(const std::string& cleanPath, const std::string& damagedPath, con
     const double floor = c.length + 2.0 * kMargin;
     before = std::max(before, floor);
     after = std::max(after, floor);
-    std::printf("%s %s %s %d %.2f %.2f %.2f\n", material.c_str(), engine.c_str(), c.shape.c_str(), c.length,
-                10 * std::log10(before), 10 * std::log10(after), 10 * std::log10(before / after));
+    std::printf("%s %s %s %d %.2f %.2f %.2f %d %d %d %d\n", material.c_str(), engine.c_str(), c.shape.c_str(),
+                c.length, 10 * std::log10(before), 10 * std::log10(after), 10 * std::log10(before / after),
+                clipped ? 1 : 0, event ? 1 : 0, reach, fullScale ? 1 : 0);
   }
   return 0;
 }
@@ -574,6 +643,7 @@ int Bands(const std::string& linesPath, const std::string& onlyMaterial) {
     std::string material, engine, shape;
     int length;
     double reduction;
+    int clipped = 0, event = 0, reach = 0, fullScale = 0;
   };
   std::vector<Line> lines;
   std::vector<std::string> engines;
@@ -584,6 +654,8 @@ int Bands(const std::string& linesPath, const std::string& onlyMaterial) {
     Line l{};
     double before = 0, after = 0;
     if (!(f >> l.material >> l.engine >> l.shape >> l.length >> before >> after >> l.reduction)) continue;
+    if (!(f >> l.clipped >> l.event >> l.reach >> l.fullScale))
+      l.clipped = l.event = l.reach = l.fullScale = 0;
     if (!onlyMaterial.empty() && l.material != onlyMaterial) continue;
     if (std::find(engines.begin(), engines.end(), l.engine) == engines.end()) engines.push_back(l.engine);
     lines.push_back(l);
@@ -593,11 +665,12 @@ int Bands(const std::string& linesPath, const std::string& onlyMaterial) {
     int lo, hi;
   };
   const Band bands[] = {{"1-3", 1, 3}, {"4-10", 4, 10}, {"11-20", 11, 20}, {"21-40", 21, 40}};
+  bool swings = false;  // the second table: clipped clicks and swing events
   auto row = [&](const std::string& label, auto pick) {
     bool any = false;
     std::string out;
     for (const std::string& e : engines) {
-      int count = 0, repaired = 0, worse = 0;
+      int count = 0, repaired = 0, worse = 0, clipped = 0, events = 0, far = 0, full = 0;
       double reduction = 0;
       for (const Line& l : lines) {
         if (l.engine != e || !pick(l)) continue;
@@ -605,12 +678,20 @@ int Bands(const std::string& linesPath, const std::string& onlyMaterial) {
         repaired += l.reduction >= 10.0 ? 1 : 0;
         worse += l.reduction < -0.5 ? 1 : 0;
         reduction += l.reduction;
+        clipped += l.clipped;
+        events += l.event;
+        far += l.event && l.reach >= 10 ? 1 : 0;
+        full += l.fullScale;
       }
       char cell[64] = "-";
       if (count > 0) {
         any = true;
-        std::snprintf(cell, sizeof cell, "%4d %5.2f %5.1f dB %3d", count, repaired / static_cast<double>(count),
-                      reduction / count, worse);
+        if (swings) {
+          std::snprintf(cell, sizeof cell, "%4d %4d %4d %4d %4d", count, clipped, events, far, full);
+        } else {
+          std::snprintf(cell, sizeof cell, "%4d %5.2f %5.1f dB %3d", count,
+                        repaired / static_cast<double>(count), reduction / count, worse);
+        }
       }
       char padded[80];
       std::snprintf(padded, sizeof padded, "  %-24s", cell);
@@ -618,21 +699,32 @@ int Bands(const std::string& linesPath, const std::string& onlyMaterial) {
     }
     if (any) std::printf("%-12s%s\n", label.c_str(), out.c_str());
   };
-  std::printf("%-12s", "clicks");
-  for (const std::string& e : engines) std::printf("  %-24s", e.c_str());
-  std::printf("\n%-12s", "");
-  for (std::size_t i = 0; i < engines.size(); ++i) std::printf("  %-24s", "   n share  reduct. worse");
-  std::printf("\n");
-  for (const Band& b : bands)
-    row(std::string("length ") + b.name, [&](const Line& l) { return l.length >= b.lo && l.length <= b.hi; });
-  for (const char* shape : {"noise", "exp", "pulse", "ring"}) {
-    row(shape, [&](const Line& l) { return l.shape == shape; });
-    for (const Band& b : bands) {
-      if (b.hi <= 10) continue;
-      row(std::string(shape) + " " + b.name,
-          [&](const Line& l) { return l.shape == shape && l.length >= b.lo && l.length <= b.hi; });
+  auto table = [&](const char* heading) {
+    std::printf("%-12s", "clicks");
+    for (const std::string& e : engines) std::printf("  %-24s", e.c_str());
+    std::printf("\n%-12s", "");
+    for (std::size_t i = 0; i < engines.size(); ++i) std::printf("  %-24s", heading);
+    std::printf("\n");
+    row("all", [](const Line&) { return true; });
+    for (const Band& b : bands)
+      row(std::string("length ") + b.name,
+          [&](const Line& l) { return l.length >= b.lo && l.length <= b.hi; });
+    for (const char* shape : {"noise", "exp", "pulse", "ring"}) {
+      row(shape, [&](const Line& l) { return l.shape == shape; });
+      for (const Band& b : bands) {
+        if (b.hi <= 10) continue;
+        row(std::string(shape) + " " + b.name,
+            [&](const Line& l) { return l.shape == shape && l.length >= b.lo && l.length <= b.hi; });
+      }
     }
-  }
+  };
+  table("   n share  reduct. worse");
+  std::printf(
+      "\nSwing events (error up by more than %d LSB after the click's end; 10+: reaching 10 or more\n"
+      "samples past it; fs: holding a sample at full scale):\n",
+      kSwing);
+  swings = true;
+  table("   n clip  evt  10+   fs");
   return 0;
 }
 
@@ -641,17 +733,18 @@ int Bands(const std::string& linesPath, const std::string& onlyMaterial) {
 int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 2 && a[0] == "make") return Make(a[1]);
-  if ((a.size() == 6 || (a.size() == 7 && a[6] == "long")) && a[0] == "damage")
-    return Damage(a[1], a[2], a[3], std::atof(a[4].c_str()), static_cast<std::uint32_t>(std::atol(a[5].c_str())),
-                  a.size() == 7);
+  if ((a.size() == 6 || (a.size() == 7 && (a[6] == "long" || a[6] == "clipped"))) && a[0] == "damage")
+    return Damage(a[1], a[2], a[3], std::atof(a[4].c_str()),
+                  static_cast<std::uint32_t>(std::atol(a[5].c_str())), a.size() == 7 ? a[6] : "");
   if (a.size() == 7 && a[0] == "clicks") return ClickLines(a[1], a[2], a[3], a[4], a[5], a[6]);
   if ((a.size() == 2 || a.size() == 3) && a[0] == "bands") return Bands(a[1], a.size() == 3 ? a[2] : "");
   if (a.size() >= 4 && a[0] == "run") return RunEngine(a[1], a[2], a[3], {a.begin() + 4, a.end()});
   if ((a.size() == 5 || a.size() == 6) && a[0] == "score")
     return Score(a[1], a[2], a[3], a[4], a.size() == 6 ? a[5] : "");
-  std::fprintf(stderr,
-               "usage: bench_click make <dir> | damage <clean> <damaged> <clicks> <per s> <seed> [long] | run "
-               "<damaged> <result> <det> [options] | score <clean> <damaged> <clicks> <result> [det] |"
-               " clicks <clean> <damaged> <clicks> <result> <material> <engine> | bands <lines> [material]\n");
+  std::fprintf(
+      stderr,
+      "usage: bench_click make <dir> | damage <clean> <damaged> <clicks> <per s> <seed> [long|clipped] | run "
+      "<damaged> <result> <det> [options] | score <clean> <damaged> <clicks> <result> [det] |"
+      " clicks <clean> <damaged> <clicks> <result> <material> <engine> | bands <lines> [material]\n");
   return 2;
 }

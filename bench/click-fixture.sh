@@ -10,7 +10,11 @@
 # - long-clicks-clean.wav and long-clicks-damaged.wav: 48,000 samples of the click bench's
 #   music without and with its long smooth clicks (music-long-damaged.wav), from sample
 #   452,000: three pulses of 29 to 38 samples with slow asymmetric tails and two damped
-#   oscillations.
+#   oscillations;
+# - clipped-clicks-clean.wav and clipped-clicks-damaged.wav: 16,000 samples of the click
+#   bench's music without and with loud clicks that clip the input (bench_click damage ...
+#   clipped, seed 1212), from sample 86,629: seven clicks of 13 to 37 samples, among them a
+#   pulse of 17 samples at 8,000 that clips over 9 of them.
 # espeak-ng and sox come from this script only, never from the build or the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,3 +34,7 @@ for kind in damaged clean; do
 done
 sox -D "$tmp/music-clean.wav" tests/restore/fixtures/long-clicks-clean.wav trim 452000s 48000s
 sox -D "$tmp/music-long-damaged.wav" tests/restore/fixtures/long-clicks-damaged.wav trim 452000s 48000s
+"$build/bench/bench_click" damage "$tmp/music-clean.wav" "$tmp/clipped-damaged.wav" "$tmp/clipped.clicks" 20 1212 \
+  clipped >/dev/null
+sox -D "$tmp/music-clean.wav" tests/restore/fixtures/clipped-clicks-clean.wav trim 86629s 16000s
+sox -D "$tmp/clipped-damaged.wav" tests/restore/fixtures/clipped-clicks-damaged.wav trim 86629s 16000s

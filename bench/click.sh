@@ -12,7 +12,11 @@
 # damped oscillations) on the music, the speech, the male voices and the stereo voice, scored
 # per click and summed per length band and shape for our engine, the engine as it stood at
 # ef9227d (bench_click_baseline, built from git beside ours), the baseline build's when given,
-# and adeclick, with the whole-file SNR of each. Every engine runs on one thread, at nice 10. Speed: processing
+# and adeclick, with the whole-file SNR of each. Then loud clicks of those shapes that clip the
+# input (25 to 30 dB above the local level, on CLIP_FILES copies of the music and the speech
+# with clicks of their own, 20 by default; adeclick too with CLIP_ADECLICK=1), scored the same
+# way, with the swing events of both kinds of long click: the result's error more than 8,192
+# LSB over the input's after the click's end, how far past it, and at full scale. Every engine runs on one thread, at nice 10. Speed: processing
 # time / play time on a 60 s 44.1 kHz stereo file, single thread, release build; then
 # callgrind instructions per sample of our engine on its first 10 s (ffmpeg's build does
 # not run under valgrind here). ffmpeg, valgrind, espeak-ng and sox come from this script
@@ -140,12 +144,39 @@ echo "or more), over every file above:"
 $b bands "$lines"
 
 echo
+echo "Loud clipped clicks (10 to 40 samples of the three long shapes, 25 to 30 dB above the local"
+echo "level, either sign, added and then clipped to 16 bits; 20 a second on ${CLIP_FILES:=20} copies"
+echo "each of the music and the speech):"
+lines=$work/clipped-clicks.txt
+: >"$lines"
+clipEngines="ours ${ef:+ef9227d} ${old:+before} ${CLIP_ADECLICK:+adeclick}"
+for m in music speech; do
+  seed=$([ $m = music ] && echo 1200 || echo 1300)
+  made=0 clipped=0
+  for s in $(seq 1 "$CLIP_FILES"); do
+    counts=$($b damage "$work/$m-clean.wav" "$work/$m-clip$s-damaged.wav" "$work/$m-clip$s.clicks" 20 \
+      $((seed + s)) clipped)
+    made=$((made + $(echo "$counts" | sed 's/.*clicks=\([0-9]*\).*/\1/')))
+    clipped=$((clipped + $(echo "$counts" | sed 's/.*clipped=\([0-9]*\).*/\1/')))
+    for who in $clipEngines; do
+      runOn "$who" "$work/$m-clip$s-damaged.wav" "$work/$m-clip$s-$who.wav"
+      $b clicks "$work/$m-clean.wav" "$work/$m-clip$s-damaged.wav" "$work/$m-clip$s.clicks" \
+        "$work/$m-clip$s-$who.wav" "$m" "$who" >>"$lines"
+    done
+  done
+  echo "$m: $made clicks, $clipped of them clipped"
+done
+echo "Per click, as above, over the clipped clicks:"
+$b bands "$lines"
+
+echo
 echo "Speed on 60 s of 44.1 kHz stereo (whole process, mean of runs):"
 stereo=$work/stereo60-damaged.wav
 cat "$stereo" >/dev/null
 nice -n 10 hyperfine -N --warmup 1 --runs 5 --export-json "$work/speed.json" \
   "$bin run $stereo $work/stereo60-ours.wav $work/stereo60-ours.det" \
   "ffmpeg -v error -y -threads 1 -filter_threads 1 -i $stereo -af adeclick -c:a pcm_s16le $work/stereo60-adeclick.wav" \
+  ${old:+"$old run $stereo $work/stereo60-before.wav $work/stereo60-before.det"} \
   >/dev/null
 python3 - "$work/speed.json" <<'PY'
 import json, sys
@@ -154,6 +185,10 @@ ours, ff = r[0]["mean"], r[1]["mean"]
 print(f"DeClick   {ours:7.3f} s  processing/play {ours / 60:.4f}")
 print(f"adeclick  {ff:7.3f} s  processing/play {ff / 60:.4f}")
 print(f"adeclick time / DeClick time: {ff / ours:.1f}")
+if len(r) > 2:
+    before = r[2]["mean"]
+    print(f"DeClick before {before:7.3f} s  processing/play {before / 60:.4f}")
+    print(f"DeClick time / before's time: {ours / before:.3f}")
 PY
 
 echo
@@ -163,3 +198,9 @@ nice -n 10 valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.ours"
   $bin run "$short" "$work/stereo10-ours.wav" "$work/stereo10-ours.det" >/dev/null 2>&1
 total=$(grep -E '^(summary|totals):' "$work/callgrind.ours" | head -1 | awk '{print $2}')
 python3 -c "print(f'{$total:,} instructions, {$total / 882000:,.0f} per sample')"
+if [ -n "$old" ]; then
+  nice -n 10 valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.before" \
+    "$old" run "$short" "$work/stereo10-before.wav" "$work/stereo10-before.det" >/dev/null 2>&1
+  before=$(grep -E '^(summary|totals):' "$work/callgrind.before" | head -1 | awk '{print $2}')
+  python3 -c "print(f'before: {$before:,} instructions, {$before / 882000:,.0f} per sample; ours / before {$total / $before:.3f}')"
+fi

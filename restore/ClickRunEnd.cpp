@@ -52,9 +52,8 @@ bool CReTouchEngine::WriteDetection(const std::uint8_t* bytes, int count) {
   return false;
 }
 
-// A range that reaches into the tail the loop cannot reach (the last 2,051 positions of the
-// file) is completed with the source's own frames there, as a whole-file result is: the
-// range result always holds every frame from the range's first position to its last one
+// Whatever part of a range the loop did not emit is completed with the source's own frames:
+// the range result always holds every frame from the range's first position to its last one
 // (or to the file's last frame when the range ends at the file's length).
 bool CReTouchEngine::CompleteRangeResult() {
   CWaveFile& out = *files_.rangeResult;
@@ -79,8 +78,11 @@ bool CReTouchEngine::CloseFiles() {
 std::string CReTouchEngine::MakeReport(std::int64_t first, double elapsed, double ratio) const {
   const int minutes = static_cast<int>(elapsed / 60.0);
   const int seconds = static_cast<int>(elapsed - minutes * 60.0);
+  // The loop runs on past the source's last frame over the run-out; the report counts the
+  // source's positions only.
   return plat::FormatText(kReportFormat, interrupted_ ? kInterrupted : kCompleted,
-                          static_cast<unsigned>(pos_ - first), minutes, seconds, ratio, interventions_);
+                          static_cast<unsigned>(std::min(pos_, sourceLength_) - first), minutes, seconds,
+                          ratio, interventions_);
 }
 
 void CReTouchEngine::FinishStats(double /*elapsed*/, double ratio) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "restore/ReTouchEngine.h"
 #include "storage/DetFile.h"
@@ -27,13 +28,90 @@ constexpr float kFillRangeFloor = 64.0f;  // [LSB] and at least this far
 constexpr float kClickPeak = 30.0f;
 constexpr float kClickPeakFloor = 64.0f;  // [LSB] and at least this (digital silence has no tails)
 
+constexpr std::size_t kRunOutOrder = 16;  // taps of the predictor that makes the run-out
+
+// Burg's method: the prediction-error filter a (a[0] = 1) of up to kRunOutOrder taps for
+// the count values of x; answers the order reached (lower when the values run out or are
+// all zero). Every reflection coefficient stays within +-1, so the predictor is stable.
+std::size_t FitPredictor(const double* x, std::size_t count, std::array<double, kRunOutOrder + 1>& a) {
+  std::vector<double> f(x, x + count), b(x, x + count);
+  a.fill(0.0);
+  a[0] = 1.0;
+  std::size_t order = 0;
+  for (std::size_t m = 0; m < kRunOutOrder && m + 1 < count; ++m) {
+    double num = 0.0, den = 0.0;
+    for (std::size_t n = m + 1; n < count; ++n) {
+      num += f[n] * b[n - 1];
+      den += f[n] * f[n] + b[n - 1] * b[n - 1];
+    }
+    if (den <= 0.0) break;
+    const double k = -2.0 * num / den;
+    const auto previous = a;
+    for (std::size_t i = 1; i <= m + 1; ++i) a[i] = previous[i] + k * previous[m + 1 - i];
+    for (std::size_t n = count - 1; n > m; --n) {
+      const double fn = f[n];
+      f[n] = fn + k * b[n - 1];
+      b[n] = b[n - 1] + k * fn;
+    }
+    order = m + 1;
+  }
+  return order;
+}
+
 }  // namespace
 
+// Past the source's last frame the look-ahead reads the run-out (PrepareRunOut), so that
+// the loop reaches the last frame with signal of the same kind ahead of it; none of it is
+// emitted.
 bool CReTouchEngine::ReadSourceBlock(std::int64_t from) {
   std::fill(readBlock_.begin(), readBlock_.end(), 0);
   readIndex_ = 0;
-  if (files_.source->SeekFrame(from, 0) < 0) return false;
-  return files_.source->ReadFrames(readBlock_.data(), framesPerBlock_) >= 0;
+  const std::int64_t inside = std::clamp<std::int64_t>(sourceLength_ - from, 0, framesPerBlock_);
+  if (inside > 0) {
+    if (files_.source->SeekFrame(from, 0) < 0) return false;
+    if (files_.source->ReadFrames(readBlock_.data(), framesPerBlock_) < 0) return false;
+  }
+  for (std::int64_t i = inside; i < framesPerBlock_; ++i) {
+    const std::int64_t past = std::min<std::int64_t>(from + i - sourceLength_, kRunOutFrames - 1);
+    std::copy_n(runOut_.begin() + past * stride_, stride_, readBlock_.begin() + i * stride_);
+  }
+  return true;
+}
+
+// The run-out: each channel's last frames continued by a linear predictor of high order fitted
+// to them (Burg's method, which keeps it stable). A time-reversed copy of the last frames
+// would turn the signal back at the last frame; low-passed material is predicted so closely
+// that such a corner raised an alarm and a fill over the file's last samples.
+bool CReTouchEngine::PrepareRunOut() {
+  constexpr std::size_t kFit = 1024;  // frames the predictor is fitted to
+  std::array<std::int16_t, 2 * kFit> last{};
+  const auto count = static_cast<std::size_t>(std::min<std::int64_t>(sourceLength_, kFit));
+  runOut_.fill(0);
+  if (count == 0) return true;
+  if (files_.source->SeekFrame(sourceLength_ - static_cast<std::int64_t>(count), 0) < 0) return false;
+  if (files_.source->ReadFrames(last.data(), static_cast<std::int32_t>(count)) < 0) return false;
+  const auto stride = static_cast<std::size_t>(stride_);
+  std::array<double, kFit> x{};
+  for (std::size_t channel = 0; channel < stride; ++channel) {
+    double mean = 0.0;
+    for (std::size_t n = 0; n < count; ++n) mean += last[n * stride + channel];
+    mean /= static_cast<double>(count);
+    for (std::size_t n = 0; n < count; ++n) x[n] = last[n * stride + channel] - mean;
+    std::array<double, kRunOutOrder + 1> a{};
+    const std::size_t order = FitPredictor(x.data(), count, a);
+    // history[0] is the newest value.
+    std::array<double, kRunOutOrder> history{};
+    for (std::size_t i = 0; i < order; ++i) history[i] = x[count - 1 - i];
+    for (std::size_t t = 0; t < static_cast<std::size_t>(kRunOutFrames); ++t) {
+      double next = 0.0;
+      for (std::size_t i = 1; i <= order; ++i) next -= a[i] * history[i - 1];
+      for (std::size_t i = order; i-- > 1;) history[i] = history[i - 1];
+      history[0] = next;
+      runOut_[t * stride + channel] =
+          static_cast<std::int16_t>(std::lround(std::clamp(next + mean, -32767.0, 32767.0)));
+    }
+  }
+  return true;
 }
 
 bool CReTouchEngine::ReadDetectionBlock(std::int64_t from) {
@@ -102,9 +180,11 @@ bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
   largeSteps_ = ReTouchLoop() && cfg_.largeEnabled && repairing_;
   keepPreRings_ = largeSteps_ && fill_->FromAfter();
 
+  fullScaleRing_.fill(false);
   const int read = OpenFiles(sampleRing_.data(), kDelay, start_);
   for (int i = 0; i < read; ++i) {
     const float x = sampleRing_[static_cast<std::size_t>(i)];
+    fullScaleRing_[static_cast<std::size_t>(i)] = FullScale(x);
     sampleRing_[static_cast<std::size_t>(i)] = x - cfg_.tuning.preEmphasis * xPrev_;
     xPrev_ = x;
   }
@@ -116,11 +196,12 @@ bool CReTouchEngine::InitRun(std::int64_t first, std::int64_t last) {
   }
   if (read <= 0) return false;
 
+  // The loop runs until the last frame has left the model: kDelay + p positions past it.
   sourceLength_ = files_.source->GetLengthFrames();
-  end_ = sourceLength_;
-  if (first >= 0 && last > 0 && last + kRing + kRangeTail < sourceLength_) end_ = last + kRing + kRangeTail;
+  end_ = sourceLength_ + kDelay + kP;
+  if (first >= 0 && last > 0 && last + kRing + kRangeTail < end_) end_ = last + kRing + kRangeTail;
 
-  if (!ReadSourceBlock(start_ + kDelay)) return false;
+  if (!PrepareRunOut() || !ReadSourceBlock(start_ + kDelay)) return false;
   if (repairing_) {
     std::vector<std::uint8_t> head(kDelay, 0);
     if (files_.detection->Seek(start_, 0) == start_) files_.detection->Read(head.data(), kDelay);
@@ -203,6 +284,7 @@ bool CReTouchEngine::StepSample() {
 
   // 4, 5: into the sample ring; the pre-detector; the delayed sample leaves the ring.
   sampleRing_[static_cast<std::size_t>(newest)] = y;
+  fullScaleRing_[static_cast<std::size_t>(newest)] = FullScale(x);
   if (speech_) {
     preDetector_->Detect({y, newest, newestMarked_, keepPreRings_, ReTouchLoop(),
                           pos > start_ + kPreStableAfter, model.Lambda()});
@@ -252,13 +334,30 @@ bool CReTouchEngine::StepSample() {
   // (the re-computation then takes it as recorded): taken as recorded at once, a click's
   // smooth tail would become the extrapolation for the rest of the alarm and pass every
   // later test.
+  //
+  // A recorded sample at full scale inside an open alarm is unknown: the input clipped there,
+  // and a run of clipped samples is flat and predicts itself, so it would pass the test
+  // against the recorded samples and enter the state as recorded, and the rest of the alarm
+  // (or the next one) would extrapolate from full scale. It keeps the alarm open as a
+  // missing sample whatever the tests say, and is never let go. In the course of the alarm
+  // it counts as reaching at least the peak (the click went past full scale there): a
+  // clipped run is the click's peak, not a tail falling towards the extrapolation, and a
+  // click that comes back to full scale after falling does not die away. Outside alarms it
+  // is emitted as recorded.
   bool letGo = false;
   if (detection_ && L_ > kP + 1 && !(largeSteps_ && fill_->FillPhase())) {
-    tail_.Next(model.Innovation());
+    const bool fullScale = fullScaleRing_[static_cast<std::size_t>(delayed)];
+    if (fullScale) {
+      tail_.NextClipped(model.Innovation());
+    } else {
+      tail_.Next(model.Innovation());
+    }
     const bool click = tail_.Peak() > kClickPeakFloor &&
                        model.IsOutlier(tail_.Peak() / kClickPeak, openVariance_, speech_ && periodic);
     const bool tail = click && tail_.Falls();
-    if (outlier) {
+    if (fullScale) {
+      outlier = true;
+    } else if (outlier) {
       outlier = tail || (click && tail_.DiesAway()) ||
                 model.IsOutlier(RecordedError(xm, delayed), openVariance_, speech_ && periodic);
       letGo = !outlier;
@@ -333,6 +432,14 @@ bool CReTouchEngine::StepSample() {
   return !numericFault_;
 }
 
+bool CReTouchEngine::FullScale(float x) {
+  return std::fabs(x) >= CClickModel::kClipLimit;
+}
+
+void CReTouchEngine::AlarmTail::NextClipped(float e) {
+  Next(std::copysign(std::max(std::fabs(e), peak_), e));
+}
+
 CReTouchEngine::AlarmTail::AlarmTail(float e) : peak_(std::fabs(e)), previous_(peak_), positive_(e > 0) {}
 
 void CReTouchEngine::AlarmTail::Next(float e) {
@@ -404,18 +511,26 @@ void CReTouchEngine::CloseAlarm(int delayed) {
 // A fill that leaves the range of the recorded samples around the alarm (the p before it
 // and the p + 1 after it) by more than twice that range, plus a floor so that quiet passages
 // are not held to nothing, is no repair: a click smoothed by a later low-pass, or signal the
-// model cannot bridge, sends the interpolation swinging to full scale.
+// model cannot bridge, sends the interpolation swinging to full scale. Neighbours at full
+// scale are the clipped part of a click, not the signal: the range is taken from the others
+// (from all of them when every one is at full scale).
 bool CReTouchEngine::FillLeavesRange(int n, int delayed) const {
-  float lo = delayedRing_[static_cast<std::size_t>(delayed & kShortMask)], hi = lo;
-  auto widen = [&](int from, int to) {
+  float lo = 0.0f, hi = 0.0f;
+  bool any = false;
+  auto widen = [&](int from, int to, bool skipFullScale) {
     for (int j = from; j <= to; ++j) {
+      if (skipFullScale && fullScaleRing_[static_cast<std::size_t>((delayed - j) & kRingMask)]) continue;
       const float v = delayedRing_[static_cast<std::size_t>((delayed - j) & kShortMask)];
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+      lo = any ? std::min(lo, v) : v;
+      hi = any ? std::max(hi, v) : v;
+      any = true;
     }
   };
-  widen(1, kP);                   // after the alarm
-  widen(kP + n + 1, n + 2 * kP);  // before it
+  for (const bool skip : {true, false}) {
+    widen(0, kP, skip);                   // after the alarm
+    widen(kP + n + 1, n + 2 * kP, skip);  // before it
+    if (any) break;
+  }
   const float margin = kFillRangeFactor * (hi - lo) + kFillRangeFloor;
   for (int j = kP + 1; j <= kP + n; ++j) {
     const float v = model_->State(j) + levelRing_[static_cast<std::size_t>((delayed - j) & kRingMask)];

@@ -144,7 +144,8 @@ class CReTouchEngine : public CRestoreEngine {
   bool WriteBlock(CWaveFile* file, const std::int16_t* frames, int count);
   bool WriteOutput(int frames);  // result (or range result) and second output
   bool WriteDetection(const std::uint8_t* bytes, int count);
-  bool ReadSourceBlock(std::int64_t from);
+  bool ReadSourceBlock(std::int64_t from);  // past the source's end: the run-out
+  bool PrepareRunOut();
   bool ReadDetectionBlock(std::int64_t from);
   bool SourceChannelsFit(const WAVEFILEHEADER& header) const;
   std::string MakeReport(std::int64_t first, double elapsed, double ratio) const;
@@ -198,6 +199,11 @@ class CReTouchEngine : public CRestoreEngine {
   std::vector<float> levelRing_;       // level when each delayed sample entered
   std::array<float, kShortRing> delayedRing_{};
   std::array<std::uint8_t, kShortRing> flagRing_{};  // bit 0 alarm, bit 1 periodic
+  std::array<bool, kRing> fullScaleRing_{};          // the recorded sample is at full scale
+  // The run-out: the frames the look-ahead reads past the source's end, the source's last
+  // frames predicted on (PrepareRunOut).
+  static constexpr int kRunOutFrames = kDelay + kOrder + 2;
+  std::array<std::int16_t, 2 * kRunOutFrames> runOut_{};
 
   // Run state.
   bool repairing_ = false;    // alarms come from the detection file
@@ -228,6 +234,9 @@ class CReTouchEngine : public CRestoreEngine {
     explicit AlarmTail(float e);
     // Takes the innovation e of the alarm's next sample.
     void Next(float e);
+    // Takes the innovation e of a sample the input clipped: the click reaches at least the
+    // peak there, so it counts as |e| or the peak, whichever is larger.
+    void NextClipped(float e);
     // |e| fell from the previous sample's with the peak's sign, and the course has neither
     // changed sign nor risen again since the peak.
     bool Falls() const { return falls_; }
@@ -252,6 +261,7 @@ class CReTouchEngine : public CRestoreEngine {
 
  private:
   void HandleMarkByte(std::uint8_t b, std::int64_t delayedPos, int newest, int delayed);
+  static bool FullScale(float x);  // a recorded sample at +-32,767 (or -32,768)
   float RecordedError(float xm, int delayed) const;
   void CloseAlarm(int delayed);
   bool FillLeavesRange(int n, int delayed) const;

@@ -81,11 +81,13 @@ TEST_F(ClickRunTest, DeClickFlagsTheClicksAndMergesAlarmsWithUpToFourGoodSamples
   }
 }
 
-// The tail the loop cannot reach is copied from the source, and the detection file gets zero
-// flags up to the source's length.
-TEST_F(ClickRunTest, TheLast2051SamplesAreTheSourcesOwn) {
-  auto damaged = ArProcess(kAr, 100.0, 30000, 6);
-  damaged[29000] += 6000.0;  // inside the tail: never seen by the model
+// The loop reaches the file's last frame (its look-ahead runs on over the last frames in
+// reverse order): a click 1,000 samples before the end is repaired, the samples around it
+// keep their values, and result and detection file have the source's length.
+TEST_F(ClickRunTest, AClickInTheLast2051SamplesIsRepaired) {
+  const auto clean = ArProcess(kAr, 100.0, 30000, 6);
+  auto damaged = clean;
+  damaged[29000] += 6000.0;
   const auto source = ToSamples(damaged);
   WriteWave(Src(), 1, source);
   CDeClickEngine engine;
@@ -93,10 +95,15 @@ TEST_F(ClickRunTest, TheLast2051SamplesAreTheSourcesOwn) {
   ASSERT_EQ(Run(engine, &p), kClickDone);
   const Wave result = ReadWave(Res());
   ASSERT_EQ(result.frames, 30000);
-  EXPECT_TRUE(std::equal(source.end() - 2051, source.end(), result.samples.end() - 2051));
   const auto det = ReadDet(Det());
   ASSERT_EQ(det.size(), 30000u);
-  EXPECT_TRUE(std::all_of(det.end() - 2051, det.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(det[29000] & 2);
+  EXPECT_NEAR(result.samples[29000], clean[29000], 600.0);
+  for (std::size_t i = 30000 - 2051; i < 30000; ++i) {
+    if (!(det[i] & 2)) {
+      ASSERT_LE(std::abs(result.samples[i] - source[i]), 1) << i;
+    }
+  }
 }
 
 // 80 samples with the alarm bit: the first 50 are re-created, the alarm is cut there and
@@ -160,12 +167,13 @@ TEST_F(ClickRunTest, MarkedBlocksOf16SamplesAreFilledAndOf15AreLeft) {
   }
 }
 
-// An alarm still open when the loop reaches its last position is closed there: every sample
-// it holds is re-created and written in its own place before the tail.
+// An alarm still open when the loop reaches its last position (the file's last 20 samples
+// carry the alarm bit) is closed there: every sample it holds is re-created and written in
+// its own place.
 TEST_F(ClickRunTest, AnAlarmOpenAtTheLastPositionKeepsEverySampleInItsPlace) {
   auto damaged = ArProcess(kAr, 100.0, 30000, 21);
   std::set<int> bits;
-  for (int i = 27940; i < 27960; ++i) {
+  for (int i = 29980; i < 30000; ++i) {
     damaged[static_cast<std::size_t>(i)] += 3000.0;
     bits.insert(i);
   }
@@ -177,9 +185,8 @@ TEST_F(ClickRunTest, AnAlarmOpenAtTheLastPositionKeepsEverySampleInItsPlace) {
   ASSERT_EQ(Run(engine, &p), kClickDone);
   const Wave result = ReadWave(Res());
   ASSERT_EQ(result.frames, 30000);
-  EXPECT_LE(MaxDiff(result.samples, source, 27000, 27940), 1);
-  for (int i = 27940; i < 30000 - 2051; ++i) EXPECT_GT(std::abs(result.samples[i] - source[i]), 500) << i;
-  EXPECT_TRUE(std::equal(source.end() - 2051, source.end(), result.samples.end() - 2051));
+  EXPECT_LE(MaxDiff(result.samples, source, 27000, 29980), 1);
+  for (int i = 29980; i < 30000; ++i) EXPECT_GT(std::abs(result.samples[i] - source[i]), 500) << i;
 }
 
 // A DeClick run over a range overwrites that range of the existing result and detection
@@ -522,6 +529,5 @@ TEST_F(ClickRunTest, TheUnfilteredResultGoesToTheSecondOutput) {
   ASSERT_EQ(filtered.frames, 30000);
   ASSERT_EQ(unfiltered.frames, 30000);
   EXPECT_GT(MaxDiff(filtered.samples, unfiltered.samples, 0, 30000), 5);
-  EXPECT_TRUE(
-      std::equal(filtered.samples.end() - 2051, filtered.samples.end(), unfiltered.samples.end() - 2051));
+  EXPECT_GT(MaxDiff(filtered.samples, unfiltered.samples, 30000 - 2051, 30000), 0);  // to the last frame
 }

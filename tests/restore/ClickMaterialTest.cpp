@@ -146,6 +146,51 @@ TEST(ClickMaterialTest, AFillThatLeavesItsNeighboursRangeByFarIsRefused) {
   EXPECT_LE(peak(out), peak(damaged));
 }
 
+// Loud clicks that clipped the input (bench/click-fixture.sh cuts them from the click bench's
+// music): a flat run at full scale predicts itself, so it used to pass the test against the
+// recorded samples, enter the model as recorded and leave the rest of the click to be
+// extrapolated from full scale. The pulse at 8,000 came out held at +32,767 for 2 samples
+// past the click's end and above +15,000 for 20 more, where the music rises from +470 to
+// +2,460. After each click's end the
+// result may depart from the clean music no further than the input does, give or take a
+// small margin.
+TEST(ClickMaterialTest, AClickThatClippedTheInputIsNotFilledIntoASwingPastItsEnd) {
+  const std::string fixtures = SONREST_RESTORE_FIXTURES;
+  const std::vector<std::int16_t> clean = ReadWave(fixtures + "/clipped-clicks-clean.wav").samples;
+  const std::vector<std::int16_t> damaged = ReadWave(fixtures + "/clipped-clicks-damaged.wav").samples;
+  ASSERT_EQ(clean.size(), 16000u);
+  ASSERT_EQ(damaged.size(), 16000u);
+  ASSERT_EQ(damaged[8005], 32767);  // the pulse clipped
+  struct ClippedClick {
+    int position;
+    int length;
+  };
+  const ClippedClick clicks[] = {{934, 13},   {6167, 33},  {8000, 17}, {9489, 15},
+                                 {10821, 18}, {12036, 14}, {14990, 37}};
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices ui;
+  const ClickFileRun run = RunDeClickFile(CClickParams{}, fixtures + "/clipped-clicks-damaged.wav",
+                                          dir.File("out.wav"), dir.File("out.det"), [](double) { return 0; });
+  ASSERT_EQ(run.result, kClickDone);
+  const std::vector<std::int16_t> out = ReadWave(dir.File("out.wav")).samples;
+  ASSERT_EQ(out.size(), clean.size());
+
+  EXPECT_GT(SnrDb(clean, out), SnrDb(clean, damaged) + 3.0);
+  constexpr int kMargin = 256;
+  for (const ClippedClick& c : clicks) {
+    SCOPED_TRACE(c.position);
+    const int end = c.position + c.length;
+    for (int i = end; i < std::min(end + 200, 16000); ++i) {
+      const auto u = static_cast<std::size_t>(i);
+      const int input = std::abs(damaged[u] - clean[u]), output = std::abs(out[u] - clean[u]);
+      ASSERT_LE(output, input + kMargin)
+          << "at " << i - end << " past the end: " << out[u] << " for " << clean[u];
+    }
+  }
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
 // Long clicks with smooth tails, as scratches on shellac and vinyl make (bench/click-fixture.sh
 // cuts them from the click bench's music): pulses of 29 to 38 samples that rise within a few
 // samples and fall slowly, and damped oscillations. A tail that falls smoothly is predicted

@@ -107,7 +107,7 @@ TEST_F(ClickStereoTest, StereoReTouchWithoutADetectionFileDetectsLikeTwoMonoRuns
 // Repairing from a stereo detection file, also over a range whose channels rewind to
 // different clear spots before their marked blocks, and over ranges that end at the file's
 // end (its length, as a selection ending at the last frame gives, or its last frame): their
-// results hold the whole range, the part the loop cannot reach the source's own frames.
+// results hold the whole range, repaired to its last frame.
 TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
   std::vector<std::uint8_t> det(kFrames, 0);
   for (int i = 4000; i < 4003; ++i) det[static_cast<std::size_t>(i)] |= 2;
@@ -117,6 +117,7 @@ TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
   for (int i = 27000; i < 27020; ++i) det[static_cast<std::size_t>(i)] |= 4 | 16;
   for (int i = 30000; i < 30004; ++i) det[static_cast<std::size_t>(i)] |= 2 | 8;
   for (int i = 47000; i < 47030; ++i) det[static_cast<std::size_t>(i)] |= 4 | 16;  // near the end
+  for (int i = 49500; i < 49504; ++i) det[static_cast<std::size_t>(i)] |= 2 | 8;    // in the last 2,051
   std::vector<std::uint8_t> detLeft(det.size()), detRight(det.size());
   for (std::size_t i = 0; i < det.size(); ++i) {
     detLeft[i] = static_cast<std::uint8_t>(det[i] & (2 | 4));
@@ -150,7 +151,9 @@ TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
       const std::size_t from = 47000 - static_cast<std::size_t>(c.first);
       EXPECT_GT(
           MaxDiff(left, std::vector<std::int16_t>(left_.begin() + c.first, left_.end()), from, from + 30), 0);
-      EXPECT_TRUE(std::equal(left_.end() - 2051, left_.end(), left.end() - 2051));
+      const std::size_t last = 49500 - static_cast<std::size_t>(c.first);
+      EXPECT_GT(
+          MaxDiff(left, std::vector<std::int16_t>(left_.begin() + c.first, left_.end()), last, last + 4), 0);
     }
   }
 }

@@ -600,6 +600,171 @@ INSTANTIATE_TEST_SUITE_P(Settings, ExtraOutputTest,
                                            ExtraOutputCase{"BlockShown", CDeClickDlg::kRangeBlockId, 2, 24003}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A click 10 ms before the end of the file lies in the last 2,051 frames, which the engine's
+// look-ahead used to leave as the source's own copy: DeClick and ReTouch must repair it there,
+// mono and stereo, and DeClick must leave a clean tail as it leaves the rest of the file.
+struct TailCase {
+  const char* name;
+  int channels;
+  bool click;  // a click at kTailClick
+};
+
+class TailTest : public WaveWndRestoreTest, public ::testing::WithParamInterface<TailCase> {
+ protected:
+  static constexpr int kTailClick = kFrames - kRate / 100;
+  // Tones on both channels (the right 0.8 of the left), without clicks.
+  static std::vector<std::int16_t> CleanTones(int channels) {
+    std::vector<std::int16_t> v;
+    for (int i = 0; i < kFrames; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      const double x =
+          3000.0 * std::sin(6.283185307 * 220.0 * t) + 1500.0 * std::sin(6.283185307 * 1230.0 * t);
+      v.push_back(static_cast<std::int16_t>(x));
+      if (channels == 2) v.push_back(static_cast<std::int16_t>(0.8 * x));
+    }
+    return v;
+  }
+  // The tones with a click of 3 samples at kTailClick (opposite signs on the channels), or
+  // without, as node 0 of a soundtree.
+  std::string TailSource(int channels, bool click) {
+    std::vector<std::int16_t> v = CleanTones(channels);
+    for (int i = kTailClick; click && i < kTailClick + 3; ++i) {
+      v[static_cast<std::size_t>(i * channels)] += 14000;
+      if (channels == 2) v[static_cast<std::size_t>(i * 2 + 1)] -= 14000;
+    }
+    const std::string path = Node(dir, 0);
+    testing_support::WriteFileBytes(path, testing_support::WavBuilder()
+                                              .Format(channels, 16, kRate)
+                                              .Data(testing_support::Samples16(v))
+                                              .Build());
+    CSoundTree tree;
+    EXPECT_EQ(tree.Open(path), 0);
+    CSoundInfo info;
+    info.rootFlag = 1;
+    std::string inf;
+    EXPECT_TRUE(GetInfoFileName(path, inf));
+    EXPECT_TRUE(info.Save(inf));
+    return path;
+  }
+  // The samples of a 16-bit soundfile with a 44-byte header.
+  static std::vector<std::int16_t> Samples(const std::string& path) {
+    const auto bytes = testing_support::ReadFileBytes(path);
+    std::vector<std::int16_t> v(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      v[i] = static_cast<std::int16_t>(bytes[44 + 2 * i] | (bytes[45 + 2 * i] << 8));
+    return v;
+  }
+  // The largest distance of x from the clean tones over frames [from, to), every channel.
+  static int Distance(const std::vector<std::int16_t>& x, const std::vector<std::int16_t>& clean,
+                      int channels, int from, int to) {
+    int d = 0;
+    for (int i = from * channels; i < to * channels; ++i)
+      d = std::max(d, std::abs(x[static_cast<std::size_t>(i)] - clean[static_cast<std::size_t>(i)]));
+    return d;
+  }
+  CWaveWnd* DeClickAll(const std::string& source) {
+    CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+    if (!wave) return nullptr;
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeAllId);
+      d.OnCommand(IDOK);
+    });
+    Run(40048);
+    return wave;
+  }
+};
+
+TEST_P(TailTest, DeClickRepairsTheLastFramesAndKeepsTheFileLength) {
+  const TailCase& c = GetParam();
+  const std::string source = TailSource(c.channels, c.click);
+  ASSERT_NE(DeClickAll(source), nullptr);
+  const std::string result = Node(dir, 1);
+  ASSERT_EQ(GetWaveFileFrames(result), kFrames);
+  EXPECT_EQ(GetDetFileLength(ReplaceFileNameExt(result, "DET")), kFrames);
+  const std::vector<std::int16_t> clean = CleanTones(c.channels), in = Samples(source), out = Samples(result);
+  ASSERT_EQ(out.size(), clean.size());
+  if (c.click) {
+    ASSERT_GT(Distance(in, clean, c.channels, kTailClick, kTailClick + 3), 10000);
+    EXPECT_LT(Distance(out, clean, c.channels, kTailClick - 10, kTailClick + 13), 300);
+  }
+  // Away from the click the tail comes out as the clean tones elsewhere in the file do: the
+  // postfilter moves them by a few LSB, and the tones raise a short false alarm now and then.
+  const int tail = kFrames - 2051;
+  const int elsewhere = Distance(out, in, c.channels, 10000, tail);
+  EXPECT_LE(Distance(out, in, c.channels, tail, c.click ? kTailClick - 10 : kFrames), elsewhere + 2);
+  EXPECT_LE(Distance(out, in, c.channels, c.click ? kTailClick + 13 : tail, kFrames), elsewhere + 2);
+  if (c.click) return;
+  // A clean tail raises no more alarms than the stretch before it, and none where the signal
+  // ends (where a seam between the file and what the look-ahead reads past it would show).
+  CDetFile det;
+  ASSERT_TRUE(det.Open(ReplaceFileNameExt(result, "DET"), OF_READ));
+  std::vector<std::uint8_t> flags(2 * 2051, 0);
+  ASSERT_EQ(det.Seek(kFrames - 2 * 2051, 0), kFrames - 2 * 2051);
+  ASSERT_EQ(det.Read(flags.data(), 2 * 2051), 2 * 2051);
+  det.Close();
+  auto alarms = [&](int from, int to) {  // alarms begun in [from, to) of flags
+    int count = 0;
+    for (int i = from; i < to; ++i)
+      count += (flags[static_cast<std::size_t>(i)] & (2 | 8)) && !(i > 0 && (flags[static_cast<std::size_t>(i - 1)] & (2 | 8)));
+    return count;
+  };
+  EXPECT_LE(alarms(2051, 2 * 2051), alarms(0, 2051));
+  EXPECT_EQ(alarms(2 * 2051 - 100, 2 * 2051), 0);
+}
+
+// ReTouch on alarm bits painted over the click: the compare panel shows it repaired, and
+// Accept keeps and registers the repair.
+class TailReTouchTest : public TailTest {};
+
+TEST_P(TailReTouchTest, ReTouchRepairsMarkedSamplesInTheLastFrames) {
+  const TailCase& c = GetParam();
+  const std::string source = TailSource(c.channels, true);
+  CWaveWnd* wave = DeClickAll(source);
+  ASSERT_NE(wave, nullptr);
+  const std::string result = Node(dir, 1);
+  auto* resultWnd = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(result));
+  auto* detWnd = dynamic_cast<CBinaryWnd*>(frame->FindWindowByPath(ReplaceFileNameExt(result, "DET")));
+  ASSERT_NE(resultWnd, nullptr);
+  ASSERT_NE(detWnd, nullptr);
+  // The result shows the click again, so that only the ReTouch can repair it.
+  const std::vector<std::uint8_t> sourceBytes = testing_support::ReadFileBytes(source);
+  testing_support::WriteFileBytes(result, sourceBytes);
+  resultWnd->ReloadFile();
+  for (int bit : detWnd->GetVisibleList()) detWnd->SetActiveBit(bit, bit == 2 || bit == 8);
+  ASSERT_TRUE(detWnd->ModifyBits(1, kTailClick - 2, kTailClick + 5));
+  wave->SelectRange(kTailClick - 20, kTailClick + 30);
+  frame->ActivateWindow(wave);
+  user.Clear();
+  user.ScriptAnswers({plat::IDOK, plat::IDOK});
+  AnswerDeClick([](CDeClickDlg& d) {
+    EXPECT_TRUE(d.IsReTouch());
+    d.OnCommand(CDeClickDlg::kRangeBlockId);
+    d.OnCommand(CDeClickDlg::kLeft);
+    d.OnCommand(IDOK);
+  });
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const std::vector<std::int16_t> clean = CleanTones(c.channels);
+  EXPECT_LT(Distance(Samples(result), clean, c.channels, kTailClick - 10, kTailClick + 13), 300);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kAccept);
+  QCoreApplication::processEvents();
+  const std::vector<std::int16_t> accepted = Samples(result);
+  ASSERT_EQ(accepted.size(), clean.size());
+  EXPECT_LT(Distance(accepted, clean, c.channels, kTailClick - 10, kTailClick + 13), 300);
+  const CSoundInfo info = InfoOf(result);
+  EXPECT_NE(std::find(info.localOperations.begin(), info.localOperations.end(), 14),
+            info.localOperations.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, TailTest,
+                         ::testing::Values(TailCase{"MonoClick", 1, true}, TailCase{"StereoClick", 2, true},
+                                           TailCase{"MonoClean", 1, false},
+                                           TailCase{"StereoClean", 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Channels, TailReTouchTest,
+                         ::testing::Values(TailCase{"Mono", 1, true}, TailCase{"Stereo", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // After a DeClick of the whole file: bits 2 and 4 (marked block, both channels) set on a
 // stretch of the detection window, the same stretch selected in the source window.
 class ReTouchTest : public WaveWndRestoreTest {
@@ -1184,8 +1349,7 @@ INSTANTIATE_TEST_SUITE_P(Channels, ReTouchWiderReEditTest, ::testing::Values(1, 
 // default range (Auto) of a detection window that was not edited, the Auto range of a block
 // marked near the end, a selection ending at the last frame, and the visible part of a window
 // scrolled to the end; mono and stereo. Each run ends well and opens the compare panel on
-// the whole range, the marked block is filled (the last 2,051 frames, which the engine never
-// reaches, keep the source's own values), and Reject gives the result back as it was.
+// the whole range, the marked block is filled, and Reject gives the result back as it was.
 struct RangeAtEndCase {
   const char* name;
   int channels;
@@ -1225,7 +1389,6 @@ TEST_P(ReTouchRangeAtEndTest, RunsToTheLastFrameAndOpensThePanel) {
   if (c.select) wave->SelectRange(kMarked - 100, kFrames - 1);
   frame->ActivateWindow(wave);
   const auto before = testing_support::ReadFileBytes(result);
-  const auto sourceBytes = testing_support::ReadFileBytes(source);
   user.Clear();
   user.ScriptAnswers({plat::IDOK, plat::IDOK});  // alarms trimmed, if the scan says so
   bool autoOffered = false;
@@ -1255,8 +1418,6 @@ TEST_P(ReTouchRangeAtEndTest, RunsToTheLastFrameAndOpensThePanel) {
   if (c.mark) {
     EXPECT_NE(frames(shown, kMarked, 40), frames(before, kMarked, 40));
   }
-  const std::int64_t tail = kFrames - 2051;
-  EXPECT_EQ(frames(shown, tail, 2000), frames(sourceBytes, tail, 2000));
 
   resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
   QCoreApplication::processEvents();
