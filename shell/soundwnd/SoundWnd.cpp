@@ -38,6 +38,7 @@
 #include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/SoundWndState.h"
 #include "ui/Cp1252.h"
 #include "ui/DialogTemplate.h"
@@ -314,15 +315,15 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
 }
 
 std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
+  static unsigned counter = 0;
   const std::size_t slash = path.find_last_of('/');
-  std::string name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "~sonrestXXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return std::string();
-  // mkstemp makes the file private, and it stays so while it is written: a mode such as
-  // 0444 taken from the file it replaces would refuse the writer. ReplaceWithNewFile gives
-  // it its mode once it is whole, before the rename.
-  ::close(fd);
-  return name;
+  std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  // Created exclusively under a fresh name, and reopened later only as itself, never through
+  // a link put in its place. The file is private, and it stays so while it is written: a
+  // mode such as 0444 taken from the file it replaces would refuse the writer.
+  // ReplaceWithNewFile gives it its mode once it is whole, before the rename.
+  return plat::CreateUniqueTempFile(folder, "~sonrest", "tmp", counter);
 }
 
 bool CSoundWnd::RefuseReadOnly() {
