@@ -176,6 +176,7 @@ FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& 
   // Only what exists is offered for opening: a run that failed before its last step may have
   // written no destination.
   if (plat::PathExists(request.destinationPath)) outcome.results.push_back(request.destinationPath);
-  if (filter.IsCarryingDetFile() && plat::PathExists(destinationDet)) outcome.results.push_back(destinationDet);
+  if (filter.IsCarryingDetFile() && plat::PathExists(destinationDet))
+    outcome.results.push_back(destinationDet);
   return outcome;
 }

@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
   std::printf("\nopen of a file of %d pages (%lld bytes)\n", pages, size(detPath));
   std::printf("%-34s %14s %10s\n", "case", "ms", "ratio");
   std::printf("%-34s %14.3f %10.2f\n", "open for reading (header)", openRead * 1e3, 1.0);
-  std::printf("%-34s %14.3f %10.2f\n", "open for writing (every page)", openWrite * 1e3, openWrite / openRead);
+  std::printf("%-34s %14.3f %10.2f\n", "open for writing (every page)", openWrite * 1e3,
+              openWrite / openRead);
   std::printf("(%.1f us a page; the file is in the page cache after its write)\n",
               (openWrite - openRead) * 1e6 / static_cast<double>(pages));
   ::unlink(detPath.c_str());

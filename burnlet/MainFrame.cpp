@@ -1,18 +1,18 @@
 #include "burnlet/MainFrame.h"
 
+#include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
-#include <QPointer>
 #include <QMenuBar>
-#include <QScrollArea>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <sys/stat.h>
 
 #include <algorithm>
 

@@ -142,7 +142,8 @@ ScsiReply EmulatedCdRecorder::Dispatch(const ScsiRequest& r) {
   }
   if (sectorWrite && writeFaults_.shortWriteBytes > 0) {
     // The transfer stopped early but the drive reported good status; it recorded nothing.
-    return Good(r.length - std::min<std::uint32_t>(r.length, static_cast<std::uint32_t>(writeFaults_.shortWriteBytes)));
+    return Good(r.length -
+                std::min<std::uint32_t>(r.length, static_cast<std::uint32_t>(writeFaults_.shortWriteBytes)));
   }
   const bool raw = family_ != EmulatedRecorderFamily::kSession;
   switch (family_) {

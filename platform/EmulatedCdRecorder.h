@@ -75,7 +75,7 @@ struct EmulatedRecorderFaults {
   int busyWrites = 0;            // write-TOC: the next writes answer "busy" (sense key 9)
   int busyEnd = 0;               // write-TOC: the next unit-ready tests after the flush answer "aborted"
   bool failWithoutSense = false;  // the next sector write times out: no status, no sense (once)
-  int shortWriteBytes = 0;       // sector writes answer good having taken this many bytes less, recording nothing
+  int shortWriteBytes = 0;  // sector writes answer good having taken this many bytes less, recording nothing
 };
 
 // Subcode family: a range of sectors the host marked (0xB3) and the Q setting it gave it

@@ -166,7 +166,8 @@ bool CNoisePrintLibrary::Load() {
   if (damaged_) {
     std::string why;
     for (const std::string& reason : reasons) why += (why.empty() ? "" : "; ") + reason;
-    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), path.c_str(), why.c_str(), GetCount()));
+    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), PathForText(path).c_str(),
+                               why.c_str(), GetCount()));
   }
   return !damaged_;
 }
@@ -176,7 +177,8 @@ bool CNoisePrintLibrary::Load() {
 bool CNoisePrintLibrary::Unreadable(const std::string& why) {
   damaged_ = true;
   state_.nextSampleNumber = 1;
-  ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), LibraryPath().c_str(), why.c_str(), 0));
+  ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), PathForText(LibraryPath()).c_str(),
+                             why.c_str(), 0));
   return false;
 }
 
@@ -346,7 +348,8 @@ bool CNoisePrintLibrary::Add(std::string_view typed) {
     // could not be read, a file left behind) is someone's: the copy takes the next free number.
     std::int32_t number = std::clamp(state_.nextSampleNumber, 1, kMaxSampleNumber);
     while (number < kMaxSampleNumber && SomethingAt(SampleFilePath(number))) ++number;
-    if (!SomethingAt(SampleFilePath(number)) && CopyFileWithProgress(SampleFilePath(0), SampleFilePath(number)) == 0) {
+    if (!SomethingAt(SampleFilePath(number)) &&
+        CopyFileWithProgress(SampleFilePath(0), SampleFilePath(number)) == 0) {
       entry.sampleNumber = number;
       state_.nextSampleNumber = number + 1;
     } else {

@@ -273,7 +273,8 @@ std::string WhyUnreadable(const std::string& path) {
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > static_cast<std::uintmax_t>(kMaxArchiveBytes)) {
       return plat::FormatText("%llu bytes, more than the %lld a file of this kind may have",
-                              static_cast<unsigned long long>(size), static_cast<long long>(kMaxArchiveBytes));
+                              static_cast<unsigned long long>(size),
+                              static_cast<long long>(kMaxArchiveBytes));
     }
   }
   // Anything else that stands there, or a path that cannot be examined: kept, not guessed.

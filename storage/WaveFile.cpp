@@ -254,7 +254,8 @@ std::int64_t CWaveFile::MetadataEndsFile(std::int64_t from, std::int64_t length)
   if (length - start < 8) return -1;
   std::vector<std::uint8_t> tail(static_cast<std::size_t>(length - start));
   if (CBufferedFile::Seek(start, 0) < 0 ||
-      CBufferedFile::Read(tail.data(), static_cast<std::int32_t>(tail.size())) != static_cast<std::int32_t>(tail.size()))
+      CBufferedFile::Read(tail.data(), static_cast<std::int32_t>(tail.size())) !=
+          static_cast<std::int32_t>(tail.size()))
     return -1;
   // A chunk ends at limit when its size reaches it exactly, or with the pad byte of an odd
   // size. The earliest such head is the outermost chunk (not a sub-chunk of a LIST); chunks

@@ -238,7 +238,7 @@ CEqPresetsDlg::CEqPresetsDlg(CEqualizerDlg& equalizer)
     const std::string path = GetEqualizerPresetsPath(CEqualizerDlg::PresetsFolder());
     if (LoadEqualizerPresets(path, &store.presets, &why) == EqualizerPresetsLoad::Damaged) {
       store.damaged = true;
-      ShowError(plat::FormatText(plat::LoadString(5398).c_str(), path.c_str(), why.c_str()));
+      ShowError(plat::FormatText(plat::LoadString(5398).c_str(), PathForText(path).c_str(), why.c_str()));
     }
   }
   if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(1089)))

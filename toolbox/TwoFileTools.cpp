@@ -185,8 +185,8 @@ int UniteMonoFiles(CWaveFile* left, CWaveFile* right, const std::string& outputP
   return 0;
 }
 
-int MixSoundfiles(CWaveFile* input1, CWaveFile* input2, const std::string& outputPath, int balance, bool invert1,
-                  bool invert2, const plat::ProgressCallback& progress, int* created) {
+int MixSoundfiles(CWaveFile* input1, CWaveFile* input2, const std::string& outputPath, int balance,
+                  bool invert1, bool invert2, const plat::ProgressCallback& progress, int* created) {
   int createdHere = 0;
   if (!created) created = &createdHere;
   *created = 0;

@@ -33,5 +33,5 @@ int SplitStereoFile(CWaveFile* input, const std::string& leftPath, const std::st
 int UniteMonoFiles(CWaveFile* left, CWaveFile* right, const std::string& outputPath,
                    const plat::ProgressCallback& progress, int* created = nullptr);
 // balance: input 2's share in percent (0..100, clamped).
-int MixSoundfiles(CWaveFile* input1, CWaveFile* input2, const std::string& outputPath, int balance, bool invert1,
-                  bool invert2, const plat::ProgressCallback& progress, int* created = nullptr);
+int MixSoundfiles(CWaveFile* input1, CWaveFile* input2, const std::string& outputPath, int balance,
+                  bool invert1, bool invert2, const plat::ProgressCallback& progress, int* created = nullptr);

@@ -85,8 +85,17 @@ inline constexpr int kErrDeviceAborted = -32;
 
 // The write slots that answer an int, for asking which of them a family has.
 enum class WriteSlot {
-  kCloseSession, kWriteToc, kBlank, kGetNextWritableAddress, kBeginTrack, kSetWriteMode,
-  kSetWriteParameters, kBeginDisc, kWriteSectors, kEndDisc, kEndTrack
+  kCloseSession,
+  kWriteToc,
+  kBlank,
+  kGetNextWritableAddress,
+  kBeginTrack,
+  kSetWriteMode,
+  kSetWriteParameters,
+  kBeginDisc,
+  kWriteSectors,
+  kEndDisc,
+  kEndTrack
 };
 
 class CCdRecorder : public CCdDrive {

@@ -114,8 +114,8 @@ DISCWRITEOUTCOME WriteAudioDisc(CCdRecorder& recorder, const std::vector<AUDIOTR
     // read the same as a drive refusing the slot's command, which must never pass.
     const bool describesDisc = recorder.HasWriteSlot(WriteSlot::kBeginDisc);
     if (describesDisc) check("BEGIN DISC", recorder.BeginDisc(&job));
-    const bool beginsTracks =
-        recorder.HasWriteSlot(WriteSlot::kBeginTrack) && !(describesDisc && recorder.BeginDiscDescribesTracks());
+    const bool beginsTracks = recorder.HasWriteSlot(WriteSlot::kBeginTrack) &&
+                              !(describesDisc && recorder.BeginDiscDescribesTracks());
     for (std::size_t i = 0; i < tracks.size(); ++i) {
       TRACKLAYOUT& track = layout->disc.tracks[i];
       check("SET WRITE MODE", recorder.SetWriteMode(track.writeType, track.blockSize));

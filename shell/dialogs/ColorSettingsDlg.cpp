@@ -13,6 +13,7 @@
 #include "platform/StringTable.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "ui/ControlColors.h"
 #include "ui/Cp1252.h"
 #include "ui/PresetNameDlg.h"
@@ -112,7 +113,8 @@ void LoadPresetsOnce(const CMainMDIFrame& frame) {
   std::string reason;
   if (LoadColorPresets(path, &state.presets, &reason) == PresetsLoad::Damaged) {
     state.damaged = true;
-    ShowError(plat::FormatText(plat::LoadString(kPresetsDamagedId).c_str(), path.c_str(), reason.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kPresetsDamagedId).c_str(), PathForText(path).c_str(),
+                               reason.c_str()));
   }
 }
 

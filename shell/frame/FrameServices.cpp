@@ -5,8 +5,8 @@
 
 #include "platform/StringTable.h"
 #include "shell/binarywnd/BinaryWnd.h"
-#include "shell/wavewnd/FileInfoDlg.h"
 #include "shell/common/OpenFileList.h"
+#include "shell/wavewnd/FileInfoDlg.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/PathUtil.h"
 #include "ui/DeleteFileDlg.h"

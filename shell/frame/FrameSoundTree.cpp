@@ -2,8 +2,8 @@
 
 #include "platform/StringTable.h"
 #include "shell/dialogs/InfoDlg.h"
-#include "shell/frame/MainMDIFrame.h"
 #include "shell/dialogs/SoundTreeDlg.h"
+#include "shell/frame/MainMDIFrame.h"
 #include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"

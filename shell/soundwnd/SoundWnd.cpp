@@ -24,17 +24,17 @@
 #include <cstdlib>
 #include <utility>
 
-#include <QLabel>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QLabel>
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/common/CommandTable.h"
-#include "shell/soundwnd/GoToDlg.h"
-#include "shell/frame/MainMDIFrame.h"
 #include "shell/common/MenuSet.h"
+#include "shell/frame/MainMDIFrame.h"
 #include "shell/frame/PositionStrip.h"
+#include "shell/soundwnd/GoToDlg.h"
 #include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
@@ -197,9 +197,10 @@ bool CSoundWnd::WidenUndo(std::int64_t first, std::int64_t last) {
   if (!wider->OpenTemp()) return false;
   // The file's positions before the saved stretch, the stretch, the file's positions after it.
   bool ok = lo == undoFirst_ || CopyFileRangeWithFormat(GetFile(), wider.get(), lo, undoFirst_ - lo, 0) == 0;
-  ok = ok && CopyFileRangeWithFormat(undo_.get(), wider.get(), 0, undoLast_ - undoFirst_ + 1, undoFirst_ - lo) == 0;
-  ok = ok && (hi == undoLast_ ||
-              CopyFileRangeWithFormat(GetFile(), wider.get(), undoLast_ + 1, hi - undoLast_, undoLast_ + 1 - lo) == 0);
+  ok = ok &&
+       CopyFileRangeWithFormat(undo_.get(), wider.get(), 0, undoLast_ - undoFirst_ + 1, undoFirst_ - lo) == 0;
+  ok = ok && (hi == undoLast_ || CopyFileRangeWithFormat(GetFile(), wider.get(), undoLast_ + 1,
+                                                         hi - undoLast_, undoLast_ + 1 - lo) == 0);
   if (!ok) {
     wider->CloseAndDelete();
     return false;

@@ -13,9 +13,9 @@
 
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
+#include "shell/app/ProgramAudio.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/frame/PositionStrip.h"
-#include "shell/app/ProgramAudio.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"

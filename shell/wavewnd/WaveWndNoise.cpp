@@ -6,26 +6,26 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "restore/NoisePrintDlg.h"
-#include "restore/NoisePrintLibrary.h"
 #include "platform/FileApi.h"
 #include "platform/SettingsDir.h"
 #include "platform/StringTable.h"
 #include "restore/NoiseDlg.h"
 #include "restore/NoiseEngine.h"
+#include "restore/NoisePrintDlg.h"
+#include "restore/NoisePrintLibrary.h"
 #include "restore/NoisePrintState.h"
 #include "restore/NoiseRunParams.h"
+#include "restore/WaveWindow.h"
+#include "shell/app/NoiseHooks.h"
+#include "shell/app/RestoreHooks.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/wavewnd/WaveWnd.h"
 #include "storage/DerivedFiles.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
 #include "storage/RestoreRecords.h"
 #include "toolbox/OutputFiles.h"
-#include "restore/WaveWindow.h"
-#include "shell/frame/MainMDIFrame.h"
-#include "shell/app/NoiseHooks.h"
-#include "shell/app/RestoreHooks.h"
-#include "shell/wavewnd/WaveWnd.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "burnlet/WriteCdDlg.h"
 #include "burnlet/cddevice/DeviceRegistry.h"
 #include "platform/EmulatedCdRecorder.h"
-#include "platform/FakeAudioSystem.h"
 #include "platform/EmulatedScsiBus.h"
+#include "platform/FakeAudioSystem.h"
 #include "platform/UserServices.h"
 #include "tests/burnlet/BurnletTestFiles.h"
 #include "tests/cddevice/CdTestSupport.h"
@@ -384,9 +384,10 @@ TEST_F(ConvertThenWriteTest, InputWaitingWhenTheConversionStartsIsDropped) {
   PumpingServices services;
   auto& emu = AddRecorder();
   const std::string eight = dir.File("eight.wav");
-  testing_support::WriteFileBytes(
-      eight,
-      testing_support::WavBuilder().Format(1, 8, 22050).Data(TonePcm(22050 * 5, 22050, 8, {1000.0}, 100.0)).Build());
+  testing_support::WriteFileBytes(eight, testing_support::WavBuilder()
+                                             .Format(1, 8, 22050)
+                                             .Data(TonePcm(22050 * 5, 22050, 8, {1000.0}, 100.0))
+                                             .Build());
   frame.Document().AddFile(eight, "eight");
   frame.Document().AddFile(burnlet_test::WriteWav(dir, "cd.wav", 2, 16, 44100, 44100 * 4), "cd");
   frame.View()->UpdatePlaylistList();

@@ -273,7 +273,8 @@ TEST_F(WriteCdCommandTest, ARefusedCloseIsShownAsAFailure) {
   simulate = true;
   frame.OnCommand(ID_WRITE_CD);
   ASSERT_EQ(ui.Messages().size(), 1u);
-  EXPECT_EQ(ui.Messages()[0].text, "The simulated writing of the CD ended without an error: nothing was written.");
+  EXPECT_EQ(ui.Messages()[0].text,
+            "The simulated writing of the CD ended without an error: nothing was written.");
   simulate = false;
   frame.OnCommand(ID_WRITE_CD);
   ASSERT_EQ(ui.Messages().size(), 2u);

@@ -339,15 +339,24 @@ class RecordingUi : public IDiscWriterUi {
 // Whether a request is the one that sets up a track on a family's drive (its BeginTrack's
 // command), given the recorder's log so far.
 using TrackSetUp = bool (*)(const plat::ScsiRequest& r, const EmulatedCdRecorder& emu);
-bool SetTrackE6(const plat::ScsiRequest& r, const EmulatedCdRecorder&) { return r.cdb[0] == 0xE6; }
+bool SetTrackE6(const plat::ScsiRequest& r, const EmulatedCdRecorder&) {
+  return r.cdb[0] == 0xE6;
+}
 // 0xE6 without a track number is WRITE TRACK, which BeginDisc sends to start recording.
-bool SetTrackE6WithTrack(const plat::ScsiRequest& r, const EmulatedCdRecorder&) { return r.cdb[0] == 0xE6 && r.cdb[5] != 0; }
-bool SetTrackF5(const plat::ScsiRequest& r, const EmulatedCdRecorder&) { return r.cdb[0] == 0xF5; }
+bool SetTrackE6WithTrack(const plat::ScsiRequest& r, const EmulatedCdRecorder&) {
+  return r.cdb[0] == 0xE6 && r.cdb[5] != 0;
+}
+bool SetTrackF5(const plat::ScsiRequest& r, const EmulatedCdRecorder&) {
+  return r.cdb[0] == 0xF5;
+}
 // The disc-at-once BeginTrack passes over its SET TRACK's answer (the table describes the
 // tracks); the track query before it counts.
-bool TrackQueryE9(const plat::ScsiRequest& r, const EmulatedCdRecorder&) { return r.cdb[0] == 0xE9; }
+bool TrackQueryE9(const plat::ScsiRequest& r, const EmulatedCdRecorder&) {
+  return r.cdb[0] == 0xE9;
+}
 bool TrackPage22(const plat::ScsiRequest& r, const EmulatedCdRecorder&) {
-  return r.cdb[0] == 0x15 && r.buffer && r.length > 4 && (static_cast<const std::uint8_t*>(r.buffer)[4] & 0x3F) == 0x22;
+  return r.cdb[0] == 0x15 && r.buffer && r.length > 4 &&
+         (static_cast<const std::uint8_t*>(r.buffer)[4] & 0x3F) == 0x22;
 }
 // The cue-sheet families set a track up in the write parameters page every step edits: the
 // first edit after the disc's description is BeginTrack's.
@@ -362,9 +371,9 @@ struct FamilyCase {
   const char* product;
   std::uint8_t classCode;
   EmulatedRecorderFamily family;
-  const char* writeCommand;   // the failure an underrun ends with
-  std::uint8_t closeOpcode;   // the command CloseSession sends; 0: the family has no closing slot
-  TrackSetUp trackSetUp;      // null: the family sets up no track of its own
+  const char* writeCommand;  // the failure an underrun ends with
+  std::uint8_t closeOpcode;  // the command CloseSession sends; 0: the family has no closing slot
+  TrackSetUp trackSetUp;     // null: the family sets up no track of its own
 };
 const FamilyCase kFamilies[] = {
     {"CDD2000", 10, EmulatedRecorderFamily::kSession, "WRITE", 0xE9, SetTrackE6},
@@ -395,7 +404,9 @@ const FamilyCase kFamilies[] = {
     {"CD-R50S-000", 21, EmulatedRecorderFamily::kSubcode, "WRITE", 0xE3, nullptr},
 };
 
-void PrintTo(const FamilyCase& f, std::ostream* os) { *os << f.product; }
+void PrintTo(const FamilyCase& f, std::ostream* os) {
+  *os << f.product;
+}
 
 class WholeDiscTest : public SessionFamilyTest, public testing::WithParamInterface<FamilyCase> {};
 
@@ -525,7 +536,8 @@ class CRefusingRecorder : public plat::EmulatedScsiDevice {
 // the slot: the disc is never reported written while it is left open or half described.
 TEST_P(WholeDiscTest, ARefusedCloseOrTrackSetUpFailsNamingTheSlot) {
   const FamilyCase& f = GetParam();
-  if (f.closeOpcode == 0 && !f.trackSetUp) GTEST_SKIP() << "lacks both slots; the whole disc is written without them";
+  if (f.closeOpcode == 0 && !f.trackSetUp)
+    GTEST_SKIP() << "lacks both slots; the whole disc is written without them";
   std::vector<Bytes> data;
   RecordingUi ui;
   const auto expectFailure = [](const DISCWRITEOUTCOME& outcome, const std::string& slot) {
@@ -545,8 +557,9 @@ TEST_P(WholeDiscTest, ARefusedCloseOrTrackSetUpFailsNamingTheSlot) {
     DeleteAllDevices();
   }
   if (f.trackSetUp) {
-    auto& refusing = bus.Add(plat::ScsiAddress{0, 2, 0},
-                             std::make_unique<CRefusingRecorder>(plat::MakeEmulatedRecorder(f.product, f.family), f.trackSetUp));
+    auto& refusing = bus.Add(
+        plat::ScsiAddress{0, 2, 0},
+        std::make_unique<CRefusingRecorder>(plat::MakeEmulatedRecorder(f.product, f.family), f.trackSetUp));
     auto* rec = ScanFor<CCdRecorder>(kMaskRecorder);
     ASSERT_NE(rec, nullptr);
     expectFailure(WriteAudioDisc(*rec, ToneTracks({320, 300}, &data, 75), {}, ui), "BEGIN TRACK");
@@ -595,7 +608,8 @@ TEST_P(WholeDiscTest, AWriteTakenShortIsRetriedAndFails) {
   const DISCWRITEOUTCOME outcome = WriteAudioDisc(*rec, ToneTracks({320}, &data), {}, ui);
   ASSERT_EQ(outcome.result, DiscWriteResult::kFailed);
   EXPECT_EQ(outcome.failure.innerCode, -17);
-  EXPECT_NE(RenderMsgVec(outcome.failure).find(std::string("'") + f.writeCommand + "' command failed"), std::string::npos)
+  EXPECT_NE(RenderMsgVec(outcome.failure).find(std::string("'") + f.writeCommand + "' command failed"),
+            std::string::npos)
       << RenderMsgVec(outcome.failure);
   EXPECT_EQ(sleeps, std::string(f.writeCommand) == "WRITE" ? std::vector<int>(5, 100) : std::vector<int>{});
   EXPECT_FALSE(emu.Burn().finished);

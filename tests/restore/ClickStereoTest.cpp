@@ -117,7 +117,7 @@ TEST_F(ClickStereoTest, StereoReTouchEqualsTwoMonoRunsWholeFileAndOverARange) {
   for (int i = 27000; i < 27020; ++i) det[static_cast<std::size_t>(i)] |= 4 | 16;
   for (int i = 30000; i < 30004; ++i) det[static_cast<std::size_t>(i)] |= 2 | 8;
   for (int i = 47000; i < 47030; ++i) det[static_cast<std::size_t>(i)] |= 4 | 16;  // near the end
-  for (int i = 49500; i < 49504; ++i) det[static_cast<std::size_t>(i)] |= 2 | 8;    // in the last 2,051
+  for (int i = 49500; i < 49504; ++i) det[static_cast<std::size_t>(i)] |= 2 | 8;   // in the last 2,051
   std::vector<std::uint8_t> detLeft(det.size()), detRight(det.size());
   for (std::size_t i = 0; i < det.size(); ++i) {
     detLeft[i] = static_cast<std::uint8_t>(det[i] & (2 | 4));

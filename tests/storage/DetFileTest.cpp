@@ -869,14 +869,15 @@ TEST_F(DetFileTest, DamageInsideAFarPageRefusesAWriteThatWouldMoveIt) {
   }
   const Bytes good = ReadFileBytes(Path());
   const std::int64_t run100 = PageAt(5) + 48 + 100 * 6;  // of 250 runs on the last page
-  const Bytes dense = Cycle(4900, {0x01, 0x08});          // one run per position
+  const Bytes dense = Cycle(4900, {0x01, 0x08});         // one run per position
   const std::string reason = "page 5: runs out of order or past the length";
   struct Case {
     const char* name;
     std::function<void(Bytes&)> damage;
   };
   const std::vector<Case> cases = {
-      {"a run moved back onto the one before it", [&](Bytes& b) { Put32(b, run100, le::GetI32(&b[run100 - 6])); }},
+      {"a run moved back onto the one before it",
+       [&](Bytes& b) { Put32(b, run100, le::GetI32(&b[run100 - 6])); }},
       {"a run moved past the length", [&](Bytes& b) { Put32(b, run100, 1 << 20); }},
   };
   for (const Case& c : cases) {

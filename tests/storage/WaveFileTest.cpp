@@ -395,7 +395,8 @@ TEST_F(WaveFileTest, AnOddDataSizeEndsBeforeItsPadByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = Write("odd.wav", WavBuilder().Format(1, 8, 8000).Data(c.after, c.declared).Build());
+    const std::string path =
+        Write("odd.wav", WavBuilder().Format(1, 8, 8000).Data(c.after, c.declared).Build());
     CWaveFile w;
     ASSERT_EQ(w.Open(path, OF_READ), 1);
     EXPECT_EQ(w.GetLengthFrames(), c.frames);

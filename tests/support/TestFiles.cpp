@@ -144,7 +144,8 @@ unsigned FileMode(const std::string& path) {
 FileIdentity IdentityOf(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return {};
-  return {static_cast<std::uint64_t>(st.st_ino), static_cast<unsigned>(st.st_mode), static_cast<std::int64_t>(st.st_size),
+  return {static_cast<std::uint64_t>(st.st_ino), static_cast<unsigned>(st.st_mode),
+          static_cast<std::int64_t>(st.st_size),
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
@@ -188,9 +189,12 @@ void ExpectFullDiskKeepsOldFile(const std::string& path, std::uint64_t limit,
 
 const char* PlantedText(Planted kind) {
   switch (kind) {
-    case Planted::OwnFile: return "the user's own file";
-    case Planted::LinkOutside: return "a link to a file outside the folder";
-    case Planted::DanglingLink: return "a dangling link";
+    case Planted::OwnFile:
+      return "the user's own file";
+    case Planted::LinkOutside:
+      return "a link to a file outside the folder";
+    case Planted::DanglingLink:
+      return "a dangling link";
   }
   return "";
 }
@@ -271,6 +275,11 @@ OtherUserScope::OtherUserScope(const std::string& folder) {
     return;
   }
   switched_ = true;
+  // A folder on the way that this user cannot pass would make every file in it unreachable.
+  if (access(folder.c_str(), R_OK | W_OK | X_OK) != 0) {
+    why_ = "the user \"nobody\" cannot reach " + folder + " (a folder on the way is closed to it)";
+    return;
+  }
   active_ = true;
 }
 

@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include "UiTestSupport.h"
+#include "platform/UserServices.h"
 #include "ui/BouncingLogoWnd.h"
 #include "ui/BusyDlg.h"
-#include "platform/UserServices.h"
 #include "ui/ProgressDlg.h"
 #include "ui/QtUserServices.h"
 #include "ui/SaverProgressDlg.h"
@@ -171,9 +171,15 @@ TEST_F(ProgressTest, AMessageBoxOpenedInsideAGatedPumpTakesItsAnswer) {
       if (!box || !box->isVisible()) return;
       answerer.stop();
       switch (c.how) {
-        case How::kClickOk: PostClick(box->button(QMessageBox::Ok), QPoint(5, 5)); break;
-        case How::kEnter: PostKey(box, Qt::Key_Return); break;
-        case How::kEscape: PostKey(box, Qt::Key_Escape); break;
+        case How::kClickOk:
+          PostClick(box->button(QMessageBox::Ok), QPoint(5, 5));
+          break;
+        case How::kEnter:
+          PostKey(box, Qt::Key_Return);
+          break;
+        case How::kEscape:
+          PostKey(box, Qt::Key_Escape);
+          break;
       }
     });
     // A box the input cannot reach would hold the test for ever: the watchdog hides it,
@@ -190,7 +196,8 @@ TEST_F(ProgressTest, AMessageBoxOpenedInsideAGatedPumpTakesItsAnswer) {
     QTimer::singleShot(0, &other_, [&] {
       answerer.start();
       watchdog.start();
-      answer = services.MessageBox("Couldn't open a file gone.wav.", plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION);
+      answer =
+          services.MessageBox("Couldn't open a file gone.wav.", plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION);
     });
     if (c.dialogsPump)
       dialog.SetPercent(10, true);

@@ -604,7 +604,8 @@ TEST_F(BinaryWndTest, AReadOnlyFileTakesASaveAsAndRefusesTheEditsThatRebuildIt) 
     EXPECT_EQ(testing_support::FileMode(locked), 0444u);
     EXPECT_EQ(window->GetPathName(), locked);
     EXPECT_TRUE(window->IsOpened());
-    for (const unsigned command : {CSoundWnd::kCmdCut, CBinaryWnd::kCmdPasteInsert, CBinaryWnd::kCmdOpenUndoFile}) {
+    for (const unsigned command :
+         {CSoundWnd::kCmdCut, CBinaryWnd::kCmdPasteInsert, CBinaryWnd::kCmdOpenUndoFile}) {
       SCOPED_TRACE(command);
       user.Clear();
       window->SelectRange(100, 199);

@@ -26,7 +26,6 @@
 #include "storage/ColorPresets.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/UnprivilegedScope.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ControlColors.h"
 #include "ui/DialogTemplate.h"
@@ -258,24 +257,26 @@ TEST_F(ColorSettingsTest, AnUnreadablePresetsFileIsReportedAndOkKeepsIt) {
     const char* reason;
   };
   // The permission case comes last: it may have to skip.
-  for (const Case& c : {Case{"too large", "314572800 bytes, more than"}, Case{"folder", "a folder stands in its place"},
-                        Case{"no read permission", "(it cannot be read)"}}) {
+  for (const Case& c :
+       {Case{"too large", "314572800 bytes, more than"}, Case{"folder", "a folder stands in its place"},
+        Case{"no read permission", "(it cannot be read)"}}) {
     SCOPED_TRACE(c.name);
     const std::string kind = c.name;
     ColorPresetsInMemory() = {};
     user.Clear();
     std::filesystem::remove_all(PresetsPath());
     plat::EnsureDirectory(frame->SettingsFolder());
-    std::optional<testing_support::UnprivilegedScope> unprivileged;
+    std::optional<testing_support::OtherUserScope> unprivileged;
     if (kind == "folder") {
       std::filesystem::create_directories(PresetsPath() + "/inside");
     } else {
-      testing_support::WriteFileBytes(PresetsPath(), EncodeColorPresets(ColorPresets{{"Mine"}, {kDefaultColorSet}}));
+      testing_support::WriteFileBytes(PresetsPath(),
+                                      EncodeColorPresets(ColorPresets{{"Mine"}, {kDefaultColorSet}}));
       if (kind == "too large") {
         std::filesystem::resize_file(PresetsPath(), 300u * 1024 * 1024);  // sparse
       } else {
         unprivileged.emplace(dir.Path());
-        if (!unprivileged->Ok()) GTEST_SKIP() << unprivileged->Why();
+        if (!unprivileged->Active()) GTEST_SKIP() << unprivileged->Why();
         ASSERT_EQ(chmod(PresetsPath().c_str(), 0200), 0);
       }
     }

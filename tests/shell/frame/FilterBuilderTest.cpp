@@ -480,7 +480,8 @@ TEST_F(FilterBuilderTest, BreakDuringAMyFilterRunSaysSoAndKeepsNothingOfIt) {
     // Break as soon as the run's outputs exist, from the events the run pumps.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (!brokeWhileWriting && d.IsRunning() && plat::PathExists(node) && plat::PathExists(MakeDetFilePath(node))) {
+      if (!brokeWhileWriting && d.IsRunning() && plat::PathExists(node) &&
+          plat::PathExists(MakeDetFilePath(node))) {
         brokeWhileWriting = true;
         d.OnCancel();
       }

@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
-#include <QTimer>
-#include <cmath>
-#include <QComboBox>
-#include <QRadioButton>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,26 +31,25 @@
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/frame/SoundWindowFactory.h"
 #include "shell/wavewnd/WaveWnd.h"
+#include "storage/FilterRecords.h"
+#include "storage/SoundInfo.h"
+#include "storage/SoundTree.h"
+#include "storage/ToolRecords.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/UnprivilegedScope.h"
 #include "tests/ui/UiTestSupport.h"
 #include "toolbox/ConvertSettings.h"
 #include "toolbox/EqualizerDlg.h"
 #include "toolbox/EqualizerPresets.h"
 #include "toolbox/FileNames.h"
 #include "toolbox/ResampleOrderDlg.h"
-#include "storage/FilterRecords.h"
-#include "storage/SoundInfo.h"
-#include "storage/SoundTree.h"
-#include "storage/ToolRecords.h"
-#include "ui/ProgressDlg.h"
 #include "toolbox/TrimLengthDlg.h"
-#include "ui/SpinControl.h"
-#include "ui/SliderBar.h"
 #include "ui/AuditionDlg.h"
 #include "ui/OverViewLite.h"
+#include "ui/ProgressDlg.h"
 #include "ui/SkinDialog.h"
+#include "ui/SliderBar.h"
+#include "ui/SpinControl.h"
 
 namespace {
 
@@ -226,7 +225,7 @@ class StaleOutputTest : public ConversionCommandTest {
   struct Tool {
     const char* what;
     unsigned command;
-    std::string source, destination;  // the windows the frame gives the roles
+    std::string source, destination;   // the windows the frame gives the roles
     std::vector<std::string> outputs;  // file names in the folder
     int channels;                      // of the outputs
   };
@@ -527,14 +526,15 @@ TEST_F(ConversionCommandTest, AnUnreadableEqualizerPresetsFileIsReportedAndOkKee
     const char* reason;
   };
   // The permission case comes last: it may have to skip.
-  for (const Case& c : {Case{"too large", "314572800 bytes, more than"}, Case{"folder", "a folder stands in its place"},
-                        Case{"no read permission", "(it cannot be read)"}}) {
+  for (const Case& c :
+       {Case{"too large", "314572800 bytes, more than"}, Case{"folder", "a folder stands in its place"},
+        Case{"no read permission", "(it cannot be read)"}}) {
     SCOPED_TRACE(c.name);
     const std::string kind = c.name;
     ProgramEqualizerPresets() = EqualizerPresetStore{};
     user.Clear();
     std::filesystem::remove_all(path);
-    std::optional<testing_support::UnprivilegedScope> unprivileged;
+    std::optional<testing_support::OtherUserScope> unprivileged;
     if (kind == "folder") {
       std::filesystem::create_directories(path + "/inside");
     } else {
@@ -543,7 +543,7 @@ TEST_F(ConversionCommandTest, AnUnreadableEqualizerPresetsFileIsReportedAndOkKee
         std::filesystem::resize_file(path, 300u * 1024 * 1024);  // sparse
       } else {
         unprivileged.emplace(dir.Path());
-        if (!unprivileged->Ok()) GTEST_SKIP() << unprivileged->Why();
+        if (!unprivileged->Active()) GTEST_SKIP() << unprivileged->Why();
         ASSERT_EQ(chmod(path.c_str(), 0200), 0);
       }
     }

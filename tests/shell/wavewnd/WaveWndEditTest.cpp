@@ -316,7 +316,8 @@ TEST_F(WaveEditTest, AReadOnlyFileTakesASaveAsAndRefusesTheEditsThatRebuildIt) {
   ASSERT_NE(wa, nullptr);
   ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
   const auto refused = [this](const std::string& path) {
-    return Texts() == std::vector<std::string>({plat::FormatText(plat::LoadString(5165).c_str(), path.c_str())});
+    return Texts() ==
+           std::vector<std::string>({plat::FormatText(plat::LoadString(5165).c_str(), path.c_str())});
   };
   {
     testing_support::OtherUserScope other(dir.Path());

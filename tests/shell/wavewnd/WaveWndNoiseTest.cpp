@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -40,7 +40,6 @@
 #include "storage/SoundTree.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/UnprivilegedScope.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BitmapBox.h"
 #include "ui/OverViewLite.h"
@@ -338,7 +337,7 @@ TEST_F(WaveWndNoiseTest, AnUnreadableLibraryIsReportedAndCloseKeepsIt) {
     user.Clear();
     fs::remove_all(path);
     fs::create_directories(frame->SettingsFolder());
-    std::optional<testing_support::UnprivilegedScope> unprivileged;
+    std::optional<testing_support::OtherUserScope> unprivileged;
     if (kind == "folder") {
       fs::create_directories(path + "/inside");
     } else {
@@ -347,7 +346,7 @@ TEST_F(WaveWndNoiseTest, AnUnreadableLibraryIsReportedAndCloseKeepsIt) {
         fs::resize_file(path, 300u * 1024 * 1024);  // sparse
       } else {
         unprivileged.emplace(dir.Path());
-        if (!unprivileged->Ok()) GTEST_SKIP() << unprivileged->Why();
+        if (!unprivileged->Active()) GTEST_SKIP() << unprivileged->Why();
         ASSERT_EQ(chmod(path.c_str(), 0200), 0);
       }
     }
@@ -374,7 +373,8 @@ TEST_F(WaveWndNoiseTest, ANoisePrintAddedToAnUnreadableLibraryLeavesExistingSamp
   ASSERT_NE(wave, nullptr);
   FileWindow fw(wave->GetFile());
   fs::create_directories(Settings("sonrest.npl"));  // a folder in the library's place
-  const testing_support::Bytes first = testing_support::Pattern(3000), second = testing_support::Pattern(5000);
+  const testing_support::Bytes first = testing_support::Pattern(3000),
+                               second = testing_support::Pattern(5000);
   testing_support::WriteFileBytes(Settings("1.nps"), first);
   testing_support::WriteFileBytes(Settings("2.nps"), second);
   wave->SelectRange(0, 2 * kRate - 1);
@@ -650,9 +650,10 @@ TEST_F(WaveWndNoiseTest, AFailedWholeFileRunKeepsTheOldOutput) {
 std::string RegisteredSource(const testing_support::TempDir& dir, const std::vector<std::int16_t>& values,
                              int channels = 2) {
   const std::string path = dir.File("TAKEAA00.WAV");
-  testing_support::WriteFileBytes(
-      path,
-      testing_support::WavBuilder().Format(channels, 16, kRate).Data(testing_support::Samples16(values)).Build());
+  testing_support::WriteFileBytes(path, testing_support::WavBuilder()
+                                            .Format(channels, 16, kRate)
+                                            .Data(testing_support::Samples16(values))
+                                            .Build());
   CSoundTree tree;
   EXPECT_EQ(tree.Open(path), 0);
   CSoundInfo info;
@@ -730,8 +731,8 @@ TEST_F(WaveWndNoiseTest, AWholeFileRunLeavesWhatStandsBesideTheOutputAlone) {
   frame->m_strProcDestName = out;
   for (const bool deHiss : {false, true}) {
     for (const testing_support::Planted kind : testing_support::kEveryPlanted) {
-      SCOPED_TRACE(testing::Message() << (deHiss ? "DeHiss, " : "DeNoise, ")
-                                      << testing_support::PlantedText(kind));
+      SCOPED_TRACE(testing::Message()
+                   << (deHiss ? "DeHiss, " : "DeNoise, ") << testing_support::PlantedText(kind));
       testing_support::WriteFileBytes(out, testing_support::Bytes{1, 2, 3});
       const testing_support::PlantedFiles planted(kind, dir.Path(), {"out.wav.~new", "out.wav.~new1"});
       const std::vector<std::string> listing = testing_support::FolderListing(dir.Path());
@@ -843,7 +844,8 @@ class AbortWhenProgressShows {
 std::map<std::string, testing_support::Bytes> FolderFiles(const std::string& folder) {
   std::map<std::string, testing_support::Bytes> files;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = testing_support::ReadFileBytes(entry.path());
+    if (entry.is_regular_file())
+      files[entry.path().filename().string()] = testing_support::ReadFileBytes(entry.path());
   return files;
 }
 
@@ -891,7 +893,8 @@ TEST_P(NoiseAbortTest, AStoppedWholeRunReplacesNoOutputAndRegistersNothing) {
     ASSERT_GT(abort.pressed, 0);
   }
   bool interrupted = false;
-  for (const auto& m : user.Messages()) interrupted = interrupted || m.text.rfind("Processing interrupted", 0) == 0;
+  for (const auto& m : user.Messages())
+    interrupted = interrupted || m.text.rfind("Processing interrupted", 0) == 0;
   EXPECT_TRUE(interrupted);
   CSoundTree tree;
   ASSERT_EQ(tree.Open(src), 0);
@@ -911,17 +914,16 @@ TEST_P(NoiseAbortTest, AStoppedWholeRunReplacesNoOutputAndRegistersNothing) {
   EXPECT_FALSE(fs::exists(dir.File("TAKEAA01.INF")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, NoiseAbortTest,
-    ::testing::Values(NoiseAbortCase{"DeNoiseMonoOverEarlier", false, 1, true},
-                      NoiseAbortCase{"DeNoiseStereoOverEarlier", false, 2, true},
-                      NoiseAbortCase{"DeHissMonoOverEarlier", true, 1, true},
-                      NoiseAbortCase{"DeHissStereoOverEarlier", true, 2, true},
-                      NoiseAbortCase{"DeNoiseMonoNew", false, 1, false},
-                      NoiseAbortCase{"DeNoiseStereoNew", false, 2, false},
-                      NoiseAbortCase{"DeHissMonoNew", true, 1, false},
-                      NoiseAbortCase{"DeHissStereoNew", true, 2, false}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, NoiseAbortTest,
+                         ::testing::Values(NoiseAbortCase{"DeNoiseMonoOverEarlier", false, 1, true},
+                                           NoiseAbortCase{"DeNoiseStereoOverEarlier", false, 2, true},
+                                           NoiseAbortCase{"DeHissMonoOverEarlier", true, 1, true},
+                                           NoiseAbortCase{"DeHissStereoOverEarlier", true, 2, true},
+                                           NoiseAbortCase{"DeNoiseMonoNew", false, 1, false},
+                                           NoiseAbortCase{"DeNoiseStereoNew", false, 2, false},
+                                           NoiseAbortCase{"DeHissMonoNew", true, 1, false},
+                                           NoiseAbortCase{"DeHissStereoNew", true, 2, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Which progress window a run shows: the screen-saver dialog for every Process run, which
 // blanks the screen by itself only while the setup's option is on; a preview shows the

@@ -8,11 +8,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBackingStore>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QImage>
 #include <QPainter>
 #include <QRadioButton>
-#include <QCoreApplication>
-#include <QDialog>
 #include <QTimer>
 #include <cmath>
 #include <filesystem>
@@ -30,12 +30,12 @@
 #include "restore/DeClickDlg.h"
 #include "restore/NoiseDlg.h"
 #include "restore/RestoreCompareDlg.h"
-#include "shell/binarywnd/BinaryWnd.h"
-#include "shell/frame/MainMDIFrame.h"
 #include "shell/app/NoiseHooks.h"
 #include "shell/app/RestoreHooks.h"
-#include "shell/frame/SoundWindowFactory.h"
 #include "shell/app/ToolboxHooks.h"
+#include "shell/binarywnd/BinaryWnd.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/frame/SoundWindowFactory.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
@@ -591,7 +591,8 @@ TEST_P(DeClickAbortTest, AStoppedWholeRunReplacesNoResultAndRegistersNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DeClickAbortTest,
-                         ::testing::Values(AbortCase{"MonoOverEarlier", 1, true}, AbortCase{"StereoOverEarlier", 2, true},
+                         ::testing::Values(AbortCase{"MonoOverEarlier", 1, true},
+                                           AbortCase{"StereoOverEarlier", 2, true},
                                            AbortCase{"MonoNew", 1, false}, AbortCase{"StereoNew", 2, false}),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -705,7 +706,8 @@ TEST_P(TailTest, DeClickRepairsTheLastFramesAndKeepsTheFileLength) {
   auto alarms = [&](int from, int to) {  // alarms begun in [from, to) of flags
     int count = 0;
     for (int i = from; i < to; ++i)
-      count += (flags[static_cast<std::size_t>(i)] & (2 | 8)) && !(i > 0 && (flags[static_cast<std::size_t>(i - 1)] & (2 | 8)));
+      count += (flags[static_cast<std::size_t>(i)] & (2 | 8)) &&
+               !(i > 0 && (flags[static_cast<std::size_t>(i - 1)] & (2 | 8)));
     return count;
   };
   EXPECT_LE(alarms(2051, 2 * 2051), alarms(0, 2051));
@@ -1073,8 +1075,10 @@ TEST_F(ReTouchTest, AResultShorterThanTheRangeOpensNoPanel) {
   struct RestoreTmp {
     std::string saved;
     ~RestoreTmp() {
-      if (saved.empty()) unsetenv("TMPDIR");
-      else setenv("TMPDIR", saved.c_str(), 1);
+      if (saved.empty())
+        unsetenv("TMPDIR");
+      else
+        setenv("TMPDIR", saved.c_str(), 1);
     }
   } restoreTmp{savedTmp};
   // Cuts the newest scratch file to 2 frames when the run's progress window goes: then that
@@ -1092,13 +1096,15 @@ TEST_F(ReTouchTest, AResultShorterThanTheRangeOpensNoPanel) {
     if (cut > 0) return;
     std::filesystem::path newest;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
-      if (newest.empty() || entry.last_write_time() > std::filesystem::last_write_time(newest)) newest = entry.path();
+      if (newest.empty() || entry.last_write_time() > std::filesystem::last_write_time(newest))
+        newest = entry.path();
     if (newest.empty()) return;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
       if (entry.path() != newest) undoCopies.insert(entry.path().string());
-    testing_support::WriteFileBytes(
-        newest.string(),
-        testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16({1, 2, 3, 4})).Build());
+    testing_support::WriteFileBytes(newest.string(), testing_support::WavBuilder()
+                                                         .Format(2, 16, kRate)
+                                                         .Data(testing_support::Samples16({1, 2, 3, 4}))
+                                                         .Build());
     ++cut;
   };
   qApp->installEventFilter(&cutter);
@@ -1242,7 +1248,8 @@ TEST_F(ReTouchTest, ProcessingIntoTheResultEndsReEditAndRejectKeepsItsOutput) {
     auto* dialog = qobject_cast<CNoiseDlg*>(modal);
     if (!dialog) return false;
     qobject_cast<QRadioButton*>(dialog->GetDlgItem(CNoiseDlg::kBlockId))->setChecked(true);
-    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
     return true;
   });
   Run(40050);
@@ -1304,9 +1311,12 @@ class ReTouchWiderReEditTest : public ReTouchTest, public ::testing::WithParamIn
 TEST_P(ReTouchWiderReEditTest, RejectPutsBackTheFramesOutsideTheFirstRange) {
   const std::string det = ReplaceFileNameExt(result, "DET");
   const std::size_t frameBytes = 2 * static_cast<std::size_t>(Channels());
-  const auto frames = [frameBytes](const std::vector<std::uint8_t>& file, std::int64_t first, std::int64_t count) {
-    const auto at = file.begin() + 44 + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * frameBytes);
-    return std::vector<std::uint8_t>(at, at + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(count) * frameBytes));
+  const auto frames = [frameBytes](const std::vector<std::uint8_t>& file, std::int64_t first,
+                                   std::int64_t count) {
+    const auto at =
+        file.begin() + 44 + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(first) * frameBytes);
+    return std::vector<std::uint8_t>(
+        at, at + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(count) * frameBytes));
   };
   // Blocks marked before and after the first run's range kFirst - 10 .. kFirst + 50.
   ASSERT_TRUE(detWnd->ModifyBits(1, kFirst - 100, kFirst - 60));
@@ -1342,8 +1352,9 @@ TEST_P(ReTouchWiderReEditTest, RejectPutsBackTheFramesOutsideTheFirstRange) {
   EXPECT_EQ(Flags(det), flagsBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, ReTouchWiderReEditTest, ::testing::Values(1, 2),
-                         [](const auto& test) { return test.param == 1 ? std::string("Mono") : std::string("Stereo"); });
+INSTANTIATE_TEST_SUITE_P(Channels, ReTouchWiderReEditTest, ::testing::Values(1, 2), [](const auto& test) {
+  return test.param == 1 ? std::string("Mono") : std::string("Stereo");
+});
 
 // ReTouch of a part of the file that ends at its last frame, as the range reaches it: the
 // default range (Auto) of a detection window that was not edited, the Auto range of a block

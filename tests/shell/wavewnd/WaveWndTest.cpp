@@ -28,15 +28,15 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
-#include "shell/wavewnd/FileInfoDlg.h"
-#include "shell/frame/MainMDIFrame.h"
 #include "shell/common/MenuSet.h"
-#include "shell/frame/PositionStrip.h"
-#include "shell/dialogs/SoundInfoDlg.h"
-#include "shell/frame/SoundWindowFactory.h"
-#include "shell/wavewnd/WaveWnd.h"
-#include "shell/wavewnd/WavePlayback.h"
 #include "shell/common/SyncTable.h"
+#include "shell/dialogs/SoundInfoDlg.h"
+#include "shell/frame/MainMDIFrame.h"
+#include "shell/frame/PositionStrip.h"
+#include "shell/frame/SoundWindowFactory.h"
+#include "shell/wavewnd/FileInfoDlg.h"
+#include "shell/wavewnd/WavePlayback.h"
+#include "shell/wavewnd/WaveWnd.h"
 #include "storage/DetFile.h"
 #include "storage/GroupFile.h"
 #include "storage/SoundInfo.h"
@@ -801,7 +801,8 @@ TEST_F(WaveWndTest, AnOddLengthEightBitMonoFileShowsOnlyItsOwnFrames) {
   testing_support::Bytes samples(4001, 160);
   samples.back() = 200;
   const std::string path = dir.File("odd8.wav");
-  testing_support::WriteFileBytes(path, testing_support::WavBuilder().Format(1, 8, 11025).Data(samples).Build());
+  testing_support::WriteFileBytes(path,
+                                  testing_support::WavBuilder().Format(1, 8, 11025).Data(samples).Build());
   ASSERT_EQ(testing_support::FileSize(path), 44 + 4001 + 1);
   CWaveWnd* wave = Open(path);
   ASSERT_NE(wave, nullptr);
