@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "analysis/AnalysisTools.h"
 #include "shell/frame/MainMDIFrame.h"
@@ -40,6 +41,11 @@ constexpr unsigned kCheckedPlayItems[] = {kPlayAll,        kPlayWindow,        k
                                           kPlayFromCursor, kPlayLocal,         kPlayPasteBuffer,
                                           kPlayNextLocal,  kPlayPreviousLocal, kPlayMix};
 
+// The commands that can be a window's last play command: those that play a stretch of its
+// own file or the mix. A group record naming any other is not taken.
+constexpr unsigned kLastPlayCommands[] = {kPlayAll,        kPlayWindow,    kPlayBlock,         kPlayLocal,
+                                          kPlayFromCursor, kPlayNextLocal, kPlayPreviousLocal, kPlayMix};
+
 }  // namespace
 
 bool CWaveWnd::IsPlayCommand(unsigned id) {
@@ -62,19 +68,8 @@ bool CWaveWnd::IsPlayCommand(unsigned id) {
 }
 
 bool CWaveWnd::IsLastPlayCommand(unsigned id) {
-  switch (id) {
-    case kPlayAll:
-    case kPlayWindow:
-    case kPlayBlock:
-    case kPlayLocal:
-    case kPlayFromCursor:
-    case kPlayNextLocal:
-    case kPlayPreviousLocal:
-    case kPlayMix:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(kLastPlayCommands), std::end(kLastPlayCommands), id) !=
+         std::end(kLastPlayCommands);
 }
 
 const SetupSettings& CWaveWnd::PlaySettings() const {

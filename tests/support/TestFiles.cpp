@@ -248,6 +248,15 @@ std::vector<std::string> FolderListing(const std::string& folder) {
   return names;
 }
 
+std::map<std::string, Bytes> FolderFiles(const std::string& folder) {
+  std::map<std::string, Bytes> files;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (it->is_regular_file(error))
+      files[it->path().filename().string()] = ReadFileBytes(it->path().string());
+  return files;
+}
+
 OtherUserScope::OtherUserScope(const std::string& folder) {
   if (geteuid() != 0) {
     active_ = true;
@@ -287,6 +296,35 @@ OtherUserScope::~OtherUserScope() {
   if (!switched_) return;
   // Root's user id first: it is what allows setting the group ids back.
   if (setresuid(0, 0, 0) != 0 || setresgid(savedGids_[0], savedGids_[1], savedGids_[2]) != 0) std::abort();
+}
+
+const char* UnreadableName(Unreadable kind) {
+  switch (kind) {
+    case Unreadable::TooLarge:
+      return "too large";
+    case Unreadable::Folder:
+      return "folder";
+    case Unreadable::NoReadPermission:
+      return "no read permission";
+  }
+  return "";
+}
+
+bool MakeUnreadable(Unreadable kind, const std::string& path, const Bytes& content, const std::string& folder,
+                    std::optional<OtherUserScope>& scope) {
+  std::filesystem::remove_all(path);
+  if (kind == Unreadable::Folder) {
+    std::filesystem::create_directories(path + "/inside");
+    return true;
+  }
+  WriteFileBytes(path, content);
+  if (kind == Unreadable::TooLarge) {
+    std::filesystem::resize_file(path, 300u * 1024 * 1024);
+    return true;
+  }
+  scope.emplace(folder);
+  if (!scope->Active()) return false;
+  return chmod(path.c_str(), 0200) == 0;
 }
 
 }  // namespace testing_support

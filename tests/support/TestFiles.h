@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,8 @@ class PlantedFiles {
 
 // The names in a folder (files, links and folders), sorted.
 std::vector<std::string> FolderListing(const std::string& folder);
+// The regular files directly in a folder, by name, with their bytes.
+std::map<std::string, Bytes> FolderFiles(const std::string& folder);
 
 // Little-endian 16-bit samples as bytes.
 Bytes Samples16(const std::vector<std::int16_t>& samples);
@@ -167,5 +171,16 @@ class OtherUserScope {
   unsigned savedGids_[3] = {0, 0, 0};  // real, effective and saved group ids
   std::string why_;
 };
+
+// The ways a file can be there and still not be read.
+enum class Unreadable { TooLarge, Folder, NoReadPermission };
+// The case's name, for a trace.
+const char* UnreadableName(Unreadable kind);
+// Puts at path, in place of what was there, a file holding content made unreadable: grown
+// (sparse) to 300 MiB, a folder standing in its place, or mode 0200 with the scope running as
+// another user, who is given folder. False, with the reason in scope->Why(), when the last
+// cannot be made here; the test should then skip.
+bool MakeUnreadable(Unreadable kind, const std::string& path, const Bytes& content, const std::string& folder,
+                    std::optional<OtherUserScope>& scope);
 
 }  // namespace testing_support

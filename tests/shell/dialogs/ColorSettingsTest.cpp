@@ -252,34 +252,23 @@ TEST_F(ColorSettingsTest, ADamagedSetCountIsRefusedAndOkKeepsTheFile) {
 // in its place, no read permission) is reported at opening with its reason, and OK writes
 // nothing over it: it keeps its inode, size, mode and time.
 TEST_F(ColorSettingsTest, AnUnreadablePresetsFileIsReportedAndOkKeepsIt) {
+  using U = testing_support::Unreadable;
   struct Case {
-    const char* name;
+    U kind;
     const char* reason;
   };
   // The permission case comes last: it may have to skip.
   for (const Case& c :
-       {Case{"too large", "314572800 bytes, more than"}, Case{"folder", "a folder stands in its place"},
-        Case{"no read permission", "(it cannot be read)"}}) {
-    SCOPED_TRACE(c.name);
-    const std::string kind = c.name;
+       {Case{U::TooLarge, "314572800 bytes, more than"}, Case{U::Folder, "a folder stands in its place"},
+        Case{U::NoReadPermission, "(it cannot be read)"}}) {
+    SCOPED_TRACE(testing_support::UnreadableName(c.kind));
     ColorPresetsInMemory() = {};
     user.Clear();
-    std::filesystem::remove_all(PresetsPath());
     plat::EnsureDirectory(frame->SettingsFolder());
     std::optional<testing_support::OtherUserScope> unprivileged;
-    if (kind == "folder") {
-      std::filesystem::create_directories(PresetsPath() + "/inside");
-    } else {
-      testing_support::WriteFileBytes(PresetsPath(),
-                                      EncodeColorPresets(ColorPresets{{"Mine"}, {kDefaultColorSet}}));
-      if (kind == "too large") {
-        std::filesystem::resize_file(PresetsPath(), 300u * 1024 * 1024);  // sparse
-      } else {
-        unprivileged.emplace(dir.Path());
-        if (!unprivileged->Active()) GTEST_SKIP() << unprivileged->Why();
-        ASSERT_EQ(chmod(PresetsPath().c_str(), 0200), 0);
-      }
-    }
+    const testing_support::Bytes presets = EncodeColorPresets(ColorPresets{{"Mine"}, {kDefaultColorSet}});
+    if (!testing_support::MakeUnreadable(c.kind, PresetsPath(), presets, dir.Path(), unprivileged))
+      GTEST_SKIP() << unprivileged->Why();
     const testing_support::FileIdentity before = testing_support::IdentityOf(PresetsPath());
     for (int run = 0; run < 2; ++run) {
       WhenModalShows([](QWidget* dialog) {

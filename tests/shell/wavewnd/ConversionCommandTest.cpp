@@ -521,32 +521,22 @@ TEST_F(ConversionCommandTest, AnUnreadableEqualizerPresetsFileIsReportedAndOkKee
   RegisterSliderBarClasses();
   CEqualizerDlg::PresetsFolder() = dir.Path();
   const std::string path = GetEqualizerPresetsPath(dir.Path());
+  using U = testing_support::Unreadable;
   struct Case {
-    const char* name;
+    U kind;
     const char* reason;
   };
   // The permission case comes last: it may have to skip.
   for (const Case& c :
-       {Case{"too large", "314572800 bytes, more than"}, Case{"folder", "a folder stands in its place"},
-        Case{"no read permission", "(it cannot be read)"}}) {
-    SCOPED_TRACE(c.name);
-    const std::string kind = c.name;
+       {Case{U::TooLarge, "314572800 bytes, more than"}, Case{U::Folder, "a folder stands in its place"},
+        Case{U::NoReadPermission, "(it cannot be read)"}}) {
+    SCOPED_TRACE(testing_support::UnreadableName(c.kind));
     ProgramEqualizerPresets() = EqualizerPresetStore{};
     user.Clear();
-    std::filesystem::remove_all(path);
     std::optional<testing_support::OtherUserScope> unprivileged;
-    if (kind == "folder") {
-      std::filesystem::create_directories(path + "/inside");
-    } else {
-      testing_support::WriteFileBytes(path, testing_support::Pattern(1682));
-      if (kind == "too large") {
-        std::filesystem::resize_file(path, 300u * 1024 * 1024);  // sparse
-      } else {
-        unprivileged.emplace(dir.Path());
-        if (!unprivileged->Active()) GTEST_SKIP() << unprivileged->Why();
-        ASSERT_EQ(chmod(path.c_str(), 0200), 0);
-      }
-    }
+    if (!testing_support::MakeUnreadable(c.kind, path, testing_support::Pattern(1682), dir.Path(),
+                                         unprivileged))
+      GTEST_SKIP() << unprivileged->Why();
     const testing_support::FileIdentity before = testing_support::IdentityOf(path);
     int settings[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     int linear = 0;

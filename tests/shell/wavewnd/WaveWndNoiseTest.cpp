@@ -30,14 +30,15 @@
 #include "restore/NoisePrintNameDlg.h"
 #include "restore/NoisePrintState.h"
 #include "restore/WaveWindow.h"
-#include "shell/frame/MainMDIFrame.h"
 #include "shell/app/NoiseHooks.h"
+#include "shell/frame/MainMDIFrame.h"
 #include "shell/frame/SoundWindowFactory.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/FileServices.h"
 #include "storage/RestoreRecords.h"
 #include "storage/SoundInfo.h"
 #include "storage/SoundTree.h"
+#include "tests/shell/AbortWhenProgressShows.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
@@ -324,32 +325,22 @@ TEST_F(WaveWndNoiseTest, CloseStaysOpenWhenTheLibraryCannotBeWritten) {
 // no read permission) is reported when the dialog opens, and Close writes nothing over it.
 TEST_F(WaveWndNoiseTest, AnUnreadableLibraryIsReportedAndCloseKeepsIt) {
   const std::string path = Settings("sonrest.npl");
+  using U = testing_support::Unreadable;
   struct Case {
-    const char* name;
+    U kind;
     const char* reason;
   };
   // The permission case comes last: it may have to skip.
-  for (const Case& c : {Case{"too large", "(314572800 bytes where its count of 0 needs 6)"},
-                        Case{"folder", "(a folder stands in its place)"},
-                        Case{"no read permission", "(it cannot be read)"}}) {
-    SCOPED_TRACE(c.name);
-    const std::string kind = c.name;
+  for (const Case& c : {Case{U::TooLarge, "(314572800 bytes where its count of 0 needs 6)"},
+                        Case{U::Folder, "(a folder stands in its place)"},
+                        Case{U::NoReadPermission, "(it cannot be read)"}}) {
+    SCOPED_TRACE(testing_support::UnreadableName(c.kind));
     user.Clear();
-    fs::remove_all(path);
     fs::create_directories(frame->SettingsFolder());
     std::optional<testing_support::OtherUserScope> unprivileged;
-    if (kind == "folder") {
-      fs::create_directories(path + "/inside");
-    } else {
-      testing_support::WriteFileBytes(path, testing_support::Bytes(6, 0));
-      if (kind == "too large") {
-        fs::resize_file(path, 300u * 1024 * 1024);  // sparse
-      } else {
-        unprivileged.emplace(dir.Path());
-        if (!unprivileged->Active()) GTEST_SKIP() << unprivileged->Why();
-        ASSERT_EQ(chmod(path.c_str(), 0200), 0);
-      }
-    }
+    if (!testing_support::MakeUnreadable(c.kind, path, testing_support::Bytes(6, 0), dir.Path(),
+                                         unprivileged))
+      GTEST_SKIP() << unprivileged->Why();
     const testing_support::FileIdentity before = testing_support::IdentityOf(path);
     CNoisePrintDlg dialog(nullptr, nullptr, nullptr, frame->SettingsFolder());
     dialog.OnInitDialog();
@@ -818,37 +809,6 @@ TEST_F(WaveWndNoiseTest, RegisteredSourceRecordsDeNoiseAsProducerAndDeHissBlockA
   EXPECT_FALSE(fs::exists(dir.File("TAKEAA02.WAV")));
 }
 
-// Presses Abort in a run's progress window once its bar has gone a third of the way.
-class AbortWhenProgressShows {
- public:
-  AbortWhenProgressShows() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* dialog = dynamic_cast<CSaverProgressDlg*>(w);
-        if (!dialog || dialog->Percent() < 30 || dialog->AbortFlag()) continue;
-        if (auto* button = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CProgressDlg::kAbortId))) {
-          button->click();
-          ++pressed;
-        }
-      }
-    });
-    timer_.start(0);
-  }
-  int pressed = 0;
-
- private:
-  QTimer timer_;
-};
-
-// The files directly in a folder, by name, with their bytes.
-std::map<std::string, testing_support::Bytes> FolderFiles(const std::string& folder) {
-  std::map<std::string, testing_support::Bytes> files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.is_regular_file())
-      files[entry.path().filename().string()] = testing_support::ReadFileBytes(entry.path());
-  return files;
-}
-
 // A whole-file DeNoise or DeHiss of a registered source stopped with Abort. Over an earlier
 // output nothing changes: the output keeps its bytes, no file is left beside it, its window
 // is not read again and the soundtree is as it was. Without an earlier output the shorter
@@ -882,10 +842,10 @@ TEST_P(NoiseAbortTest, AStoppedWholeRunReplacesNoOutputAndRegistersNothing) {
   auto* shown = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(node1));
   ASSERT_EQ(shown != nullptr, c.earlier);
   const std::int64_t columnsRead = shown ? shown->EnvelopeColumnsRead() : 0;
-  const auto filesBefore = FolderFiles(dir.Path());
+  const auto filesBefore = testing_support::FolderFiles(dir.Path());
   user.Clear();
   {
-    AbortWhenProgressShows abort;
+    shell_test::AbortWhenProgressShows abort;
     frame->ActivateWindow(wave);
     user.ScriptAnswers({IDYES, IDYES});  // overwrite the earlier output
     AnswerProcess(CNoiseDlg::kAllId);
@@ -899,7 +859,7 @@ TEST_P(NoiseAbortTest, AStoppedWholeRunReplacesNoOutputAndRegistersNothing) {
   CSoundTree tree;
   ASSERT_EQ(tree.Open(src), 0);
   if (c.earlier) {
-    EXPECT_EQ(FolderFiles(dir.Path()), filesBefore);
+    EXPECT_EQ(testing_support::FolderFiles(dir.Path()), filesBefore);
     EXPECT_EQ(frame->FindWindowByPath(node1), shown);
     EXPECT_EQ(shown->EnvelopeColumnsRead(), columnsRead);
     EXPECT_EQ(shown->GetLength(), 3 * kRate);

@@ -42,6 +42,7 @@
 #include "storage/PathUtil.h"
 #include "storage/SoundInfo.h"
 #include "storage/SoundTree.h"
+#include "tests/shell/AbortWhenProgressShows.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BitmapBox.h"
@@ -492,37 +493,6 @@ TEST_P(ExtraOutputTest, DeClickOpensTheRawCompanion) {
   EXPECT_EQ(frame->FindWindowByPath(raw), rawWnd);
 }
 
-// Presses Abort in a run's progress window once its bar has gone a third of the way.
-class AbortWhenProgressShows {
- public:
-  AbortWhenProgressShows() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* dialog = dynamic_cast<CSaverProgressDlg*>(w);
-        if (!dialog || dialog->Percent() < 30 || dialog->AbortFlag()) continue;
-        if (auto* button = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CProgressDlg::kAbortId))) {
-          button->click();
-          ++pressed;
-        }
-      }
-    });
-    timer_.start(0);
-  }
-  int pressed = 0;
-
- private:
-  QTimer timer_;
-};
-
-// The files directly in a folder, by name, with their bytes.
-std::map<std::string, std::vector<std::uint8_t>> FolderFiles(const std::string& folder) {
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.is_regular_file())
-      files[entry.path().filename().string()] = testing_support::ReadFileBytes(entry.path().string());
-  return files;
-}
-
 // A whole-file DeClick of a registered source stopped with Abort (with the extra output on).
 // Over an earlier result nothing changes: the result, its detection file and its RAW file
 // keep their bytes, no file is left beside them, their windows are not read again and the
@@ -560,13 +530,13 @@ TEST_P(DeClickAbortTest, AStoppedWholeRunReplacesNoResultAndRegistersNothing) {
     if (auto* w = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(ReplaceFileNameExt(result, ext))))
       shown.emplace_back(w, w->EnvelopeColumnsRead());
   ASSERT_EQ(shown.size(), c.earlier ? 2u : 0u);
-  const auto filesBefore = FolderFiles(dir.Path());
+  const auto filesBefore = testing_support::FolderFiles(dir.Path());
   CSoundTree tree;
   ASSERT_EQ(tree.Open(source), 0);
   const bool nodeUsedBefore = tree.IsUsed(1);
 
   {
-    AbortWhenProgressShows abort;
+    shell_test::AbortWhenProgressShows abort;
     frame->ActivateWindow(wave);
     answerAll();
     Run(40048);
@@ -575,7 +545,7 @@ TEST_P(DeClickAbortTest, AStoppedWholeRunReplacesNoResultAndRegistersNothing) {
   ASSERT_EQ(tree.Open(source), 0);
   EXPECT_EQ(tree.IsUsed(1), nodeUsedBefore);
   if (c.earlier) {
-    EXPECT_EQ(FolderFiles(dir.Path()), filesBefore);
+    EXPECT_EQ(testing_support::FolderFiles(dir.Path()), filesBefore);
     for (const auto& [window, columns] : shown) {
       EXPECT_EQ(window->EnvelopeColumnsRead(), columns);
       EXPECT_EQ(window->GetLength(), kFrames);
