@@ -62,13 +62,13 @@ int ReplaceWithNewFile(const std::string& built, const std::string& destination)
   return ReplaceFile(built, destination);
 }
 
-std::string CreateFileBeside(const std::string& target, const std::string& extension) {
+std::string CreateFileBeside(const std::string& target, const std::string& extension, bool report) {
   static unsigned counter = 0;
   const std::size_t nameStart = FileNameStart(target);
   std::string folder = nameStart == 0 ? std::string(".") : target.substr(0, nameStart - 1);
-  if (folder.empty()) folder = "/";  // the file system's root
+  if (folder.empty()) folder.assign(1, '/');  // the file system's root
   const std::string path = plat::CreateUniqueTempFile(folder, kBesidePrefix, extension, counter);
-  if (path.empty()) {
+  if (path.empty() && report) {
     const std::string shown =
         (folder == "/" ? std::string() : folder) + "/" + kBesidePrefix + "*." + extension;
     const std::string pattern = PathForText(shown);

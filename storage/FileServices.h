@@ -62,8 +62,8 @@ int ReplaceWithNewFile(const std::string& built, const std::string& destination)
 // by another account) is ever opened, and the program opens it again only as its own (never
 // through a link; see plat::CreateUniqueTempFile). The file is private until
 // ReplaceWithNewFile gives it its mode. Answers its path; empty when it could not be
-// created, after the message "Couldn't open a file".
-std::string CreateFileBeside(const std::string& target, const std::string& extension);
+// created, after the message "Couldn't open a file" unless report is false.
+std::string CreateFileBeside(const std::string& target, const std::string& extension, bool report = true);
 
 // The whole-file undo file of path is path with the extension "und". CreateUndoFile copies
 // file to it (asking first when it exists; No answers 1); RestoreUndoFile copies it back

@@ -316,15 +316,12 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
 }
 
 std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
-  static unsigned counter = 0;
-  const std::size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  if (folder.empty()) folder = "/";
   // Created exclusively under a fresh name, and reopened later only as itself, never through
   // a link put in its place. The file is private, and it stays so while it is written: a
   // mode such as 0444 taken from the file it replaces would refuse the writer.
-  // ReplaceWithNewFile gives it its mode once it is whole, before the rename.
-  return plat::CreateUniqueTempFile(folder, "~sonrest", "tmp", counter);
+  // ReplaceWithNewFile gives it its mode once it is whole, before the rename. The callers
+  // report a failure in their own words.
+  return CreateFileBeside(path, "tmp", false);
 }
 
 bool CSoundWnd::RefuseReadOnly() {

@@ -569,7 +569,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, DeClickAbortTest,
 INSTANTIATE_TEST_SUITE_P(Settings, ExtraOutputTest,
                          ::testing::Values(ExtraOutputCase{"AllMinimised", CDeClickDlg::kRangeAllId, 1, kFrames},
                                            ExtraOutputCase{"BlockShown", CDeClickDlg::kRangeBlockId, 2, 24003}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A click 10 ms before the end of the file lies in the last 2,051 frames, which the engine's
 // look-ahead used to leave as the source's own copy: DeClick and ReTouch must repair it there,
@@ -732,10 +732,10 @@ INSTANTIATE_TEST_SUITE_P(Channels, TailTest,
                          ::testing::Values(TailCase{"MonoClick", 1, true}, TailCase{"StereoClick", 2, true},
                                            TailCase{"MonoClean", 1, false},
                                            TailCase{"StereoClean", 2, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 INSTANTIATE_TEST_SUITE_P(Channels, TailReTouchTest,
                          ::testing::Values(TailCase{"Mono", 1, true}, TailCase{"Stereo", 2, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // After a DeClick of the whole file: bits 2 and 4 (marked block, both channels) set on a
 // stretch of the detection window, the same stretch selected in the source window.
