@@ -234,8 +234,8 @@ int CBinaryWnd::Paste(int mode) {
   const std::int64_t count = PasteLength();
   if (count <= 0 || !frame_) return 0;
   CDetFile& buffer = frame_->BinaryPasteBuffer();
-  // Only the insert rebuilds the file; the other pastes fail on their first write.
-  if (mode == 2 && RefuseReadOnly()) return 1;
+  // Refused before the undo copy goes: a paste over or fill would fail only at its first write.
+  if (RefuseReadOnly()) return 1;
   ClearUndo();
   const std::int64_t c = cursor_;
   if (mode == 1) {

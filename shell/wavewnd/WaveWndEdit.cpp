@@ -196,8 +196,8 @@ int CWaveWnd::Paste(int mode) {
     ShowInfoId(kNoBlockId);
     return 0;
   }
-  // Only the insert rebuilds the file; the other pastes fail on their first write.
-  if (mode == kPasteInsert && RefuseReadOnly()) return 1;
+  // Refused before the undo copy goes: a paste over or fill would fail only at its first write.
+  if (RefuseReadOnly()) return 1;
   ClearUndo();
   const std::int64_t c = cursor_;
   bool ok = true;

@@ -581,7 +581,7 @@ TEST_F(BinaryWndTest, SaveAsAndRenameKeepTheUsersNameAndTheFile) {
 
 // A user who may not write a detection file (mode 0444, in a folder the user owns): Save as
 // over it replaces it with the copy, which keeps that mode, and the window goes on with the
-// copy read-only; Cut, Paste insert and Open undo file then refuse it before anything
+// copy read-only; Cut, the pastes and Open undo file then refuse it before anything
 // changes.
 TEST_F(BinaryWndTest, AReadOnlyFileTakesASaveAsAndRefusesTheEditsThatRebuildIt) {
   const Bytes original = Pattern(300);
@@ -604,8 +604,8 @@ TEST_F(BinaryWndTest, AReadOnlyFileTakesASaveAsAndRefusesTheEditsThatRebuildIt) 
     EXPECT_EQ(testing_support::FileMode(locked), 0444u);
     EXPECT_EQ(window->GetPathName(), locked);
     EXPECT_TRUE(window->IsOpened());
-    for (const unsigned command :
-         {CSoundWnd::kCmdCut, CBinaryWnd::kCmdPasteInsert, CBinaryWnd::kCmdOpenUndoFile}) {
+    for (const unsigned command : {CSoundWnd::kCmdCut, CBinaryWnd::kCmdPasteInsert, CBinaryWnd::kCmdPasteOver,
+                                   CSoundWnd::kCmdPasteFill, CBinaryWnd::kCmdOpenUndoFile}) {
       SCOPED_TRACE(command);
       user.Clear();
       window->SelectRange(100, 199);

@@ -299,7 +299,7 @@ TEST_F(WaveEditTest, SaveAsGivesTheCopyTheModeOtherProgramsGive) {
 // A user who may not write a file (mode 0444, in a folder the user owns): Save as over it
 // replaces it with the copy, which keeps that mode, and the window goes on with the copy,
 // read-only as opening it would be. The edits that would rebuild it refuse it before anything
-// changes: Cut, Paste insert, Open undo file, and the undo of a cut once the file became
+// changes: Cut, the pastes, Open undo file, and the undo of a cut once the file became
 // read-only.
 TEST_F(WaveEditTest, AReadOnlyFileTakesASaveAsAndRefusesTheEditsThatRebuildIt) {
   const std::string a = Write("a.wav", Ramp(20));
@@ -330,7 +330,7 @@ TEST_F(WaveEditTest, AReadOnlyFileTakesASaveAsAndRefusesTheEditsThatRebuildIt) {
     EXPECT_EQ(testing_support::FileMode(locked), 0444u);
     EXPECT_EQ(wa->GetPathName(), locked);
     EXPECT_TRUE(wa->IsOpened());
-    for (const unsigned command : {kCut, kPasteInsert, kOpenUndo}) {
+    for (const unsigned command : {kCut, kPasteInsert, kPasteOver, kPasteFill, kOpenUndo}) {
       SCOPED_TRACE(command);
       user.Clear();
       wa->SelectRange(2, 5);
