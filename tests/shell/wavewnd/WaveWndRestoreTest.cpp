@@ -768,6 +768,8 @@ class ReTouchTest : public WaveWndRestoreTest {
     const auto at = file.begin() + 44 + first * 4;
     return {at, at + count * 4};
   }
+  // ReTouch of the marked block in the left channel, then Re-Edit in its compare panel.
+  void ReTouchThenReEdit();
   static constexpr std::int64_t kFirst = 30000;
   std::string source, result;
   CWaveWnd* wave = nullptr;
@@ -1033,6 +1035,15 @@ void AnswerReTouchLeft(plat::RecordingUserServices& user) {
   });
 }
 
+void ReTouchTest::ReTouchThenReEdit() {
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(resultWnd->IsReEditing());
+}
+
 // A ReTouch (F3) whose result does not cover the range, as one cut short on a full disk: the
 // run's result is cut to 2 frames as the run's progress window closes, when the run has
 // closed it. No panel opens, nothing is registered, none of the run's scratch files stays,
@@ -1150,12 +1161,7 @@ TEST_F(ReTouchTest, BitsPaintedAfterReEditAreUsedByTheNextReTouchAndRejectUndoes
 // starts from DeClick's samples and flags and Reject gives those back.
 TEST_F(ReTouchTest, DeClickEndsReEditAndTheNextReTouchStartsFromItsOutput) {
   const std::string det = ReplaceFileNameExt(result, "DET");
-  AnswerReTouchLeft(user);
-  Run(40049);
-  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
-  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(resultWnd->IsReEditing());
+  ASSERT_NO_FATAL_FAILURE(ReTouchThenReEdit());
 
   frame->ActivateWindow(wave);
   AnswerDeClick([](CDeClickDlg& d) {
@@ -1183,12 +1189,7 @@ TEST_F(ReTouchTest, DeClickEndsReEditAndTheNextReTouchStartsFromItsOutput) {
 // An edit that replaces the undo copy re-edit mode would restore from ends the mode: bits
 // painted outside the ReTouch range.
 TEST_F(ReTouchTest, AnEditThatReplacesTheUndoCopyEndsReEdit) {
-  AnswerReTouchLeft(user);
-  Run(40049);
-  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
-  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(resultWnd->IsReEditing());
+  ASSERT_NO_FATAL_FAILURE(ReTouchThenReEdit());
   ASSERT_TRUE(detWnd->ModifyBits(1, kFirst + 5000, kFirst + 5010));
   EXPECT_FALSE(resultWnd->IsReEditing());
 }
@@ -1204,12 +1205,7 @@ TEST_F(ReTouchTest, ProcessingIntoTheResultEndsReEditAndRejectKeepsItsOutput) {
   const std::int64_t keptLo = kFirst - 10, keptHi = kFirst + 50;
 
   frame->ActivateWindow(wave);
-  AnswerReTouchLeft(user);
-  Run(40049);
-  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
-  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(resultWnd->IsReEditing());
+  ASSERT_NO_FATAL_FAILURE(ReTouchThenReEdit());
 
   // DeHiss of the block into the result (the destination).
   frame->ActivateWindow(wave);
@@ -1295,12 +1291,7 @@ TEST_P(ReTouchWiderReEditTest, RejectPutsBackTheFramesOutsideTheFirstRange) {
   const std::vector<std::uint8_t> flagsBefore = Flags(det);
 
   frame->ActivateWindow(wave);
-  AnswerReTouchLeft(user);
-  Run(40049);
-  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
-  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReEdit);
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(resultWnd->IsReEditing());
+  ASSERT_NO_FATAL_FAILURE(ReTouchThenReEdit());
   // The first run left the blocks outside its range alone.
   const auto firstRun = testing_support::ReadFileBytes(result);
   ASSERT_EQ(frames(firstRun, kFirst - 100, 41), frames(resultBefore, kFirst - 100, 41));
