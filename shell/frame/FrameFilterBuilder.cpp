@@ -72,11 +72,7 @@ void CMainMDIFrame::OnFilterBuilderFull(ISoundWindow& source) {
 void CMainMDIFrame::OpenFilterResults(const std::vector<std::string>& results,
                                       const std::string& destination) {
   for (const std::string& path : results) {
-    ForgetEditsOf(path);
-    if (ISoundWindow* shown = FindWindowByPath(path))
-      shown->ReloadFile();
-    else
-      OpenSoundWindow(path, GetFileKind(path) == kFileKindDet);
+    if (!ReloadWrittenFile(path)) OpenSoundWindow(path, GetFileKind(path) == kFileKindDet);
   }
   ISoundWindow* window = FindWindowByPath(destination);
   if (!window) {

@@ -190,6 +190,13 @@ void CMainMDIFrame::ForgetEditsOf(const std::string& path) {
     if (NamesSameFile(window->GetPathName(), path)) window->ForgetEdits();
 }
 
+ISoundWindow* CMainMDIFrame::ReloadWrittenFile(const std::string& path) {
+  ForgetEditsOf(path);
+  ISoundWindow* shown = FindWindowByPath(path);
+  if (shown) shown->ReloadFile();
+  return shown;
+}
+
 ISoundWindow* CMainMDIFrame::FindWorkingWaveWindow() const {
   return FindWindowByPath(settings_.workWave);
 }

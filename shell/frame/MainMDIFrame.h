@@ -76,6 +76,9 @@ class CMainMDIFrame : public QMainWindow {
   // that show the file (and a wave window's detection window) forget their undo copies and
   // their last edit, and re-edit mode ends.
   void ForgetEditsOf(const std::string& path);
+  // After a command wrote path: ForgetEditsOf(path), then the first window showing it reads
+  // it again. Answers that window; null when none shows the file.
+  ISoundWindow* ReloadWrittenFile(const std::string& path);
   ISoundWindow* FindWorkingWaveWindow() const;
   // The window of the working detection-file name while some wave window is the
   // destination; else null.

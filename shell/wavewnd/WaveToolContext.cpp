@@ -50,12 +50,7 @@ void CWaveToolContext::CloseWindowShowing(const std::string& path) {
 
 void CWaveToolContext::ShowResult(const std::string& path) {
   if (!frame_) return;
-  frame_->ForgetEditsOf(path);
-  if (ISoundWindow* shown = frame_->FindWindowByPath(path)) {
-    shown->ReloadFile();
-  } else {
-    frame_->OpenSoundWindow(path, false);
-  }
+  if (!frame_->ReloadWrittenFile(path)) frame_->OpenSoundWindow(path, false);
 }
 
 int CWaveToolContext::FilterPreview(int type, const CIirFilterParams& params, std::int64_t first, std::int64_t last,

@@ -77,9 +77,7 @@ int RunConversion(CWaveWnd& window, CMainMDIFrame& frame, const std::string& out
 void CWaveWnd::FinishWholeFileResult(const std::string& output, bool wrote, int code, const CProcessRecord& record) {
   if (!frame_) return;
   // A window that shows the output reads it again in every case: the file changed.
-  frame_->ForgetEditsOf(output);
-  ISoundWindow* shown = frame_->FindWindowByPath(output);
-  if (shown) shown->ReloadFile();
+  ISoundWindow* shown = frame_->ReloadWrittenFile(output);
   if (!wrote) return;
   if (registered_) {
     std::uint8_t block[CProcessRecord::kBlockSize];
@@ -151,12 +149,7 @@ namespace {
 // the run created it (done, stopped, or stopped by an error after creating it). A file of
 // that name the run did not create is older than the run and is not shown as its result.
 void ShowOutput(CMainMDIFrame& frame, const std::string& path, bool created) {
-  if (!created) return;
-  frame.ForgetEditsOf(path);
-  if (ISoundWindow* shown = frame.FindWindowByPath(path)) {
-    shown->ReloadFile();
-    return;
-  }
+  if (!created || frame.ReloadWrittenFile(path)) return;
   if (FileExists(path)) frame.OpenSoundWindow(path, false);
 }
 

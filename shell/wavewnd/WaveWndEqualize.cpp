@@ -105,13 +105,8 @@ int CWaveWnd::RunEqualizer(int bandCount, const int* settings, std::int64_t firs
     PumpMessages();
   }
   if (!preview && frame_) {
-    frame_->ForgetEditsOf(outputPath);
-    ISoundWindow* shown = frame_->FindWindowByPath(outputPath);
-    if (shown) {
-      shown->ReloadFile();
-    } else if (result == 0 || result == 1) {
+    if (!frame_->ReloadWrittenFile(outputPath) && (result == 0 || result == 1))
       frame_->OpenSoundWindow(outputPath, false);
-    }
   }
   return result;
 }

@@ -95,15 +95,9 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
   output.Close();
   progress.close();
 
-  if (!preview && frame_) frame_->ForgetEditsOf(outputPath);
-  if (!preview && result >= 0 && frame_) {
-    if (ISoundWindow* shown = frame_->FindWindowByPath(outputPath))
-      shown->ReloadFile();
-    else
-      frame_->OpenSoundWindow(outputPath, false);
-  } else if (!preview && frame_) {
-    // After an error the file on disk may have changed under a window that shows it.
-    if (ISoundWindow* shown = frame_->FindWindowByPath(outputPath)) shown->ReloadFile();
-  }
+  // A window that shows the output reads it again also after an error: the file on disk may
+  // have changed under it.
+  if (!preview && frame_ && !frame_->ReloadWrittenFile(outputPath) && result >= 0)
+    frame_->OpenSoundWindow(outputPath, false);
   return result;
 }

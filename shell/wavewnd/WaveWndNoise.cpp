@@ -122,13 +122,11 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     interrupted = engine.GetInterrupted() != 0;
   }
   if (!frame) return;
-  // A range run wrote into the output in place, whatever its end.
-  if (!whole) frame_->ForgetEditsOf(output);
   if (!done) {
-    // The engine removed a result it created; the old output stays as it was.
+    // The engine removed a result it created; the old output stays as it was. A range run
+    // may have written part of its range into the output in place.
     if (target != output && plat::PathExists(target)) plat::DeletePath(target);
-    if (!whole)
-      if (ISoundWindow* partial = frame_->FindWindowByPath(output)) partial->ReloadFile();
+    if (!whole) frame_->ReloadWrittenFile(output);
     return;
   }
   // A whole-file run the user stopped is no whole result: it never replaces an earlier
@@ -143,12 +141,8 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     plat::DeletePath(target);
     return;
   }
-  if (whole) frame_->ForgetEditsOf(output);
-  shown = frame_->FindWindowByPath(output);
-  if (shown)
-    shown->ReloadFile();
-  else
-    shown = frame_->OpenSoundWindow(output, false);
+  shown = frame_->ReloadWrittenFile(output);
+  if (!shown) shown = frame_->OpenSoundWindow(output, false);
   if (IsRegistered() && !cutShort) {
     CDeNoiseRecord deNoise;
     CDeHissRecord deHissRecord;

@@ -108,9 +108,7 @@ int CWaveWnd::DoResampleOrder() {
   if (!out.Open(output, OF_CREATE | OF_READWRITE)) return -2;  // the file class has shown why
   const int result = ResampleInto(0, GetLength(), &out, dialog.Rate(), dialog.Order(), true);
   out.Close();
-  frame_->ForgetEditsOf(output);
-  ISoundWindow* shown = frame_->FindWindowByPath(output);
-  if (shown) shown->ReloadFile();
+  ISoundWindow* shown = frame_->ReloadWrittenFile(output);
   if (result != kResampleDone && result != kResampleStopped) return result;
   if (!shown) frame_->OpenSoundWindow(output, false);
   return result;

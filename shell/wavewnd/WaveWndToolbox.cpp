@@ -368,13 +368,8 @@ void CWaveWnd::DoCompare() {
   }
   out.Close();
   plat::UserServices().SetWaitCursor(false);
-  frame_->ForgetEditsOf(output);
   // Shown also after a stop or a disk error: the output holds the blocks written.
-  if (ISoundWindow* shown = frame_->FindWindowByPath(output)) {
-    shown->ReloadFile();
-  } else {
-    frame_->OpenSoundWindow(output, false);
-  }
+  if (!frame_->ReloadWrittenFile(output)) frame_->OpenSoundWindow(output, false);
 }
 
 void CWaveWnd::OnDuplicate() {
@@ -394,27 +389,23 @@ void CWaveWnd::OnDuplicate() {
   const bool emptyDet = AskYesNoId(kAskEmptyDetFile) == IDYES;
   // The copy is made beside the target and renamed over it only when complete, so a copy
   // that fails leaves an existing file as it was.
-  const std::size_t slash = copy.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : copy.substr(0, slash);
-  unsigned counter = 0;
-  const std::string partial = plat::CreateUniqueTempFile(folder, ".dup", "tmp", counter);
-  if (partial.empty() || CopyFileWithProgress(path_, partial) != 0) {
-    if (!partial.empty()) plat::DeletePath(partial);
-    if (partial.empty()) ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), copy.c_str()));
+  const std::string partial = CreateFileBeside(copy, "tmp");
+  if (partial.empty()) return;  // reported
+  if (CopyFileWithProgress(path_, partial) != 0) {
+    plat::DeletePath(partial);
     return;
   }
   if (ReplaceWithNewFile(partial, copy) != 0) {
     plat::DeletePath(partial);
-    ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), copy.c_str()));
+    ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), PathForText(copy).c_str()));
     return;
   }
-  frame_->ForgetEditsOf(copy);
-  if (!frame_->FindWindowByPath(copy)) frame_->OpenSoundWindow(copy, false);
+  // A window that already shows the copy or its detection file reads the new one.
+  if (!frame_->ReloadWrittenFile(copy)) frame_->OpenSoundWindow(copy, false);
   ISoundWindow* detWindow = nullptr;
   if (emptyDet) {
     WriteDetFileZeros(detCopy, length_, -1);
-    frame_->ForgetEditsOf(detCopy);
-    detWindow = frame_->FindWindowByPath(detCopy);
+    detWindow = frame_->ReloadWrittenFile(detCopy);
     if (!detWindow) detWindow = frame_->OpenSoundWindow(detCopy, true);
   }
   if (registered_) {

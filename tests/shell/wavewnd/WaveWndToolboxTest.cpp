@@ -586,7 +586,8 @@ TEST_F(WaveWndToolboxTest, DuplicateCopiesAndKeepsAnExistingFileWhenTheCopyFails
 // afterwards changes nothing instead of putting the old samples back over the new output.
 TEST_F(WaveWndToolboxTest, ACommandWritingIntoAShownFileEndsItsUndo) {
   const std::string src = Write("s.wav", Tone(20000));
-  const std::string target = Write("RESULT.WAV", Tone(20000, 1, 3000));
+  // Shorter than the source, so that a window still showing it is seen.
+  const std::string target = Write("RESULT.WAV", Tone(15000, 1, 3000));
   CWaveWnd* wave = Open(src);
   CWaveWnd* shown = Open(target);
   ASSERT_NE(wave, nullptr);
@@ -614,12 +615,13 @@ TEST_F(WaveWndToolboxTest, ACommandWritingIntoAShownFileEndsItsUndo) {
     frame->OnCommand(command.id);
     ASSERT_EQ(frame->FindWindowByPath(target), shown);
     const Bytes written = testing_support::ReadFileBytes(target);
-    ASSERT_NE(Read(target), Tone(20000, 1, 3000));
+    ASSERT_NE(Read(target), Tone(15000, 1, 3000));
+    EXPECT_EQ(shown->GetLength(), 20000);  // the window shows the file as written
     EXPECT_FALSE(shown->HasUndo());
     frame->ActivateWindow(shown);
     frame->OnCommand(CSoundWnd::kCmdUndo);
     EXPECT_EQ(testing_support::ReadFileBytes(target), written);
-    Write("RESULT.WAV", Tone(20000, 1, 3000));
+    Write("RESULT.WAV", Tone(15000, 1, 3000));
     shown->ReloadFile();
   }
 }
