@@ -276,7 +276,7 @@ bool CSoundWnd::CopyOriginal(CBufferedFile& destination, std::int64_t first, std
 bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   const std::string path = GetPathName();
   // A file the user may not write is never replaced by an edited copy.
-  if (::access(path.c_str(), W_OK) != 0) return false;
+  if (!IsWritable()) return false;
   // A name of its own beside the file: a file the user keeps there is never truncated.
   const std::string temp = ReserveFileBeside(path);
   if (temp.empty()) return false;
@@ -324,9 +324,13 @@ std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
   return CreateFileBeside(path, "tmp", false);
 }
 
+bool CSoundWnd::IsWritable() const {
+  return ::access(GetPathName().c_str(), W_OK) == 0;
+}
+
 bool CSoundWnd::RefuseReadOnly() {
   // A window that could open its file only for reading must not get half way into an edit.
-  if (::access(GetPathName().c_str(), W_OK) == 0) return false;
+  if (IsWritable()) return false;
   ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), PathForText(GetPathName()).c_str()));
   return true;
 }

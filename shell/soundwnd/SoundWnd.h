@@ -331,6 +331,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // Refuses (with its message) a file this program cannot write, before an edit changes
   // anything.
   bool RefuseReadOnly();
+  // Whether this user may write the window's file.
+  bool IsWritable() const;
   // The strip right of the plot shows widget in place of the vertical scroll bar.
   void UseSideStrip(QWidget* widget);
   // The part of a group record that wave and binary windows share: kind, path and title,

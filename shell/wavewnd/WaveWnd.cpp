@@ -99,13 +99,19 @@ bool CWaveWnd::ReopenFile() {
   file_.Close();
   // As opening does: a file this user may only read (a read-only file Save as replaced keeps
   // its mode) is shown read-only, and the edits refuse it.
-  const WAVEFILEHEADER* format = hasRawFormat_ ? &rawFormat_ : nullptr;
+  opened_ = OpenWritableElseReadOnly(hasRawFormat_ ? &rawFormat_ : nullptr, false);
+  return opened_;
+}
+
+bool CWaveWnd::OpenWritableElseReadOnly(const WAVEFILEHEADER* format, bool reportReadFailure) {
+  // Only the last try may report: a file that opens for reading is no failure.
   const int shown = g_showFileErrors;
   g_showFileErrors = 0;
-  opened_ = file_.OpenWithFormat(path_, OF_READWRITE, format) != 0;
+  bool opened = file_.OpenWithFormat(path_, OF_READWRITE, format) != 0;
+  g_showFileErrors = reportReadFailure ? 1 : shown;
+  if (!opened) opened = file_.OpenWithFormat(path_, OF_READ, format) != 0;
   g_showFileErrors = shown;
-  if (!opened_) opened_ = file_.OpenWithFormat(path_, OF_READ, format) != 0;
-  return opened_;
+  return opened;
 }
 
 void CWaveWnd::OpenSoundfile(const WAVEFILEHEADER* rawFormat) {
@@ -118,12 +124,7 @@ void CWaveWnd::OpenSoundfile(const WAVEFILEHEADER* rawFormat) {
   raw_ = keepFile_ && EndsWithNoCase(path_, "RAW");
   file_.SetCloseBetweenAccesses(1);
   if (keepFile_) {
-    const int shown = g_showFileErrors;
-    g_showFileErrors = 0;
-    opened_ = file_.OpenWithFormat(path_, OF_READWRITE, rawFormat) != 0;
-    g_showFileErrors = 1;
-    if (!opened_) opened_ = file_.OpenWithFormat(path_, OF_READ, rawFormat) != 0;
-    g_showFileErrors = shown;
+    opened_ = OpenWritableElseReadOnly(rawFormat, true);
   } else {
     file_.SetDefaultHeader();
     opened_ = file_.OpenWithFormat(path_, OF_CREATE | OF_READWRITE, nullptr) != 0;

@@ -485,6 +485,10 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // Toolbox helpers (WaveWndToolbox.cpp).
   void DoIirFilterCommand(int type);
   void DoFade(int direction);
+  // Opens the window's file for reading and writing, else (a file this user may only read)
+  // for reading alone; a failure of the second try is reported when reportReadFailure is set,
+  // else as the program's file messages are set to be.
+  bool OpenWritableElseReadOnly(const WAVEFILEHEADER* format, bool reportReadFailure);
   // The range of an in-place edit: the selection, or the whole file after Yes to question.
   bool EditRange(std::int64_t& first, std::int64_t& last, unsigned question);
   // A fresh undo copy of first..last; false when it could not be saved.
