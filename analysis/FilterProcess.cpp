@@ -1,7 +1,5 @@
 #include "analysis/FilterProcess.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "analysis/Filter.h"
@@ -65,28 +63,6 @@ bool CopyBack(const std::string& result, const WAVEFILEHEADER& sourceFormat, std
   const std::int64_t n = std::min(count, flags.GetLength() - offset);
   if (n > 0 && CopyFileRange(&flags, &target, offset, n, first) != 0) return false;
   return target.Close() != 0;
-}
-
-// What a file was before the run: a file the run created or wrote into no longer matches
-// it, a file the run left alone does.
-struct FileStamp {
-  bool exists = false;
-  struct stat st {};
-};
-
-FileStamp StampOf(const std::string& path) {
-  FileStamp stamp;
-  stamp.exists = ::stat(path.c_str(), &stamp.st) == 0;
-  return stamp;
-}
-
-bool ChangedSince(const FileStamp& before, const std::string& path) {
-  const FileStamp now = StampOf(path);
-  if (!now.exists) return false;
-  if (!before.exists) return true;
-  return now.st.st_dev != before.st.st_dev || now.st.st_ino != before.st.st_ino ||
-         now.st.st_size != before.st.st_size || now.st.st_mtim.tv_sec != before.st.st_mtim.tv_sec ||
-         now.st.st_mtim.tv_nsec != before.st.st_mtim.tv_nsec;
 }
 
 }  // namespace

@@ -101,12 +101,12 @@ bool CNoisePrintLibrary::Load() {
     const std::string why = WhyUnreadable(path);
     return why.empty() || Unreadable(why);
   }
-  // Tried quietly first: the damaged library's message says it all.
-  plat::OpenRecord record;
-  const plat::FileHandle probe = plat::OpenFile(path, record, OF_READ);
-  if (probe == plat::kNoHandle) return Unreadable("it cannot be read");
-  plat::CloseHandle(probe);
-  if (!file.Open(path, OF_READ)) return Unreadable("it cannot be read");
+  // Opened quietly: the damaged library's message says it all.
+  const int shown = g_showFileErrors;
+  g_showFileErrors = 0;
+  const bool opened = file.Open(path, OF_READ) != 0;
+  g_showFileErrors = shown;
+  if (!opened) return Unreadable("it cannot be read");
   const std::int64_t length = file.GetLength();
   std::uint8_t head[kCountSize] = {};
   const bool haveCount = file.Read(head, kCountSize) == static_cast<std::int32_t>(kCountSize);

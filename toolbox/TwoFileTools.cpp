@@ -45,7 +45,7 @@ class Output {
     h.dataSize = 0;
     h.riffSize = 36;
     if (!file_.Open(path, OF_CREATE | OF_READWRITE)) return false;
-    ++*created;
+    if (created) ++*created;
     file_.SetExpand8Bit(0);
     file_.SetHeader(h);
     return file_.WriteHeader() >= 0;
@@ -102,9 +102,7 @@ unsigned CheckMixInputs(const CWaveFile& input1, const CWaveFile& input2) {
 
 int SplitStereoFile(CWaveFile* input, const std::string& leftPath, const std::string& rightPath,
                     const plat::ProgressCallback& progress, int* created) {
-  int createdHere = 0;
-  if (!created) created = &createdHere;
-  *created = 0;
+  if (created) *created = 0;
   if (!input || CheckSplitInput(*input)) return -1;
   RawSamples raw(input, nullptr);
   WAVEFILEHEADER h = HeaderOf(*input);
@@ -143,9 +141,7 @@ int SplitStereoFile(CWaveFile* input, const std::string& leftPath, const std::st
 
 int UniteMonoFiles(CWaveFile* left, CWaveFile* right, const std::string& outputPath,
                    const plat::ProgressCallback& progress, int* created) {
-  int createdHere = 0;
-  if (!created) created = &createdHere;
-  *created = 0;
+  if (created) *created = 0;
   if (!left || !right || CheckUniteInputs(*left, *right)) return -1;
   RawSamples raw(left, right);
   const WAVEFILEHEADER l = HeaderOf(*left);
@@ -187,9 +183,7 @@ int UniteMonoFiles(CWaveFile* left, CWaveFile* right, const std::string& outputP
 
 int MixSoundfiles(CWaveFile* input1, CWaveFile* input2, const std::string& outputPath, int balance,
                   bool invert1, bool invert2, const plat::ProgressCallback& progress, int* created) {
-  int createdHere = 0;
-  if (!created) created = &createdHere;
-  *created = 0;
+  if (created) *created = 0;
   if (!input1 || !input2 || CheckMixInputs(*input1, *input2)) return -1;
   RawSamples raw(input1, input2);
   const WAVEFILEHEADER a = HeaderOf(*input1);
