@@ -350,9 +350,10 @@ void FrameFixture::Pump() {
   }
 }
 
-std::string MakeTreeRoot(const std::string& path, int rate, const std::vector<std::int16_t>& samples) {
+std::string MakeTreeRoot(const std::string& path, int rate, const std::vector<std::int16_t>& samples,
+                         int channels) {
   testing_support::WriteFileBytes(path, testing_support::WavBuilder()
-                                            .Format(1, 16, static_cast<std::uint32_t>(rate))
+                                            .Format(channels, 16, static_cast<std::uint32_t>(rate))
                                             .Data(testing_support::Samples16(samples))
                                             .Build());
   CSoundInfo info;

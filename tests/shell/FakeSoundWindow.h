@@ -191,9 +191,10 @@ void AnswerFileDialog(const std::string& folder, const std::string& names, bool 
 // out; null when the frame opened nothing or a window of another kind.
 CWaveWnd* OpenWaveWindow(CMainMDIFrame& frame, const std::string& path);
 
-// Writes the mono 16-bit soundfile path (samples at rate) as a soundtree root, beside its
-// info and tree files as registering leaves them; answers path.
-std::string MakeTreeRoot(const std::string& path, int rate, const std::vector<std::int16_t>& samples);
+// Writes the 16-bit soundfile path (interleaved samples of channels at rate) as a soundtree
+// root, beside its info and tree files as registering leaves them; answers path.
+std::string MakeTreeRoot(const std::string& path, int rate, const std::vector<std::int16_t>& samples,
+                         int channels = 1);
 
 // Counts the screen-saver progress dialogs shown while it lives, and notes whether the last
 // one would blank the screen by itself.

@@ -640,19 +640,7 @@ TEST_F(WaveWndNoiseTest, AFailedWholeFileRunKeepsTheOldOutput) {
 // The source as node 0 of a soundtree ("TAKEAA00.WAV", its info marked as the root).
 std::string RegisteredSource(const testing_support::TempDir& dir, const std::vector<std::int16_t>& values,
                              int channels = 2) {
-  const std::string path = dir.File("TAKEAA00.WAV");
-  testing_support::WriteFileBytes(path, testing_support::WavBuilder()
-                                            .Format(channels, 16, kRate)
-                                            .Data(testing_support::Samples16(values))
-                                            .Build());
-  CSoundTree tree;
-  EXPECT_EQ(tree.Open(path), 0);
-  CSoundInfo info;
-  info.rootFlag = 1;
-  std::string inf;
-  EXPECT_TRUE(GetInfoFileName(path, inf));
-  EXPECT_TRUE(info.Save(inf));
-  return path;
+  return shell_test::MakeTreeRoot(dir.File("TAKEAA00.WAV"), kRate, values, channels);
 }
 
 CSoundInfo InfoOf(const std::string& path) {

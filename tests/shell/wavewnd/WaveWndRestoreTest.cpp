@@ -603,19 +603,7 @@ class TailTest : public WaveWndRestoreTest, public ::testing::WithParamInterface
       v[static_cast<std::size_t>(i * channels)] += 14000;
       if (channels == 2) v[static_cast<std::size_t>(i * 2 + 1)] -= 14000;
     }
-    const std::string path = Node(dir, 0);
-    testing_support::WriteFileBytes(path, testing_support::WavBuilder()
-                                              .Format(channels, 16, kRate)
-                                              .Data(testing_support::Samples16(v))
-                                              .Build());
-    CSoundTree tree;
-    EXPECT_EQ(tree.Open(path), 0);
-    CSoundInfo info;
-    info.rootFlag = 1;
-    std::string inf;
-    EXPECT_TRUE(GetInfoFileName(path, inf));
-    EXPECT_TRUE(info.Save(inf));
-    return path;
+    return shell_test::MakeTreeRoot(Node(dir, 0), kRate, v, channels);
   }
   // The samples of a 16-bit soundfile with a 44-byte header.
   static std::vector<std::int16_t> Samples(const std::string& path) {
