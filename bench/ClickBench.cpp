@@ -234,8 +234,9 @@ void AddClicks(std::vector<double>& x, const std::vector<double>& clean, const s
   }
 }
 
-// Long smooth clicks at about `rate` a second, at least 1,000 samples apart.
-std::vector<Click> MakeLongClicks(double rate, int n, std::uint32_t seed) {
+// Long smooth clicks at about `rate` a second, at least 1,000 samples apart, lowDb to highDb
+// above the local level.
+std::vector<Click> MakeLongClicks(double rate, int n, std::uint32_t seed, double lowDb = 6, double highDb = 30) {
   Random r(seed);
   std::vector<Click> clicks;
   int t = 3000;
@@ -243,7 +244,7 @@ std::vector<Click> MakeLongClicks(double rate, int n, std::uint32_t seed) {
     t += static_cast<int>(-std::log(r.Uniform(1e-6, 1.0)) * kRate / rate) + 1000;
     if (t >= n - 3000) break;
     const int length = r.Int(10, 40);
-    clicks.push_back({t, length, r.Uniform(6, 30), kLongShapes[r.Int(0, 2)]});
+    clicks.push_back({t, length, r.Uniform(lowDb, highDb), kLongShapes[r.Int(0, 2)]});
     t += length;
   }
   return clicks;
@@ -288,17 +289,7 @@ void AddLongClicks(std::vector<double>& x, const std::vector<double>& clean, con
 // Loud clicks of the long shapes at about `rate` a second, at least 1,000 samples apart,
 // 25 to 30 dB above the local level: added to the music or speech, most of them clip.
 std::vector<Click> MakeClippedClicks(double rate, int n, std::uint32_t seed) {
-  Random r(seed);
-  std::vector<Click> clicks;
-  int t = 3000;
-  while (true) {
-    t += static_cast<int>(-std::log(r.Uniform(1e-6, 1.0)) * kRate / rate) + 1000;
-    if (t >= n - 3000) break;
-    const int length = r.Int(10, 40);
-    clicks.push_back({t, length, r.Uniform(25, 30), kLongShapes[r.Int(0, 2)]});
-    t += length;
-  }
-  return clicks;
+  return MakeLongClicks(rate, n, seed, 25, 30);
 }
 
 std::vector<std::int16_t> ToSamples(const std::vector<double>& x) {
