@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "burnlet/ConvertedCopies.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
@@ -13,7 +14,8 @@ namespace {
 constexpr unsigned kMsgNoFreeName = 7604;  // "No free name for the converted copy of %s in %s."
 }  // namespace
 
-bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& folder, std::string* output) {
+bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& folder,
+                                CConvertedCopies& copies, std::string* output) {
   CWaveFile in;
   if (!in.Open(source, OF_READ)) return false;  // the file class has said why
   // The converted file keeps the source's name in the chosen folder; when a file of that name
@@ -33,12 +35,13 @@ bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& fo
   }
   CWaveFile out;
   if (!out.Open(target, OF_CREATE | OF_READWRITE)) return false;
+  copies.Add(target);
   // No callback: the conversion shows a progress window of its own.
   const int result = ConvertToCDFormat(&in, &out, kCdQualityVeryGood, kPhaseNone, -1, -1, nullptr);
   out.Close();
   if (result != 0) {
     // A stopped or failed conversion leaves no half-converted file for the CD.
-    plat::DeletePath(target);
+    copies.Remove(target);
     return false;
   }
   *output = target;

@@ -4,7 +4,12 @@
 
 #include <string>
 
+class CConvertedCopies;
+
 // Converts source into a new file in folder (ending with '/'), named after the source, or
 // "name (2).wav" and so on when that name is taken: no file in the folder is overwritten.
-// Answers true with the new file's path in output; false after an error message.
-bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& folder, std::string* output);
+// The new file goes into copies as soon as it is created, so it is removed with them even
+// when the program ends during the conversion. Answers true with the new file's path in
+// output; false after an error message (the new file, if any, removed).
+bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& folder,
+                                CConvertedCopies& copies, std::string* output);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "burnlet/ConvertedCopies.h"
+
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -16,12 +18,14 @@ volatile sig_atomic_t g_writeFd = -1;
 volatile sig_atomic_t g_received = 0;
 struct sigaction g_previous[kSignalCount];
 
-// Async-signal-safe calls only: write, sigaction, raise.
+// Async-signal-safe calls only: write, unlink, sigaction, raise.
 extern "C" void OnTerminationSignal(int signalNumber) {
   const int savedErrno = errno;
   if (g_received != 0) {
-    // A second signal: the default action at once (the signal is blocked while its handler
+    // A second signal: the converted copies removed, since the command that made them never
+    // gets to it, then the default action at once (the signal is blocked while its handler
     // runs, so the raised one is delivered as the handler returns).
+    CConvertedCopies::RemoveAllNow();
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);

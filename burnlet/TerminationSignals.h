@@ -1,8 +1,9 @@
 #pragma once
 // CTerminationSignals: turns SIGTERM, SIGINT and SIGHUP into a call in the event loop. The
 // handler only writes a byte to a pipe; the loop reads it (a socket notifier) and calls the
-// owner's function once. A second signal, of any of the three, ends the process at once
-// with that signal's own default action, so a program that cannot wind down is never held.
+// owner's function once. A second signal, of any of the three, removes the converted copies
+// Write to CD holds (CConvertedCopies) and ends the process at once with that signal's own
+// default action, so a program that cannot wind down is never held.
 // The previous handlers are put back when the object goes. One at a time per process;
 // user-interface thread only.
 

@@ -8,6 +8,7 @@
 #include "burnlet/BurnletDoc.h"
 #include "burnlet/CdFormatConversion.h"
 #include "burnlet/CheckCdFormatDlg.h"
+#include "burnlet/ConvertedCopies.h"
 #include "burnlet/SoundfileOpen.h"
 #include "burnlet/WriteCdDlg.h"
 #include "burnlet/cddevice/DeviceRegistry.h"
@@ -103,22 +104,6 @@ bool CollectEntries(const CBurnletDoc& doc, std::vector<Entry>& entries, std::ve
   return true;
 }
 
-// The converted copies one command made: removed when the command ends, whatever its
-// outcome, so no copy is left in the folder.
-class ConvertedCopies {
- public:
-  ConvertedCopies() = default;
-  ConvertedCopies(const ConvertedCopies&) = delete;
-  ConvertedCopies& operator=(const ConvertedCopies&) = delete;
-  ~ConvertedCopies() {
-    for (const std::string& path : paths_) plat::DeletePath(path);
-  }
-  void Add(const std::string& path) { paths_.push_back(path); }
-
- private:
-  std::vector<std::string> paths_;
-};
-
 // The folder chosen with Change in "Check CD Format": the folder for the rest of the run.
 std::string& ChosenConversionFolder() {
   static std::string folder;
@@ -129,7 +114,7 @@ std::string& ChosenConversionFolder() {
 // each entry converted then names its copy. False when the user cancelled (cancelled set)
 // or a conversion failed (its message shown).
 bool ConvertEntries(QWidget* mainWindow, std::vector<Entry>& entries, std::vector<std::string> lines,
-                    ConvertedCopies& copies, bool& cancelled) {
+                    CConvertedCopies& copies, bool& cancelled) {
   std::int64_t convertBytes = 0;
   for (const Entry& e : entries)
     if (e.convert) convertBytes += e.bytes;
@@ -149,8 +134,7 @@ bool ConvertEntries(QWidget* mainWindow, std::vector<Entry>& entries, std::vecto
   for (Entry& e : entries) {
     if (!e.convert) continue;
     std::string converted;
-    if (!ConvertSoundfileToCdFormat(e.path, check.TempDirectory(), &converted)) return false;
-    copies.Add(converted);
+    if (!ConvertSoundfileToCdFormat(e.path, check.TempDirectory(), copies, &converted)) return false;
     e.path = converted;
   }
   return true;
@@ -193,7 +177,9 @@ WriteCdResult RunWriteCdCommand(QWidget* mainWindow, const CBurnletDoc& doc) {
   auto layout = std::make_unique<WRITELAYOUT>();
   if (!FitsOnCd(sources, layout.get())) return WriteCdResult::kRefused;
 
-  ConvertedCopies copies;  // outlives the files below, which read the copies
+  // Removed when the command ends, whatever its outcome; made before the files below, which
+  // read the copies, so it outlives them.
+  CConvertedCopies copies;
   if (!lines.empty()) {
     bool cancelled = false;
     if (!ConvertEntries(mainWindow, entries, std::move(lines), copies, cancelled))

@@ -3,22 +3,29 @@
 // abort answered), its converted copies are removed, and the frame then ends the program.
 // Outside a CD command the open dialog is cancelled and the program ends as Exit ends it.
 // Once in a child process (this test binary run again for that case), with a real SIGTERM.
+// Child processes also take the ways out that skip the command's own clean-up, a second signal
+// and a lost X display: the copies Write to CD has made are removed all the same.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "burnlet/BurnletView.h"
@@ -66,12 +73,7 @@ CProgressDlg* ShownProgress() {
   return nullptr;
 }
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  return names;
-}
+using testing_support::FolderListing;
 
 // A playlist of an 8-bit source (converted into the folder before the write) and one in CD
 // format, a frame watching the termination signals, and the conversion folder chosen.
@@ -163,7 +165,7 @@ TEST_F(TerminationTest, ASignalDuringWriteToCdEndsItRemovesTheCopiesThenEndsTheP
     const auto signalNow = [&] {
       raised = true;
       inProgress = ShownProgress() != nullptr;
-      copiesWhenRaised = FilesIn(folder);
+      copiesWhenRaised = FolderListing(folder);
       std::raise(c.signalNumber);
     };
     switch (c.when) {
@@ -205,7 +207,7 @@ TEST_F(TerminationTest, ASignalDuringWriteToCdEndsItRemovesTheCopiesThenEndsTheP
     EXPECT_TRUE(scene.frame.Terminating());
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(scene.frame.isVisible());  // closed as Exit closes it
-    EXPECT_TRUE(FilesIn(folder).empty()) << FilesIn(folder)[0];
+    EXPECT_TRUE(FolderListing(folder).empty()) << FolderListing(folder)[0];
     EXPECT_FALSE(emu.Burn().finished);
     switch (c.when) {
       case When::kInTheDialog:
@@ -245,29 +247,35 @@ TEST_F(TerminationTest, OutsideACdCommandTheOpenDialogIsCancelledThenTheProgramE
   EXPECT_FALSE(watchdogFired);
   // Nothing starts any more.
   scene.frame.OnCommand(ID_WRITE_CD);
-  EXPECT_TRUE(FilesIn(dir.File("converted")).empty());
+  EXPECT_TRUE(FolderListing(dir.File("converted")).empty());
 }
 
 // ---- In a child process ----------------------------------------------------------------------
+
+// What a child's Write to CD runs on: the program's own windows and message boxes, and a
+// recorder on the emulated bus.
+struct ChildPlatform {
+  ChildPlatform() {
+    plat::InstallUserServices(&services);
+    bus.Add(plat::ScsiAddress{0, 1, 0},
+            plat::MakeEmulatedRecorder("CDD2000", plat::EmulatedRecorderFamily::kSession));
+    plat::InstallScsiTransport(&bus);
+  }
+  ~ChildPlatform() {
+    plat::InstallScsiTransport(nullptr);
+    plat::InstallUserServices(nullptr);
+  }
+  bool app = (ui_test::EnsureApp(), true);
+  burnlet_test::BurnletMode burnletMode;
+  CQtUserServices services;
+  plat::EmulatedScsiBus bus{1};
+};
 
 // The child: Write to CD waits in its real dialog after converting the 8-bit entry; it marks
 // the folder "waiting" and the parent sends SIGTERM. The program's own quit ends the event
 // loop, and the child's test passes when the command ended on the signal.
 void RunSignalledChild(const std::string& root) {
-  ui_test::EnsureApp();
-  burnlet_test::BurnletMode burnletMode;
-  CQtUserServices services;
-  plat::InstallUserServices(&services);
-  plat::EmulatedScsiBus bus{1};
-  bus.Add(plat::ScsiAddress{0, 1, 0},
-          plat::MakeEmulatedRecorder("CDD2000", plat::EmulatedRecorderFamily::kSession));
-  plat::InstallScsiTransport(&bus);
-  struct Restore {
-    ~Restore() {
-      plat::InstallScsiTransport(nullptr);
-      plat::InstallUserServices(nullptr);
-    }
-  } restore;
+  ChildPlatform platform;
   const std::string folder = root + "/converted";
   testing_support::TempDir sources;
   {
@@ -287,19 +295,26 @@ void RunSignalledChild(const std::string& root) {
   }
 }
 
-// This test binary run again for one test, with a variable naming the child's part; its
-// output goes to a file. Guards, not measurements: a child that does not get on is killed.
+// This test binary run again for one test, with variables ("NAME=value", in place of any the
+// test has of the same names) naming the child's part; its output goes to a file. Guards, not
+// measurements: a child that does not get on is killed.
 class ChildProcess {
  public:
-  ChildProcess(const std::string& test, const std::string& variable, const std::string& output)
+  ChildProcess(const std::string& test, const std::vector<std::string>& variables, const std::string& output)
       : output_(output) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string filter = "--gtest_filter=" + test;
     // Everything the child needs is made before the fork: only async-signal-safe calls follow.
     std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
     std::vector<char*> envp;
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
-    envp.push_back(const_cast<char*>(variable.c_str()));
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      const bool replaced = std::any_of(variables.begin(), variables.end(), [&](const std::string& v) {
+        return entry.substr(0, entry.find('=') + 1) == std::string_view(v).substr(0, v.find('=') + 1);
+      });
+      if (!replaced) envp.push_back(*e);
+    }
+    for (const std::string& v : variables) envp.push_back(const_cast<char*>(v.c_str()));
     envp.push_back(nullptr);
     const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (log < 0) return;
@@ -359,40 +374,237 @@ TEST(TerminationChildTest, SigtermWhileWriteToCdWaitsEndsTheProcessAndRemovesThe
   testing_support::TempDir dir;
   const std::string folder = dir.File("converted");
   ChildProcess child("TerminationChildTest.SigtermWhileWriteToCdWaitsEndsTheProcessAndRemovesTheCopy",
-                     std::string(kChildFolderVariable) + "=" + dir.Path(), dir.File("child.log"));
+                     {std::string(kChildFolderVariable) + "=" + dir.Path()}, dir.File("child.log"));
   ASSERT_TRUE(child.Started());
   const bool waiting = child.WaitFor([&] { return std::filesystem::exists(dir.File("waiting")); }, 120);
   ASSERT_TRUE(waiting) << child.HowItEnded() << "\n" << child.Output();
-  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"eight.wav"});  // the copy exists while it waits
+  EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"eight.wav"});  // the copy exists while it waits
   kill(child.Pid(), SIGTERM);
   child.WaitFor([&] { return child.Ended(); }, 60);
   ASSERT_TRUE(child.Ended()) << child.Output();
   EXPECT_TRUE(WIFEXITED(child.Status()) && WEXITSTATUS(child.Status()) == 0) << child.HowItEnded() << "\n"
                                                                              << child.Output();
-  EXPECT_TRUE(std::filesystem::exists(folder) && FilesIn(folder).empty()) << child.Output();
+  EXPECT_TRUE(std::filesystem::exists(folder) && FolderListing(folder).empty()) << child.Output();
+}
+
+// ---- Ways out that skip the command's own clean-up ----------------------------------------
+
+constexpr char kCopiesChildVariable[] = "BURNLET_TEST_COPIES_CHILD";  // the parent's folder
+constexpr char kCopiesMomentVariable[] = "BURNLET_TEST_COPIES_MOMENT";
+
+// When the child below acts: outside a command, with Write to CD's dialog waiting (both copies
+// made), or while the second copy is being converted (created, the first one made).
+enum class CopiesMoment { kNoCommand, kWriteCdWaits, kConverting };
+
+CopiesMoment CopiesMomentOfChild() {
+  const char* moment = std::getenv(kCopiesMomentVariable);
+  return static_cast<CopiesMoment>(moment ? std::atoi(moment) : 0);
+}
+
+const char* CopiesMomentName(CopiesMoment moment) {
+  switch (moment) {
+    case CopiesMoment::kNoCommand:
+      return "outside a command";
+    case CopiesMoment::kWriteCdWaits:
+      return "while Write to CD waits";
+    case CopiesMoment::kConverting:
+      break;
+  }
+  return "during the conversion";
+}
+
+// The copies' folder (dir/converted) holding a file of the user's under the name the first
+// copy would take, so that copy is named "eight (2).wav" beside it.
+struct CopiesFolder {
+  explicit CopiesFolder(const testing_support::TempDir& dir) : path(dir.File("converted")) {
+    std::filesystem::create_directories(path);
+    testing_support::WriteFileBytes(path + "/eight.wav", usersFile);
+  }
+  bool AsBefore() const {
+    return FolderListing(path) == std::vector<std::string>{"eight.wav"} &&
+           testing_support::FolderFiles(path) ==
+               std::map<std::string, testing_support::Bytes>{{"eight.wav", usersFile}};
+  }
+  std::string path;
+  testing_support::Bytes usersFile{'m', 'i', 'n', 'e'};
+};
+
+// One moment's run in a folder of its own: the copies' folder made, and the variables that
+// make the child take that moment.
+struct CopiesRun {
+  explicit CopiesRun(CopiesMoment moment)
+      : trace(__FILE__, __LINE__, CopiesMomentName(moment)),
+        folder(dir),
+        childVariables{std::string(kCopiesChildVariable) + "=" + dir.Path(),
+                       std::string(kCopiesMomentVariable) + "=" + std::to_string(static_cast<int>(moment))} {}
+
+  testing::ScopedTrace trace;
+  testing_support::TempDir dir;
+  CopiesFolder folder;
+  std::vector<std::string> childVariables;
+};
+
+// The child: Write to CD over the 8-bit entry, one in CD format and a 16-bit 22,050 Hz one
+// (converted second), the copies going into the parent's folder. At the moment asked for,
+// atTheMoment runs, which is to end the process; the command coming back fails the child.
+void RunCopiesChild(const std::string& root, CopiesMoment moment, const std::function<void()>& atTheMoment) {
+  ChildPlatform platform;
+  const std::string folder = root + "/converted";
+  testing_support::TempDir sources;
+  SignalScene scene(sources, folder);
+  if (moment == CopiesMoment::kNoCommand) {
+    atTheMoment();
+    return;
+  }
+  scene.frame.Document().AddFile(burnlet_test::WriteWav(sources, "low.wav", 1, 16, 22050, 22050 * 30), "low");
+  QTimer converting;
+  if (moment == CopiesMoment::kWriteCdWaits) {
+    WriteCdCommandHooks().runWriteCd = [&](CWriteCdDlg& dlg) {
+      QTimer::singleShot(0, &dlg, atTheMoment);  // once the dialog waits in its loop
+      return dlg.DoModal();
+    };
+  } else {
+    // The second copy stands in the folder while its conversion's progress window shows.
+    converting.setInterval(0);
+    QObject::connect(&converting, &QTimer::timeout, [&] {
+      if (!ShownProgress() || !std::filesystem::exists(folder + "/low.wav")) return;
+      converting.stop();
+      atTheMoment();
+    });
+    scene.afterCheck = [&converting] { converting.start(); };
+  }
+  scene.frame.OnCommand(ID_WRITE_CD);
+  ADD_FAILURE() << "Write to CD came back";
 }
 
 // The first signal is only noted for the event loop; a second one, while a step that handles
-// no events runs, ends the process at once by that signal.
+// no events runs, ends the process at once by that signal, and removes the copies Write to CD
+// has made (the one being converted too) and nothing else.
 TEST(TerminationChildTest, ASecondSignalEndsTheProcessAtOnce) {
-  if (std::getenv("BURNLET_TEST_SECOND_SIGNAL_CHILD")) {
-    ui_test::EnsureApp();
-    int calls = 0;
-    CTerminationSignals watch([&calls](int) { ++calls; });
-    ASSERT_TRUE(watch.Installed());
-    std::raise(SIGINT);
-    std::raise(SIGTERM);
-    _exit(3);  // not reached when the second signal ends the process
+  if (std::getenv(kCopiesChildVariable)) {
+    RunCopiesChild(std::getenv(kCopiesChildVariable), CopiesMomentOfChild(), [] {
+      std::raise(SIGINT);
+      std::raise(SIGTERM);
+      _exit(3);  // not reached when the second signal ends the process
+    });
+    return;
   }
-  testing_support::TempDir dir;
-  ChildProcess child("TerminationChildTest.ASecondSignalEndsTheProcessAtOnce",
-                     "BURNLET_TEST_SECOND_SIGNAL_CHILD=1", dir.File("child.log"));
-  ASSERT_TRUE(child.Started());
-  child.WaitFor([&] { return child.Ended(); }, 60);
-  ASSERT_TRUE(child.Ended()) << child.Output();
-  EXPECT_TRUE(WIFSIGNALED(child.Status()) && WTERMSIG(child.Status()) == SIGTERM)
-      << child.HowItEnded() << "\n"
-      << child.Output();
+  for (const CopiesMoment moment :
+       {CopiesMoment::kNoCommand, CopiesMoment::kWriteCdWaits, CopiesMoment::kConverting}) {
+    const CopiesRun run(moment);
+    ChildProcess child("TerminationChildTest.ASecondSignalEndsTheProcessAtOnce", run.childVariables,
+                       run.dir.File("child.log"));
+    ASSERT_TRUE(child.Started());
+    child.WaitFor([&] { return child.Ended(); }, 60);
+    ASSERT_TRUE(child.Ended()) << child.Output();
+    EXPECT_TRUE(WIFSIGNALED(child.Status()) && WTERMSIG(child.Status()) == SIGTERM)
+        << child.HowItEnded() << "\n"
+        << child.Output();
+    EXPECT_TRUE(run.folder.AsBefore()) << testing::PrintToString(FolderListing(run.folder.path)) << "\n"
+                                       << child.Output();
+  }
+}
+
+// The program on a private X server that the test ends: Xvfb picks a free display number and
+// writes it to a pipe once it listens. Guards, not measurements.
+class XvfbServer {
+ public:
+  XvfbServer(const std::string& program, const std::string& log) {
+    int fds[2];
+    if (pipe(fds) != 0) return;  // the write end stays open across exec: Xvfb writes to it
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<const char*> argv = {program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                                     "1024x768x24",   "-nolisten",  "tcp",      nullptr};
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_ = fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      dup2(out, 1);
+      dup2(out, 2);
+      execv(program.c_str(), const_cast<char* const*>(argv.data()));
+      _exit(127);
+    }
+    ::close(fds[1]);
+    if (out >= 0) ::close(out);
+    std::string number;
+    pollfd readable{fds[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && poll(&readable, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~XvfbServer() { End(); }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  const std::string& Display() const { return display_; }  // empty when it did not start
+  void End() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+std::string ProgramInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = folder + "/" + name;
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// The X server goes away with Write to CD's dialog waiting, or during the conversion: Qt's X11
+// platform plugin ends the process through exit(), past the command's own clean-up, and the
+// copies are removed all the same; the user's file beside them stays.
+TEST(TerminationChildTest, ALostDisplayEndsTheProcessAndRemovesTheCopies) {
+  if (const char* root = std::getenv(kCopiesChildVariable)) {
+    RunCopiesChild(root, CopiesMomentOfChild(), [marker = std::string(root) + "/waiting"] {
+      std::ofstream(marker) << "waiting\n";
+      // Events are handled until the broken connection ends the process; a guard, not a wait.
+      QElapsedTimer guard;
+      guard.start();
+      while (guard.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    return;
+  }
+  const std::string xvfb = ProgramInPath("Xvfb");
+  if (xvfb.empty()) {
+    // CI sets SONREST_REQUIRE_XVFB, so this test never drops out of it unseen.
+    if (std::getenv("SONREST_REQUIRE_XVFB"))
+      FAIL() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    GTEST_SKIP() << "Xvfb is not installed";
+  }
+  for (const CopiesMoment moment : {CopiesMoment::kWriteCdWaits, CopiesMoment::kConverting}) {
+    CopiesRun run(moment);
+    XvfbServer server(xvfb, run.dir.File("xvfb.log"));
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    run.childVariables.push_back("DISPLAY=" + server.Display());
+    run.childVariables.push_back("QT_QPA_PLATFORM=xcb");
+    ChildProcess child("TerminationChildTest.ALostDisplayEndsTheProcessAndRemovesTheCopies",
+                       run.childVariables, run.dir.File("child.log"));
+    ASSERT_TRUE(child.Started());
+    const bool waiting = child.WaitFor([&] { return std::filesystem::exists(run.dir.File("waiting")); }, 120);
+    ASSERT_TRUE(waiting) << child.HowItEnded() << "\n" << child.Output();
+    EXPECT_EQ(FolderListing(run.folder.path),
+              (std::vector<std::string>{"eight (2).wav", "eight.wav", "low.wav"}));
+    server.End();
+    child.WaitFor([&] { return child.Ended(); }, 60);
+    ASSERT_TRUE(child.Ended()) << child.Output();
+    EXPECT_NE(child.Output().find("X11 connection broke"), std::string::npos) << child.HowItEnded() << "\n"
+                                                                              << child.Output();
+    EXPECT_TRUE(run.folder.AsBefore()) << testing::PrintToString(FolderListing(run.folder.path)) << "\n"
+                                       << child.Output();
+  }
 }
 
 }  // namespace

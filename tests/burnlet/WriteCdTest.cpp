@@ -29,6 +29,7 @@
 #include "platform/UserServices.h"
 #include "storage/BufferedFile.h"
 #include "burnlet/CdFormatConversion.h"
+#include "burnlet/ConvertedCopies.h"
 #include "storage/WaveFile.h"
 #include "tests/burnlet/BurnletTestFiles.h"
 #include "toolbox/CdFormat.h"
@@ -467,8 +468,9 @@ TEST(CdFormatConversion, ConvertsIntoTheChosenFolder) {
       source, testing_support::WavBuilder().Format(1, 16, 22050).Data(testing_support::Samples16(values)).Build());
   const std::string folder = dir.File("cd") + "/";
   std::filesystem::create_directory(folder);
+  CConvertedCopies copies;
   std::string output;
-  ASSERT_TRUE(ConvertSoundfileToCdFormat(source, folder, &output));
+  ASSERT_TRUE(ConvertSoundfileToCdFormat(source, folder, copies, &output));
   EXPECT_EQ(output, folder + "take.wav");
   CWaveFile converted;
   ASSERT_TRUE(converted.Open(output, OF_READ));
@@ -476,7 +478,7 @@ TEST(CdFormatConversion, ConvertsIntoTheChosenFolder) {
   EXPECT_NEAR(static_cast<double>(converted.GetLengthFrames()), 44100.0, 2.0);
 
   std::string none;
-  EXPECT_FALSE(ConvertSoundfileToCdFormat(dir.File("missing.wav"), folder, &none));
+  EXPECT_FALSE(ConvertSoundfileToCdFormat(dir.File("missing.wav"), folder, copies, &none));
   EXPECT_FALSE(std::filesystem::exists(folder + "missing.wav"));
 
   // A second "take.wav" from another folder (and the source folder itself) gets a numbered
@@ -487,11 +489,11 @@ TEST(CdFormatConversion, ConvertsIntoTheChosenFolder) {
   testing_support::WriteFileBytes(
       other, testing_support::WavBuilder().Format(1, 16, 11025).Data(testing_support::Samples16(values)).Build());
   std::string second;
-  ASSERT_TRUE(ConvertSoundfileToCdFormat(other, folder, &second));
+  ASSERT_TRUE(ConvertSoundfileToCdFormat(other, folder, copies, &second));
   EXPECT_EQ(second, folder + "take (2).wav");
   EXPECT_EQ(testing_support::ReadFileBytes(output), first);
   std::string third;
-  ASSERT_TRUE(ConvertSoundfileToCdFormat(output, folder, &third));
+  ASSERT_TRUE(ConvertSoundfileToCdFormat(output, folder, copies, &third));
   EXPECT_EQ(third, folder + "take (3).wav");
   EXPECT_EQ(testing_support::ReadFileBytes(output), first);
 }
