@@ -368,6 +368,104 @@ TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyBeforeMetadata) {
   }
 }
 
+namespace {
+
+// Bytes with the high bit set: never a chunk tag, so no run of them reads as a chunk head.
+Bytes NoHeadBytes(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(0x80 | (i & 0x3f));
+  return b;
+}
+
+// A chunk head declaring size, then that many zero bytes and, when asked, the pad byte.
+Bytes ChunkBytes(const char* tag, std::uint32_t size, bool pad = false) {
+  Bytes b(8 + size + (pad ? 1 : 0), 0);
+  le::Writer(b.data(), 8).Text(tag, 4).U32(size);
+  return b;
+}
+
+void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+}  // namespace
+
+// The header of a recording that was never finished (a data size of 0), its samples, then
+// thousands of small metadata chunks closing the file: the samples end where the chunks begin.
+TEST_F(WaveFileTest, UnfinishedSamplesEndBeforeThousandsOfMetadataChunks) {
+  constexpr int kFrames = 3000;
+  Bytes after = Samples16(Ramp(kFrames, 7));
+  for (int i = 0; i < 4000; ++i) {
+    switch (i % 4) {
+      case 0: Append(after, ChunkBytes("JUNK", 0)); break;
+      case 1: Append(after, ChunkBytes("PAD ", 3, true)); break;
+      case 2: Append(after, ChunkBytes("junk", 1)); break;  // odd, without its pad byte
+      default: Append(after, ChunkBytes("FLLR", 12)); break;
+    }
+  }
+  Append(after, ChunkBytes("LIST", 12));
+  const std::string path = Write("unfinished.wav", WavBuilder().Format(1, 16, 8000).Data(after, 0).Build());
+  CWaveFile w;
+  ASSERT_EQ(w.Open(path, OF_READ), 1);
+  EXPECT_EQ(w.GetLengthFrames(), kFrames);
+  const std::vector<std::int16_t> read = ReadAll(w);
+  ASSERT_EQ(read.size(), static_cast<std::size_t>(kFrames));
+  EXPECT_EQ(read.back(), (kFrames - 1) * 7);
+}
+
+// Which chunks in front of a LIST that ends an unfinished file count as metadata: each one
+// that ends where the next begins (exactly, or with the pad byte of an odd size), taking the
+// earliest head that ends there, within the file's last MiB.
+TEST_F(WaveFileTest, TheMetadataRunBeforeAClosingListStartsAtItsEarliestHead) {
+  const Bytes samples = NoHeadBytes(100);
+  const Bytes list = ChunkBytes("LIST", 12);
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) Append(all, part);
+    return all;
+  };
+  // Samples whose bytes from 60 on read as a JUNK head reaching past the real JUNK chunk
+  // after them, to where the LIST begins.
+  Bytes headInSamples = samples;
+  le::Writer(headInSamples.data() + 60, 8).Text("JUNK", 4).U32(100 - 60 - 8 + 8);
+  // A LIST of labels: its sub-chunks are metadata too and the last ends with it.
+  Bytes labels = ChunkBytes("LIST", 4 + 12 + 12);
+  labels.resize(8);
+  Append(labels, Bytes{'a', 'd', 't', 'l'});
+  Append(labels, ChunkBytes("labl", 4));
+  Append(labels, ChunkBytes("note", 4));
+  // A JUNK chunk whose head is the first byte of the last MiB, and one a byte longer whose
+  // head lies before it.
+  constexpr std::uint32_t kTail = 1u << 20;
+  const Bytes atTheTail = ChunkBytes("JUNK", kTail - 8 - static_cast<std::uint32_t>(list.size()));
+  const Bytes beforeTheTail = ChunkBytes("JUNK", kTail - 8 - static_cast<std::uint32_t>(list.size()) + 1);
+  struct Case {
+    const char* name;
+    Bytes after;
+    std::int64_t frames;
+  } cases[] = {
+      {"JUNK chunks", join({samples, ChunkBytes("JUNK", 0), ChunkBytes("JUNK", 6), ChunkBytes("cue ", 4), list}),
+       100},
+      {"an odd chunk and its pad byte", join({samples, ChunkBytes("JUNK", 5, true), list}), 100},
+      {"an odd chunk without its pad byte", join({samples, ChunkBytes("JUNK", 5), list}), 100},
+      {"a chunk of no known kind between", join({samples, ChunkBytes("JUNK", 0), ChunkBytes("abcd", 4), list}),
+       100 + 8 + 12},
+      {"a chunk whose size stops short of the LIST",
+       join({samples, ChunkBytes("JUNK", 0), ChunkBytes("JUNK", 4), Bytes{0, 0}, list}), 100 + 8 + 12 + 2},
+      {"a LIST of labels whose last sub-chunk ends the file", join({samples, ChunkBytes("JUNK", 0), labels}), 100},
+      {"samples that read as a head reaching the LIST", join({headInSamples, ChunkBytes("JUNK", 0), list}), 60},
+      {"a chunk whose head starts the last MiB", join({samples, atTheTail, list}), 100},
+      {"a chunk whose head lies before the last MiB", join({samples, beforeTheTail, list}),
+       100 + static_cast<std::int64_t>(beforeTheTail.size())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write("unfinished.wav", WavBuilder().Format(1, 8, 8000).Data(c.after, 0).Build());
+    CWaveFile w;
+    ASSERT_EQ(w.Open(path, OF_READ), 1);
+    EXPECT_EQ(w.GetLengthFrames(), c.frames);
+    EXPECT_EQ(static_cast<std::int64_t>(ReadAll(w).size()), c.frames);
+  }
+}
+
 // The pad byte after data of an odd size is no sample when nothing else follows; declared
 // sizes that cannot be right (0, past the end) and bytes that are no chunk still let the
 // data run to the end of the file.
