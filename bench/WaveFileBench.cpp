@@ -51,8 +51,10 @@ void WriteUnfinished(const std::string& path, std::size_t sampleBytes, int chunk
   for (std::size_t i = 0; i < sampleBytes / 2; ++i)
     w.I16(static_cast<std::int16_t>(12000 * std::sin(0.0627 * static_cast<double>(i))));
   for (int i = 0; i < chunks; ++i) w.Text("JUNK", 4).U32(0);
-  if (listBody >= 0) w.Text("LIST", 4).U32(static_cast<std::uint32_t>(listBody)).Zeros(static_cast<std::size_t>(listBody));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  if (listBody >= 0)
+    w.Text("LIST", 4).U32(static_cast<std::uint32_t>(listBody)).Zeros(static_cast<std::size_t>(listBody));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 }  // namespace
@@ -150,10 +152,10 @@ int main(int argc, char** argv) {
     int listBody;
     double seconds = 0;
   } unfinished[] = {
-      {"6,000 sample bytes, 20,000 JUNK chunks", (folder / "unfinished-20000-chunks.wav").string(), kSampleBytes,
-       20000, -1},
-      {"6,000 sample bytes, 120,000 JUNK chunks", (folder / "unfinished-120000-chunks.wav").string(), kSampleBytes,
-       120000, -1},
+      {"6,000 sample bytes, 20,000 JUNK chunks", (folder / "unfinished-20000-chunks.wav").string(),
+       kSampleBytes, 20000, -1},
+      {"6,000 sample bytes, 120,000 JUNK chunks", (folder / "unfinished-120000-chunks.wav").string(),
+       kSampleBytes, 120000, -1},
       {"samples to the same length, one LIST", (folder / "unfinished-one-list.wav").string(),
        kSampleBytes + 120000 * 8 - 20, 0, 12},
   };
@@ -162,17 +164,22 @@ int main(int argc, char** argv) {
   for (Unfinished& u : unfinished) {
     WriteUnfinished(u.path, u.sampleBytes, u.chunks, u.listBody);
     long long got = 0;
-    u.seconds = BestSeconds(rounds, [&]() {
-      CWaveFile w;
-      return w.Open(u.path, OF_READ) ? static_cast<long long>(w.GetLengthFrames()) : -1LL;
-    }, got);
+    u.seconds = BestSeconds(
+        rounds,
+        [&]() {
+          CWaveFile w;
+          return w.Open(u.path, OF_READ) ? static_cast<long long>(w.GetLengthFrames()) : -1LL;
+        },
+        got);
     std::filesystem::remove(u.path);
     const auto want = static_cast<long long>(u.sampleBytes / 2);
     std::printf("%-40s %10.4f %8lld%s\n", u.name, u.seconds, got, got == want ? "" : "  (MISMATCH)");
   }
-  std::printf("ratio 120,000 chunks / 20,000 chunks     %8.2f  (about 6 in linear time, 36 or more in square time)\n",
-              unfinished[1].seconds / unfinished[0].seconds);
-  std::printf("ratio 120,000 chunks / one LIST          %8.2f  (a few in linear time, thousands in square time)\n",
-              unfinished[1].seconds / unfinished[2].seconds);
+  std::printf(
+      "ratio 120,000 chunks / 20,000 chunks     %8.2f  (about 6 in linear time, 36 or more in square time)\n",
+      unfinished[1].seconds / unfinished[0].seconds);
+  std::printf(
+      "ratio 120,000 chunks / one LIST          %8.2f  (a few in linear time, thousands in square time)\n",
+      unfinished[1].seconds / unfinished[2].seconds);
   return 0;
 }

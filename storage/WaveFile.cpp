@@ -276,8 +276,10 @@ std::int64_t CWaveFile::MetadataEndsFile(std::int64_t from, std::int64_t length)
     if ((size & 1) && chunkEnd + 1 <= n) note(chunkEnd + 1, q);
   }
   std::int64_t found = -1;
-  for (std::size_t limit = n; earliestEndingAt[limit] >= 0; limit = static_cast<std::size_t>(earliestEndingAt[limit]))
-    found = start + earliestEndingAt[limit];
+  for (std::size_t limit = n; earliestEndingAt[limit] >= 0;) {
+    limit = static_cast<std::size_t>(earliestEndingAt[limit]);
+    found = start + static_cast<std::int64_t>(limit);
+  }
   return found;
 }
 
