@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks, makes a 10-minute 44.1 kHz stereo 16-bit soundfile, and times our
-# file reading against a plain read() loop, sox and ffmpeg on that same file in one run; then
+# file reading against a plain read() loop, sox and ffmpeg on that same file in one run, and
+# the open of files whose header was never finished with 20,000 and 120,000 trailing chunks
+# against one of the same length ending in a single LIST chunk; then
 # times the wave output layer per buffer against the buffer's playing time, the FFTs against
 # a naive FFT and FFTW, the detection file against plain write() and read() loops, and the
 # wave window's redraw of a one-hour file against reading its envelope alone, and playback's

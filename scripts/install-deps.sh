@@ -23,7 +23,11 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then
-  $sudo apt-get update
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt-get or dpkg may hold the package lock, as the automatic upgrades of a freshly
+# booted machine do: wait for it rather than fail at once.
+echo "(If another apt-get or dpkg holds the package lock, this waits up to 10 minutes for it.)"
+apt_get=($sudo apt-get -o DPkg::Lock::Timeout=600)
+if ! "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"; then
+  "${apt_get[@]}" update
+  "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
 fi

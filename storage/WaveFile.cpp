@@ -259,21 +259,26 @@ std::int64_t CWaveFile::MetadataEndsFile(std::int64_t from, std::int64_t length)
     return -1;
   // A chunk ends at limit when its size reaches it exactly, or with the pad byte of an odd
   // size. The earliest such head is the outermost chunk (not a sub-chunk of a LIST); chunks
-  // before it that end where it begins are metadata too.
-  std::int64_t limit = length;
+  // before it that end where it begins are metadata too. One pass notes, for each offset in
+  // the tail, the earliest metadata head that ends there; the run is then followed back
+  // from the end of the file through those notes, so that the time stays linear in the
+  // tail however many chunks it holds. Offsets here count from start.
+  const std::size_t n = tail.size();
+  std::vector<std::int32_t> earliestEndingAt(n + 1, -1);
+  auto note = [&](std::size_t end, std::size_t head) {
+    if (earliestEndingAt[end] < 0) earliestEndingAt[end] = static_cast<std::int32_t>(head);
+  };
+  for (std::size_t q = 0; q + 8 <= n; ++q) {
+    const std::size_t size = le::GetU32(tail.data() + q + 4);
+    const std::size_t chunkEnd = q + 8 + size;
+    if (chunkEnd > n || !IsMetadataTag(tail.data() + q)) continue;
+    note(chunkEnd, q);
+    if ((size & 1) && chunkEnd + 1 <= n) note(chunkEnd + 1, q);
+  }
   std::int64_t found = -1;
-  for (bool more = true; more;) {
-    more = false;
-    for (std::int64_t p = start; p + 8 <= limit; ++p) {
-      const std::uint8_t* head = tail.data() + (p - start);
-      const std::int64_t size = le::GetU32(head + 4);
-      const std::int64_t chunkEnd = p + 8 + size;
-      if ((chunkEnd == limit || ((size & 1) && chunkEnd + 1 == limit)) && IsMetadataTag(head)) {
-        found = limit = p;
-        more = true;
-        break;
-      }
-    }
+  for (std::size_t limit = n; earliestEndingAt[limit] >= 0;) {
+    limit = static_cast<std::size_t>(earliestEndingAt[limit]);
+    found = start + static_cast<std::int64_t>(limit);
   }
   return found;
 }

@@ -4,23 +4,44 @@
 # - without a display it says how to try the program and stops before installing or building
 #   anything;
 # - with one it builds the program's own target only, not every test and benchmark, and starts
-#   the program it built.
+#   the program it built;
+# - with a package missing while another package manager holds the lock, every apt-get call
+#   waits for the lock, and it says once that it may wait.
 # Usage: run_sh_test.sh <source folder>
 set -uo pipefail
 source_dir=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/build/shell"
-for tool in apt-get sudo cmake; do
-  cat >"$work/bin/$tool" <<STUB
+cat >"$work/bin/cmake" <<STUB
 #!/usr/bin/env bash
-echo "$tool \$*" >>"$work/calls"
+echo "cmake \$*" >>"$work/calls"
 exit 0
 STUB
-done
-# Every package counts as installed.
-cat >"$work/bin/dpkg-query" <<'STUB'
+cat >"$work/bin/sudo" <<STUB
 #!/usr/bin/env bash
+echo "sudo \$*" >>"$work/calls"
+exec "\$@"
+STUB
+# Another package manager holds the lock: apt-get gives up at once unless told to wait for it.
+# The package lists are stale: an install finds nothing until an update has run.
+cat >"$work/bin/apt-get" <<STUB
+#!/usr/bin/env bash
+echo "apt-get \$*" >>"$work/calls"
+if [[ " \$* " != *" -o DPkg::Lock::Timeout=600 "* ]]; then
+  echo "E: Could not get lock /var/lib/dpkg/lock-frontend" >&2
+  exit 100
+fi
+if [[ " \$* " == *" install "* ]] && ! grep -q "^apt-get .* update" "$work/calls"; then
+  echo "E: Unable to locate package" >&2
+  exit 100
+fi
+exit 0
+STUB
+# Every package counts as installed, but the one named in the file missing, when there is one.
+cat >"$work/bin/dpkg-query" <<STUB
+#!/usr/bin/env bash
+if [ -f "$work/missing" ] && [ "\${@: -1}" = "\$(cat "$work/missing")" ]; then exit 1; fi
 echo "install ok installed"
 STUB
 cat >"$work/build/shell/sonrest" <<STUB
@@ -55,4 +76,17 @@ if grep -- "--build $work/build" "$work/calls" | grep -v -- "--target" | grep -q
 fi
 grep -q "^apt-get" "$work/calls" && fail "run.sh installed packages that were there"
 [ "$(tail -n1 "$work/calls")" = "sonrest song.wav" ] || fail "run.sh did not start the program with the file"
+
+# A display, a package missing and the package lock held by another apt-get or dpkg.
+: >"$work/calls"
+echo xdotool >"$work/missing"
+out=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:99 PATH="$work/bin:$PATH" BUILD_DIR="$work/build" \
+  "$source_dir/run.sh" song.wav 2>&1) || fail "with a package missing run.sh failed: $out"
+rm "$work/missing"
+[ "$(grep -c "apt-get.* install .*xdotool" "$work/calls")" -ge 1 ] || fail "run.sh did not install the missing package"
+grep "apt-get" "$work/calls" | grep -v -- "-o DPkg::Lock::Timeout=600" | grep -q . &&
+  fail "an apt-get call does not wait for the lock: $(grep apt-get "$work/calls")"
+[ "$(grep -ci "waits up to 10 minutes" <<<"$out")" -eq 1 ] ||
+  fail "run.sh did not say once that it may wait for the lock: $out"
+[ "$(tail -n1 "$work/calls")" = "sonrest song.wav" ] || fail "with a package missing run.sh did not start the program"
 exit $((failures > 0))

@@ -50,6 +50,27 @@ std::vector<std::int16_t> Ramp(int n, int step = 1) {
   return v;
 }
 
+// The parts one after the other.
+Bytes Join(const std::vector<Bytes>& parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// Bytes with the high bit set: never a chunk tag, so no run of them reads as a chunk head.
+Bytes NoHeadBytes(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(0x80 | (i & 0x3f));
+  return b;
+}
+
+// A chunk head declaring size, then that many zero bytes and, when asked, the pad byte.
+Bytes ChunkBytes(const char* tag, std::uint32_t size, bool pad = false) {
+  Bytes b(8 + size + (pad ? 1 : 0), 0);
+  le::Writer(b.data(), 8).Text(tag, 4).U32(size);
+  return b;
+}
+
 }  // namespace
 
 TEST_F(WaveFileTest, ACreatedFileHasTheCanonicalHeaderAndItsSizesFollowTheFrames) {
@@ -330,11 +351,6 @@ TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyBeforeMetadata) {
   listOdd[4] = 11;  // an odd size, and the file ends without the pad byte
   Bytes listPastTheEnd = list;
   listPastTheEnd[4] = 13;  // one byte more than the file holds: not a chunk
-  auto join = [](std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-  };
   Bytes listOddPadded = list;
   listOddPadded[4] = 11;  // an odd size whose pad byte ends the file
   const Bytes cue = {'c', 'u', 'e', ' ', 4, 0, 0, 0, 0, 0, 0, 0};
@@ -351,10 +367,10 @@ TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyBeforeMetadata) {
       {"nothing: at the end of the file", Bytes{}, 0},
       // Samples of an unfinished file, then metadata that end the file: the samples end
       // where the metadata begin.
-      {"samples, then a LIST chunk ending the file", join({tail, list}), 6},
-      {"samples, then a LIST and a cue chunk ending the file", join({tail, list, cue}), 6},
-      {"samples, then an odd LIST chunk and its pad byte", join({tail, listOddPadded}), 6},
-      {"samples, then a LIST chunk and one byte more", join({tail, list, Bytes{0}}), 16},
+      {"samples, then a LIST chunk ending the file", Join({tail, list}), 6},
+      {"samples, then a LIST and a cue chunk ending the file", Join({tail, list, cue}), 6},
+      {"samples, then an odd LIST chunk and its pad byte", Join({tail, listOddPadded}), 6},
+      {"samples, then a LIST chunk and one byte more", Join({tail, list, Bytes{0}}), 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,6 +381,89 @@ TEST_F(WaveFileTest, AZeroSizeDataChunkIsEmptyBeforeMetadata) {
     std::int16_t buf[32];
     w.SeekFrame(0, 0);
     EXPECT_EQ(w.ReadFrames(buf, 32), c.frames);
+  }
+}
+
+// The header of a recording that was never finished (a data size of 0), its samples, then
+// thousands of small metadata chunks closing the file: the samples end where the chunks begin.
+TEST_F(WaveFileTest, UnfinishedSamplesEndBeforeThousandsOfMetadataChunks) {
+  constexpr int kFrames = 3000;
+  std::vector<Bytes> parts = {Samples16(Ramp(kFrames, 7))};
+  for (int i = 0; i < 4000; ++i) {
+    switch (i % 4) {
+      case 0:
+        parts.push_back(ChunkBytes("JUNK", 0));
+        break;
+      case 1:
+        parts.push_back(ChunkBytes("PAD ", 3, true));
+        break;
+      case 2:
+        parts.push_back(ChunkBytes("junk", 1));
+        break;  // odd, without its pad byte
+      default:
+        parts.push_back(ChunkBytes("FLLR", 12));
+        break;
+    }
+  }
+  parts.push_back(ChunkBytes("LIST", 12));
+  const std::string path =
+      Write("unfinished.wav", WavBuilder().Format(1, 16, 8000).Data(Join(parts), 0).Build());
+  CWaveFile w;
+  ASSERT_EQ(w.Open(path, OF_READ), 1);
+  EXPECT_EQ(w.GetLengthFrames(), kFrames);
+  const std::vector<std::int16_t> read = ReadAll(w);
+  ASSERT_EQ(read.size(), static_cast<std::size_t>(kFrames));
+  EXPECT_EQ(read.back(), (kFrames - 1) * 7);
+}
+
+// Which chunks in front of a LIST that ends an unfinished file count as metadata: each one
+// that ends where the next begins (exactly, or with the pad byte of an odd size), taking the
+// earliest head that ends there, within the file's last MiB.
+TEST_F(WaveFileTest, TheMetadataRunBeforeAClosingListStartsAtItsEarliestHead) {
+  const Bytes samples = NoHeadBytes(100);
+  const Bytes list = ChunkBytes("LIST", 12);
+  // Samples whose bytes from 60 on read as a JUNK head reaching past the real JUNK chunk
+  // after them, to where the LIST begins.
+  Bytes headInSamples = samples;
+  le::Writer(headInSamples.data() + 60, 8).Text("JUNK", 4).U32(100 - 60 - 8 + 8);
+  // A LIST of labels: its sub-chunks are metadata too and the last ends with it.
+  Bytes labels = ChunkBytes("LIST", 4 + 12 + 12);
+  labels.resize(8);
+  labels = Join({labels, {'a', 'd', 't', 'l'}, ChunkBytes("labl", 4), ChunkBytes("note", 4)});
+  // A JUNK chunk whose head is the first byte of the last MiB, and one a byte longer whose
+  // head lies before it.
+  constexpr std::uint32_t kTail = 1u << 20;
+  const Bytes atTheTail = ChunkBytes("JUNK", kTail - 8 - static_cast<std::uint32_t>(list.size()));
+  const Bytes beforeTheTail = ChunkBytes("JUNK", kTail - 8 - static_cast<std::uint32_t>(list.size()) + 1);
+  struct Case {
+    const char* name;
+    Bytes after;
+    std::int64_t frames;
+  } cases[] = {
+      {"JUNK chunks",
+       Join({samples, ChunkBytes("JUNK", 0), ChunkBytes("JUNK", 6), ChunkBytes("cue ", 4), list}), 100},
+      {"an odd chunk and its pad byte", Join({samples, ChunkBytes("JUNK", 5, true), list}), 100},
+      {"an odd chunk without its pad byte", Join({samples, ChunkBytes("JUNK", 5), list}), 100},
+      {"a chunk of no known kind between",
+       Join({samples, ChunkBytes("JUNK", 0), ChunkBytes("abcd", 4), list}), 100 + 8 + 12},
+      {"a chunk whose size stops short of the LIST",
+       Join({samples, ChunkBytes("JUNK", 0), ChunkBytes("JUNK", 4), Bytes{0, 0}, list}), 100 + 8 + 12 + 2},
+      {"a LIST of labels whose last sub-chunk ends the file", Join({samples, ChunkBytes("JUNK", 0), labels}),
+       100},
+      {"samples that read as a head reaching the LIST", Join({headInSamples, ChunkBytes("JUNK", 0), list}),
+       60},
+      {"a chunk whose head starts the last MiB", Join({samples, atTheTail, list}), 100},
+      {"a chunk whose head lies before the last MiB", Join({samples, beforeTheTail, list}),
+       100 + static_cast<std::int64_t>(beforeTheTail.size())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        Write("unfinished.wav", WavBuilder().Format(1, 8, 8000).Data(c.after, 0).Build());
+    CWaveFile w;
+    ASSERT_EQ(w.Open(path, OF_READ), 1);
+    EXPECT_EQ(w.GetLengthFrames(), c.frames);
+    EXPECT_EQ(static_cast<std::int64_t>(ReadAll(w).size()), c.frames);
   }
 }
 
