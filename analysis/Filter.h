@@ -115,8 +115,14 @@ class CFilter {
   // has a connector.
   int FindNearestConnector(int x, int y) const;
 
-  // The run (FilterRun.cpp). Answers kFilterStepDone, kFilterStepStopped or
-  // kFilterStepFailed (also without a start item).
+  // The run (FilterRun.cpp). The last step writes destinationPath, and the run's detection
+  // flags go to detFilePath, which the first DeClick step writes afresh (an empty file the
+  // caller made there is no carried detection file). Answers kFilterStepDone,
+  // kFilterStepStopped or kFilterStepFailed (also without a start item).
+  int Run(const std::string& sourcePath, const std::string& destinationPath, const std::string& detFilePath,
+          IFilterRunHost* host);
+  // The same with the detection file beside the destination under its own name
+  // (MakeDetFilePath), as the test run and the tools outside the dialog use it.
   int Run(const std::string& sourcePath, const std::string& destinationPath, IFilterRunHost* host);
   int RunItem(IFilterRunHost* host, int index);
   // Opens the next step's output: 0 opened, -1 not.

@@ -15,6 +15,7 @@
 #include "analysis/FilterRegistry.h"
 #include "analysis/FilterSingleIO.h"
 #include "platform/Progress.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
@@ -37,6 +38,7 @@ struct ModeButton {
 constexpr ModeButton kModeButtons[3] = {{1210, 333, 337}, {1212, 334, 336}, {1213, 335, 338}};
 
 constexpr unsigned kMsgRunInterrupted = 5596;  // "The run was interrupted. ..."
+constexpr unsigned kMsgRunFailed = 5598;       // "The run failed at %s. ..."
 
 // Disabled while a run goes on (those that exist, are shown and enabled): the settings of
 // the run, and every control that edits the document or the view (New, Copy, Rename, Remove,
@@ -454,11 +456,24 @@ void CFilterBuilderDlg::OnProcess() {
   if (!BeginRun()) return;
   const FilterProcessOutcome outcome = ProcessFilter(*filter, request, this);
   results_ = outcome.results;
-  const bool stopped = outcome.stopped || breakRequested_;
   EndRun();
   if (outcome.refused) return;
-  if (stopped) {
+  // Whether the run stopped is its own answer, not the Break flag: a Break asked for after
+  // the last step answered done comes too late to stop anything.
+  if (outcome.stopped) {
     ShowInfoId(kMsgRunInterrupted);
+    return;
+  }
+  if (outcome.result != kFilterStepDone) {
+    // Said after the failed step's own message, when it showed one. A run that failed
+    // before its first step (a graph that cannot run, a source that cannot be opened) wrote
+    // nothing and has no step to name.
+    const std::vector<std::uint16_t>& order = filter->GetRunOrder();
+    if (!order.empty() && order.back() < filter->GetItemCount()) {
+      ShowError(plat::FormatText(plat::LoadString(kMsgRunFailed).c_str(),
+                                 filter->GetItem(order.back())->Name().c_str(),
+                                 PathForText(request.destinationPath).c_str()));
+    }
     return;
   }
   // As Close does (the document saved, the return stack honoured), but ending with 1222 so

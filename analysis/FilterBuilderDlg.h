@@ -12,6 +12,7 @@
 // command of that dialog, MyFilter and Esc empty the stack. Process (1222) runs the filter
 // (the whole file, the window's frames or the block), registers the result when the source
 // belongs to a soundtree and ends the dialog with 1222; the caller then opens Results().
+// A run that was stopped or failed says so and keeps the dialog open.
 // While a run goes on the button reads Break, Esc means Break, and Close, Test, Filter
 // builder and MyFilter are ignored.
 //

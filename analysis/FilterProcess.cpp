@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "analysis/Filter.h"
-#include "analysis/FilterRunHost.h"
 #include "analysis/FilterSingleIO.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
+#include "storage/CompanionFile.h"
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
@@ -16,20 +16,62 @@
 
 namespace {
 
-constexpr unsigned kMsgNotRegistered = 5561;   // "The result %s could not be registered ..."
-constexpr unsigned kMsgFormatChanged = 5591;   // a local result in another format
+constexpr unsigned kMsgOutputIsInput = 5053;  // "The name of the output file must be different ..."
+constexpr unsigned kMsgNotRegistered = 5561;  // "The result %s could not be registered ..."
+constexpr unsigned kMsgFormatChanged = 5591;  // a local result in another format
+constexpr unsigned kMsgNotReplaced = 5891;    // "The result could not replace %s; ..."
 
 bool SameFormat(const WAVEFILEHEADER& a, const WAVEFILEHEADER& b) {
   return a.channels == b.channels && a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample &&
          a.blockAlign == b.blockAlign;
 }
 
-// Copies the run's result [offset, offset + count) into the destination at first, and the
-// run's detection flags likewise when it carried some. False after a failed copy or a
-// result whose format differs from the source's (refused with a message).
+// A new file a run writes beside one of its targets (CreateFileBeside), which takes the
+// target's place only after a run that ended done; removed when it goes unless it did.
+class FileBeside {
+ public:
+  FileBeside() = default;
+  ~FileBeside() {
+    if (!path_.empty()) plat::DeletePath(path_);
+  }
+  FileBeside(const FileBeside&) = delete;
+  FileBeside& operator=(const FileBeside&) = delete;
+
+  // False when it could not be created (reported).
+  bool Make(const std::string& target, const char* extension) {
+    path_ = CreateFileBeside(target, extension);
+    return !path_.empty();
+  }
+  bool Made() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }
+  // Renames it over target. When that fails the user is told that target was left as it was.
+  bool Replace(const std::string& target) {
+    if (ReplaceWithNewFile(path_, target) != 0) {
+      ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), PathForText(target).c_str()));
+      return false;
+    }
+    path_.clear();
+    return true;
+  }
+
+ private:
+  std::string path_;
+};
+
+// True when a step that writes detection flags (DeClick) ran.
+bool RanAFlagWritingStep(const CFilter& filter) {
+  for (std::uint16_t index : filter.GetRunOrder()) {
+    if (index < filter.GetItemCount() && filter.GetItem(index)->CreatesDetFile()) return true;
+  }
+  return false;
+}
+
+// Copies the run's result [offset, offset + count) into the soundfile target at first, and
+// the run's detection flags likewise into targetDet when it carried some. False after a
+// failed copy or a result whose format differs from the source's (refused with a message).
 bool CopyBack(const std::string& result, const WAVEFILEHEADER& sourceFormat, std::int64_t sourceLength,
-              const std::string& destinationPath, std::int64_t offset, std::int64_t first, std::int64_t count,
-              bool carriedDetFile) {
+              const std::string& target, const std::string& targetDet, std::int64_t offset,
+              std::int64_t first, std::int64_t count, bool carriedDetFile) {
   CWaveFile processed;
   processed.SetDeleteOnClose(true);
   if (!processed.Open(result, OF_READ)) return false;
@@ -42,27 +84,137 @@ bool CopyBack(const std::string& result, const WAVEFILEHEADER& sourceFormat, std
   }
   count = std::min(count, processed.GetLengthFrames() - offset);
   CWaveFile destination;
-  if (!destination.Open(destinationPath, OF_READWRITE)) return false;
+  if (!destination.Open(target, OF_READWRITE)) return false;
   if (count > 0 && CopyFileRangeWithFormat(&processed, &destination, offset, count, first) != 0) return false;
   if (!destination.Close()) return false;
   if (!carriedDetFile) return true;
 
   const std::string runDet = MakeDetFilePath(result);
-  const std::string destinationDet = MakeDetFilePath(destinationPath);
-  const std::int64_t have = plat::PathExists(destinationDet) ? GetDetFileLength(destinationDet) : -1;
+  const std::int64_t have = plat::PathExists(targetDet) ? GetDetFileLength(targetDet) : -1;
   if (have < 0) {
-    if (WriteDetFileZeros(destinationDet, sourceLength, -1) != sourceLength) return false;
+    if (WriteDetFileZeros(targetDet, sourceLength, -1) != sourceLength) return false;
   } else if (have < sourceLength) {
-    if (WriteDetFileZeros(destinationDet, sourceLength - have, have) != sourceLength - have) return false;
+    if (WriteDetFileZeros(targetDet, sourceLength - have, have) != sourceLength - have) return false;
   }
   CDetFile flags;
   flags.SetDeleteOnClose(true);
   if (!flags.Open(runDet, OF_READ)) return false;
-  CDetFile target;
-  if (!target.Open(destinationDet, OF_READWRITE)) return false;
+  CDetFile out;
+  if (!out.Open(targetDet, OF_READWRITE)) return false;
   const std::int64_t n = std::min(count, flags.GetLength() - offset);
-  if (n > 0 && CopyFileRange(&flags, &target, offset, n, first) != 0) return false;
-  return target.Close() != 0;
+  if (n > 0 && CopyFileRange(&flags, &out, offset, n, first) != 0) return false;
+  return out.Close() != 0;
+}
+
+// The whole file: the run writes its result and its detection file into new files beside
+// the destination and its detection file, which take their places only after a run whose
+// every step answered done. The destination's detection file is then replaced by the run's
+// flags, removed when a DeClick step ran but a later step discarded its flags, and left
+// alone when no DeClick step ran; a filter without a processing step replaces nothing.
+// False when the run did not end done or its result could not be put in place: the
+// destination and its detection file are then as they were.
+bool ProcessWhole(CFilter& filter, const FilterProcessRequest& request, const std::string& destinationDet,
+                  IFilterRunHost* host, FilterProcessOutcome& outcome) {
+  if (IsSameFile(request.sourcePath, request.destinationPath)) {
+    ShowErrorId(kMsgOutputIsInput);
+    outcome.refused = true;
+    return false;
+  }
+  FileBeside result;
+  FileBeside flags;
+  if (!result.Make(request.destinationPath, "wav") || !flags.Make(destinationDet, "det")) {
+    outcome.refused = true;
+    return false;
+  }
+  outcome.result = filter.Run(request.sourcePath, result.Path(), flags.Path(), host);
+  if (outcome.result != kFilterStepDone) return false;
+  if (filter.GetRunOrder().empty()) return true;
+  if (!result.Replace(request.destinationPath)) {
+    outcome.result = kFilterStepFailed;
+    outcome.refused = true;
+    return false;
+  }
+  if (filter.IsCarryingDetFile()) {
+    // Reported when it fails; the result stands, with the old flags beside it.
+    flags.Replace(destinationDet);
+  } else if (RanAFlagWritingStep(filter) && plat::PathExists(destinationDet)) {
+    plat::DeletePath(destinationDet);
+  }
+  return true;
+}
+
+// A local range padded on both sides, copied back into the destination after a done run. A
+// destination that PrepareOutputCopy keeps takes the range in place; otherwise the full copy
+// of the source is made beside it and replaces it only after a done run. False when the run
+// did not end done or nothing could be put back: the destination is then as it was.
+bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const std::string& destinationDet,
+                  IFilterRunHost* host, FilterProcessOutcome& outcome) {
+  CWaveFile source;
+  WAVEFILEHEADER sourceFormat;
+  if (!source.Open(request.sourcePath, OF_READ) || !source.GetHeader(&sourceFormat)) {
+    outcome.refused = true;
+    return false;
+  }
+  FileBeside copy;
+  std::string target = request.destinationPath;
+  if (!IsSameFile(request.sourcePath, request.destinationPath) &&
+      !IsKeptOutputCopy(request.destinationPath, sourceFormat)) {
+    if (!copy.Make(request.destinationPath, "wav") ||
+        CopyFileWithProgress(request.sourcePath, copy.Path()) != 0) {
+      outcome.refused = true;
+      return false;
+    }
+    target = copy.Path();
+  } else if (!PrepareOutputCopy(request.destinationPath, &source)) {
+    outcome.refused = true;
+    return false;
+  }
+  const std::int64_t length = source.GetLengthFrames();
+  std::int64_t first = std::min(request.first, request.last);
+  std::int64_t last = std::max(request.first, request.last);
+  first = std::clamp<std::int64_t>(first, 0, length);
+  last = std::clamp<std::int64_t>(last, first, length);
+  std::int64_t end = last;
+  const std::int64_t start = LocalPaddedStart(first, last, length, &end);
+
+  CWaveFile input;
+  CWaveFile output;
+  if (!input.OpenTemp() || !output.OpenTemp() ||
+      (end > start && CopyFileRangeWithFormat(&source, &input, start, end - start, 0) != 0) ||
+      (end <= start && CopyWaveRange(&source, &input, start, 0, 0) != 0)) {
+    input.CloseAndDelete();
+    output.CloseAndDelete();
+    outcome.refused = true;
+    return false;
+  }
+  const std::string inputName = input.GetFileName();
+  const std::string outputName = output.GetFileName();
+  input.Close();
+  output.Close();
+  source.Close();
+
+  outcome.result = filter.Run(inputName, outputName, host);
+  plat::DeletePath(inputName);
+  // A run that did not reach its end has no result to put back; a filter without a
+  // processing step (whose output was never written) puts nothing back, and the destination
+  // is the copy of the source, registered and opened as such.
+  const bool copied = outcome.result != kFilterStepDone || filter.GetRunOrder().empty() ||
+                      CopyBack(outputName, sourceFormat, length, target, destinationDet, first - start, first,
+                               last - first, filter.IsCarryingDetFile());
+  plat::DeletePath(outputName);
+  plat::DeletePath(MakeDetFilePath(outputName));
+  if (!copied) {
+    outcome.refused = true;
+    outcome.result = kFilterStepFailed;
+    return false;
+  }
+  if (outcome.result != kFilterStepDone) return false;
+  if (copy.Made() && !copy.Replace(request.destinationPath)) {
+    outcome.refused = true;
+    outcome.result = kFilterStepFailed;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -75,82 +227,26 @@ std::int64_t LocalPaddedStart(std::int64_t first, std::int64_t last, std::int64_
   return first - pad;
 }
 
-FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& request, IFilterRunHost* host) {
+FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& request,
+                                   IFilterRunHost* host) {
   FilterProcessOutcome outcome;
-  // The outputs as they were, so that a Break removes what the run made of them and
-  // nothing else.
   const std::string destinationDet = MakeDetFilePath(request.destinationPath);
-  const FileStamp destinationBefore = StampOf(request.destinationPath);
-  const FileStamp detBefore = StampOf(destinationDet);
-  if (request.rangeMode == 0) {
-    outcome.result = filter.Run(request.sourcePath, request.destinationPath, host);
-  } else {
-    CWaveFile source;
-    WAVEFILEHEADER sourceFormat;
-    if (!source.Open(request.sourcePath, OF_READ) || !source.GetHeader(&sourceFormat)) {
-      outcome.refused = true;
-      return outcome;
-    }
-    if (!PrepareOutputCopy(request.destinationPath, &source)) {
-      outcome.refused = true;
-      return outcome;
-    }
-    const std::int64_t length = source.GetLengthFrames();
-    std::int64_t first = std::min(request.first, request.last);
-    std::int64_t last = std::max(request.first, request.last);
-    first = std::clamp<std::int64_t>(first, 0, length);
-    last = std::clamp<std::int64_t>(last, first, length);
-    std::int64_t end = last;
-    const std::int64_t start = LocalPaddedStart(first, last, length, &end);
-
-    CWaveFile input;
-    CWaveFile output;
-    if (!input.OpenTemp() || !output.OpenTemp() ||
-        (end > start && CopyFileRangeWithFormat(&source, &input, start, end - start, 0) != 0) ||
-        (end <= start && CopyWaveRange(&source, &input, start, 0, 0) != 0)) {
-      input.CloseAndDelete();
-      output.CloseAndDelete();
-      outcome.refused = true;
-      return outcome;
-    }
-    const std::string inputName = input.GetFileName();
-    const std::string outputName = output.GetFileName();
-    input.Close();
-    output.Close();
-    source.Close();
-
-    outcome.result = filter.Run(inputName, outputName, host);
-    plat::DeletePath(inputName);
-    // A run that did not reach its end, or a filter without a processing step (whose output
-    // was never written), has no result to put back: the destination stays the copy of the
-    // source, and is registered and opened as such.
-    const bool copied = outcome.result != kFilterStepDone || filter.GetRunOrder().empty() ||
-                        CopyBack(outputName, sourceFormat, length, request.destinationPath, first - start, first,
-                                 last - first, filter.IsCarryingDetFile());
-    plat::DeletePath(outputName);
-    plat::DeletePath(MakeDetFilePath(outputName));
-    if (!copied) {
-      outcome.refused = true;
-      outcome.result = kFilterStepFailed;
-      return outcome;
-    }
-  }
-
-  // An interrupted run leaves no half-written result behind (a partial detection file of a
-  // long source is many megabytes), registers nothing and offers nothing to open.
-  outcome.stopped = outcome.result == kFilterStepStopped || (host && host->BreakRequested());
-  if (outcome.stopped) {
-    if (ChangedSince(destinationBefore, request.destinationPath)) plat::DeletePath(request.destinationPath);
-    if (ChangedSince(detBefore, destinationDet)) plat::DeletePath(destinationDet);
-    return outcome;
-  }
-  if (request.registerInTree && !filter.RegisterRun(request.sourcePath, request.destinationPath, request.rangeMode == 0)) {
+  const bool done = request.rangeMode == 0 ? ProcessWhole(filter, request, destinationDet, host, outcome)
+                                           : ProcessRange(filter, request, destinationDet, host, outcome);
+  // Whether the run was stopped is its own answer: a Break asked for after its last step
+  // answered done stops nothing.
+  outcome.stopped = outcome.result == kFilterStepStopped;
+  // A run that was stopped or failed kept nothing of its result, registers nothing and
+  // offers nothing to open.
+  if (!done) return outcome;
+  if (request.registerInTree &&
+      !filter.RegisterRun(request.sourcePath, request.destinationPath, request.rangeMode == 0)) {
     ShowError(plat::FormatText(plat::LoadString(kMsgNotRegistered).c_str(),
                                PathForText(request.destinationPath).c_str(),
                                PathForText(request.sourcePath).c_str()));
   }
-  // Only what exists is offered for opening: a run that failed before its last step may have
-  // written no destination.
+  // Only what exists is offered for opening: a filter without a processing step wrote no
+  // destination.
   if (plat::PathExists(request.destinationPath)) outcome.results.push_back(request.destinationPath);
   if (filter.IsCarryingDetFile() && plat::PathExists(destinationDet))
     outcome.results.push_back(destinationDet);

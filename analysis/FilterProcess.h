@@ -2,8 +2,10 @@
 // The Filter Builder's Process: a run of the current filter over the whole source into the
 // destination, or over a local range (the window's visible frames or the block) with
 // 10,000 frames of padding on each side, copied back into a full copy of the source; then
-// the registration in the soundtree and the list of files to open. The dialog calls it
-// between BeginRun and the end of the run. User-interface thread only.
+// the registration in the soundtree and the list of files to open. Nothing the run writes
+// reaches the destination or its detection file before every step answered done: a run
+// that was stopped or failed leaves both as they were. The dialog calls it between BeginRun
+// and the end of the run. User-interface thread only.
 
 #include <cstdint>
 #include <string>
@@ -23,10 +25,12 @@ struct FilterProcessRequest {
 
 struct FilterProcessOutcome {
   int result = 0;            // the run's answer (kFilterStepDone, ...)
-  bool stopped = false;      // the user pressed Break: the outputs the run created or wrote
-                             // are removed, nothing is registered or opened
-  bool refused = false;      // nothing was run (a message was shown)
-  // Files to open or reload: the destination and its detection file, those that exist.
+  bool stopped = false;      // the run answered stopped (Break); like a failed run it kept
+                             // nothing, and nothing is registered or opened
+  bool refused = false;      // nothing was run, or its result could not be put in place (a
+                             // message was shown)
+  // Files to open or reload after a done run: the destination and its detection file,
+  // those that exist.
   std::vector<std::string> results;
 };
 

@@ -1,6 +1,6 @@
 // Running a filter file to file: every processing step reads the previous step's output
 // and writes a temporary soundfile, or the destination at the end of the chain; the
-// detection file of the run is carried along beside.
+// detection file of the run is carried along under the name the caller gave it.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -50,6 +50,11 @@ std::int64_t PlaySeconds(CWaveFile& file) {
 }  // namespace
 
 int CFilter::Run(const std::string& sourcePath, const std::string& destinationPath, IFilterRunHost* host) {
+  return Run(sourcePath, destinationPath, MakeDetFilePath(destinationPath), host);
+}
+
+int CFilter::Run(const std::string& sourcePath, const std::string& destinationPath,
+                 const std::string& detFilePath, IFilterRunHost* host) {
   runOrder_.clear();
   if (start_ < 0 || start_ >= GetItemCount()) return kFilterStepFailed;
   std::string reason;
@@ -69,7 +74,9 @@ int CFilter::Run(const std::string& sourcePath, const std::string& destinationPa
   sourceRegistered_ = false;
   sourcePath_ = sourcePath;
   destinationPath_ = destinationPath;
-  detFileName_ = MakeDetFilePath(destinationPath);
+  detFileName_ = detFilePath;
+  // Only a DeClick step makes the run carry flags: whatever stands under the name before
+  // (the caller's new empty file) is not taken for them.
   carryingDetFile_ = false;
   currentOutputName_ = previousOutputName_ = sourcePath;
   sourceIsTemporary_ = destinationIsTemporary_ = false;

@@ -14,7 +14,8 @@ class IFilterRunHost {
   // The running engine has done fraction (0..1) of its step; answers non-zero to stop it
   // (the user pressed Break).
   virtual int Progress(double fraction) = 0;
-  // True once the user pressed Break during this run.
+  // True once the user pressed Break during this run. Whether the run stopped is the run's
+  // own answer: a Break pressed after its last step answered done stops nothing.
   virtual bool BreakRequested() const = 0;
 };
 

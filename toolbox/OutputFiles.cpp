@@ -31,15 +31,16 @@ bool PrepareOutputCopy(const std::string& outputPath, CWaveFile* source) {
     ShowErrorId(kMsgOutputIsInput);
     return false;
   }
-  if (plat::PathExists(outputPath)) {
-    WAVEFILEHEADER existing;
-    if (ReadExistingHeader(outputPath, &existing) && existing.channels == header.channels &&
-        existing.sampleRate == header.sampleRate && existing.bitsPerSample == header.bitsPerSample &&
-        existing.dataSize == header.dataSize) {
-      return true;
-    }
-  }
+  if (IsKeptOutputCopy(outputPath, header)) return true;
   return CopyFileWithProgress(sourcePath, outputPath) == 0;
+}
+
+bool IsKeptOutputCopy(const std::string& outputPath, const WAVEFILEHEADER& format) {
+  if (!plat::PathExists(outputPath)) return false;
+  WAVEFILEHEADER existing;
+  return ReadExistingHeader(outputPath, &existing) && existing.channels == format.channels &&
+         existing.sampleRate == format.sampleRate && existing.bitsPerSample == format.bitsPerSample &&
+         existing.dataSize == format.dataSize;
 }
 
 WAVEFILEHEADER* BuildWavHeader(WAVEFILEHEADER* header, std::uint16_t channels, std::uint32_t sampleRate,

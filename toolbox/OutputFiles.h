@@ -17,6 +17,9 @@
 // is ready, false when it was refused or the copy failed (the copy has shown its message
 // and deleted the partial file).
 bool PrepareOutputCopy(const std::string& outputPath, CWaveFile* source);
+// True when PrepareOutputCopy keeps the file at outputPath as it is: it exists and has the
+// channels, sampling rate, bits per sample and data length of format.
+bool IsKeptOutputCopy(const std::string& outputPath, const WAVEFILEHEADER& format);
 
 // Fills every field of the canonical header: PCM, the given format, bytes per second =
 // sampleRate x blockAlign, RIFF size = dataBytes + 36. Checks nothing: callers pass

@@ -1,6 +1,7 @@
 // Running a filter file to file: each chain gives what its engines give when run one by one
 // on the same data, the detection file follows the steps, a run is registered with one
-// record per step, and local processing pads and copies back only what fits.
+// record per step, local processing pads and copies back only what fits, and nothing of a
+// run that was stopped or failed reaches the destination or its detection file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -539,9 +540,10 @@ TEST(FilterRun, ALocalRunOfAFilterWithoutStepsLeavesTheCopyRegisteredAndOpened) 
     ADD_FAILURE() << "left behind: " << entry.path();
 }
 
-// A failed run is registered with the steps it reached; a run stopped by Break registers
-// nothing and leaves no destination (its outputs are removed).
-TEST(FilterRun, AFailedRunIsStillRegisteredWithTheStepsItReachedAndAStoppedOneIsNot) {
+// A run that failed or was stopped registers nothing, offers nothing to open and leaves the
+// soundtree's folder as it was: an earlier result, its info and detection files byte for
+// byte, the tree file, and no file made for the run.
+TEST(FilterRun, AFailedOrStoppedRunRegistersNothingAndLeavesTheTreeAsItWas) {
   soundtree_test::TreeFolder tree;
   soundtree_test::RecordingWindows windows;
   plat::RecordingUserServices ui;
@@ -549,43 +551,44 @@ TEST(FilterRun, AFailedRunIsStillRegisteredWithTheStepsItReachedAndAStoppedOneIs
     const char* what;
     int breakInStep;
     int expected;
-    std::vector<int> codes;  // the steps' records after code 17; none: not registered
   } cases[] = {
       // Resample to 2 kHz, then a LowPass at 6 kHz that no longer fits: it fails.
-      {"failed", 0, kFilterStepFailed, {15, 5}},
-      {"stopped", 1, kFilterStepStopped, {}},
+      {"failed", 0, kFilterStepFailed},
+      {"stopped", 1, kFilterStepStopped},
   };
-  int node = 1;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    CFilter f;
-    const auto s = Chain(f, {"CFilterResample", "CFilterLowPass", "CFilterReverse"});
-    Step<CFilterResample>(f, s[0]).SetRate(2000);
-    Step<CFilterIirItem>(f, s[1]).Set({6000, 0, 0, 0});
-    FilterProcessRequest request;
-    request.sourcePath = tree.Node(0);
-    request.destinationPath = tree.Node(node);
-    request.registerInTree = true;
-    RecordingRunHost host;
-    host.BreakInStep(c.breakInStep);
-    const FilterProcessOutcome outcome = ProcessFilter(f, request, &host);
-    EXPECT_EQ(outcome.result, c.expected);
-    EXPECT_EQ(outcome.stopped, c.breakInStep > 0);
-    EXPECT_TRUE(outcome.results.empty());  // the run never reached the destination
-    CSoundInfo info;
-    if (c.codes.empty()) {
-      EXPECT_FALSE(std::filesystem::exists(tree.Inf(node)));
-      EXPECT_FALSE(std::filesystem::exists(tree.Node(node)));
-      ++node;
-      continue;
+  for (const bool earlier : {false, true}) {
+    if (earlier) {
+      // A registered result with a detection file beside it.
+      CFilter reverse;
+      Chain(reverse, {"CFilterReverse"});
+      FilterProcessRequest first;
+      first.sourcePath = tree.Node(0);
+      first.destinationPath = tree.Node(1);
+      first.registerInTree = true;
+      ASSERT_EQ(ProcessFilter(reverse, first, nullptr).result, kFilterStepDone);
+      ASSERT_TRUE(std::filesystem::exists(tree.Inf(1)));
+      click_test::WriteDet(tree.Det(1), {0, 4, 0, 4});
     }
-    ASSERT_TRUE(info.Load(tree.Inf(node)));
-    EXPECT_EQ(info.producingCode, 17);
-    ASSERT_GE(info.history.size(), c.codes.size());
-    for (std::size_t k = 0; k < c.codes.size(); ++k) {
-      EXPECT_EQ(info.history[info.history.size() - c.codes.size() + k].code, c.codes[k]) << k;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (earlier ? " over an earlier result" : ""));
+      const auto before = testing_support::FolderFiles(tree.dir.Path());
+      CFilter f;
+      const auto s = Chain(f, {"CFilterResample", "CFilterLowPass", "CFilterReverse"});
+      Step<CFilterResample>(f, s[0]).SetRate(2000);
+      Step<CFilterIirItem>(f, s[1]).Set({6000, 0, 0, 0});
+      FilterProcessRequest request;
+      request.sourcePath = tree.Node(0);
+      request.destinationPath = tree.Node(1);
+      request.registerInTree = true;
+      RecordingRunHost host;
+      host.BreakInStep(c.breakInStep);
+      const FilterProcessOutcome outcome = ProcessFilter(f, request, &host);
+      EXPECT_EQ(outcome.result, c.expected);
+      EXPECT_EQ(outcome.stopped, c.breakInStep > 0);
+      EXPECT_FALSE(outcome.refused);
+      EXPECT_TRUE(outcome.results.empty());
+      EXPECT_EQ(testing_support::FolderFiles(tree.dir.Path()), before);
     }
-    ++node;
   }
 }
 
@@ -691,4 +694,182 @@ TEST_F(FilterRunFiles, ALocalRunStoppedByBreakLeavesNoDestination) {
   EXPECT_EQ(ReadFileBytes(dir.File("dst.det")), (testing_support::Bytes{1, 2, 3}));
   EXPECT_TRUE(ui.Messages().empty());  // a Break is no error
   EXPECT_EQ(temp.Entries(), 0u);
+}
+
+namespace {
+
+// Every step is told to go on, yet BreakRequested answers true all along: a dialog whose
+// Break came after the last step had answered done.
+class LateBreakHost : public CSilentFilterRunHost {
+ public:
+  bool BreakRequested() const override { return true; }
+};
+
+// A detection file of frames positions with a flag now and then.
+void WriteSomeFlags(const std::string& path, int frames) {
+  std::vector<std::uint8_t> flags(static_cast<std::size_t>(frames), 0);
+  for (std::size_t i = 100; i < flags.size(); i += 997) flags[i] = 2;
+  click_test::WriteDet(path, flags);
+}
+
+}  // namespace
+
+// A run stopped in its first or in its last step, or one whose step failed, leaves the
+// destination and its detection file byte for byte as they were, or absent as they were:
+// whole or local, over an earlier result of the source's length (which a local run would
+// write in place) or of another length (which a local run replaces by a copy of the
+// source), and no file made for the run stays.
+TEST_F(FilterRunFiles, AStoppedOrFailedRunLeavesTheDestinationAndItsFlagsAsTheyWere) {
+  WriteClickedStereo(dir.File("src.wav"), 30000);
+  const struct {
+    const char* what;
+    std::vector<const char*> steps;
+    int breakInStep;
+    int expected;
+  } runs[] = {
+      {"Break in the first step", {"CFilterDeClick", "CFilterLowPass"}, 1, kFilterStepStopped},
+      {"Break in the last step", {"CFilterDeClick", "CFilterLowPass"}, 2, kFilterStepStopped},
+      // A LowPass at 6 kHz after Resample to 8 kHz fails with its own message.
+      {"a failed step", {"CFilterDeClick", "CFilterResample", "CFilterLowPass"}, 0, kFilterStepFailed},
+  };
+  const struct {
+    const char* what;
+    int frames;  // of the earlier result and its detection file; 0: none
+  } earlier[] = {{"no earlier result", 0},
+                 {"an earlier result of the same length", 30000},
+                 {"an earlier result of another length", 12000}};
+  for (const int mode : {0, 2}) {
+    for (const auto& e : earlier) {
+      for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(mode == 0 ? "whole, " : "block, ") + e.what + ", " + r.what);
+        std::filesystem::remove(dir.File("dst.wav"));
+        std::filesystem::remove(dir.File("dst.DET"));
+        if (e.frames > 0) {
+          WriteClickedStereo(dir.File("dst.wav"), e.frames, 22050);
+          WriteSomeFlags(dir.File("dst.DET"), e.frames);
+        }
+        const auto before = testing_support::FolderFiles(dir.Path());
+        CFilter f;
+        const auto s = Chain(f, r.steps);
+        SetClicks(f, s[0], kClicks);
+        for (int i : s) {
+          if (auto* resample = dynamic_cast<CFilterResample*>(f.GetItem(i))) resample->SetRate(8000);
+          if (auto* low = dynamic_cast<CFilterIirItem*>(f.GetItem(i))) low->Set({6000, 0, 0, 0});
+        }
+        FilterProcessRequest request;
+        request.sourcePath = dir.File("src.wav");
+        request.destinationPath = dir.File("dst.wav");
+        request.rangeMode = mode;
+        request.first = 5000;
+        request.last = 9000;
+        RecordingRunHost host;
+        host.BreakInStep(r.breakInStep);
+        const FilterProcessOutcome outcome = ProcessFilter(f, request, &host);
+        EXPECT_EQ(outcome.result, r.expected);
+        EXPECT_EQ(outcome.stopped, r.expected == kFilterStepStopped);
+        EXPECT_FALSE(outcome.refused);
+        EXPECT_TRUE(outcome.results.empty());
+        EXPECT_EQ(f.GetRunOrder().size(),
+                  r.breakInStep > 0 ? static_cast<std::size_t>(r.breakInStep) : r.steps.size());
+        EXPECT_EQ(testing_support::FolderFiles(dir.Path()), before);
+        EXPECT_EQ(temp.Entries(), 0u);
+        // A Break is no error; a failed step shows its own message only.
+        EXPECT_EQ(ui.Messages().size(), r.breakInStep > 0 ? 0u : 1u);
+        ui.Clear();
+      }
+    }
+  }
+}
+
+// Whether a run stopped is its own answer: a Break the host reports only after every step
+// answered done stops nothing, whole or local, and an earlier result that the local run
+// wrote its range into stays.
+TEST_F(FilterRunFiles, ABreakReportedAfterTheLastStepAnsweredDoneStopsNothing) {
+  WriteClickedStereo(dir.File("src.wav"), 30000);
+  for (const int mode : {0, 2}) {
+    SCOPED_TRACE(mode == 0 ? "whole" : "block");
+    CFilter f;
+    const auto s = Chain(f, {"CFilterDeClick", "CFilterLowPass"});
+    SetClicks(f, s[0], kClicks);
+    FilterProcessRequest request;
+    request.sourcePath = dir.File("src.wav");
+    request.rangeMode = mode;
+    request.first = 5000;
+    request.last = 9000;
+    // The same run with a host that never asks for a Break, into its own file.
+    for (const char* name : {"dst.wav", "ref.wav"}) {
+      std::filesystem::copy_file(dir.File("src.wav"), dir.File(name),
+                                 std::filesystem::copy_options::overwrite_existing);
+      WriteSomeFlags(MakeDetFilePath(dir.File(name)), 30000);
+    }
+    request.destinationPath = dir.File("ref.wav");
+    ASSERT_EQ(ProcessFilter(f, request, nullptr).result, kFilterStepDone);
+    request.destinationPath = dir.File("dst.wav");
+    LateBreakHost host;
+    const FilterProcessOutcome outcome = ProcessFilter(f, request, &host);
+    EXPECT_EQ(outcome.result, kFilterStepDone);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.results, (std::vector<std::string>{dir.File("dst.wav"), dir.File("dst.DET")}));
+    EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("ref.wav")));
+    EXPECT_EQ(ReadFileBytes(dir.File("dst.DET")), ReadFileBytes(dir.File("ref.DET")));
+    EXPECT_NE(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("src.wav")));
+  }
+  ExpectQuietAndClean();
+}
+
+// A done whole run over an earlier result and detection file replaces the result; the
+// detection file becomes the run's flags when it carries some, is removed when a DeClick step
+// ran and a later step discarded its flags, and stays as it was when no DeClick step ran. A
+// filter without a processing step replaces nothing. No file made beside stays.
+TEST_F(FilterRunFiles, ADoneWholeRunReplacesTheEarlierPairAsItsStepsLeaveIt) {
+  WriteClickedStereo(dir.File("src.wav"), 20000);
+  enum class Flags { Replaced, Removed, Untouched };
+  const struct {
+    const char* what;
+    std::vector<const char*> steps;
+    Flags flags;
+  } cases[] = {
+      {"DeClick -> LowPass", {"CFilterDeClick", "CFilterLowPass"}, Flags::Replaced},
+      {"DeClick -> Resample", {"CFilterDeClick", "CFilterResample"}, Flags::Removed},
+      {"LowPass", {"CFilterLowPass"}, Flags::Untouched},
+      {"no step", {}, Flags::Untouched},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"ref.wav", "ref.DET"}) std::filesystem::remove(dir.File(name));
+    WriteClickedStereo(dir.File("dst.wav"), 12000, 22050);
+    WriteSomeFlags(dir.File("dst.DET"), 12000);
+    const auto earlierResult = ReadFileBytes(dir.File("dst.wav"));
+    const auto earlierFlags = ReadFileBytes(dir.File("dst.DET"));
+    CFilter f;
+    Chain(f, c.steps);
+    // What the run gives where nothing stood before.
+    ASSERT_EQ(f.Run(dir.File("src.wav"), dir.File("ref.wav"), nullptr), kFilterStepDone);
+    FilterProcessRequest request;
+    request.sourcePath = dir.File("src.wav");
+    request.destinationPath = dir.File("dst.wav");
+    const FilterProcessOutcome outcome = ProcessFilter(f, request, nullptr);
+    EXPECT_EQ(outcome.result, kFilterStepDone);
+    if (c.flags == Flags::Replaced) {
+      EXPECT_EQ(outcome.results, (std::vector<std::string>{dir.File("dst.wav"), dir.File("dst.DET")}));
+    } else {
+      EXPECT_EQ(outcome.results, std::vector<std::string>{dir.File("dst.wav")});
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")),
+              c.steps.empty() ? earlierResult : ReadFileBytes(dir.File("ref.wav")));
+    switch (c.flags) {
+      case Flags::Replaced:
+        EXPECT_EQ(ReadFileBytes(dir.File("dst.DET")), ReadFileBytes(dir.File("ref.DET")));
+        break;
+      case Flags::Removed:
+        EXPECT_FALSE(std::filesystem::exists(dir.File("dst.DET")));
+        break;
+      case Flags::Untouched:
+        EXPECT_EQ(ReadFileBytes(dir.File("dst.DET")), earlierFlags);
+        break;
+    }
+    for (const std::string& name : FolderListing(dir.Path()))
+      EXPECT_NE(name.rfind("~sonrest", 0), 0u) << name;
+  }
+  ExpectQuietAndClean();
 }

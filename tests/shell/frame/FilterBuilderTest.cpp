@@ -1,16 +1,20 @@
 // The Filter Builder's dialogs and commands offscreen on generated soundfiles: the return
 // stack between MyFilter and the builder, New's free name, Remove acting on the chosen entry
 // when names repeat, the browser's insert, Esc as Break during a run, an item's property
-// sheet, and MyFilter from the frame's command on a registered source (result opened and
-// registered with the user-defined filter's record, then one record per step).
+// sheet, MyFilter from the frame's command on a registered source (result opened and
+// registered with the user-defined filter's record, then one record per step), and an
+// earlier result with its detection file and their windows kept whole by a Break or a failed
+// step, replaced and reloaded by a done run.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QProgressBar>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "analysis/FBPropPageDeClick.h"
 #include "analysis/FBPropertyDlg.h"
@@ -20,13 +24,16 @@
 #include "analysis/FilterDeClick.h"
 #include "analysis/FilterItemProperties.h"
 #include "analysis/FilterRegistry.h"
+#include "analysis/FilterResample.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/app/FilterBuilderHooks.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/frame/SoundWindowFactory.h"
+#include "shell/soundwnd/SoundWnd.h"
 #include "shell/wavewnd/WaveWnd.h"
+#include "storage/FileServices.h"
 #include "storage/PathUtil.h"
 #include "storage/SoundInfo.h"
 #include "storage/SoundTree.h"
@@ -92,6 +99,35 @@ class FilterBuilderTest : public ::testing::Test {
     std::vector<std::string> names;
     for (int i = f.GetStart(); i >= 0; i = f.GetNext(i)) names.push_back(f.GetItem(i)->Name());
     return names;
+  }
+  // A source of the given length with a click every 3,000 frames, shown and made the
+  // frame's source.
+  CWaveWnd* OpenClickedSource(int frames) {
+    std::vector<std::int16_t> v = toolbox_test::Sine(frames, 500.0, kRate, 4000);
+    for (std::size_t i = 1000; i < v.size(); i += 3000) v[i] = 30000;
+    CWaveWnd* wave =
+        shell_test::OpenWaveWindow(*frame, toolbox_test::WriteWav(dir, "clicks.wav", kRate, 1, v));
+    if (wave) frame->SetSource(wave);
+    return wave;
+  }
+  // An earlier result of frames frames at path and its detection file, each shown in a window
+  // that holds an undo copy (which a reload of the window drops).
+  struct ShownPair {
+    CSoundWnd* result = nullptr;
+    CSoundWnd* flags = nullptr;
+  };
+  ShownPair ShowEarlierPair(const std::string& path, int frames) {
+    toolbox_test::WriteWav(dir, path.substr(path.rfind('/') + 1), kRate, 1,
+                           toolbox_test::Sine(frames, 900.0, kRate, 3000));
+    const std::string det = MakeDetFilePath(path);
+    if (WriteDetFileZeros(det, frames, -1) != frames) return {};
+    ShownPair shown;
+    shown.result = dynamic_cast<CSoundWnd*>(frame->OpenSoundWindow(path, false));
+    shown.flags = dynamic_cast<CSoundWnd*>(frame->OpenSoundWindow(det, true));
+    if (!shown.result || !shown.flags || !shown.result->SaveUndoRange(0, 10) ||
+        !shown.flags->SaveUndoRange(0, 10))
+      return {};
+    return shown;
   }
   CWaveWnd* OpenSource(const std::string& name, int frames) {
     const std::string path =
@@ -461,8 +497,8 @@ TEST_F(FilterBuilderTest, MyFilterCommandRunsOpensAndRegistersTheResult) {
   EXPECT_TRUE(Texts().empty()) << Texts()[0];
 }
 
-// Break once a MyFilter run on a registered source has begun its result and detection file:
-// the run says it was interrupted, and leaves neither file, no registration and no window.
+// Break once a MyFilter run on a registered source is under way: the run says it was
+// interrupted, and leaves neither result nor detection file, no registration and no window.
 TEST_F(FilterBuilderTest, BreakDuringAMyFilterRunSaysSoAndKeepsNothingOfIt) {
   StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
     doc.GetFilter(0)->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
@@ -477,11 +513,11 @@ TEST_F(FilterBuilderTest, BreakDuringAMyFilterRunSaysSoAndKeepsNothingOfIt) {
   const std::string node = dir.File("SONG__01.WAV");
   bool brokeWhileWriting = false;
   OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
-    // Break as soon as the run's outputs exist, from the events the run pumps.
+    // Break as soon as the DeClick step has reported progress, from the events the run pumps.
+    auto* bar = qobject_cast<QProgressBar*>(d.GetDlgItem(CFilterBuilderDlg::kProgressId));
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (!brokeWhileWriting && d.IsRunning() && plat::PathExists(node) &&
-          plat::PathExists(MakeDetFilePath(node))) {
+      if (!brokeWhileWriting && d.IsRunning() && bar->value() >= 1) {
         brokeWhileWriting = true;
         d.OnCancel();
       }
@@ -539,6 +575,189 @@ TEST_F(FilterBuilderTest, MyFilterAsksBeforeReplacingAnExistingResult) {
 
 TEST_F(FilterBuilderTest, FullDialogAsksBeforeReplacingAnExistingResult) {
   ExpectProcessAsksBeforeReplacing(40089);
+}
+
+}  // namespace
+
+namespace {
+
+// MyFilter, DeClick then LowPass, over the whole source or a block of it: a Break in the
+// first or in the last step, or a step that fails (its writes refused past 4,096 bytes, as
+// on a full disk), says so and keeps the dialog open, and leaves the folder as it was: an
+// earlier result and its detection file byte for byte (of another length than the source,
+// so a block run needs a full copy of the source), and no file made for the run; their
+// windows are neither reloaded nor left on a deleted file, and no window opens.
+TEST_F(FilterBuilderTest, BreakOrAFailedStepKeepsTheEarlierResultItsFlagsAndTheirWindows) {
+  StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
+    CFilter* f = doc.GetFilter(0);
+    const int click = f->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
+    f->InsertItemPair(click + 1, FindFilterClass("CFilterLowPass"));
+  });
+  CWaveWnd* wave = OpenClickedSource(kRate * 5);
+  ASSERT_NE(wave, nullptr);
+  const struct {
+    const char* what;
+    bool block;
+    const char* step;  // where the run ends
+    bool fails;        // a failed step, not a Break
+    bool earlier;      // an earlier result and detection file, shown
+  } cases[] = {
+      {"All, Break in DeClick", false, "DeClick", false, false},
+      {"All, Break in DeClick over an earlier result", false, "DeClick", false, true},
+      {"All, Break in LowPass", false, "LowPass", false, false},
+      {"All, Break in LowPass over an earlier result", false, "LowPass", false, true},
+      {"Block, Break in DeClick", true, "DeClick", false, false},
+      {"Block, Break in DeClick over an earlier result", true, "DeClick", false, true},
+      {"Block, Break in LowPass", true, "LowPass", false, false},
+      {"Block, Break in LowPass over an earlier result", true, "LowPass", false, true},
+      {"All, LowPass fails over an earlier result", false, "LowPass", true, true},
+      {"Block, LowPass fails over an earlier result", true, "LowPass", true, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    user.Clear();
+    const std::string out = dir.File("out" + std::to_string(n++) + ".wav");
+    ShownPair shown;
+    if (c.earlier) {
+      shown = ShowEarlierPair(out, kRate);
+      ASSERT_NE(shown.result, nullptr);
+    }
+    frame->SetSource(wave);
+    wave->SelectRange(kRate, kRate * 2);
+    const auto before = testing_support::FolderFiles(dir.Path());
+    bool ended = false;
+    bool stayedOpen = false;
+    OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+      d.SetDestination(out);
+      if (c.block) {
+        auto* block = qobject_cast<QAbstractButton*>(d.GetDlgItem(CFilterBuilderDlg::kRangeBlockId));
+        EXPECT_TRUE(block->isEnabled());
+        block->setChecked(true);
+      }
+      auto* bar = qobject_cast<QProgressBar*>(d.GetDlgItem(CFilterBuilderDlg::kProgressId));
+      std::optional<testing_support::FileSizeLimit> limit;
+      // From the events the run pumps: the failing step is limited as it starts; the Break
+      // comes once the step has reported progress, so that it has written part of its output.
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (ended || !d.IsRunning() || d.GetItemText(CFilterBuilderDlg::kCurrentToolId) != c.step) return;
+        if (c.fails) {
+          limit.emplace(4096);
+          ended = true;
+        } else if (bar->value() >= 1) {
+          ended = true;
+          d.OnCancel();
+        }
+      });
+      poll.start(0);
+      d.OnCommand(CFilterBuilderDlg::kProcessId);
+      poll.stop();
+      limit.reset();
+      stayedOpen =
+          d.isVisible() && !d.IsRunning() && d.result() != static_cast<int>(CFilterBuilderDlg::kProcessId);
+      d.OnCommand(IDCANCEL);
+    });
+    frame->OnCommand(40084);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(stayedOpen);
+    const std::string said =
+        c.fails ? plat::FormatText(plat::LoadString(5598).c_str(), "LowPass", PathForText(out).c_str())
+                : plat::LoadString(5596);
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().back(), said);
+    EXPECT_EQ(testing_support::FolderFiles(dir.Path()), before);
+    if (c.earlier) {
+      EXPECT_EQ(frame->FindWindowByPath(out), shown.result);
+      EXPECT_EQ(frame->FindWindowByPath(MakeDetFilePath(out)), shown.flags);
+      EXPECT_TRUE(shown.result->HasUndo());
+      EXPECT_TRUE(shown.flags->HasUndo());
+    } else {
+      EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
+      EXPECT_EQ(frame->FindWindowByPath(MakeDetFilePath(out)), nullptr);
+    }
+  }
+}
+
+// Every report of the run is answered "go on", while the dialog's Break is pressed at the
+// end of each step: each step answers done before a Break could reach it.
+class LateBreakDlg : public CFilterBuilderDlg {
+ public:
+  using CFilterBuilderDlg::CFilterBuilderDlg;
+  int Progress(double fraction) override {
+    CFilterBuilderDlg::Progress(fraction);
+    if (fraction >= 1.0) OnCancel();
+    return 0;
+  }
+};
+
+// A done run over an earlier result and detection file shown in windows replaces both and
+// reloads their windows (the undo copies go), through MyFilter and through a dialog whose
+// Break came after the last step had answered done; no file made for the run stays. A done
+// DeClick then Resample leaves no detection file.
+TEST_F(FilterBuilderTest, ADoneRunReplacesTheEarlierResultAndItsFlagsAndReloadsTheirWindows) {
+  const auto store = [this](const char* last) {
+    StoreDocument({{"Clicks", ""}}, [last](CFilterBuilderDoc& doc) {
+      CFilter* f = doc.GetFilter(0);
+      const int click = f->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
+      const int step = f->InsertItemPair(click + 1, FindFilterClass(last));
+      if (auto* resample = dynamic_cast<CFilterResample*>(f->GetItem(step))) resample->SetRate(kRate / 2);
+    });
+  };
+  store("CFilterLowPass");
+  CWaveWnd* wave = OpenClickedSource(kRate * 2);
+  ASSERT_NE(wave, nullptr);
+  for (const bool lateBreak : {false, true}) {
+    SCOPED_TRACE(lateBreak ? "Break after the last step" : "MyFilter");
+    user.Clear();
+    const std::string out = dir.File(lateBreak ? "late.wav" : "done.wav");
+    const std::string det = MakeDetFilePath(out);
+    const ShownPair shown = ShowEarlierPair(out, kRate / 2);
+    ASSERT_NE(shown.result, nullptr);
+    frame->SetSource(wave);
+    if (lateBreak) {
+      // The frame's MyFilter command, with the dialog in its hands.
+      LateBreakDlg dialog(CFilterBuilderDlg::kMyFilterTemplateId, wave, Folder());
+      dialog.SetDestination(out);
+      dialog.OnInitDialog();
+      dialog.show();
+      dialog.OnCommand(CFilterBuilderDlg::kProcessId);
+      EXPECT_TRUE(dialog.BreakRequested());
+      ASSERT_EQ(dialog.result(), static_cast<int>(CFilterBuilderDlg::kProcessId));
+      frame->OpenFilterResults(dialog.Results(), out);
+    } else {
+      OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+        d.SetDestination(out);
+        d.OnCommand(CFilterBuilderDlg::kProcessId);
+      });
+      frame->OnCommand(40084);
+    }
+    // Nothing but, perhaps, the question before a file is replaced.
+    for (const std::string& text : Texts()) EXPECT_EQ(text, plat::LoadString(5027));
+    EXPECT_EQ(toolbox_test::ReadWav(out).size(), static_cast<std::size_t>(kRate * 2));
+    EXPECT_EQ(GetDetFileLength(det), kRate * 2);
+    EXPECT_EQ(frame->FindWindowByPath(out), shown.result);
+    EXPECT_EQ(frame->FindWindowByPath(det), shown.flags);
+    EXPECT_FALSE(shown.result->HasUndo());
+    EXPECT_FALSE(shown.flags->HasUndo());
+    EXPECT_EQ(shown.result->GetLastPos(), kRate * 2 - 1);
+  }
+
+  store("CFilterResample");
+  const std::string out = dir.File("resampled.wav");
+  ASSERT_NE(ShowEarlierPair(out, kRate / 2).result, nullptr);
+  frame->SetSource(wave);
+  OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+    d.SetDestination(out);
+    d.OnCommand(CFilterBuilderDlg::kProcessId);
+  });
+  frame->OnCommand(40084);
+  EXPECT_FALSE(plat::PathExists(MakeDetFilePath(out)));
+  WAVEFILEHEADER resampled;
+  toolbox_test::ReadWav(out, &resampled);
+  EXPECT_EQ(resampled.sampleRate, static_cast<std::uint32_t>(kRate / 2));
+  for (const std::string& name : testing_support::FolderListing(dir.Path()))
+    EXPECT_NE(name.rfind("~sonrest", 0), 0u) << name;
 }
 
 }  // namespace
