@@ -321,7 +321,11 @@ void CBinaryWnd::SavePasteBuffer() {
   if (!ok) {
     if (!temp.empty()) std::remove(temp.c_str());
     MessageBeep(plat::MB_ICONEXCLAMATION);
+    return;
   }
+  // A window showing the replaced file (this one or another) drops its undo copy and last
+  // edit, which belong to the old file, and shows the new one.
+  frame_->ReloadWrittenFile(name);
 }
 
 bool CBinaryWnd::SwitchToPath(const std::string& path) {

@@ -579,6 +579,39 @@ TEST_F(BinaryWndTest, SaveAsAndRenameKeepTheUsersNameAndTheFile) {
   EXPECT_EQ(ReadDet(dir.File("Other.det"))[0], original[0] | 2);
 }
 
+// Save paste buffer over a detection file shown in a window that holds an undo copy (another
+// window, or the window the buffer was copied from): that window shows the saved file, and its
+// Undo no longer writes the replaced file's flags into it.
+TEST_F(BinaryWndTest, SavePasteBufferOverAShownFileDropsThatWindowsUndo) {
+  const Bytes source = Pattern(300);
+  const Bytes saved(source.begin() + 50, source.begin() + 100);
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "the window's own file" : "a file shown in another window");
+    const std::string a = Det(own ? "own-a.det" : "a.det", source);
+    const std::string b = own ? a : Det("b.det", Bytes(100, 0));
+    CBinaryWnd* target = own ? nullptr : Open(b);
+    CBinaryWnd* window = Open(a);
+    ASSERT_NE(window, nullptr);
+    if (own) target = window;
+    ASSERT_NE(target, nullptr);
+    target->SetActiveBit(1, true);
+    ASSERT_TRUE(target->ModifyBits(1, 10, 19));
+    ASSERT_TRUE(target->HasUndo());
+    frame->ActivateWindow(window);
+    window->SelectRange(50, 99);
+    frame->OnCommand(CSoundWnd::kCmdCopy);
+    user.ScriptAnswers({plat::IDYES});  // replace the file
+    shell_test::AnswerFileDialog(dir.Path(), own ? "own-a.det" : "b.det");
+    frame->OnCommand(CBinaryWnd::kCmdSavePasteBuffer);
+    ASSERT_EQ(ReadDet(b), saved);
+    EXPECT_EQ(target->GetLength(), 50);
+    EXPECT_FALSE(target->HasUndo());
+    frame->ActivateWindow(target);
+    frame->OnCommand(CSoundWnd::kCmdUndo);
+    EXPECT_EQ(ReadDet(b), saved);
+  }
+}
+
 // A user who may not write a detection file (mode 0444, in a folder the user owns): Save as
 // over it replaces it with the copy, which keeps that mode, and the window goes on with the
 // copy read-only; Cut, the pastes and Open undo file then refuse it before anything
