@@ -321,13 +321,17 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
       resultAnswer = AskRunQuestion(plan.askResult, ReconcileBody(result, resultFrames));
       if (resultAnswer == kAnswerCancel) return;
     }
-    forgetEdits();
+    // The result is written here only after its own question (no question about the
+    // detection file follows then) or when it was missing.
     if (ReconcileResultFile(path_, result, length_, resultFrames, resultAnswer) != 0) return;
     int detAnswer = resultAnswer;
     if (plan.askDet) {
       detAnswer = AskRunQuestion(plan.askDet, ReconcileBody(det, detPositions));
       if (detAnswer == kAnswerCancel) return;
     }
+    // Every question is answered and the run goes ahead: only now do the windows' edits go,
+    // so that Cancel at the detection file's question leaves their Undo as it was.
+    forgetEdits();
     if (ReconcileDetFile(det, length_, detPositions, detAnswer) != 0) return;
   }
   // A whole run the user stopped replaces no earlier result: it is kept (and shown) only

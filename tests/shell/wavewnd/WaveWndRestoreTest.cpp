@@ -27,6 +27,7 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "restore/ClickRunPlan.h"
 #include "restore/DeClickDlg.h"
 #include "restore/NoiseDlg.h"
 #include "restore/RestoreCompareDlg.h"
@@ -77,6 +78,17 @@ std::vector<std::int16_t> ClickedStereo() {
 
 std::string Node(const testing_support::TempDir& dir, int node) {
   return dir.File("TAKEAA0" + std::to_string(node) + ".WAV");
+}
+
+// Every flag of a detection file.
+std::vector<std::uint8_t> Flags(const std::string& path) {
+  CDetFile file;
+  if (!file.Open(path, OF_READ)) return {};
+  std::vector<std::uint8_t> flags(static_cast<std::size_t>(std::max<std::int64_t>(file.GetLength(), 0)));
+  if (!flags.empty() && file.Read(flags.data(), static_cast<std::int32_t>(flags.size())) !=
+                            static_cast<std::int32_t>(flags.size()))
+    return {};
+  return flags;
 }
 
 class WaveWndRestoreTest : public ::testing::Test {
@@ -440,6 +452,57 @@ TEST_F(WaveWndRestoreTest, BlockRunReconcilesAShorterResultWithOneAnswer) {
   EXPECT_EQ(GetDetFileLength(ReplaceFileNameExt(result, "DET")), kFrames);
   EXPECT_EQ(wave->GetDeClickRange(), 2);
   EXPECT_NE(frame->FindWindowByPath(result), nullptr);
+}
+
+// A range run whose detection file is shorter than the source, Cancel at that file's
+// question: nothing was written, so the result and detection windows keep the edits their
+// Undo takes back.
+TEST_F(WaveWndRestoreTest, CancelAtTheDetectionFileQuestionKeepsTheWindowsUndo) {
+  const std::string source = WriteSource(dir.File("take.wav"));
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  const std::string result = WriteSource(dir.File("RESULT.WAV"));
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  ASSERT_EQ(WriteDetFileZeros(det, 15000, -1), 15000);
+  const auto resultBefore = testing_support::ReadFileBytes(result);
+  const std::vector<std::uint8_t> flagsBefore = Flags(det);
+  auto* resultWnd = dynamic_cast<CWaveWnd*>(shell_test::OpenWaveWindow(*frame, result));
+  auto* detWnd = dynamic_cast<CBinaryWnd*>(frame->OpenSoundWindow(det, true));
+  ASSERT_TRUE(resultWnd && detWnd);
+  // An edit in each window: bits set in the detection window, then Mute in the result.
+  detWnd->SetActiveBit(1, true);
+  ASSERT_TRUE(detWnd->ModifyBits(1, 100, 199));
+  frame->ActivateWindow(resultWnd);
+  resultWnd->SelectRange(1000, 1999);
+  Run(303);
+  const auto resultEdited = testing_support::ReadFileBytes(result);
+  const std::vector<std::uint8_t> flagsEdited = Flags(det);
+  ASSERT_NE(resultEdited, resultBefore);
+  ASSERT_NE(flagsEdited, flagsBefore);
+
+  std::vector<unsigned> asked;
+  CWaveWnd::s_runQuestion = [&](unsigned dialog, const std::string&) {
+    asked.push_back(dialog);
+    return kAnswerCancel;
+  };
+  frame->ActivateWindow(wave);
+  wave->SelectRange(5000, 9000);
+  user.ScriptAnswers({plat::IDNO, plat::IDYES});  // not registered; overwrite the result
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeBlockId);
+    d.OnCommand(IDOK);
+  });
+  Run(40048);
+  EXPECT_EQ(asked.size(), 1u);  // the detection file's question only
+  EXPECT_EQ(testing_support::ReadFileBytes(result), resultEdited);
+  EXPECT_EQ(Flags(det), flagsEdited);
+
+  frame->ActivateWindow(resultWnd);
+  Run(CSoundWnd::kCmdUndo);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), resultBefore);
+  frame->ActivateWindow(detWnd);
+  Run(CSoundWnd::kCmdUndo);
+  EXPECT_EQ(Flags(det), flagsBefore);
 }
 
 // The frame's extra-output setting: DeClick also writes the result before postfiltering as
@@ -998,17 +1061,6 @@ TEST_F(ReTouchTest, RejectRestoresTheRange) {
   QCoreApplication::processEvents();
   EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
-}
-
-// Every flag of a detection file.
-std::vector<std::uint8_t> Flags(const std::string& path) {
-  CDetFile file;
-  if (!file.Open(path, OF_READ)) return {};
-  std::vector<std::uint8_t> flags(static_cast<std::size_t>(std::max<std::int64_t>(file.GetLength(), 0)));
-  if (!flags.empty() && file.Read(flags.data(), static_cast<std::int32_t>(flags.size())) !=
-                            static_cast<std::int32_t>(flags.size()))
-    return {};
-  return flags;
 }
 
 // The ReTouch of the marked block in the left channel, answered as the user would.
