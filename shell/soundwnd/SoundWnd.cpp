@@ -46,7 +46,7 @@
 #include "ui/SharedFonts.h"
 
 namespace {
-constexpr unsigned kMsgCouldNotOpen = 5165;  // "Couldn't open a file %s."
+constexpr unsigned kMsgReadOnly = 5860;  // "%s cannot be written (it is read-only for you); nothing was changed."
 }  // namespace
 
 // The plot widget inside the MDI child: its size is the window's client size.
@@ -331,7 +331,7 @@ bool CSoundWnd::IsWritable() const {
 bool CSoundWnd::RefuseReadOnly() {
   // A window that could open its file only for reading must not get half way into an edit.
   if (IsWritable()) return false;
-  ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), PathForText(GetPathName()).c_str()));
+  ShowError(plat::FormatText(plat::LoadString(kMsgReadOnly).c_str(), PathForText(GetPathName()).c_str()));
   return true;
 }
 

@@ -626,7 +626,7 @@ TEST_F(BinaryWndTest, AReadOnlyFileTakesASaveAsAndRefusesTheEditsThatRebuildIt) 
   ASSERT_NE(window, nullptr);
   window->SelectRange(10, 19);
   frame->OnCommand(CSoundWnd::kCmdCopy);
-  const std::string refusal = plat::FormatText(plat::LoadString(5165).c_str(), locked.c_str());
+  const std::string refusal = plat::FormatText(plat::LoadString(5860).c_str(), locked.c_str());
   {
     testing_support::OtherUserScope other(dir.Path());
     if (!other.Active()) GTEST_SKIP() << other.Why();

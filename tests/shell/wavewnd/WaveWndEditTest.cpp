@@ -317,7 +317,7 @@ TEST_F(WaveEditTest, AReadOnlyFileTakesASaveAsAndRefusesTheEditsThatRebuildIt) {
   ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
   const auto refused = [this](const std::string& path) {
     return Texts() ==
-           std::vector<std::string>({plat::FormatText(plat::LoadString(5165).c_str(), path.c_str())});
+           std::vector<std::string>({plat::FormatText(plat::LoadString(5860).c_str(), path.c_str())});
   };
   {
     testing_support::OtherUserScope other(dir.Path());

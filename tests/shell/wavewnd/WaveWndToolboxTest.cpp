@@ -358,6 +358,8 @@ TEST_F(WaveWndToolboxTest, EditsUndoAndToolsRefreshTheFieldsTheStripAndTheMainTo
   }
 }
 
+// The edits in place refuse a file this user may only read before they change anything, and
+// say that it is read-only: Reverse, Mute and a fade (refused before its dialog opens).
 TEST_F(WaveWndToolboxTest, AFileOpenOnlyForReadingIsNotEdited) {
   const auto tone = Tone(5000);
   const std::string src = Write("ro.wav", tone);
@@ -367,12 +369,20 @@ TEST_F(WaveWndToolboxTest, AFileOpenOnlyForReadingIsNotEdited) {
   testing_support::OtherUserScope other(dir.Path());
   if (!other.Active()) GTEST_SKIP() << other.Why();
   frame->ActivateWindow(wave);
-  wave->SelectRange(0, 100);
-  user.ScriptAnswers({plat::IDYES});
-  frame->OnCommand(304);
-  EXPECT_EQ(Read(src), tone);
-  EXPECT_EQ(Texts().back(), "Couldn't open a file " + src + ".");
-  EXPECT_FALSE(wave->HasUndo());
+  const std::string refusal = src + " cannot be written (it is read-only for you); nothing was changed.";
+  const struct {
+    unsigned command;
+    const char* name;
+  } cases[] = {{304, "Reverse"}, {303, "Mute"}, {40034, "Fade in"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    user.Clear();
+    wave->SelectRange(0, 100);
+    frame->OnCommand(c.command);
+    EXPECT_EQ(Texts(), std::vector<std::string>{refusal});
+    EXPECT_EQ(Read(src), tone);
+    EXPECT_FALSE(wave->HasUndo());
+  }
 }
 
 TEST_F(WaveWndToolboxTest, ReverseTakesTheDetectionFlagsAlong) {
