@@ -7,6 +7,7 @@
 #include "platform/StringTable.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
+#include "storage/PathUtil.h"
 #include "storage/ProcessRecord.h"
 #include "storage/SoundInfo.h"
 #include "storage/TimeFormat.h"
@@ -164,7 +165,8 @@ std::string CInfoDlg::InfoText(CMainMDIFrame& frame, int key) {
       return block ? FormatPositionTime(hi, rate) : S(kNoBlockId);
     case 'A': {
       std::string text = S(kOpenFilesId);
-      for (const std::string& path : frame.OpenFiles().Paths()) text += path + "\r\n";
+      // The texts are 8-bit, the paths UTF-8.
+      for (const std::string& path : frame.OpenFiles().Paths()) text += PathForText(path) + "\r\n";
       return text;
     }
     case 'B':
@@ -206,6 +208,6 @@ std::string CInfoDlg::InfoText(CMainMDIFrame& frame, int key) {
     }
     default:
       return plat::FormatText(S(kDefaultId).c_str(), S(binary ? kBinaryFileId : kSoundfileId).c_str(),
-                              window->GetPathName().c_str());
+                              PathForText(window->GetPathName()).c_str());
   }
 }

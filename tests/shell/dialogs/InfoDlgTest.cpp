@@ -213,4 +213,24 @@ TEST_F(InfoDlgTest, TheCommandShowsTheRememberedKeyAndKeysChooseTheFact) {
   EXPECT_EQ(g_infoKey, 'L');
 }
 
+
+// The path fact and the open files show a name with letters outside ASCII as the file system
+// spells it, not its UTF-8 bytes read as Windows-1252 letters.
+TEST_F(InfoDlgTest, PathsOutsideAsciiReadAsTheirNames) {
+  const std::string path = Write("\xC3\x89tude.wav", 1, 1000);
+  ASSERT_NE(Open(path), nullptr);
+  std::vector<std::string> shown;  // as UTF-8
+  shell_test::WhenModalShows([&shown](QWidget* modal) {
+    auto* dialog = qobject_cast<CInfoDlg*>(modal);
+    if (!dialog) return false;
+    shown.push_back(ControlText(dialog->GetDlgItem(CInfoDlg::kTextId)).toStdString());
+    QTest::keyClick(dialog, Qt::Key_A);
+    shown.push_back(ControlText(dialog->GetDlgItem(CInfoDlg::kTextId)).toStdString());
+    QMetaObject::invokeMethod(dialog, "reject");
+    return true;
+  });
+  frame->OnCommand(40068);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Soundfile: " + path, "Open files:\n" + path + "\n"}));
+}
+
 }  // namespace
