@@ -35,6 +35,7 @@ constexpr unsigned kCmdRename = 40058;
 constexpr unsigned kNotCompatibleId = 5007;   // "The soundfiles are not compatible. Cannot paste."
 constexpr unsigned kNotCompatibleHelp = 20122;
 constexpr unsigned kOverwriteId = 5027;       // "The file already exists. Overwrite?"
+constexpr unsigned kCopyNotMadeId = 5861;     // "The copy %s was not made: %s. The window stays on %s."
 constexpr unsigned kNoUndoFileId = 5092;      // "The undo file does not exist."
 constexpr unsigned kRegisteredRenameId = 5305;
 constexpr unsigned kRenameTitleId = 5306;     // "RUBO: Rename file"
@@ -48,10 +49,16 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // Copies source to destination through a file beside destination that then replaces it:
 // destination is never truncated, and stays as it was when the copy fails. A RAW source
-// with rawFormat becomes a WAV file with that format.
-bool CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::string& destination, bool toWave) {
+// with rawFormat becomes a WAV file with that format. After a failure why (when given)
+// says which step failed.
+bool CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::string& destination, bool toWave,
+                std::string* why = nullptr) {
+  const auto fail = [why](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
   const std::string temp = CSoundWnd::ReserveFileBeside(destination);
-  if (temp.empty()) return false;
+  if (temp.empty()) return fail("no new file can be created in its folder");
   bool ok = false;
   if (toWave) {
     CWaveFile out;
@@ -63,9 +70,15 @@ bool CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::str
     source.Close();
     ok = CopyFileWithProgress(sourcePath, temp) == 0;
   }
-  if (ok) ok = ReplaceWithNewFile(temp, destination) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  if (!ok) {
+    std::remove(temp.c_str());
+    return fail("the copy could not be written there in full");
+  }
+  if (ReplaceWithNewFile(temp, destination) != 0) {
+    std::remove(temp.c_str());
+    return fail("the finished copy could not take that name");
+  }
+  return true;
 }
 
 bool EndsWithRaw(const std::string& path) {
@@ -298,7 +311,11 @@ void CWaveWnd::OnSaveAs() {
   if (SameName(name, path_) || NamesSameFile(name, path_)) return;
   if (frame_ && frame_->CheckOutputName(name, true, 0) != 0) return;
   if (FileExists(name) && AskYesNoId(kOverwriteId) != plat::IDYES) return;
-  SwitchToCopy(name);
+  // A copy that was not made is reported: the window staying as it was looks like success.
+  std::string why;
+  if (SwitchToCopy(name, &why)) return;
+  ShowError(plat::FormatText(plat::LoadString(kCopyNotMadeId).c_str(), PathForText(name).c_str(), why.c_str(),
+                             PathForText(path_).c_str()));
 }
 
 void CWaveWnd::TakeNewPath(const std::string& newName) {
@@ -316,13 +333,16 @@ void CWaveWnd::TakeNewPath(const std::string& newName) {
   UpdateTitle();
 }
 
-bool CWaveWnd::SwitchToCopy(const std::string& newName) {
+bool CWaveWnd::SwitchToCopy(const std::string& newName, std::string* why) {
   if (SameName(newName, path_)) return true;
   if (frame_) {
     // A window showing the file that is about to be replaced goes first.
     if (ISoundWindow* shown = frame_->FindWindowByPath(newName); shown && shown != this) {
       if (QMdiSubWindow* sub = shown->SubWindow()) sub->close();
-      if (frame_->IsSoundWindowOpen(shown)) return false;  // it would not close
+      if (frame_->IsSoundWindowOpen(shown)) {
+        if (why) *why = "the window showing it would not close";
+        return false;
+      }
       frame_->AutoStrip();
       QCoreApplication::processEvents();
     }
@@ -332,7 +352,7 @@ bool CWaveWnd::SwitchToCopy(const std::string& newName) {
   // A RAW file written under a name that is not RAW gets a WAV header.
   const bool toWave = hasRawFormat_ && !EndsWithRaw(newName);
   file_.AcquireHandle();
-  if (!CopyBeside(file_, path_, newName, toWave)) {
+  if (!CopyBeside(file_, path_, newName, toWave, why)) {
     ReopenFile();
     return false;
   }

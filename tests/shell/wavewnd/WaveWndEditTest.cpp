@@ -32,6 +32,7 @@
 #include "storage/DerivedFiles.h"
 #include "storage/DetFile.h"
 #include "storage/GroupFile.h"
+#include "storage/PathUtil.h"
 #include "storage/SoundTree.h"
 #include "storage/SoundWndState.h"
 #include "storage/WaveFile.h"
@@ -360,6 +361,32 @@ TEST_F(WaveEditTest, AFailedCopyChangesNothing) {
   EXPECT_EQ(ReadSamples(a), Ramp(18, 2));
 }
 
+
+// Save as into a folder where this user may create no file: no copy is made, the window stays
+// on its file, and the message says so, naming the copy (as the user spells it) and why.
+TEST_F(WaveEditTest, SaveAsIntoAFolderThatTakesNoFileSaysWhy) {
+  const std::string a = Write("a.wav", Ramp(20));
+  const std::string locked = dir.File("locked");
+  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  CWaveWnd* wa = Open(a);
+  ASSERT_NE(wa, nullptr);
+  const std::string copy = locked + "/\xC3\x89tude.wav";
+  {
+    testing_support::OtherUserScope other(dir.Path());
+    if (!other.Active()) GTEST_SKIP() << other.Why();
+    user.Clear();
+    shell_test::AnswerFileDialog(locked, "\xC3\x89tude.wav");
+    Run(kSaveAs);
+  }
+  EXPECT_EQ(Texts(), std::vector<std::string>({plat::FormatText(plat::LoadString(5861).c_str(),
+                                                                PathForText(copy).c_str(),
+                                                                "no new file can be created in its folder", a.c_str())}));
+  EXPECT_EQ(wa->GetPathName(), a);
+  EXPECT_TRUE(testing_support::FolderListing(locked).empty());
+  wa->SelectRange(0, 1);
+  Run(kCut);  // the window still works on its file
+  EXPECT_EQ(ReadSamples(a), Ramp(18, 2));
+}
 
 // A paste that cannot finish (the file may not grow past a size limit) is taken back whole:
 // the frames it overwrote come back, a tail it added goes, an empty window stays empty, and
