@@ -23,6 +23,7 @@
 #include "shell/binarywnd/BinaryWnd.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
+#include "storage/BufferedFile.h"
 #include "storage/DerivedFiles.h"
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
@@ -47,6 +48,7 @@ constexpr unsigned kMsgOutOfMemory = 5281;
 constexpr unsigned kMsgNotRegistered = 5472;
 constexpr unsigned kMsgRangeTooLong = 5473;
 constexpr unsigned kMsgNotReplaced = 5891;  // "The result could not replace %s; ..."
+constexpr unsigned kMsgUndoNotWidened = 5862;  // "ReTouch did not run: the undo copy of %s could not be made ..."
 constexpr std::int64_t kMinFrames = 2048;
 constexpr int kCodeDeClick = 21;
 constexpr int kCodeReTouch = 14;
@@ -586,7 +588,20 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
       // Outside the copies the files are as they were before the last ReTouch: a run over a
       // wider range takes those frames into the copies too, so that Reject puts back every
       // frame this run changes.
-      if (!resultWnd->WidenUndo(first, last) || !detWnd->WidenUndo(first, last)) return;
+      // The copies live in the temporary folder. When it cannot take a wider one the run does
+      // not start, and one message says why instead of the file's own about a scratch name.
+      const int shown = g_showFileErrors;
+      g_showFileErrors = 0;
+      CSoundWnd* notWidened = !resultWnd->WidenUndo(first, last) ? static_cast<CSoundWnd*>(resultWnd)
+                              : !detWnd->WidenUndo(first, last)  ? detWnd
+                                                                 : nullptr;
+      g_showFileErrors = shown;
+      if (notWidened) {
+        ShowError(plat::FormatText(plat::LoadString(kMsgUndoNotWidened).c_str(),
+                                   PathForText(notWidened->GetPathName()).c_str(),
+                                   PathForText(plat::TempDirectory()).c_str()));
+        return;
+      }
     } else {
       resultWnd->ClearUndo();
       detWnd->ClearUndo();

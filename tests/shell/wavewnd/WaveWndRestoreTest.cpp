@@ -80,6 +80,26 @@ std::string Node(const testing_support::TempDir& dir, int node) {
   return dir.File("TAKEAA0" + std::to_string(node) + ".WAV");
 }
 
+// The program's temporary folder (TMPDIR) is folder while the object lives.
+class TempFolderScope {
+ public:
+  explicit TempFolderScope(const std::string& folder) {
+    if (const char* now = std::getenv("TMPDIR")) saved_ = now;
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TempFolderScope() {
+    if (saved_.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", saved_.c_str(), 1);
+  }
+  TempFolderScope(const TempFolderScope&) = delete;
+  TempFolderScope& operator=(const TempFolderScope&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 // Every flag of a detection file.
 std::vector<std::uint8_t> Flags(const std::string& path) {
   CDetFile file;
@@ -1091,17 +1111,7 @@ void ReTouchTest::ReTouchThenReEdit() {
 // naming a scratch file.
 TEST_F(ReTouchTest, AResultShorterThanTheRangeOpensNoPanel) {
   testing_support::TempDir scratch;
-  const std::string savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-  setenv("TMPDIR", scratch.Path().c_str(), 1);
-  struct RestoreTmp {
-    std::string saved;
-    ~RestoreTmp() {
-      if (saved.empty())
-        unsetenv("TMPDIR");
-      else
-        setenv("TMPDIR", saved.c_str(), 1);
-    }
-  } restoreTmp{savedTmp};
+  const TempFolderScope temporary(scratch.Path());
   // Cuts the newest scratch file to 2 frames when the run's progress window goes: then that
   // is the run's result, which the run has just closed (the undo copies are older).
   int cut = 0;
@@ -1305,6 +1315,40 @@ TEST_F(ReTouchTest, UndoAfterDeClickOverAnAcceptedReTouchChangesNothing) {
       EXPECT_EQ(Flags(det), declickedFlags);
     }
   }
+}
+
+// A re-edit ReTouch over a wider range whose undo copy cannot be widened, as the temporary
+// folder cannot take it: the run does not start, and one message names the file, says why
+// and that the last run's changes in the range were taken back. The copies still serve the
+// same run once the folder takes files again, and its Reject.
+TEST_F(ReTouchTest, AReEditRunWhoseUndoCopyCannotBeWidenedSaysWhy) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  const std::vector<std::uint8_t> flags = Flags(det);
+  ASSERT_NO_FATAL_FAILURE(ReTouchThenReEdit());
+  wave->SelectRange(kFirst - 150, kFirst + 180);
+  const std::string missing = dir.File("no such folder");
+  {
+    const TempFolderScope temporary(missing);
+    user.Clear();
+    frame->ActivateWindow(wave);
+    AnswerReTouchLeft(user);
+    Run(40049);
+  }
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  std::vector<std::string> texts;
+  for (const auto& m : user.Messages()) texts.push_back(m.text);
+  EXPECT_EQ(texts, std::vector<std::string>{plat::FormatText(plat::LoadString(5862).c_str(), result.c_str(),
+                                                             missing.c_str())});
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+  EXPECT_EQ(Flags(det), flags);
+
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
 }
 
 // ReTouch, ReEdit, a wider range, ReTouch again, Reject: the second run filled marked blocks
