@@ -169,6 +169,25 @@ class WaveWndRestoreTest : public ::testing::Test {
       return true;
     });
   }
+  // DeClick of the block 5000..9000 of an unregistered source's window into the working result,
+  // which exists: each reconciliation question is answered with answer. The questions asked.
+  std::vector<unsigned> RunBlockDeClick(CWaveWnd* wave, int answer) {
+    std::vector<unsigned> asked;
+    CWaveWnd::s_runQuestion = [&asked, answer](unsigned dialog, const std::string&) {
+      asked.push_back(dialog);
+      return answer;
+    };
+    frame->ActivateWindow(wave);
+    wave->SelectRange(5000, 9000);
+    user.ScriptAnswers({plat::IDNO, plat::IDYES});  // not registered; overwrite the result
+    AnswerDeClick([](CDeClickDlg& d) {
+      d.OnCommand(CDeClickDlg::kRangeBlockId);
+      d.OnCommand(IDOK);
+    });
+    Run(40048);
+    CWaveWnd::s_runQuestion = nullptr;
+    return asked;
+  }
   static CSoundInfo InfoOf(const std::string& path) {
     CSoundInfo info;
     std::string inf;
@@ -455,18 +474,7 @@ TEST_F(WaveWndRestoreTest, BlockRunReconcilesAShorterResultWithOneAnswer) {
   testing_support::WriteFileBytes(
       result, testing_support::WavBuilder().Format(2, 16, kRate).Data(testing_support::Samples16(shortData)).Build());
   ASSERT_EQ(WriteDetFileZeros(ReplaceFileNameExt(result, "DET"), 15000, -1), 15000);
-  std::vector<unsigned> asked;
-  CWaveWnd::s_runQuestion = [&](unsigned dialog, const std::string&) {
-    asked.push_back(dialog);
-    return 7;  // copy the missing part
-  };
-  wave->SelectRange(5000, 9000);
-  user.ScriptAnswers({plat::IDNO, plat::IDYES});  // not registered; overwrite the result
-  AnswerDeClick([](CDeClickDlg& d) {
-    d.OnCommand(CDeClickDlg::kRangeBlockId);
-    d.OnCommand(IDOK);
-  });
-  Run(40048);
+  const std::vector<unsigned> asked = RunBlockDeClick(wave, kAnswerCopyMissing);
   EXPECT_EQ(asked, std::vector<unsigned>{11011});  // one question for both files
   EXPECT_EQ(GetWaveFileFrames(result), kFrames);
   EXPECT_EQ(GetDetFileLength(ReplaceFileNameExt(result, "DET")), kFrames);
@@ -500,20 +508,7 @@ TEST_F(WaveWndRestoreTest, CancelAtTheDetectionFileQuestionKeepsTheWindowsUndo) 
   ASSERT_NE(resultEdited, resultBefore);
   ASSERT_NE(flagsEdited, flagsBefore);
 
-  std::vector<unsigned> asked;
-  CWaveWnd::s_runQuestion = [&](unsigned dialog, const std::string&) {
-    asked.push_back(dialog);
-    return kAnswerCancel;
-  };
-  frame->ActivateWindow(wave);
-  wave->SelectRange(5000, 9000);
-  user.ScriptAnswers({plat::IDNO, plat::IDYES});  // not registered; overwrite the result
-  AnswerDeClick([](CDeClickDlg& d) {
-    d.OnCommand(CDeClickDlg::kRangeBlockId);
-    d.OnCommand(IDOK);
-  });
-  Run(40048);
-  EXPECT_EQ(asked.size(), 1u);  // the detection file's question only
+  EXPECT_EQ(RunBlockDeClick(wave, kAnswerCancel).size(), 1u);  // the detection file's question only
   EXPECT_EQ(testing_support::ReadFileBytes(result), resultEdited);
   EXPECT_EQ(Flags(det), flagsEdited);
 
@@ -841,6 +836,8 @@ class ReTouchTest : public WaveWndRestoreTest {
   }
   // ReTouch of the marked block in the left channel, then Re-Edit in its compare panel.
   void ReTouchThenReEdit();
+  // The same ReTouch from the source window, then Reject in its compare panel.
+  void ReTouchThenReject();
   static constexpr std::int64_t kFirst = 30000;
   std::string source, result;
   CWaveWnd* wave = nullptr;
@@ -1095,6 +1092,15 @@ void AnswerReTouchLeft(plat::RecordingUserServices& user) {
   });
 }
 
+void ReTouchTest::ReTouchThenReject() {
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+}
+
 void ReTouchTest::ReTouchThenReEdit() {
   AnswerReTouchLeft(user);
   Run(40049);
@@ -1275,12 +1281,7 @@ TEST_F(ReTouchTest, ProcessingIntoTheResultEndsReEditAndRejectKeepsItsOutput) {
   const auto dehissed = testing_support::ReadFileBytes(result);
   ASSERT_NE(Frames(dehissed, keptLo, keptHi - keptLo), Frames(before, keptLo, keptHi - keptLo));
 
-  frame->ActivateWindow(wave);
-  AnswerReTouchLeft(user);
-  Run(40049);
-  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
-  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
-  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(ReTouchThenReject());
   EXPECT_EQ(testing_support::ReadFileBytes(result), dehissed);
 }
 
@@ -1342,12 +1343,7 @@ TEST_F(ReTouchTest, AReEditRunWhoseUndoCopyCannotBeWidenedSaysWhy) {
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
   EXPECT_EQ(Flags(det), flags);
 
-  frame->ActivateWindow(wave);
-  AnswerReTouchLeft(user);
-  Run(40049);
-  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
-  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
-  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(ReTouchThenReject());
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
 }
 
