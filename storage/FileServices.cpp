@@ -110,23 +110,6 @@ std::int64_t GetPlainFileLength(const std::string& path) {
   return length;
 }
 
-FileStamp StampOf(const std::string& path) {
-  FileStamp stamp;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return stamp;
-  stamp.exists = true;
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.size = st.st_size;
-  stamp.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return stamp;
-}
-
-bool ChangedSince(const FileStamp& stamp, const std::string& path) {
-  const FileStamp now = StampOf(path);
-  return now.exists && !(now == stamp);
-}
-
 std::int64_t GetWaveFileFrames(const std::string& path) {
   CWaveFile file;
   if (!file.Open(path, OF_READ)) return 0;

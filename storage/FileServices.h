@@ -81,17 +81,6 @@ std::int64_t GetDriveFreeSpace(int drive);
 
 // Length in bytes; 0 when the file cannot be opened.
 std::int64_t GetPlainFileLength(const std::string& path);
-// What a file is at a moment (identity, size, modification time), so that a later look can
-// tell whether it was created, replaced or written since.
-struct FileStamp {
-  bool exists = false;
-  std::uint64_t device = 0, inode = 0;
-  std::int64_t size = 0, modifiedNs = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-FileStamp StampOf(const std::string& path);
-// The file at path exists and is not the one stamp describes.
-bool ChangedSince(const FileStamp& stamp, const std::string& path);
 // Frames of a soundfile (opened read-only); 0 when its header cannot be parsed.
 std::int64_t GetWaveFileFrames(const std::string& path);
 // Sample positions of the detection file (0 when it cannot be opened).
