@@ -106,6 +106,8 @@ class CFilterBuilderDlg : public CAuditionDlg, public IFilterRunHost {
   void SetMode(int mode);
   // The info box into the current filter and, except in the browser, the document to its
   // file. False when the file could not be written (reported): the dialog then stays open.
+  // A save refused over a file that could not be read is reported and answers true: the
+  // dialog ends as after a save.
   bool SaveDocument();
 
   // Before a Process or a test run: the filter must agree to run; controls disabled,

@@ -1,7 +1,5 @@
 #include "analysis/FilterBuilderDoc.h"
 
-#include <filesystem>
-
 #include "analysis/FilterFile.h"
 #include "analysis/FilterRegistry.h"
 #include "platform/FileApi.h"
@@ -15,6 +13,7 @@
 namespace {
 
 constexpr unsigned kMsgDamagedFile = 5590;
+constexpr unsigned kMsgUnreadableFile = 5416;
 // The fewest bytes a stored filter takes: its tag (2), start and end (8), two empty
 // strings (2), an empty item list (2) and five empty word arrays (10).
 constexpr std::size_t kMinFilterBytes = 24;
@@ -191,36 +190,44 @@ std::vector<std::uint8_t> CFilterBuilderDoc::Fingerprint() const {
 }
 
 FilterDocLoad CFilterBuilderDoc::LoadFile(const std::string& path, std::string* error) {
-  unchangedSinceDamaged_.clear();
+  unchangedSinceRefused_.clear();
+  unreadable_.clear();
   std::vector<std::uint8_t> bytes;
   std::string reason;
-  if (!ReadWholeFile(path, &bytes)) {
+  FilterDocLoad load = FilterDocLoad::Damaged;
+  if (!ReadWholeFile(path, &bytes, &reason)) {
     NewDefault();
-    std::error_code ignored;
-    if (!plat::PathExists(path) && !std::filesystem::exists(path, ignored)) return FilterDocLoad::Missing;
-    // There but unreadable (no permission, too large, a folder in its place, an I/O error):
-    // kept as it is, like a damaged file, so that the default document is not written over
-    // the user's filters.
-    reason = "it cannot be read";
+    if (reason.empty()) return FilterDocLoad::Missing;
+    // There but unreadable (no permission, too large, a folder or anything but a regular file
+    // in its place, an I/O error): never written over, so that the default document cannot
+    // take the place of the user's filters.
+    unreadable_ = reason;
+    load = FilterDocLoad::Unreadable;
   } else if (Serialize(bytes.data(), bytes.size(), &reason)) {
     return FilterDocLoad::Loaded;
   }
-  unchangedSinceDamaged_ = Fingerprint();
+  unchangedSinceRefused_ = Fingerprint();
   if (error) {
     *error = reason;
   } else {
-    ShowError(plat::FormatText(plat::LoadString(kMsgDamagedFile).c_str(), PathForText(path).c_str(),
-                               reason.c_str()));
+    const unsigned message = load == FilterDocLoad::Unreadable ? kMsgUnreadableFile : kMsgDamagedFile;
+    ShowError(plat::FormatText(plat::LoadString(message).c_str(), PathForText(path).c_str(), reason.c_str()));
   }
-  return FilterDocLoad::Damaged;
+  return load;
 }
 
 bool CFilterBuilderDoc::SaveFile(const std::string& path) {
-  if (!unchangedSinceDamaged_.empty() && Fingerprint() == unchangedSinceDamaged_) return true;
+  if (!unchangedSinceRefused_.empty() && Fingerprint() == unchangedSinceRefused_) return true;
+  if (!unreadable_.empty()) {
+    // Refused, and told once: the document as it stands now counts as dealt with.
+    ShowSaveRefused(path, unreadable_);
+    unchangedSinceRefused_ = Fingerprint();
+    return true;
+  }
   const std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) plat::EnsureDirectory(path.substr(0, slash));
   const std::vector<std::uint8_t> bytes = Serialize();
   if (!SaveWholeFile(path, bytes.data(), bytes.size())) return false;
-  unchangedSinceDamaged_.clear();
+  unchangedSinceRefused_.clear();
   return true;
 }

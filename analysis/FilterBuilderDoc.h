@@ -4,10 +4,12 @@
 // object archive (storage/ObjectArchive.h): the count of names and the names, the count of
 // filters and each filter as an object (CFilter), then the current index as int32.
 //
-// A file that is there but cannot be read, or is not whole and sound (damaged, foreign,
-// another schema, a graph this program cannot use), is refused with its reason; the document
-// then holds the new "MyFilter 1", and the file is not written over until the document is
-// changed.
+// A file that is not whole and sound (damaged, foreign, another schema, a graph this program
+// cannot use) is refused with its reason; the document then holds the new "MyFilter 1", and
+// the file is not written over until the document is changed. A file that is there but
+// cannot be read (no permission, a folder or anything but a regular file in its place, too
+// large, a failed read) is refused the same way and never written over: a save of a change
+// is refused instead.
 // Saves write a new file and rename it over the old one. User-interface thread only.
 
 #include <cstdint>
@@ -18,7 +20,7 @@
 
 #include "analysis/Filter.h"
 
-enum class FilterDocLoad { Loaded, Missing, Damaged };
+enum class FilterDocLoad { Loaded, Missing, Damaged, Unreadable };
 
 class CFilterBuilderDoc {
  public:
@@ -63,11 +65,16 @@ class CFilterBuilderDoc {
 
   // "sonrest.fbd" in folder.
   static std::string GetFilePath(const std::string& settingsFolder);
-  // Fills the document from the file: Missing and Damaged leave the new "MyFilter 1";
-  // Damaged also reports the reason (message box) unless error is given.
+  // Fills the document from the file: Missing, Damaged and Unreadable leave the new
+  // "MyFilter 1"; Damaged and Unreadable also report the reason (message box) unless error
+  // is given. The open never waits on a named pipe or a device in the file's place.
   FilterDocLoad LoadFile(const std::string& path, std::string* error = nullptr);
   // Writes the document whole. A document read from a damaged file and not changed since
-  // is not written (answers true: nothing to save). False when the save failed (reported).
+  // is not written (answers true: nothing to save). False when the write failed (reported),
+  // so that the caller may keep the edits open for another try. A changed document over a
+  // file that could not be read is not written either: the refusal is reported once for the
+  // document as it stands, and it answers true, since no further try can succeed until the
+  // file is made readable and read again.
   bool SaveFile(const std::string& path);
 
  private:
@@ -78,6 +85,8 @@ class CFilterBuilderDoc {
   std::vector<std::unique_ptr<CFilter>> filters_;
   int current_ = -1;
   std::function<void()> updateViews_;
-  // The fingerprint of the document made after a damaged file was refused; empty otherwise.
-  std::vector<std::uint8_t> unchangedSinceDamaged_;
+  // The fingerprint of the document made after a damaged or unreadable file was refused,
+  // and again after each refused save; empty otherwise.
+  std::vector<std::uint8_t> unchangedSinceRefused_;
+  std::string unreadable_;  // why the file there could not be read at the load
 };

@@ -14,6 +14,7 @@
 namespace {
 constexpr unsigned kMsgDuplicateName = 5345;
 constexpr unsigned kMsgLibraryDamaged = 5399;
+constexpr unsigned kMsgLibraryUnreadable = 5415;
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -115,14 +116,15 @@ bool CFindPatternManager::Load(const std::string& path) {
   patterns_.clear();
   damaged_ = false;
   changed_ = false;
+  unreadable_.clear();
   std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes)) {
-    // No file: an empty library. One that exists but cannot be read is kept as it is,
-    // like a damaged one.
-    if (!plat::PathExists(path)) return true;
-    damaged_ = true;
-    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), PathForText(path).c_str(),
-                               "it cannot be read"));
+  std::string why;
+  if (!ReadWholeFile(path, &bytes, &why)) {
+    // No file: an empty library. One that exists but cannot be read is never written over.
+    if (why.empty()) return true;
+    unreadable_ = why;
+    ShowError(plat::FormatText(plat::LoadString(kMsgLibraryUnreadable).c_str(), PathForText(path).c_str(),
+                               why.c_str()));
     return false;
   }
   std::string reason;
@@ -137,6 +139,12 @@ bool CFindPatternManager::Load(const std::string& path) {
 
 bool CFindPatternManager::SaveIfChanged(const std::string& path) {
   if (!changed_) return true;
+  if (!unreadable_.empty()) {
+    // Refused once: the change counts as dealt with, so a second call says nothing more.
+    ShowSaveRefused(path, unreadable_);
+    changed_ = false;
+    return true;
+  }
   const std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) plat::EnsureDirectory(path.substr(0, slash));
   const std::vector<std::uint8_t> bytes = Encode();

@@ -7,7 +7,10 @@
 // A library file is read whole and checked before anything of it is used: a damaged one
 // (short, a count it cannot hold, a pattern outside 50..500 samples, bytes left over) is
 // reported and the library stays empty; the file is then never written over until the
-// user changes the library. Saves go beside the old file and are renamed over it.
+// user changes the library. A file that is there but cannot be read (no permission, a folder
+// or anything but a regular file in its place, too large, a failed read) is reported too and
+// never written over: a save of a change is refused. Saves go beside the old file and are
+// renamed over it.
 // Also the program-wide Find Pattern state. User-interface thread only.
 
 #include <array>
@@ -53,10 +56,14 @@ class CFindPatternManager {
   // The file in folder (the settings folder when empty).
   static std::string PathIn(const std::string& folder);
   // Reads the file: a missing file is an empty library; a damaged one is reported (the
-  // library stays empty and is marked damaged). Answers false for a damaged file.
+  // library stays empty and is marked damaged), and so is one that cannot be read (the
+  // library stays empty; the open never waits on a named pipe or a device). Answers false
+  // for a damaged or unreadable file.
   bool Load(const std::string& path);
   // Writes the library when it changed since the load (a damaged file is left alone until
-  // then). Answers false when a write failed (reported).
+  // then). Answers false when a write failed (reported). A change over a file that could not
+  // be read is not written: the refusal is reported once, the change is dropped, and it
+  // answers true.
   bool SaveIfChanged(const std::string& path);
   bool IsDamaged() const { return damaged_; }
   bool IsChanged() const { return changed_; }
@@ -65,6 +72,7 @@ class CFindPatternManager {
   std::vector<CFindPatternPattern> patterns_;
   bool damaged_ = false;
   bool changed_ = false;
+  std::string unreadable_;  // why the file there could not be read at the load
 };
 
 // What Find Pattern keeps for the rest of the run.

@@ -113,6 +113,8 @@ FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style)
     if ((flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
   }
   if (IsOwnFile(target)) flags |= O_NOFOLLOW;
+  const bool regularOnly = (style & OF_REGULAR_ONLY) != 0;
+  if (regularOnly) flags |= O_NONBLOCK;
   int fd;
   do {
     fd = ::open(target.c_str(), flags, 0666);
@@ -122,9 +124,10 @@ FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style)
     return kNoHandle;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool examined = fstat(fd, &st) == 0;
+  if ((examined && S_ISDIR(st.st_mode)) || (regularOnly && !(examined && S_ISREG(st.st_mode)))) {
     ::close(fd);
-    record.error = EISDIR;
+    record.error = examined && S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
     return kNoHandle;
   }
   record.error = 0;

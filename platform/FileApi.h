@@ -25,6 +25,11 @@ inline constexpr unsigned OF_CREATE = 0x1000;
 inline constexpr unsigned OF_PROMPT = 0x2000;
 inline constexpr unsigned OF_EXIST = 0x4000;
 inline constexpr unsigned OF_REOPEN = 0x8000;
+// Not of the classic set: a read-only open of a regular file that never waits. The open does
+// not block on a named pipe or a device in the file's place (O_NONBLOCK, which has no effect
+// on a regular file's reads), and anything but a regular file is closed again at once and
+// refused: EISDIR for a folder, ENXIO for anything else.
+inline constexpr unsigned OF_REGULAR_ONLY = 0x10000;
 
 namespace plat {
 
@@ -44,7 +49,8 @@ struct OpenRecord {
 // - OF_EXIST tests for it (answers a positive dummy value when it exists, no handle);
 // - OF_REOPEN uses record.fullPath instead of path;
 // - a file made by CreateUniqueTempFile is never opened through a symbolic link;
-// - the access bits choose read, write or read-write.
+// - the access bits choose read, write or read-write;
+// - OF_REGULAR_ONLY opens only a regular file, without waiting (see above).
 // Answers the handle, or kNoHandle with record.error set.
 FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style);
 

@@ -234,6 +234,8 @@ void CNoisePrintDlg::OnLibrarySelect() {
 }
 
 void CNoisePrintDlg::OnOK() {
-  if (!library_.Save()) return;  // the library's message is shown; the dialog stays
+  // A failed write keeps the dialog open for another try; a save refused over a library file
+  // that could not be read is reported and ends it, as a completed one does.
+  if (!library_.Save()) return;
   EndDialog(IDOK);
 }

@@ -3,8 +3,9 @@
 // marked block of the source window (Take), listens to its sound sample (Audition), keeps it
 // in the library under a name (Add), chooses a stored one as the current noiseprint (combo
 // 1107), renames or removes stored ones. Close writes the library file (a failed write keeps
-// the dialog open); Escape drops the library's changes, the current noiseprint stays as
-// chosen. Works with a source window or without one (Take disabled). The library logic is
+// the dialog open; over a library file that could not be read nothing is written, which Close
+// reports before it ends); Escape drops the library's changes, the current noiseprint stays
+// as chosen. Works with a source window or without one (Take disabled). The library logic is
 // CNoisePrintLibrary's; the dialog shows it. Modal, made on the stack. User-interface thread
 // only.
 //

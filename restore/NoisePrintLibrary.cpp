@@ -10,7 +10,6 @@
 #include "platform/StringTable.h"
 #include "restore/NoisePrintCapture.h"
 #include "restore/WaveWindow.h"
-#include "storage/BufferedFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/ObjectArchive.h"
@@ -33,6 +32,7 @@ constexpr unsigned kMsgAnonymous = 5272;
 constexpr unsigned kMsgNone = 5273;
 constexpr unsigned kMsgInvalidName = 5274;
 constexpr unsigned kMsgLibraryDamaged = 5395;
+constexpr unsigned kMsgLibraryUnreadable = 5396;
 
 unsigned char FoldCase(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
@@ -93,23 +93,31 @@ std::string CNoisePrintLibrary::SampleFilePath(std::int32_t number) const {
 bool CNoisePrintLibrary::Load() {
   entries_.clear();
   deletions_.clear();
+  added_.clear();
+  unreadable_.clear();
   damaged_ = changed_ = false;
   const std::string path = LibraryPath();
-  CBufferedFile file;
-  if (!plat::PathExists(path)) {
-    // PathExists counts a folder as missing: only where nothing stands is there no library.
-    const std::string why = WhyUnreadable(path);
-    return why.empty() || Unreadable(why);
+  // Only a regular file is opened, never waiting on a named pipe or a device in its place;
+  // the messages are the library's own.
+  plat::OpenRecord record;
+  const plat::FileHandle file = plat::OpenFile(path, record, OF_READ | OF_REGULAR_ONLY);
+  if (file == plat::kNoHandle) {
+    const std::string why = WhyNotOpened(path, record.error);
+    return why.empty() || MarkUnreadable(why);
   }
-  // Opened quietly: the damaged library's message says it all.
-  const int shown = g_showFileErrors;
-  g_showFileErrors = 0;
-  const bool opened = file.Open(path, OF_READ) != 0;
-  g_showFileErrors = shown;
-  if (!opened) return Unreadable("it cannot be read");
-  const std::int64_t length = file.GetLength();
+  auto read = [file](void* buffer, std::size_t size) {
+    return plat::ReadHandle(file, buffer, static_cast<std::int64_t>(size)) == static_cast<std::int64_t>(size);
+  };
+  // A read that fails inside the file's length is an I/O error: the file cannot be read.
+  auto failed = [this, file](const std::string& why) {
+    plat::CloseHandle(file);
+    return MarkUnreadable(why);
+  };
+  const std::int64_t length = plat::HandleSize(file);
+  if (length < 0) return failed("its size cannot be found");
   std::uint8_t head[kCountSize] = {};
-  const bool haveCount = file.Read(head, kCountSize) == static_cast<std::int32_t>(kCountSize);
+  const bool haveCount = length >= static_cast<std::int64_t>(kCountSize);
+  if (haveCount && !read(head, kCountSize)) return failed("reading its count failed");
   const std::int64_t count = haveCount ? le::GetU16(head) : 0;
   const std::int64_t expected = static_cast<std::int64_t>(kCountSize + kNumberSize) +
                                 count * static_cast<std::int64_t>(CNoisePrintEntry::kSize);
@@ -132,10 +140,8 @@ bool CNoisePrintLibrary::Load() {
   std::int32_t next = 1;
   std::uint8_t bytes[CNoisePrintEntry::kSize];
   for (std::int64_t i = 0; i < wanted; ++i) {
-    if (file.Read(bytes, CNoisePrintEntry::kSize) != static_cast<std::int32_t>(CNoisePrintEntry::kSize)) {
-      reasons.push_back(plat::FormatText("noiseprint %lld could not be read", static_cast<long long>(i + 1)));
-      break;
-    }
+    if (!read(bytes, CNoisePrintEntry::kSize))
+      return failed(plat::FormatText("reading noiseprint %lld failed", static_cast<long long>(i + 1)));
     CNoisePrintEntry entry;
     entry.Decode(bytes);
     const std::string problem = entry.Problem();
@@ -153,11 +159,11 @@ bool CNoisePrintLibrary::Load() {
   damaged_ = !reasons.empty();
   const std::int64_t numberAt = expected - static_cast<std::int64_t>(kNumberSize);
   std::uint8_t number[kNumberSize];
-  if (haveCount && length >= expected && file.Seek(numberAt, 0) == numberAt &&
-      file.Read(number, kNumberSize) == static_cast<std::int32_t>(kNumberSize)) {
+  if (haveCount && length >= expected && plat::SeekHandle(file, numberAt, 0) == numberAt &&
+      read(number, kNumberSize)) {
     next = std::max(next, le::GetI32(number));
   }
-  file.Close();
+  plat::CloseHandle(file);
   Sanitize();
   for (const CNoisePrintEntry& e : entries_) {
     if (e.hasSample) next = std::max(next, e.sampleNumber + 1);
@@ -172,13 +178,15 @@ bool CNoisePrintLibrary::Load() {
   return !damaged_;
 }
 
-// A library that is there but cannot be read is kept like a damaged one; its entries, and so
-// the sample numbers they use, are unknown (Add then skips every number whose file exists).
-bool CNoisePrintLibrary::Unreadable(const std::string& why) {
-  damaged_ = true;
+// A library that is there but cannot be read is never written over; its entries, and so the
+// sample numbers they use, are unknown (Add then skips every number whose file exists).
+bool CNoisePrintLibrary::MarkUnreadable(const std::string& why) {
+  entries_.clear();
+  damaged_ = false;
+  unreadable_ = why;
   state_.nextSampleNumber = 1;
-  ShowError(plat::FormatText(plat::LoadString(kMsgLibraryDamaged).c_str(), PathForText(LibraryPath()).c_str(),
-                             why.c_str(), 0));
+  ShowError(plat::FormatText(plat::LoadString(kMsgLibraryUnreadable).c_str(), PathForText(LibraryPath()).c_str(),
+                             why.c_str()));
   return false;
 }
 
@@ -198,7 +206,21 @@ void CNoisePrintLibrary::Sanitize() {
 }
 
 bool CNoisePrintLibrary::Save() {
-  if (damaged_ && !changed_) return true;  // the damaged file is left as it is
+  if (!changed_) {
+    if (damaged_ || !unreadable_.empty()) return true;  // the file is left as it is
+  } else if (!unreadable_.empty()) {
+    // Refused: the file that could not be read stays as it is, and so do the sample files of
+    // its unknown entries; the sample files Add copied for entries that are not kept go.
+    ShowSaveRefused(LibraryPath(), unreadable_);
+    for (std::int32_t n : added_) {
+      const std::string sample = SampleFilePath(n);
+      if (plat::PathExists(sample)) plat::DeletePath(sample);
+    }
+    added_.clear();
+    deletions_.clear();
+    changed_ = false;
+    return true;
+  }
   const std::size_t count = entries_.size();
   std::vector<std::uint8_t> bytes(kCountSize + count * CNoisePrintEntry::kSize + kNumberSize);
   le::PutU16(bytes.data(), static_cast<std::uint16_t>(count));
@@ -215,6 +237,7 @@ bool CNoisePrintLibrary::Save() {
     if (plat::PathExists(sample)) plat::DeletePath(sample);
   }
   deletions_.clear();
+  added_.clear();
   damaged_ = changed_ = false;
   return true;
 }
@@ -352,6 +375,7 @@ bool CNoisePrintLibrary::Add(std::string_view typed) {
         CopyFileWithProgress(SampleFilePath(0), SampleFilePath(number)) == 0) {
       entry.sampleNumber = number;
       state_.nextSampleNumber = number + 1;
+      added_.push_back(number);
     } else {
       entry.hasSample = 0;
     }

@@ -35,13 +35,18 @@ class CNoisePrintLibrary {
   // is damaged: its complete, usable entries (at most 30) are read, the user is told why;
   // the file is then only written over once the user changes the library. The state's next
   // sample number becomes the file's (at least one above every sample number the entries,
-  // the left-out ones too, use). A file that is there but cannot be read (a folder in its
-  // place, no permission) is damaged with no entries. Answers false when the file was
-  // damaged or unreadable.
+  // the left-out ones too, use). A file that is there but cannot be read (no permission, a
+  // folder or anything but a regular file in its place) leaves the library empty, is
+  // reported, and is never written over; the open never waits on a named pipe or a device.
+  // Answers false when the file was damaged or unreadable.
   bool Load();
   // Writes the library as a new file renamed over the old one; then deletes the sample
-  // files of the entries removed since the last load or save. Answers false on failure
-  // (the old file and the sample files stay).
+  // files of the entries removed since the last load or save. Answers false when the write
+  // failed (reported; the old file and the sample files stay), so that the caller may keep
+  // the changes for another try. Over a file that could not be read a change is not
+  // written: the save is refused (reported), the sample files Add copied since the load
+  // are deleted, and it answers true, since no further try can succeed until the file is
+  // made readable and loaded again.
   bool Save();
 
   int GetCount() const { return static_cast<int>(entries_.size()); }
@@ -82,7 +87,7 @@ class CNoisePrintLibrary {
 
  private:
   bool CheckNewName(const std::string& name) const;
-  bool Unreadable(const std::string& why);
+  bool MarkUnreadable(const std::string& why);
   bool MakeTakeSample(IWaveWindow* window, std::int64_t a, std::int64_t b);
   void Sanitize();
 
@@ -90,6 +95,8 @@ class CNoisePrintLibrary {
   std::string folder_;
   std::vector<CNoisePrintEntry> entries_;
   std::vector<std::int32_t> deletions_;  // sample numbers to delete once saved
+  std::vector<std::int32_t> added_;      // sample numbers Add copied since the load or save
+  std::string unreadable_;               // why the file there could not be read
   bool damaged_ = false;
   bool changed_ = false;
 };

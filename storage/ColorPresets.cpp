@@ -62,13 +62,11 @@ bool DecodeColorPresets(const std::uint8_t* data, std::size_t size, ColorPresets
 PresetsLoad LoadColorPresets(const std::string& path, ColorPresets* presets, std::string* error) {
   *presets = ColorPresets{};
   std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes)) {
-    // A file that is there but cannot be read is kept like a damaged one: written over, its
-    // presets would be lost.
-    std::string why = WhyUnreadable(path);
+  std::string why;
+  if (!ReadWholeFile(path, &bytes, &why)) {
     if (why.empty()) return PresetsLoad::Missing;
     if (error) *error = std::move(why);
-    return PresetsLoad::Damaged;
+    return PresetsLoad::Unreadable;
   }
   return DecodeColorPresets(bytes.data(), bytes.size(), presets, error) ? PresetsLoad::Loaded
                                                                          : PresetsLoad::Damaged;

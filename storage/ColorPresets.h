@@ -37,10 +37,11 @@ std::vector<std::uint8_t> EncodeColorPresets(const ColorPresets& presets);
 // longer file answers false with a reason and leaves presets empty.
 bool DecodeColorPresets(const std::uint8_t* data, std::size_t size, ColorPresets* presets, std::string* error);
 
-enum class PresetsLoad { Missing, Loaded, Damaged };
-// Missing (no file: presets empty), Loaded, or Damaged (presets empty, the reason in error;
-// the file is left as it is). A file that is there but cannot be read (a folder in its
-// place, too large, no permission) is Damaged.
+enum class PresetsLoad { Missing, Loaded, Damaged, Unreadable };
+// Missing (no file: presets empty), Loaded, Damaged (read but refused: presets empty, the
+// reason in error; the file is left as it is), or Unreadable (there but not read: no
+// permission, a folder or anything but a regular file in its place, too large, a failed
+// read; presets empty, the reason in error). Never waits on a named pipe or a device.
 PresetsLoad LoadColorPresets(const std::string& path, ColorPresets* presets, std::string* error);
 // Writes the file whole through a new file renamed over the old one, so a failed save
 // keeps the old presets; the failure is reported. Answers true when written.

@@ -1,7 +1,9 @@
 #include "storage/ObjectArchive.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/ByteCodec.h"
 #include "platform/FileApi.h"
@@ -238,45 +240,61 @@ int CArchiveReader::ObjectTag(const std::vector<ArchiveClass>& known) {
   return it->second;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* why) {
   bytes->clear();
+  std::string reason;
   plat::OpenRecord record;
-  const plat::FileHandle h = plat::OpenFile(path, record, OF_READ);
-  if (h == plat::kNoHandle) return false;
+  const plat::FileHandle h = plat::OpenFile(path, record, OF_READ | OF_REGULAR_ONLY);
+  if (h == plat::kNoHandle) {
+    if (why) *why = WhyNotOpened(path, record.error);
+    return false;
+  }
   const std::int64_t size = plat::HandleSize(h);
-  if (size < 0 || size > kMaxArchiveBytes) {
-    plat::CloseHandle(h);
-    return false;
-  }
-  bytes->resize(static_cast<std::size_t>(size));
-  std::int64_t got = 0;
-  while (got < size) {
-    const std::int64_t n = plat::ReadHandle(h, bytes->data() + got, size - got);
-    if (n <= 0) break;
-    got += n;
-  }
-  plat::CloseHandle(h);
-  if (got != size) {
-    bytes->clear();
-    return false;
-  }
-  return true;
-}
-
-std::string WhyUnreadable(const std::string& path) {
-  if (plat::IsInMemoryFolder(path)) return plat::PathExists(path) ? "it cannot be read" : "";
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return "";
-  if (std::filesystem::is_directory(status)) return "a folder stands in its place";
-  if (std::filesystem::is_regular_file(status)) {
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > static_cast<std::uintmax_t>(kMaxArchiveBytes)) {
-      return plat::FormatText("%llu bytes, more than the %lld a file of this kind may have",
-                              static_cast<unsigned long long>(size),
-                              static_cast<long long>(kMaxArchiveBytes));
+  if (size < 0) {
+    reason = "its size cannot be found";
+  } else if (size > kMaxArchiveBytes) {
+    reason = plat::FormatText("%lld bytes, more than the %lld a file of this kind may have",
+                              static_cast<long long>(size), static_cast<long long>(kMaxArchiveBytes));
+  } else {
+    bytes->resize(static_cast<std::size_t>(size));
+    std::int64_t got = 0;
+    while (got < size) {
+      const std::int64_t n = plat::ReadHandle(h, bytes->data() + got, size - got);
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got != size) {
+      reason = plat::FormatText("reading it failed after %lld of its %lld bytes", static_cast<long long>(got),
+                                static_cast<long long>(size));
     }
   }
-  // Anything else that stands there, or a path that cannot be examined: kept, not guessed.
-  return "it cannot be read";
+  plat::CloseHandle(h);
+  if (reason.empty()) return true;
+  bytes->clear();
+  if (why) *why = std::move(reason);
+  return false;
+}
+
+std::string WhyNotOpened(const std::string& path, int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "";
+    case EACCES:
+    case EPERM:
+      return "no permission to read it";
+    case EISDIR:
+      return "a folder stands in its place";
+    case ENXIO: {
+      std::error_code ignored;
+      const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+      if (std::filesystem::is_fifo(status)) return "a named pipe stands in its place";
+      if (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status))
+        return "a device stands in its place";
+      if (std::filesystem::is_socket(status)) return "a socket stands in its place";
+      return "no regular file stands in its place";
+    }
+    default:
+      return "opening it failed: " + std::error_code(error, std::generic_category()).message();
+  }
 }

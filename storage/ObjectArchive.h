@@ -93,10 +93,15 @@ class CArchiveReader {
   std::uint32_t next_ = 1;
 };
 
-// Reads a whole file into bytes; false when it does not exist or cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes);
-// After ReadWholeFile failed: why the thing at path cannot be read (a folder in its place, a
-// size past the reader's limit, no permission or an I/O error), for the message that keeps
-// it; empty when nothing is there (no file, or a link to nothing), so that the caller may
-// take the file as absent and write it anew.
-std::string WhyUnreadable(const std::string& path);
+// Reads a whole regular file into bytes (OpenFile with OF_REGULAR_ONLY): a named pipe, device
+// or socket in its place is refused at once, never waited on. False when the file does not
+// exist or cannot be read. why, when given, then tells which: empty when nothing is there (no
+// file, or a link to nothing), so that the caller may take the file as absent and write it
+// anew; else why the file that is there cannot be read (no permission, a folder or anything
+// but a regular file in its place, a size past the reader's limit, a failed read), for the
+// message that keeps it.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* why = nullptr);
+// Why OpenFile with OF_REGULAR_ONLY could not open path, from its error, in ReadWholeFile's
+// words ("no permission to read it", "a folder stands in its place", ...); empty when nothing
+// is there.
+std::string WhyNotOpened(const std::string& path, int error);

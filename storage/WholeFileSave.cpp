@@ -13,6 +13,7 @@ namespace {
 
 constexpr unsigned kMsgDiskFull = 5017;
 constexpr unsigned kMsgWriteError = 5168;
+constexpr unsigned kMsgSaveRefused = 5417;
 
 void ShowWriteError(const std::string& path) {
   ShowError(plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), PathForText(path).c_str()));
@@ -65,4 +66,8 @@ bool SaveWholeFile(const std::string& path, const void* bytes, std::size_t size)
     return false;
   }
   return true;
+}
+
+void ShowSaveRefused(const std::string& path, const std::string& why) {
+  ShowError(plat::FormatText(plat::LoadString(kMsgSaveRefused).c_str(), PathForText(path).c_str(), why.c_str()));
 }

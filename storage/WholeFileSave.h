@@ -12,3 +12,9 @@
 // a short write, the write-error message with the path otherwise), leaves no new file
 // behind and answers false.
 bool SaveWholeFile(const std::string& path, const void* bytes, std::size_t size);
+
+// A store (presets, a library, the Filter Builder file) whose file is there but could not be
+// read when it was loaded is never written over: a save of a change to it is refused instead,
+// and this tells the user so: the file, why it cannot be read, that nothing was saved, and
+// what to do (make it readable or move it away, then open the dialog again).
+void ShowSaveRefused(const std::string& path, const std::string& why);

@@ -9,6 +9,7 @@
 #include "platform/StringTable.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
+#include "storage/WholeFileSave.h"
 #include "toolbox/EqualizerBank.h"
 #include "toolbox/EqualizerPresets.h"
 #include "toolbox/OutputNameDlgHelpers.h"
@@ -232,13 +233,18 @@ CEqPresetsDlg::CEqPresetsDlg(CEqualizerDlg& equalizer)
     : CSkinDialog(kTemplateId, &equalizer, true), equalizer_(equalizer) {
   SetHelpContext(20134);
   EqualizerPresetStore& store = ProgramEqualizerPresets();
-  if (!store.loaded) {
+  if (!store.loaded || !store.unreadable.empty()) {
+    store = EqualizerPresetStore{};
     store.loaded = true;
     std::string why;
     const std::string path = GetEqualizerPresetsPath(CEqualizerDlg::PresetsFolder());
-    if (LoadEqualizerPresets(path, &store.presets, &why) == EqualizerPresetsLoad::Damaged) {
+    const EqualizerPresetsLoad load = LoadEqualizerPresets(path, &store.presets, &why);
+    if (load == EqualizerPresetsLoad::Damaged) {
       store.damaged = true;
       ShowError(plat::FormatText(plat::LoadString(5398).c_str(), PathForText(path).c_str(), why.c_str()));
+    } else if (load == EqualizerPresetsLoad::Unreadable) {
+      store.unreadable = why;
+      ShowError(plat::FormatText(plat::LoadString(5414).c_str(), PathForText(path).c_str(), why.c_str()));
     }
   }
   if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(1089)))
@@ -347,10 +353,14 @@ void CEqPresetsDlg::OnCommand(unsigned id) {
 
 void CEqPresetsDlg::OnOK() {
   EqualizerPresetStore& store = ProgramEqualizerPresets();
-  // A damaged file stays as it is until the user changed the presets.
-  if (!store.damaged || store.changed) {
-    if (SaveEqualizerPresets(GetEqualizerPresetsPath(CEqualizerDlg::PresetsFolder()), store.presets))
-      store.damaged = false;
+  const std::string path = GetEqualizerPresetsPath(CEqualizerDlg::PresetsFolder());
+  if (!store.unreadable.empty()) {
+    // A file that could not be read is never written over; the dialog ends all the same.
+    if (store.changed) ShowSaveRefused(path, store.unreadable);
+    store.changed = false;
+  } else if (!store.damaged || store.changed) {
+    // A damaged file stays as it is until the user changed the presets.
+    if (SaveEqualizerPresets(path, store.presets)) store.damaged = false;
   }
   EndDialog(IDOK);
 }

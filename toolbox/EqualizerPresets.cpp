@@ -165,13 +165,11 @@ std::string GetEqualizerPresetsPath(const std::string& folder) {
 EqualizerPresetsLoad LoadEqualizerPresets(const std::string& path, EqualizerPresets* presets, std::string* error) {
   *presets = EqualizerPresets{};
   std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes)) {
-    // A file that is there but cannot be read is kept like a damaged one: written over, its
-    // presets would be lost.
-    std::string why = WhyUnreadable(path);
+  std::string why;
+  if (!ReadWholeFile(path, &bytes, &why)) {
     if (why.empty()) return EqualizerPresetsLoad::Missing;
     if (error) *error = std::move(why);
-    return EqualizerPresetsLoad::Damaged;
+    return EqualizerPresetsLoad::Unreadable;
   }
   return DecodeEqualizerPresets(bytes.data(), bytes.size(), presets, error) ? EqualizerPresetsLoad::Loaded
                                                                             : EqualizerPresetsLoad::Damaged;

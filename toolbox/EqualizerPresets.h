@@ -61,10 +61,11 @@ bool DecodeEqualizerPresets(const std::uint8_t* data, std::size_t size, Equalize
                             std::string* error);
 
 std::string GetEqualizerPresetsPath(const std::string& folder);
-enum class EqualizerPresetsLoad { Missing, Loaded, Damaged };
-// Missing (no file: presets empty), Loaded, or Damaged (presets empty, the reason in error;
-// the file is left as it is). A file that is there but cannot be read (a folder in its
-// place, too large, no permission) is Damaged.
+enum class EqualizerPresetsLoad { Missing, Loaded, Damaged, Unreadable };
+// Missing (no file: presets empty), Loaded, Damaged (read but refused: presets empty, the
+// reason in error; the file is left as it is), or Unreadable (there but not read: no
+// permission, a folder or anything but a regular file in its place, too large, a failed
+// read; presets empty, the reason in error). Never waits on a named pipe or a device.
 EqualizerPresetsLoad LoadEqualizerPresets(const std::string& path, EqualizerPresets* presets, std::string* error);
 // Writes the whole file through a new file renamed over the old one; a failure is
 // reported and keeps the old file. Answers true when written.
@@ -72,11 +73,13 @@ bool SaveEqualizerPresets(const std::string& path, const EqualizerPresets& prese
 
 // The program's store for its run: read from the file the first time the presets dialog
 // opens; a damaged file leaves it empty and is written over only once the user changed
-// the presets.
+// the presets. A file that could not be read leaves it empty too, is never written over
+// (a save of a change is refused) and is read again at the dialog's next opening.
 struct EqualizerPresetStore {
   EqualizerPresets presets;
   bool loaded = false;
   bool damaged = false;
   bool changed = false;
+  std::string unreadable;  // why the file there could not be read; empty when it was read or absent
 };
 EqualizerPresetStore& ProgramEqualizerPresets();

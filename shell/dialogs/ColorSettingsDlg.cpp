@@ -14,6 +14,7 @@
 #include "shell/frame/MainMDIFrame.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
+#include "storage/WholeFileSave.h"
 #include "ui/ControlColors.h"
 #include "ui/Cp1252.h"
 #include "ui/PresetNameDlg.h"
@@ -22,7 +23,8 @@
 namespace {
 
 constexpr unsigned kDuplicateNameId = 5043;   // "The preset with this name already exists. ..."
-constexpr unsigned kPresetsDamagedId = 5397;  // "The colour presets file %s is damaged ..."
+constexpr unsigned kPresetsDamagedId = 5397;     // "The colour presets file %s is damaged ..."
+constexpr unsigned kPresetsUnreadableId = 5413;  // "The colour presets file %s cannot be read ..."
 
 const char* const kElementNames[kColorElements] = {"Window background", "Window foreground", "Grid",
                                                    "Axis",              "Selection",         "Cursor",
@@ -104,16 +106,23 @@ int CompareNoCase(const std::string& a, const std::string& b) {
   return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
-// Reads the presets file the first time in the run; a damaged file is reported once.
-void LoadPresetsOnce(const CMainMDIFrame& frame) {
+// Reads the presets file the first time in the run, and again at each opening while it could
+// not be read; a damaged file is reported once, one that cannot be read at each reading.
+void LoadPresets(const CMainMDIFrame& frame) {
   ColorPresetsState& state = ColorPresetsInMemory();
-  if (state.loaded) return;
+  if (state.loaded && state.unreadable.empty()) return;
+  state = ColorPresetsState{};
   state.loaded = true;
   const std::string path = GetColorPresetsPath(frame.SettingsFolder());
   std::string reason;
-  if (LoadColorPresets(path, &state.presets, &reason) == PresetsLoad::Damaged) {
+  const PresetsLoad load = LoadColorPresets(path, &state.presets, &reason);
+  if (load == PresetsLoad::Damaged) {
     state.damaged = true;
     ShowError(plat::FormatText(plat::LoadString(kPresetsDamagedId).c_str(), PathForText(path).c_str(),
+                               reason.c_str()));
+  } else if (load == PresetsLoad::Unreadable) {
+    state.unreadable = reason;
+    ShowError(plat::FormatText(plat::LoadString(kPresetsUnreadableId).c_str(), PathForText(path).c_str(),
                                reason.c_str()));
   }
 }
@@ -157,7 +166,7 @@ int CColorSettingsDlg::PaletteIndexOf(std::uint32_t colour) {
 CColorSettingsDlg::CColorSettingsDlg(CMainMDIFrame& frame, QWidget* parent)
     : CSkinDialog(kTemplateId, parent, true), frame_(frame) {
   SetHelpContext(kHelpId);
-  LoadPresetsOnce(frame_);
+  LoadPresets(frame_);
   InitElements();
   working_ = CaptureColors(frame_);
   original_ = working_;
@@ -332,9 +341,14 @@ void CColorSettingsDlg::OnRename() {
 void CColorSettingsDlg::OnOK() {
   Apply();
   ColorPresetsState& state = ColorPresetsInMemory();
-  // A file that could not be read is kept until there is something new to write.
-  if (!state.damaged || state.changed) {
-    if (SaveColorPresets(GetColorPresetsPath(frame_.SettingsFolder()), state.presets)) {
+  const std::string path = GetColorPresetsPath(frame_.SettingsFolder());
+  if (!state.unreadable.empty()) {
+    // A file that could not be read is never written over; the dialog ends all the same.
+    if (state.changed) ShowSaveRefused(path, state.unreadable);
+    state.changed = false;
+  } else if (!state.damaged || state.changed) {
+    // A damaged file is kept until there is something new to write.
+    if (SaveColorPresets(path, state.presets)) {
       state.damaged = false;
       state.changed = false;
     }

@@ -4,8 +4,8 @@
 // (buttons 1200-1207, 1210-1217) or any colour ("&Other", the colour dialog), or the
 // defaults ("&Default"), and every sound window is redrawn at once. Named colour sets
 // (presets, combo 1107) are added, removed and renamed here and kept in the presets file
-// "sonrest.clr" of the settings folder, read the first time the dialog opens in a run and
-// written on OK. Cancel puts back the colours the dialog found. Modal, made on the stack by
+// "sonrest.clr" of the settings folder, read the first time the dialog opens in a run (and
+// at each opening while it cannot be read) and written on OK. Cancel puts back the colours the dialog found. Modal, made on the stack by
 // the frame's Colors command. User-interface thread only.
 //
 // Also here: the program's current colours as a set (CaptureColors, ApplyColors) and the
@@ -39,9 +39,10 @@ void ApplyColors(CMainMDIFrame& frame, const ColorSet& colours);
 // The presets of the run and how their file fared.
 struct ColorPresetsState {
   ColorPresets presets;
-  bool loaded = false;   // the file was read (once per run)
-  bool damaged = false;  // the file could not be read: written over only once presets change
-  bool changed = false;  // presets were added, removed or renamed since the file was read
+  bool loaded = false;     // the file was read (once per run, again while it could not be)
+  bool damaged = false;    // the file was read and refused: written over only once presets change
+  bool changed = false;    // presets were added, removed or renamed since the file was read
+  std::string unreadable;  // why the file there could not be read: never written over
 };
 ColorPresetsState& ColorPresetsInMemory();
 

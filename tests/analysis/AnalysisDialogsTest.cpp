@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/FindPatternDlg.h"
@@ -21,6 +22,7 @@
 #include "analysis/SpectrumSettingsDlg.h"
 #include "platform/UserServices.h"
 #include "tests/analysis/FakeAnalysisWindow.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/MiniWave.h"
 #include "ui/SpinControl.h"
@@ -480,6 +482,55 @@ TEST_F(FindPatternDlgTest, EscKeepsTheChoicesCloseStoresThemAndFormsSwitchThroug
   DeleteClosed();
   analysis_ui::OnFindPattern(&window, nullptr, settings_.Path());
   EXPECT_TRUE(g_pFindPatternDlg->IsCompact());
+}
+
+// A pattern library that is there but cannot be read (past the reader's 256 MiB limit, a
+// folder or a named pipe in its place, no read permission) is reported at each opening, since
+// each opening reads it again, and it is never written over: closing after a pattern was added
+// refuses the save with one message, though the library is saved both when the dialog closes
+// and when it is deleted, and the dialog closes all the same. The file keeps its inode, size,
+// mode and time; a named pipe is never waited on.
+TEST_F(FindPatternDlgTest, AnUnreadableLibraryIsNeverWrittenOverAndItsRefusalIsToldOnce) {
+  const std::string path = CFindPatternManager::PathIn(settings_.Path());
+  CFindPatternManager theirs;
+  const auto samples = Tones(100, 1, 22050);
+  theirs.AddPattern("theirs", samples.data(), 100);
+  for (const testing_support::UnreadableCase& c : testing_support::UnreadableWholeFileCases()) {
+    SCOPED_TRACE(testing_support::UnreadableName(c.kind));
+    services_.Clear();
+    std::optional<testing_support::OtherUserScope> unprivileged;
+    if (!testing_support::MakeUnreadable(c.kind, path, theirs.Encode(), settings_.Path(), unprivileged))
+      GTEST_SKIP() << unprivileged->Why();
+    testing_support::PipeWaitGuard guard(path);
+    const testing_support::FileIdentity before = testing_support::IdentityOf(path);
+    FakeAnalysisWindow window(Tones(20000, 1, 22050), 1, 22050);
+    for (int opening = 0; opening < 2; ++opening) {
+      analysis_ui::OnFindPattern(&window, nullptr, settings_.Path());
+      CFindPatternBaseDlg* dialog = g_pFindPatternDlg;
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->Library().GetCount(), 0);
+      window.SelectBlock(1000, 1100);
+      dialog->OnCommand(CFindPatternBaseDlg::kGet);
+      dialog->askName = [](bool, const std::string&) { return std::optional<std::string>("click"); };
+      dialog->OnCommand(CFindPatternBaseDlg::kAdd);
+      EXPECT_EQ(dialog->Library().GetCount(), 1);
+      dialog->Close();
+      DeleteClosed();
+      EXPECT_EQ(g_pFindPatternDlg, nullptr);
+    }
+    unprivileged.reset();
+    EXPECT_FALSE(guard.Waited());
+    // Each opening: its report, then the refused save once.
+    ASSERT_EQ(services_.Messages().size(), 4u);
+    for (const std::size_t opening : {0u, 2u}) {
+      const std::string& text = services_.Messages()[opening].text;
+      EXPECT_NE(text.find(path + " cannot be read " + c.reason), std::string::npos) << text;
+      const std::string& refusal = services_.Messages()[opening + 1].text;
+      EXPECT_EQ(refusal.rfind("Nothing was saved: " + path + " cannot be read " + c.reason, 0), 0u) << refusal;
+    }
+    EXPECT_EQ(testing_support::IdentityOf(path), before);
+  }
+  std::filesystem::remove_all(path);
 }
 
 TEST_F(FindPatternDlgTest, ArrowsSearchTheTargetAndAClosedTargetIsDropped) {

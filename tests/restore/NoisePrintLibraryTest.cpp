@@ -239,7 +239,8 @@ TEST_F(NoisePrintLibraryTest, UnusableEntriesAreLeftOutWithTheirReason) {
     EXPECT_EQ(state.nextSampleNumber, 13);  // the left-out entry's sample file keeps its number
     EXPECT_EQ(Messages(), std::vector<std::string>{"The noiseprint library " + dir.File("sonrest.npl") +
                                                    " is damaged (noiseprint 2 has " + c.reason +
-                                                   "): only 2 of its noiseprints could be read."});
+                                                   "): only 2 of its noiseprints could be read. The file is "
+                                                   "kept as it is until you add, rename or remove a noiseprint."});
     ASSERT_TRUE(library.Save());
     EXPECT_EQ(ReadFileBytes(dir.File("sonrest.npl")), file);
   }
@@ -254,7 +255,8 @@ TEST_F(NoisePrintLibraryTest, ADamagedSizeIsNamedInTheMessage) {
   EXPECT_FALSE(library.Load());
   EXPECT_EQ(Messages(), std::vector<std::string>{"The noiseprint library " + dir.File("sonrest.npl") +
                                                  " is damaged (1505 bytes where its count of 1 needs 1504): only 1 "
-                                                 "of its noiseprints could be read."});
+                                                 "of its noiseprints could be read. The file is kept as it is "
+                                                 "until you add, rename or remove a noiseprint."});
 }
 
 // Sample numbers name files beside the library: 0 is the current sample's own file and two

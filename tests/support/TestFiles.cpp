@@ -1,5 +1,6 @@
 #include "tests/support/TestFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -304,10 +306,21 @@ const char* UnreadableName(Unreadable kind) {
       return "too large";
     case Unreadable::Folder:
       return "folder";
+    case Unreadable::NamedPipe:
+      return "named pipe";
     case Unreadable::NoReadPermission:
       return "no read permission";
   }
   return "";
+}
+
+const std::vector<UnreadableCase>& UnreadableWholeFileCases() {
+  static const std::vector<UnreadableCase> cases = {
+      {Unreadable::TooLarge, "(314572800 bytes, more than"},
+      {Unreadable::Folder, "(a folder stands in its place)"},
+      {Unreadable::NamedPipe, "(a named pipe stands in its place)"},
+      {Unreadable::NoReadPermission, "(no permission to read it)"}};
+  return cases;
 }
 
 bool MakeUnreadable(Unreadable kind, const std::string& path, const Bytes& content, const std::string& folder,
@@ -317,6 +330,7 @@ bool MakeUnreadable(Unreadable kind, const std::string& path, const Bytes& conte
     std::filesystem::create_directories(path + "/inside");
     return true;
   }
+  if (kind == Unreadable::NamedPipe) return mkfifo(path.c_str(), 0600) == 0;
   WriteFileBytes(path, content);
   if (kind == Unreadable::TooLarge) {
     std::filesystem::resize_file(path, 300u * 1024 * 1024);
@@ -325,6 +339,31 @@ bool MakeUnreadable(Unreadable kind, const std::string& path, const Bytes& conte
   scope.emplace(folder);
   if (!scope->Active()) return false;
   return chmod(path.c_str(), 0200) == 0;
+}
+
+PipeWaitGuard::PipeWaitGuard(std::string path, int seconds) : path_(std::move(path)) {
+  watchdog_ = std::thread([this, seconds] {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (wake_.wait_for(hold, std::chrono::seconds(seconds), [this] { return stopping_; })) return;
+    while (!wake_.wait_for(hold, std::chrono::milliseconds(100), [this] { return stopping_; })) {
+      struct stat st;
+      if (lstat(path_.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
+      // Succeeds only while a reader holds the pipe open (else ENXIO).
+      const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      waited_ = true;
+      close(fd);
+    }
+  });
+}
+
+PipeWaitGuard::~PipeWaitGuard() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  watchdog_.join();
 }
 
 }  // namespace testing_support

@@ -2,11 +2,15 @@
 // Helpers for tests that work on real files: a private temporary folder per test, byte
 // files, and soundfiles built chunk by chunk so that any layout can be made.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -173,14 +177,43 @@ class OtherUserScope {
 };
 
 // The ways a file can be there and still not be read.
-enum class Unreadable { TooLarge, Folder, NoReadPermission };
+enum class Unreadable { TooLarge, Folder, NamedPipe, NoReadPermission };
 // The case's name, for a trace.
 const char* UnreadableName(Unreadable kind);
+// Each way, with the start of the reason a store's message gives for it in parentheses when
+// the store reads its file whole: the permission case last, since it may have to skip.
+struct UnreadableCase {
+  Unreadable kind;
+  const char* reason;
+};
+const std::vector<UnreadableCase>& UnreadableWholeFileCases();
 // Puts at path, in place of what was there, a file holding content made unreadable: grown
-// (sparse) to 300 MiB, a folder standing in its place, or mode 0200 with the scope running as
-// another user, who is given folder. False, with the reason in scope->Why(), when the last
-// cannot be made here; the test should then skip.
+// (sparse) to 300 MiB, a folder or a named pipe standing in its place, or mode 0200 with the
+// scope running as another user, who is given folder. False, with the reason in
+// scope->Why(), when the last cannot be made here; the test should then skip.
 bool MakeUnreadable(Unreadable kind, const std::string& path, const Bytes& content, const std::string& folder,
                     std::optional<OtherUserScope>& scope);
+
+// Keeps a test from hanging on code that waits on a named pipe. From `seconds` after it was
+// made, the watchdog looks every tenth of a second for a named pipe at path that someone holds
+// open for reading; it opens such a pipe for writing and closes it again, which ends the
+// reader's wait (the reader then finds it empty), and Waited() turns true so that the test
+// fails instead of hanging. Nothing but a named pipe is touched.
+class PipeWaitGuard {
+ public:
+  explicit PipeWaitGuard(std::string path, int seconds = 5);
+  ~PipeWaitGuard();
+  PipeWaitGuard(const PipeWaitGuard&) = delete;
+  PipeWaitGuard& operator=(const PipeWaitGuard&) = delete;
+  bool Waited() const { return waited_; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> waited_{false};
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread watchdog_;
+};
 
 }  // namespace testing_support

@@ -87,6 +87,16 @@ class ColorSettingsTest : public ::testing::Test {
   }
 
   std::string PresetsPath() const { return GetColorPresetsPath(frame->SettingsFolder()); }
+  // The Colors command: adds a preset of the current colours under name, then OK.
+  void AddPresetThroughTheDialog(const std::string& name) {
+    WhenModalShows([name](QWidget* dialog) {
+      AnswerName(name);
+      Click(dialog, CColorSettingsDlg::kAdd);
+      Click(dialog, IDOK);
+      return true;
+    });
+    frame->OnCommand(cmd::kColors);
+  }
 
   testing_support::TempDir dir;
   plat::RecordingUserServices user;
@@ -216,13 +226,7 @@ TEST_F(ColorSettingsTest, ADamagedPresetsFileIsReportedOnceAndKeptUntilPresetsCh
   EXPECT_NE(user.Messages()[0].text.find("damaged"), std::string::npos);
   EXPECT_EQ(testing_support::ReadFileBytes(PresetsPath()), damaged);
 
-  WhenModalShows([](QWidget* dialog) {
-    AnswerName("New");
-    Click(dialog, CColorSettingsDlg::kAdd);
-    Click(dialog, IDOK);
-    return true;
-  });
-  frame->OnCommand(cmd::kColors);
+  AddPresetThroughTheDialog("New");
   ColorPresets stored;
   ASSERT_EQ(LoadColorPresets(PresetsPath(), &stored, nullptr), PresetsLoad::Loaded);
   EXPECT_EQ(stored.names, (std::vector<std::string>{"New"}));
@@ -248,41 +252,56 @@ TEST_F(ColorSettingsTest, ADamagedSetCountIsRefusedAndOkKeepsTheFile) {
   EXPECT_EQ(testing_support::ReadFileBytes(PresetsPath()), damaged);
 }
 
-// A presets file that is there but cannot be read (past the reader's 256 MiB limit, a folder
-// in its place, no read permission) is reported at opening with its reason, and OK writes
-// nothing over it: it keeps its inode, size, mode and time.
-TEST_F(ColorSettingsTest, AnUnreadablePresetsFileIsReportedAndOkKeepsIt) {
-  using U = testing_support::Unreadable;
-  struct Case {
-    U kind;
-    const char* reason;
-  };
-  // The permission case comes last: it may have to skip.
-  for (const Case& c :
-       {Case{U::TooLarge, "314572800 bytes, more than"}, Case{U::Folder, "a folder stands in its place"},
-        Case{U::NoReadPermission, "(it cannot be read)"}}) {
+// A presets file that is there but cannot be read (past the reader's 256 MiB limit, a folder or
+// a named pipe in its place, no read permission) is reported with its reason at each opening,
+// since each opening reads it again, and it is never written over: OK without a change writes
+// nothing, and OK after a preset was added refuses the save with a message of its own and
+// still ends the dialog. The file keeps its inode, size, mode and time; a named pipe is never
+// waited on. Once the file can be read, the next opening shows its presets.
+TEST_F(ColorSettingsTest, AnUnreadablePresetsFileIsReadAgainAtEachOpeningAndNeverWrittenOver) {
+  const testing_support::Bytes presets = EncodeColorPresets(ColorPresets{{"Mine"}, {kDefaultColorSet}});
+  for (const testing_support::UnreadableCase& c : testing_support::UnreadableWholeFileCases()) {
     SCOPED_TRACE(testing_support::UnreadableName(c.kind));
     ColorPresetsInMemory() = {};
     user.Clear();
     plat::EnsureDirectory(frame->SettingsFolder());
     std::optional<testing_support::OtherUserScope> unprivileged;
-    const testing_support::Bytes presets = EncodeColorPresets(ColorPresets{{"Mine"}, {kDefaultColorSet}});
     if (!testing_support::MakeUnreadable(c.kind, PresetsPath(), presets, dir.Path(), unprivileged))
       GTEST_SKIP() << unprivileged->Why();
+    testing_support::PipeWaitGuard guard(PresetsPath());
     const testing_support::FileIdentity before = testing_support::IdentityOf(PresetsPath());
-    for (int run = 0; run < 2; ++run) {
-      WhenModalShows([](QWidget* dialog) {
-        Click(dialog, IDOK);
-        return true;
-      });
-      frame->OnCommand(cmd::kColors);
-    }
+    WhenModalShows([](QWidget* dialog) {
+      Click(dialog, IDOK);
+      return true;
+    });
+    frame->OnCommand(cmd::kColors);
+    AddPresetThroughTheDialog("New");
     unprivileged.reset();
-    ASSERT_EQ(user.Messages().size(), 1u);  // told once at opening; no save was tried
-    const std::string& text = user.Messages()[0].text;
-    EXPECT_NE(text.find(PresetsPath()), std::string::npos) << text;
-    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_FALSE(guard.Waited());
+    // Told at both openings, then the refused save; nothing else.
+    ASSERT_EQ(user.Messages().size(), 3u);
+    for (const std::size_t opening : {0u, 1u}) {
+      const std::string& text = user.Messages()[opening].text;
+      EXPECT_NE(text.find(PresetsPath() + " cannot be read " + c.reason), std::string::npos) << text;
+    }
+    const std::string& refusal = user.Messages()[2].text;
+    EXPECT_EQ(refusal.rfind("Nothing was saved: " + PresetsPath() + " cannot be read " + c.reason, 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("Make the file readable or move it away"), std::string::npos) << refusal;
     EXPECT_EQ(testing_support::IdentityOf(PresetsPath()), before);
+
+    std::filesystem::remove_all(PresetsPath());
+    testing_support::WriteFileBytes(PresetsPath(), presets);
+    user.Clear();
+    QStringList shown;
+    WhenModalShows([&shown](QWidget* dialog) {
+      auto* combo = qobject_cast<QComboBox*>(FindControl(dialog, CColorSettingsDlg::kPresetCombo));
+      for (int i = 0; combo && i < combo->count(); ++i) shown << combo->itemText(i);
+      Click(dialog, IDCANCEL);
+      return true;
+    });
+    frame->OnCommand(cmd::kColors);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Mine")});
+    EXPECT_TRUE(user.Messages().empty());
   }
   std::filesystem::remove_all(PresetsPath());
 }

@@ -334,7 +334,7 @@ TEST_F(FilterBuilderTest, DamagedFileIsReportedOnceAndLeftAlone) {
   CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
   dialog.OnInitDialog();
   ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_NE(Texts()[0].find("cannot be read"), std::string::npos);
+  EXPECT_NE(Texts()[0].find(DocPath() + " is damaged ("), std::string::npos) << Texts()[0];
   EXPECT_EQ(dialog.Document()->GetNames(), std::vector<std::string>{"MyFilter 1"});
   OnFilterDialog(nullptr, [](CFilterBuilderDlg& browser) { browser.OnCommand(IDCANCEL); });
   dialog.OnCommand(CFilterBuilderDlg::kInsertMyFilterId);
@@ -344,36 +344,53 @@ TEST_F(FilterBuilderTest, DamagedFileIsReportedOnceAndLeftAlone) {
   EXPECT_EQ(testing_support::ReadFileBytes(DocPath()), damaged);  // nothing changed: not written over
 }
 
-// A "sonrest.fbd" that is there but cannot be read (the tests run as root, so permissions
-// cannot make a file unreadable: a file too large to be a filter document, a folder in its
-// place) is reported as a damaged one and left alone.
-TEST_F(FilterBuilderTest, AnUnreadableFileIsReportedAndNotWrittenOver) {
-  for (const bool folder : {false, true}) {
-    SCOPED_TRACE(folder ? "folder" : "too large");
+// A "sonrest.fbd" that is there but cannot be read (too large to be a filter document, a folder
+// or a named pipe in its place, no read permission) is reported when a dialog opens and is
+// never written over. Unchanged, OK writes nothing and says nothing more. Changed, every way
+// out that saves (Close, Esc, Test, Filter builder, MyFilter) refuses the save with one
+// message and still ends the dialog. The file keeps its inode, size, mode and time; a named
+// pipe is never waited on.
+TEST_F(FilterBuilderTest, AnUnreadableFileIsNeverWrittenOverAndEveryWayOutStillEnds) {
+  for (const testing_support::UnreadableCase& c : testing_support::UnreadableWholeFileCases()) {
+    SCOPED_TRACE(testing_support::UnreadableName(c.kind));
     user.Clear();
-    std::filesystem::remove_all(DocPath());
-    std::uintmax_t size = 0;
-    if (folder) {
-      std::filesystem::create_directories(DocPath());
-    } else {
-      testing_support::WriteFileBytes(DocPath(), testing_support::Bytes{0x01, 0x00});
-      std::filesystem::resize_file(DocPath(), 300u * 1024 * 1024);  // sparse
-      size = std::filesystem::file_size(DocPath());
+    std::optional<testing_support::OtherUserScope> unprivileged;
+    if (!testing_support::MakeUnreadable(c.kind, DocPath(), testing_support::Bytes{0x01, 0x00}, dir.Path(),
+                                         unprivileged))
+      GTEST_SKIP() << unprivileged->Why();
+    testing_support::PipeWaitGuard guard(DocPath());
+    const testing_support::FileIdentity before = testing_support::IdentityOf(DocPath());
+    const std::string opened = DocPath() + " cannot be read " + c.reason;
+    {
+      CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+      dialog.OnInitDialog();
+      ASSERT_EQ(user.Messages().size(), 1u);
+      EXPECT_NE(Texts()[0].find(opened), std::string::npos) << Texts()[0];
+      EXPECT_EQ(dialog.Document()->GetNames(), std::vector<std::string>{"MyFilter 1"});
+      dialog.show();
+      dialog.OnCommand(IDOK);
+      EXPECT_FALSE(dialog.isVisible());
+      EXPECT_EQ(user.Messages().size(), 1u);  // nothing to save, nothing refused
     }
-    CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
-    dialog.OnInitDialog();
-    ASSERT_EQ(user.Messages().size(), 1u);
-    EXPECT_NE(Texts()[0].find("cannot be read"), std::string::npos);
-    EXPECT_EQ(dialog.Document()->GetNames(), std::vector<std::string>{"MyFilter 1"});
-    dialog.show();
-    dialog.OnCommand(IDOK);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(user.Messages().size(), 1u);  // nothing was written, nothing failed
-    if (folder)
-      EXPECT_TRUE(std::filesystem::is_directory(DocPath()));
-    else
-      EXPECT_EQ(std::filesystem::file_size(DocPath()), size);
+    for (unsigned id : {1u, 2u, CFilterBuilderDlg::kTestId, CFilterBuilderDlg::kFilterBuilderId,
+                        CFilterBuilderDlg::kMyFilterId}) {
+      user.Clear();
+      FilterDialogReturnStack().clear();
+      CFilterBuilderDlg dialog(CFilterBuilderDlg::kBuilderTemplateId, nullptr, Folder());
+      dialog.OnInitDialog();
+      dialog.OnCommand(CFilterBuilderDlg::kNewId);
+      dialog.show();
+      dialog.OnCommand(id);
+      EXPECT_FALSE(dialog.isVisible()) << id;
+      ASSERT_EQ(user.Messages().size(), 2u) << id;
+      EXPECT_NE(Texts()[0].find(opened), std::string::npos) << Texts()[0];
+      EXPECT_EQ(Texts()[1].rfind("Nothing was saved: " + opened, 0), 0u) << Texts()[1];
+    }
+    unprivileged.reset();
+    EXPECT_FALSE(guard.Waited());
+    EXPECT_EQ(testing_support::IdentityOf(DocPath()), before);
   }
+  FilterDialogReturnStack().clear();
   std::filesystem::remove_all(DocPath());
 }
 

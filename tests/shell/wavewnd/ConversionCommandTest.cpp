@@ -514,45 +514,61 @@ TEST_F(ConversionCommandTest, AccentedFileNamesReadTheSameInDialogsAndMessages) 
   EXPECT_TRUE(user.Messages().empty());
 }
 
-// A presets file that is there but cannot be read (past the reader's 256 MiB limit, a folder
-// in its place, no read permission) is reported when the presets dialog opens, and its OK
-// writes nothing over it.
-TEST_F(ConversionCommandTest, AnUnreadableEqualizerPresetsFileIsReportedAndOkKeepsIt) {
+// A presets file that is there but cannot be read (past the reader's 256 MiB limit, a folder or
+// a named pipe in its place, no read permission) is reported with its reason each time the
+// presets dialog opens, since each opening reads it again, and it is never written over: OK
+// without a change writes nothing, and OK after a preset was added refuses the save with a
+// message of its own and still ends the dialog. The file keeps its inode, size, mode and time;
+// a named pipe is never waited on. Once the file can be read, the next opening takes its presets.
+TEST_F(ConversionCommandTest, AnUnreadableEqualizerPresetsFileIsReadAgainAtEachOpeningAndNeverWrittenOver) {
   RegisterSliderBarClasses();
   CEqualizerDlg::PresetsFolder() = dir.Path();
   const std::string path = GetEqualizerPresetsPath(dir.Path());
-  using U = testing_support::Unreadable;
-  struct Case {
-    U kind;
-    const char* reason;
-  };
-  // The permission case comes last: it may have to skip.
-  for (const Case& c :
-       {Case{U::TooLarge, "314572800 bytes, more than"}, Case{U::Folder, "a folder stands in its place"},
-        Case{U::NoReadPermission, "(it cannot be read)"}}) {
+  int settings[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  EqualizerPresets mine;
+  mine.Add("Mine", settings, 10);
+  const testing_support::Bytes stored = EncodeEqualizerPresets(mine);
+  for (const testing_support::UnreadableCase& c : testing_support::UnreadableWholeFileCases()) {
     SCOPED_TRACE(testing_support::UnreadableName(c.kind));
     ProgramEqualizerPresets() = EqualizerPresetStore{};
     user.Clear();
     std::optional<testing_support::OtherUserScope> unprivileged;
-    if (!testing_support::MakeUnreadable(c.kind, path, testing_support::Pattern(1682), dir.Path(),
-                                         unprivileged))
+    if (!testing_support::MakeUnreadable(c.kind, path, stored, dir.Path(), unprivileged))
       GTEST_SKIP() << unprivileged->Why();
+    testing_support::PipeWaitGuard guard(path);
     const testing_support::FileIdentity before = testing_support::IdentityOf(path);
-    int settings[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     int linear = 0;
     std::string output = dir.File("out.wav");
     CEqualizerDlg eq(nullptr, settings, &linear, &output, dir.File("in.wav"), 10, false, {});
-    for (int run = 0; run < 2; ++run) {
+    for (const bool add : {false, true}) {
       CEqPresetsDlg presets(eq);
       presets.OnInitDialog();
+      presets.askName = [](std::string& name) {
+        name = "New";
+        return true;
+      };
+      if (add) presets.OnCommand(1090);
       presets.OnCommand(IDOK);
+      EXPECT_EQ(presets.result(), IDOK);
     }
     unprivileged.reset();
-    ASSERT_EQ(user.Messages().size(), 1u);  // told once at opening; no save was tried
-    const std::string& text = user.Messages()[0].text;
-    EXPECT_NE(text.find(path), std::string::npos) << text;
-    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_FALSE(guard.Waited());
+    // Told at both openings, then the refused save; nothing else.
+    ASSERT_EQ(user.Messages().size(), 3u);
+    for (const std::size_t opening : {0u, 1u}) {
+      const std::string& text = user.Messages()[opening].text;
+      EXPECT_NE(text.find(path + " cannot be read " + c.reason), std::string::npos) << text;
+    }
+    const std::string& refusal = user.Messages()[2].text;
+    EXPECT_EQ(refusal.rfind("Nothing was saved: " + path + " cannot be read " + c.reason, 0), 0u) << refusal;
     EXPECT_EQ(testing_support::IdentityOf(path), before);
+
+    std::filesystem::remove_all(path);
+    testing_support::WriteFileBytes(path, stored);
+    user.Clear();
+    CEqPresetsDlg again(eq);
+    EXPECT_EQ(ProgramEqualizerPresets().presets, mine);
+    EXPECT_TRUE(user.Messages().empty());
   }
   std::filesystem::remove_all(path);
   ProgramEqualizerPresets() = EqualizerPresetStore{};

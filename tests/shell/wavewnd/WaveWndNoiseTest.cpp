@@ -321,37 +321,68 @@ TEST_F(WaveWndNoiseTest, CloseStaysOpenWhenTheLibraryCannotBeWritten) {
   EXPECT_FALSE(user.Messages().empty());
 }
 
-// A library that is there but cannot be read as one (far too large, a folder in its place,
-// no read permission) is reported when the dialog opens, and Close writes nothing over it.
-TEST_F(WaveWndNoiseTest, AnUnreadableLibraryIsReportedAndCloseKeepsIt) {
+// A library that is there but cannot be read (a folder or a named pipe in its place, no read
+// permission) is reported as such when the dialog opens and is never written over: Close after
+// a noiseprint was added refuses the save with a message of its own, ends the dialog all the
+// same, and deletes the sample file Add copied, while the sample files that were there stay.
+// The library keeps its inode, size, mode and time; a named pipe is never waited on. A library
+// far too large is read and found damaged instead: Close without a change keeps it.
+TEST_F(WaveWndNoiseTest, AnUnreadableLibraryIsReportedAndCloseRefusesToWriteOverIt) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
   const std::string path = Settings("sonrest.npl");
+  const testing_support::Bytes theirs = testing_support::Pattern(3000);
   using U = testing_support::Unreadable;
   struct Case {
     U kind;
     const char* reason;
   };
   // The permission case comes last: it may have to skip.
-  for (const Case& c : {Case{U::TooLarge, "(314572800 bytes where its count of 0 needs 6)"},
-                        Case{U::Folder, "(a folder stands in its place)"},
-                        Case{U::NoReadPermission, "(it cannot be read)"}}) {
+  for (const Case& c : {Case{U::TooLarge, " is damaged (314572800 bytes where its count of 0 needs 6)"},
+                        Case{U::Folder, " cannot be read (a folder stands in its place)"},
+                        Case{U::NamedPipe, " cannot be read (a named pipe stands in its place)"},
+                        Case{U::NoReadPermission, " cannot be read (no permission to read it)"}}) {
     SCOPED_TRACE(testing_support::UnreadableName(c.kind));
+    const bool unreadable = c.kind != U::TooLarge;
     user.Clear();
     fs::create_directories(frame->SettingsFolder());
+    testing_support::WriteFileBytes(Settings("1.nps"), theirs);
     std::optional<testing_support::OtherUserScope> unprivileged;
     if (!testing_support::MakeUnreadable(c.kind, path, testing_support::Bytes(6, 0), dir.Path(),
                                          unprivileged))
       GTEST_SKIP() << unprivileged->Why();
+    testing_support::PipeWaitGuard guard(path);
     const testing_support::FileIdentity before = testing_support::IdentityOf(path);
-    CNoisePrintDlg dialog(nullptr, nullptr, nullptr, frame->SettingsFolder());
-    dialog.OnInitDialog();
-    dialog.OnOK();
-    EXPECT_EQ(dialog.result(), IDOK);
+    {
+      ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+      dialog.OnInitDialog();
+      if (unreadable) {
+        wave->SelectRange(0, 2 * kRate - 1);
+        dialog.OnTake();
+        dialog.names = {"Lead-in"};
+        dialog.OnAdd();
+        ASSERT_EQ(dialog.Library().GetCount(), 1);
+        EXPECT_EQ(dialog.Library().GetEntry(0).sampleNumber, 2);
+        EXPECT_TRUE(fs::exists(Settings("2.nps")));
+      }
+      dialog.OnOK();
+      EXPECT_EQ(dialog.result(), IDOK);
+    }
     unprivileged.reset();
-    ASSERT_EQ(user.Messages().size(), 1u);  // told at opening; no save was tried
+    EXPECT_FALSE(guard.Waited());
+    ASSERT_EQ(user.Messages().size(), unreadable ? 2u : 1u);  // told at opening, then the refusal
     const std::string& text = user.Messages()[0].text;
-    EXPECT_NE(text.find(path), std::string::npos) << text;
-    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_NE(text.find(path + c.reason), std::string::npos) << text;
+    if (unreadable) {
+      const std::string& refusal = user.Messages()[1].text;
+      EXPECT_EQ(refusal.rfind("Nothing was saved: " + path + c.reason, 0), 0u) << refusal;
+    } else {
+      EXPECT_NE(text.find("kept as it is until you add, rename or remove a noiseprint"), std::string::npos) << text;
+    }
     EXPECT_EQ(testing_support::IdentityOf(path), before);
+    EXPECT_FALSE(fs::exists(Settings("2.nps")));
+    EXPECT_EQ(testing_support::ReadFileBytes(Settings("1.nps")), theirs);
   }
   fs::remove_all(path);
 }
