@@ -115,11 +115,6 @@ bool CopyBack(const std::string& result, const WAVEFILEHEADER& sourceFormat, std
 // destination and its detection file are then as they were.
 bool ProcessWhole(CFilter& filter, const FilterProcessRequest& request, const std::string& destinationDet,
                   IFilterRunHost* host, FilterProcessOutcome& outcome) {
-  if (IsSameFile(request.sourcePath, request.destinationPath)) {
-    ShowErrorId(kMsgOutputIsInput);
-    outcome.refused = true;
-    return false;
-  }
   FileBeside result;
   FileBeside flags;
   if (!result.Make(request.destinationPath, "wav") || !flags.Make(destinationDet, "det")) {
@@ -144,9 +139,10 @@ bool ProcessWhole(CFilter& filter, const FilterProcessRequest& request, const st
 }
 
 // A local range padded on both sides, copied back into the destination after a done run. A
-// destination that PrepareOutputCopy keeps takes the range in place; otherwise the full copy
-// of the source is made beside it and replaces it only after a done run. False when the run
-// did not end done or nothing could be put back: the destination is then as it was.
+// destination that PrepareOutputCopy would keep (IsKeptOutputCopy) takes the range in place;
+// otherwise the full copy of the source is made beside it and replaces it only after a done
+// run. False when the run did not end done or nothing could be put back: the destination is
+// then as it was.
 bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const std::string& destinationDet,
                   IFilterRunHost* host, FilterProcessOutcome& outcome) {
   CWaveFile source;
@@ -157,17 +153,13 @@ bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const st
   }
   FileBeside copy;
   std::string target = request.destinationPath;
-  if (!IsSameFile(request.sourcePath, request.destinationPath) &&
-      !IsKeptOutputCopy(request.destinationPath, sourceFormat)) {
+  if (!IsKeptOutputCopy(request.destinationPath, sourceFormat)) {
     if (!copy.Make(request.destinationPath, "wav") ||
         CopyFileWithProgress(request.sourcePath, copy.Path()) != 0) {
       outcome.refused = true;
       return false;
     }
     target = copy.Path();
-  } else if (!PrepareOutputCopy(request.destinationPath, &source)) {
-    outcome.refused = true;
-    return false;
   }
   const std::int64_t length = source.GetLengthFrames();
   std::int64_t first = std::min(request.first, request.last);
@@ -230,6 +222,12 @@ std::int64_t LocalPaddedStart(std::int64_t first, std::int64_t last, std::int64_
 FilterProcessOutcome ProcessFilter(CFilter& filter, const FilterProcessRequest& request,
                                    IFilterRunHost* host) {
   FilterProcessOutcome outcome;
+  // Neither kind of run may write into its own source.
+  if (IsSameFile(request.sourcePath, request.destinationPath)) {
+    ShowErrorId(kMsgOutputIsInput);
+    outcome.refused = true;
+    return outcome;
+  }
   const std::string destinationDet = MakeDetFilePath(request.destinationPath);
   const bool done = request.rangeMode == 0 ? ProcessWhole(filter, request, destinationDet, host, outcome)
                                            : ProcessRange(filter, request, destinationDet, host, outcome);
