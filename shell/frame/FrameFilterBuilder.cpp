@@ -1,5 +1,6 @@
 // The frame's Filter Builder commands and the hooks that reach them.
 
+#include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QPointer>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/FileServices.h"
+#include "storage/PathUtil.h"
 
 namespace {
 
@@ -73,6 +75,12 @@ void CMainMDIFrame::OpenFilterResults(const std::vector<std::string>& results,
                                       const std::string& destination) {
   for (const std::string& path : results) {
     if (!ReloadWrittenFile(path)) OpenSoundWindow(path, GetFileKind(path) == kFileKindDet);
+  }
+  // A run whose last steps discarded the DeClick flags removed the destination's detection
+  // file: a window showing it would stay on a file that is gone.
+  const std::string det = MakeDetFilePath(destination);
+  if (ISoundWindow* shown = FindWindowByPath(det); shown && !std::filesystem::exists(det)) {
+    if (QMdiSubWindow* sub = shown->SubWindow()) sub->close();
   }
   ISoundWindow* window = FindWindowByPath(destination);
   if (!window) {

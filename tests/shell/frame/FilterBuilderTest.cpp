@@ -770,6 +770,8 @@ TEST_F(FilterBuilderTest, ADoneRunReplacesTheEarlierResultAndItsFlagsAndReloadsT
   });
   frame->OnCommand(40084);
   EXPECT_FALSE(plat::PathExists(MakeDetFilePath(out)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame->FindWindowByPath(MakeDetFilePath(out)), nullptr);  // its window went with it
   WAVEFILEHEADER resampled;
   toolbox_test::ReadWav(out, &resampled);
   EXPECT_EQ(resampled.sampleRate, static_cast<std::uint32_t>(kRate / 2));
