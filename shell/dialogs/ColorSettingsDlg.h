@@ -5,8 +5,9 @@
 // defaults ("&Default"), and every sound window is redrawn at once. Named colour sets
 // (presets, combo 1107) are added, removed and renamed here and kept in the presets file
 // "sonrest.clr" of the settings folder, read the first time the dialog opens in a run (and
-// at each opening while it cannot be read) and written on OK. Cancel puts back the colours the dialog found. Modal, made on the stack by
-// the frame's Colors command. User-interface thread only.
+// at each opening while it cannot be read) and written on OK. Cancel puts back the colours
+// the dialog found. Modal, made on the stack by the frame's Colors command. User-interface
+// thread only.
 //
 // Also here: the program's current colours as a set (CaptureColors, ApplyColors) and the
 // presets kept in memory for the run (ColorPresetsInMemory).
