@@ -544,7 +544,9 @@ TEST_F(FamiliesTest, SubcodeSingleTrackPathMarksItsGapWritesAndClosesTheTrack) {
     EXPECT_EQ(dev->Of(0x15).front().data[12], 0x22);
     EXPECT_EQ(dev->Of(0x15).front().data[12 + 4], 0);
     ASSERT_EQ(dev->Of(0xE6).size(), c.asksDrive ? 1u : 0u);
-    if (c.asksDrive) EXPECT_EQ(dev->Of(0xE6)[0].cdb, (Bytes{0xE6, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
+    if (c.asksDrive) {
+      EXPECT_EQ(dev->Of(0xE6)[0].cdb, (Bytes{0xE6, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
+    }
     EXPECT_EQ(dev->Of(0xEC).size(), 1u);
     EXPECT_EQ(dev->Of(0xE4).size(), 1u);
     const auto ranges = dev->Of(0xB3);

@@ -451,10 +451,10 @@ int main(int argc, char** argv) {
       ok = Save(&open, folder, "soundtree_open_dialog") && ok;
     }
     for (int n : {0, 2}) {
-      CSoundInfo nodeInfo;
-      nodeInfo.Load(dir.File("TONES_0" + std::to_string(n) + ".INF"));
-      nodeInfo.comments = "Transfer of the second side, stylus 65 um.";
-      CSoundInfoDlg info(nodeInfo, &treeDialog);
+      CSoundInfo shownInfo;
+      shownInfo.Load(dir.File("TONES_0" + std::to_string(n) + ".INF"));
+      shownInfo.comments = "Transfer of the second side, stylus 65 um.";
+      CSoundInfoDlg info(shownInfo, &treeDialog);
       info.OnInitDialog();
       info.show();
       ok = Save(&info, folder, n == 0 ? "soundtree_info_root" : "soundtree_info_derived") && ok;

@@ -124,7 +124,9 @@ TEST(CommandTableTest, FilterBuilderCommandsBelongToTheRestorationPopup) {
       ASSERT_GE(popup.items.size(), 2u);
       EXPECT_EQ(popup.items[popup.items.size() - 2].id, 40081u);
       EXPECT_EQ(popup.items.back().id, 40084u);
-      if (std::string(name) != kMenuInit) EXPECT_EQ(popup.items.front().id, 40048u);
+      if (std::string(name) != kMenuInit) {
+        EXPECT_EQ(popup.items.front().id, 40048u);
+      }
       const auto test = std::find_if(popup.items.begin(), popup.items.end(),
                                      [](const MenuItem& i) { return i.kind == MenuItem::Kind::Popup; });
       ASSERT_NE(test, popup.items.end());

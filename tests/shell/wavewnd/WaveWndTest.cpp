@@ -1160,7 +1160,9 @@ TEST_F(WaveWndTest, FileInfoShowsTheInfoRecordAndKeepsTheNotesOnOk) {
     EXPECT_EQ(shownComments, c.shown) << c.how;
     struct stat now {};
     ASSERT_EQ(stat(infoPath.c_str(), &now), 0);
-    if (!c.ok) EXPECT_EQ(now.st_ino, before.st_ino) << c.how << ": the info file was written again";
+    if (!c.ok) {
+      EXPECT_EQ(now.st_ino, before.st_ino) << c.how << ": the info file was written again";
+    }
     CSoundInfo after;
     ASSERT_TRUE(after.Load(infoPath)) << c.how;
     EXPECT_EQ(after.comments, c.kept) << c.how;
