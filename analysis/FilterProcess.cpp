@@ -20,6 +20,7 @@ constexpr unsigned kMsgOutputIsInput = 5053;  // "The name of the output file mu
 constexpr unsigned kMsgNotRegistered = 5561;  // "The result %s could not be registered ..."
 constexpr unsigned kMsgFormatChanged = 5591;  // a local result in another format
 constexpr unsigned kMsgNotReplaced = 5891;    // "The result could not replace %s; ..."
+constexpr unsigned kMsgOldFlagsKept = 5892;   // "... detection file %s could not be removed ..."
 
 bool SameFormat(const WAVEFILEHEADER& a, const WAVEFILEHEADER& b) {
   return a.channels == b.channels && a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample &&
@@ -132,17 +133,21 @@ bool ProcessWhole(CFilter& filter, const FilterProcessRequest& request, const st
   if (filter.IsCarryingDetFile()) {
     // Reported when it fails; the result stands, with the old flags beside it.
     flags.Replace(destinationDet);
-  } else if (RanAFlagWritingStep(filter) && plat::PathExists(destinationDet)) {
-    plat::DeletePath(destinationDet);
+  } else if (RanAFlagWritingStep(filter) && plat::PathExists(destinationDet) &&
+             !plat::DeletePath(destinationDet)) {
+    // The result stands; the flags beside it are the old result's, and the user is told so.
+    ShowError(plat::FormatText(plat::LoadString(kMsgOldFlagsKept).c_str(), PathForText(destinationDet).c_str()));
   }
   return true;
 }
 
 // A local range padded on both sides, copied back into the destination after a done run. A
-// destination that PrepareOutputCopy would keep (IsKeptOutputCopy) takes the range in place;
-// otherwise the full copy of the source is made beside it and replaces it only after a done
-// run. False when the run did not end done or nothing could be put back: the destination is
-// then as it was.
+// destination that PrepareOutputCopy would keep (IsKeptOutputCopy) takes the range in place,
+// and so does its detection file; otherwise the full copy of the source is made beside it,
+// the run's flags go into a copy of the destination's detection file made beside that, and
+// the two replace the destination and its detection file, in that order, only after a done
+// run. False when the run did not end done or nothing could be put back: the destination and
+// its detection file are then as they were.
 bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const std::string& destinationDet,
                   IFilterRunHost* host, FilterProcessOutcome& outcome) {
   CWaveFile source;
@@ -190,9 +195,19 @@ bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const st
   // A run that did not reach its end has no result to put back; a filter without a
   // processing step (whose output was never written) puts nothing back, and the destination
   // is the copy of the source, registered and opened as such.
-  const bool copied = outcome.result != kFilterStepDone || filter.GetRunOrder().empty() ||
-                      CopyBack(outputName, sourceFormat, length, target, destinationDet, first - start, first,
-                               last - first, filter.IsCarryingDetFile());
+  const bool putBack = outcome.result == kFilterStepDone && !filter.GetRunOrder().empty();
+  FileBeside flagsCopy;
+  std::string targetDet = destinationDet;
+  bool copied = true;
+  if (putBack && copy.Made() && filter.IsCarryingDetFile()) {
+    // The destination's flags outside the range stay; a missing detection file gives zeros.
+    copied = flagsCopy.Make(destinationDet, "det") &&
+             (plat::PathExists(destinationDet) ? CopyFileWithProgress(destinationDet, flagsCopy.Path()) == 0
+                                               : WriteDetFileZeros(flagsCopy.Path(), length, -1) == length);
+    targetDet = flagsCopy.Path();
+  }
+  copied = copied && (!putBack || CopyBack(outputName, sourceFormat, length, target, targetDet, first - start,
+                                           first, last - first, filter.IsCarryingDetFile()));
   plat::DeletePath(outputName);
   plat::DeletePath(MakeDetFilePath(outputName));
   if (!copied) {
@@ -206,6 +221,8 @@ bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const st
     outcome.result = kFilterStepFailed;
     return false;
   }
+  // Reported when it fails; the result stands, with the old flags beside it.
+  if (flagsCopy.Made()) flagsCopy.Replace(destinationDet);
   return true;
 }
 

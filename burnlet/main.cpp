@@ -4,9 +4,11 @@
 #include <QApplication>
 
 #include "burnlet/BurnletApp.h"
+#include "platform/ProcessStart.h"
 #include "platform/SettingsDir.h"
 
 int main(int argc, char* argv[]) {
+  plat::PrepareProcess();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Burnlet"));
   CBurnletApp burnlet(plat::SettingsDirectory());

@@ -100,7 +100,9 @@ int CReTouchEngine::EndRun(std::int64_t first, bool report, EndKind kind) {
 
   CWaveFile* out = rangeResult_ ? files_.rangeResult : files_.result;
   std::int64_t tail = 0;
-  if (writeIndex_ <= 0 || WriteOutput(writeIndex_)) {
+  // After a refused write (reported once, where it happened) the run has failed: the block
+  // still held is not offered again, nor anything after it.
+  if (!writeFailed_ && (writeIndex_ <= 0 || WriteOutput(writeIndex_))) {
     writeIndex_ = 0;
     const bool wholeFile = !cfg_.range || cfg_.previewRange;
     if (normal && wholeFile && !interrupted_ && !rangeResult_) {

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 
+#include "platform/ProcessStart.h"
 #include "platform/SettingsDir.h"
 #include "shell/app/SonrestApp.h"
 #include "shell/frame/SoundWindowFactory.h"
 
 int main(int argc, char* argv[]) {
+  plat::PrepareProcess();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sonrest"));
   CSoundWindowFactory factory;

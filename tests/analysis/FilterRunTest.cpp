@@ -19,6 +19,7 @@
 #include "analysis/FilterResample.h"
 #include "analysis/FilterReverse.h"
 #include "analysis/FilterFile.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "restore/ClickFileRun.h"
 #include "restore/NoiseEngine.h"
@@ -36,6 +37,7 @@
 #include "tests/support/TestFiles.h"
 #include "toolbox/ChannelConvert.h"
 #include "toolbox/IirFilterEngine.h"
+#include "toolbox/OutputFiles.h"
 #include "toolbox/Resampler.h"
 #include "toolbox/SimpleEdits.h"
 
@@ -721,6 +723,7 @@ void WriteSomeFlags(const std::string& path, int frames) {
 // source), and no file made for the run stays.
 TEST_F(FilterRunFiles, AStoppedOrFailedRunLeavesTheDestinationAndItsFlagsAsTheyWere) {
   WriteClickedStereo(dir.File("src.wav"), 30000);
+  const WAVEFILEHEADER sourceFormat = click_test::ReadWave(dir.File("src.wav")).header;
   const struct {
     const char* what;
     std::vector<const char*> steps;
@@ -745,8 +748,11 @@ TEST_F(FilterRunFiles, AStoppedOrFailedRunLeavesTheDestinationAndItsFlagsAsTheyW
         std::filesystem::remove(dir.File("dst.wav"));
         std::filesystem::remove(dir.File("dst.DET"));
         if (e.frames > 0) {
-          WriteClickedStereo(dir.File("dst.wav"), e.frames, 22050);
+          WriteClickedStereo(dir.File("dst.wav"), e.frames);  // the source's format
           WriteSomeFlags(dir.File("dst.DET"), e.frames);
+          // The case takes the path it names: a local run keeps only the earlier result of
+          // the source's length and writes its range in place.
+          EXPECT_EQ(IsKeptOutputCopy(dir.File("dst.wav"), sourceFormat), e.frames == 30000);
         }
         const auto before = testing_support::FolderFiles(dir.Path());
         CFilter f;
@@ -872,4 +878,97 @@ TEST_F(FilterRunFiles, ADoneWholeRunReplacesTheEarlierPairAsItsStepsLeaveIt) {
       EXPECT_NE(name.rfind("~sonrest", 0), 0u) << name;
   }
   ExpectQuietAndClean();
+}
+
+// In a folder where everyone may make files but only a file's owner may rename or remove it
+// (mode 1777), the run's results cannot take the place of another user's files. A range run
+// over such a destination of another length and its detection file (writable by all) says
+// that the destination was left as it was, and leaves both byte for byte as they were, with
+// no file made for the run; as their owner the same run replaces both, keeping the old flags
+// outside the range. A whole DeClick -> Resample run there replaces the user's own earlier
+// result, and says that another user's detection file beside it, whose flags the result no
+// longer has, was not removed.
+TEST_F(FilterRunFiles, AResultThatCannotTakeItsPlaceLeavesTheDestinationAndItsFlagsAndSaysSo) {
+  WriteClickedStereo(dir.File("src.wav"), 30000);
+  for (const std::string& folder : {dir.Path(), temp.dir.Path()})
+    std::filesystem::permissions(folder, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  const auto writableByAll = [](const std::string& path) {
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_read | std::filesystem::perms::others_write);
+  };
+  WriteClickedStereo(dir.File("dst.wav"), 12000);
+  WriteSomeFlags(dir.File("dst.DET"), 12000);
+  writableByAll(dir.File("dst.wav"));
+  writableByAll(dir.File("dst.DET"));
+  const auto oldFlags = click_test::ReadDet(dir.File("dst.DET"));
+  std::filesystem::create_directory(dir.File("mine"));
+  CFilter f;
+  const auto s = Chain(f, {"CFilterDeClick", "CFilterLowPass"});
+  SetClicks(f, s[0], kClicks);
+  FilterProcessRequest request;
+  request.sourcePath = dir.File("src.wav");
+  request.destinationPath = dir.File("dst.wav");
+  request.rangeMode = 2;
+  request.first = 5000;
+  request.last = 9000;
+  {
+    testing_support::OtherUserScope otherUser(dir.File("mine"));
+    if (!otherUser.Active()) GTEST_SKIP() << otherUser.Why();
+    const auto before = testing_support::FolderFiles(dir.Path());
+    const FilterProcessOutcome outcome = ProcessFilter(f, request, nullptr);
+    EXPECT_EQ(outcome.result, kFilterStepFailed);
+    EXPECT_TRUE(outcome.refused);
+    EXPECT_TRUE(outcome.results.empty());
+    EXPECT_EQ(testing_support::FolderFiles(dir.Path()), before);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text,
+              plat::FormatText(plat::LoadString(5891).c_str(), PathForText(dir.File("dst.wav")).c_str()));
+    ui.Clear();
+  }
+
+  // Their owner's run: the range from the run (as it is where no detection file stood), the
+  // old flags elsewhere, zeros up to the source's length.
+  request.destinationPath = dir.File("ref.wav");
+  ASSERT_EQ(ProcessFilter(f, request, nullptr).result, kFilterStepDone);
+  request.destinationPath = dir.File("dst.wav");
+  const FilterProcessOutcome outcome = ProcessFilter(f, request, nullptr);
+  EXPECT_EQ(outcome.result, kFilterStepDone);
+  EXPECT_EQ(outcome.results, (std::vector<std::string>{dir.File("dst.wav"), dir.File("dst.DET")}));
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("ref.wav")));
+  const auto flags = click_test::ReadDet(dir.File("dst.DET"));
+  const auto runFlags = click_test::ReadDet(dir.File("ref.DET"));
+  ASSERT_EQ(flags.size(), 30000u);
+  ASSERT_EQ(runFlags.size(), 30000u);
+  EXPECT_NE(std::count(runFlags.begin() + 5000, runFlags.begin() + 9000, 0), 4000);
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    const std::uint8_t expected = i >= 5000 && i < 9000 ? runFlags[i] : i < oldFlags.size() ? oldFlags[i] : 0;
+    ASSERT_EQ(flags[i], expected) << i;
+  }
+  EXPECT_TRUE(ui.Messages().empty());
+
+  // The whole run: only the detection file is another user's.
+  WriteSomeFlags(dir.File("dst.DET"), 12000);
+  writableByAll(dir.File("dst.DET"));
+  const auto otherFlags = ReadFileBytes(dir.File("dst.DET"));
+  std::filesystem::remove(dir.File("dst.wav"));
+  CFilter resample;
+  Chain(resample, {"CFilterDeClick", "CFilterResample"});
+  request.rangeMode = 0;
+  {
+    testing_support::OtherUserScope otherUser(dir.File("mine"));
+    ASSERT_TRUE(otherUser.Active()) << otherUser.Why();
+    WriteClickedStereo(dir.File("dst.wav"), 12000);  // the user's own earlier result
+    const FilterProcessOutcome whole = ProcessFilter(resample, request, nullptr);
+    EXPECT_EQ(whole.result, kFilterStepDone);
+    EXPECT_EQ(whole.results, std::vector<std::string>{dir.File("dst.wav")});
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text,
+              plat::FormatText(plat::LoadString(5892).c_str(), PathForText(dir.File("dst.DET")).c_str()));
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.DET")), otherFlags);
+  ASSERT_EQ(resample.Run(dir.File("src.wav"), dir.File("ref2.wav"), nullptr), kFilterStepDone);
+  EXPECT_EQ(ReadFileBytes(dir.File("dst.wav")), ReadFileBytes(dir.File("ref2.wav")));
+  for (const std::string& name : FolderListing(dir.Path())) EXPECT_NE(name.rfind("~sonrest", 0), 0u) << name;
+  EXPECT_EQ(temp.Entries(), 0u);
 }

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QProgressBar>
 #include <QTimer>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -94,6 +95,20 @@ class FilterBuilderTest : public ::testing::Test {
     std::vector<std::string> t;
     for (const auto& m : user.Messages()) t.push_back(m.text);
     return t;
+  }
+  // Texts(), with every scratch file of the temporary folder ("<folder>/rubo<hex>") named
+  // "<scratch>".
+  std::vector<std::string> TextsWithScratchNames() const {
+    const std::string prefix = PathForText(plat::TempDirectory()) + "/rubo";
+    std::vector<std::string> texts = Texts();
+    for (std::string& text : texts) {
+      for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        std::size_t end = at + prefix.size();
+        while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+        text.replace(at, end - at, "<scratch>");
+      }
+    }
+    return texts;
   }
   static std::vector<std::string> Chain(const CFilter& f) {
     std::vector<std::string> names;
@@ -599,8 +614,8 @@ TEST_F(FilterBuilderTest, FullDialogAsksBeforeReplacingAnExistingResult) {
 namespace {
 
 // MyFilter, DeClick then LowPass, over the whole source or a block of it: a Break in the
-// first or in the last step, or a step that fails (its writes refused past 4,096 bytes, as
-// on a full disk), says so and keeps the dialog open, and leaves the folder as it was: an
+// first or in the last step, or either step failing (its writes refused past 4,096 bytes, as
+// on a full disk), says so, each reason once, and keeps the dialog open, and leaves the folder as it was: an
 // earlier result and its detection file byte for byte (of another length than the source,
 // so a block run needs a full copy of the source), and no file made for the run; their
 // windows are neither reloaded nor left on a deleted file, and no window opens.
@@ -627,6 +642,8 @@ TEST_F(FilterBuilderTest, BreakOrAFailedStepKeepsTheEarlierResultItsFlagsAndThei
       {"Block, Break in DeClick over an earlier result", true, "DeClick", false, true},
       {"Block, Break in LowPass", true, "LowPass", false, false},
       {"Block, Break in LowPass over an earlier result", true, "LowPass", false, true},
+      {"All, DeClick fails over an earlier result", false, "DeClick", true, true},
+      {"Block, DeClick fails over an earlier result", true, "DeClick", true, true},
       {"All, LowPass fails over an earlier result", false, "LowPass", true, true},
       {"Block, LowPass fails over an earlier result", true, "LowPass", true, true},
   };
@@ -678,11 +695,17 @@ TEST_F(FilterBuilderTest, BreakOrAFailedStepKeepsTheEarlierResultItsFlagsAndThei
     frame->OnCommand(40084);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(stayedOpen);
-    const std::string said =
-        c.fails ? plat::FormatText(plat::LoadString(5598).c_str(), "LowPass", PathForText(out).c_str())
-                : plat::LoadString(5596);
-    ASSERT_FALSE(Texts().empty());
-    EXPECT_EQ(Texts().back(), said);
+    // Every message, in order: a Break says only that; a failed step says why once, in its
+    // own words (DeClick's output, a scratch file, is named by the file's message; LowPass
+    // says it itself), then that the run failed there.
+    const std::vector<std::string> said =
+        !c.fails ? std::vector<std::string>{plat::LoadString(5596)}
+                 : std::vector<std::string>{
+                       std::string(c.step) == "DeClick"
+                           ? plat::FormatText(plat::LoadString(5168).c_str(), "<scratch>.wav")
+                           : plat::LoadString(5017),
+                       plat::FormatText(plat::LoadString(5598).c_str(), c.step, PathForText(out).c_str())};
+    EXPECT_EQ(TextsWithScratchNames(), said);
     EXPECT_EQ(testing_support::FolderFiles(dir.Path()), before);
     if (c.earlier) {
       EXPECT_EQ(frame->FindWindowByPath(out), shown.result);
