@@ -130,6 +130,16 @@ FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style)
     record.error = examined && S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
     return kNoHandle;
   }
+  // The handle of the regular file found is an ordinary one from here on: O_NONBLOCK served
+  // only the open, and no read, write or lock of the file is to see it.
+  if (regularOnly) {
+    const int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+      record.error = errno;
+      ::close(fd);
+      return kNoHandle;
+    }
+  }
   record.error = 0;
   record.fullPath = AbsolutePath(target);
   return fd;

@@ -25,10 +25,11 @@ inline constexpr unsigned OF_CREATE = 0x1000;
 inline constexpr unsigned OF_PROMPT = 0x2000;
 inline constexpr unsigned OF_EXIST = 0x4000;
 inline constexpr unsigned OF_REOPEN = 0x8000;
-// Not of the classic set: a read-only open of a regular file that never waits. The open does
-// not block on a named pipe or a device in the file's place (O_NONBLOCK, which has no effect
-// on a regular file's reads), and anything but a regular file is closed again at once and
-// refused: EISDIR for a folder, ENXIO for anything else.
+// Not of the classic set: an open of an existing regular file that never waits, for reading,
+// writing or both, and with OF_REOPEN. The open does not block on a named pipe or a device in
+// the file's place (O_NONBLOCK), and anything but a regular file is closed again at once and
+// refused: EISDIR for a folder, ENXIO for anything else. The handle of a regular file is then
+// made blocking again, so its reads, writes and locks are those of any other open.
 inline constexpr unsigned OF_REGULAR_ONLY = 0x10000;
 
 namespace plat {

@@ -84,10 +84,10 @@ void CBufferedFile::EmptyReadAhead() {
 
 bool CBufferedFile::Reacquire() {
   if (open_) return true;
-  plat::FileHandle h = plat::OpenFile(name_, record_, openStyle_ | OF_REOPEN | OF_PROMPT);
+  plat::FileHandle h = plat::OpenFile(name_, record_, openStyle_ | OF_REOPEN | OF_PROMPT | OF_REGULAR_ONLY);
   if (h == plat::kNoHandle) {
     plat::OpenRecord byName;
-    h = plat::OpenFile(name_, byName, openStyle_ | OF_PROMPT);
+    h = plat::OpenFile(name_, byName, openStyle_ | OF_PROMPT | OF_REGULAR_ONLY);
     if (h == plat::kNoHandle) return false;
     record_ = byName;
   }
@@ -124,7 +124,11 @@ bool CBufferedFile::SyncHandle() {
 int CBufferedFile::Open(const std::string& path, unsigned style) {
   if (open_) Close();
   plat::OpenRecord record;
-  plat::FileHandle h = plat::OpenFile(path, record, style);
+  // Every file read or written in place is one of the programs' formats: only a regular
+  // file opens, and a named pipe or a device in its place is refused at once instead of
+  // being waited on. A create makes its file as it always did.
+  const bool existing = (style & (OF_CREATE | OF_DELETE | OF_EXIST)) == 0;
+  plat::FileHandle h = plat::OpenFile(path, record, existing ? style | OF_REGULAR_ONLY : style);
   if (h == plat::kNoHandle) {
     // The message names the file that failed, not the one bound before.
     std::string previous = name_;

@@ -58,7 +58,7 @@ bool LoadSetupFile(SetupSettings& settings, const std::string& folder) {
   const std::string path = SetupFilePath(folder);
   if (!plat::PathExists(path)) return false;
   plat::OpenRecord record;
-  const plat::FileHandle h = plat::OpenFile(path, record, OF_READ);
+  const plat::FileHandle h = plat::OpenFile(path, record, OF_READ | OF_REGULAR_ONLY);
   if (h == plat::kNoHandle) {
     ShowError(plat::FormatText(plat::LoadString(5165).c_str(), PathForText(path).c_str()));
     return false;

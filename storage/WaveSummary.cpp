@@ -121,7 +121,7 @@ bool CWaveSummary::BuildFrom(int channels, int bits, std::int64_t length, const 
 bool CWaveSummary::Build(const std::string& path, std::int64_t dataOffset, int channels, int bits,
                          std::int64_t length, const std::atomic<bool>* cancel) {
   plat::OpenRecord record;
-  const plat::FileHandle h = plat::OpenFile(path, record, OF_READ);
+  const plat::FileHandle h = plat::OpenFile(path, record, OF_READ | OF_REGULAR_ONLY);
   if (h == plat::kNoHandle) {
     Clear();
     return false;

@@ -135,7 +135,7 @@ class CBinaryWnd : public CSoundWnd {
   // stop.
   static SearchResult SearchRun(CDetFile& file, std::int64_t cursor, int resolution, int n, bool forward,
                                 std::uint8_t mask, bool any, const std::function<bool(int chunk)>& poll);
-  // The file at path starts with the detection-file magic.
+  // The file at path is a regular file that starts with the detection-file magic.
   static bool IsDetectionFile(const std::string& path);
   // The Find bits window's number of bits N, for the program run.
   static int& FindBitsCount();

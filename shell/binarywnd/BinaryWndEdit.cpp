@@ -45,11 +45,13 @@ bool ZeroWord(const std::uint8_t* p) {
 }  // namespace
 
 bool CBinaryWnd::IsDetectionFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // Only a regular file is looked into: a named pipe under the name is not waited on.
+  plat::OpenRecord record;
+  const plat::FileHandle h = plat::OpenFile(path, record, OF_READ | OF_REGULAR_ONLY);
+  if (h == plat::kNoHandle) return false;
   char head[7] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
+  const std::int64_t got = plat::ReadHandle(h, head, sizeof head);
+  plat::CloseHandle(h);
   const std::string magic = plat::LoadString(kDetMagicId);
   return got == sizeof head && magic.size() >= sizeof head && std::memcmp(head, magic.data(), sizeof head) == 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QUrl>
 
 #include "burnlet/BurnletApp.h"
+#include "burnlet/BurnletDoc.h"
 #include "burnlet/BurnletHelpWnd.h"
 #include "burnlet/BurnletView.h"
 #include "burnlet/MainFrame.h"
@@ -165,6 +167,45 @@ TEST_F(BurnletFrameTest, NewSaveAsOpenAndRecentFilesThroughTheDispatch) {
   // Write to CD with an empty playlist does nothing.
   frame.OnCommand(ID_WRITE_CD);
   EXPECT_EQ(ui.Messages().size(), 1u);
+}
+
+// A playlist one of whose entries is a named pipe opens at once without that entry, as any
+// entry whose file does not open is dropped: the soundfile's open message, then the entry's
+// own; the other entries are kept in their order.
+TEST_F(BurnletFrameTest, APlaylistEntryThatIsANamedPipeIsDroppedWithoutWaitingOnIt) {
+  SelectBurnletEnvironment();
+  plat::RecordingUserServices ui;
+  const std::string list = dir.File("three.bpl");
+  std::vector<std::string> songs;
+  {
+    CBurnletDoc doc;
+    for (const char* name : {"one.wav", "two.wav", "three.wav"}) {
+      songs.push_back(burnlet_test::WriteWav(dir, name, 2, 16, 8000, 8000 * 3));
+      doc.AddFile(songs.back(), name);
+    }
+    ASSERT_EQ(doc.GetCount(), 3);
+    ASSERT_TRUE(doc.OnSaveDocument(list));
+  }
+  std::remove(songs[1].c_str());
+  ASSERT_EQ(mkfifo(songs[1].c_str(), 0600), 0);
+  testing_support::PipeWaitGuard guard(songs[1]);
+  CMainFrame frame(settings.Path());
+  ASSERT_TRUE(frame.Create());
+  frame.OnFileNew();
+  frame.chooseFile = [&](bool, std::string* path) {
+    *path = list;
+    return true;
+  };
+  frame.OnCommand(ID_FILE_OPEN);
+  EXPECT_FALSE(guard.Waited());
+  ASSERT_EQ(frame.Document().GetCount(), 2);
+  EXPECT_EQ(frame.Document().GetPath(0), songs[0]);
+  EXPECT_EQ(frame.Document().GetPath(1), songs[2]);
+  EXPECT_EQ(frame.View()->PlaylistBox()->count(), 2);
+  ASSERT_EQ(ui.Messages().size(), 2u);
+  EXPECT_EQ(ui.Messages()[0].text, "Couldn't open a file " + songs[1] + ".");
+  EXPECT_EQ(ui.Messages()[1].text,
+            "Cannot find file two.wav (" + songs[1] + ").\n File will be removed from the list.");
 }
 
 TEST_F(BurnletFrameTest, HelpAboutAndThePlayModeLegend) {

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <random>
 
 #include "platform/UserServices.h"
+#include "storage/DetFile.h"
+#include "storage/GroupFile.h"
+#include "storage/SoundInfo.h"
+#include "storage/WaveFile.h"
 #include "tests/support/TestFiles.h"
 
 using testing_support::Bytes;
@@ -265,4 +273,92 @@ TEST_F(BufferedFileTest, AReleasedHandleReopensByItsFullPathAfterAChangeOfFolder
   std::uint8_t b[5];
   EXPECT_EQ(f.Read(b, 5), 5);
   ASSERT_EQ(chdir(old), 0);
+}
+
+namespace {
+
+// Anything but a regular file in a file's place: a named pipe, a folder, a device (a link to
+// /dev/null, which every open follows).
+enum class NotRegular { NamedPipe, Folder, Device };
+
+const char* NotRegularName(NotRegular kind) {
+  switch (kind) {
+    case NotRegular::NamedPipe: return "named pipe";
+    case NotRegular::Folder: return "folder";
+    case NotRegular::Device: return "device";
+  }
+  return "?";
+}
+
+void PutInPlace(NotRegular kind, const std::string& path) {
+  std::filesystem::remove_all(path);
+  switch (kind) {
+    case NotRegular::NamedPipe: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+    case NotRegular::Folder: std::filesystem::create_directory(path); break;
+    case NotRegular::Device: std::filesystem::create_symlink("/dev/null", path); break;
+  }
+}
+
+constexpr NotRegular kNotRegular[] = {NotRegular::NamedPipe, NotRegular::Folder, NotRegular::Device};
+
+}  // namespace
+
+// Every file class and loader refuses anything but a regular file at once, read-only as well
+// as read-write, with the open message naming the file: a named pipe is never waited on
+// (a read-write open of one would not even wait in the open, but in the first read).
+TEST_F(BufferedFileTest, EveryFileClassRefusesAnythingButARegularFileAtOnce) {
+  struct Opener {
+    const char* name;
+    std::function<bool(const std::string&)> open;
+  };
+  const Opener openers[] = {
+      {"CBufferedFile read-only", [](const std::string& p) { return CBufferedFile().Open(p, OF_READ) != 0; }},
+      {"CBufferedFile read-write",
+       [](const std::string& p) { return CBufferedFile().Open(p, OF_READWRITE) != 0; }},
+      {"CWaveFile read-only", [](const std::string& p) { return CWaveFile().Open(p, OF_READ) != 0; }},
+      {"CWaveFile read-write", [](const std::string& p) { return CWaveFile().Open(p, OF_READWRITE) != 0; }},
+      {"CDetFile read-only", [](const std::string& p) { return CDetFile().Open(p, OF_READ) != 0; }},
+      {"CDetFile read-write", [](const std::string& p) { return CDetFile().Open(p, OF_READWRITE) != 0; }},
+      {"CSoundInfo", [](const std::string& p) { return CSoundInfo().Load(p); }},
+      {"CGroupFile", [](const std::string& p) { return CGroupFile().Read(p); }},
+  };
+  const std::string path = dir.File("in its place");
+  for (const NotRegular kind : kNotRegular) {
+    PutInPlace(kind, path);
+    for (const Opener& opener : openers) {
+      SCOPED_TRACE(std::string(opener.name) + " over a " + NotRegularName(kind));
+      user.Clear();
+      testing_support::PipeWaitGuard guard(path);
+      EXPECT_FALSE(opener.open(path));
+      EXPECT_FALSE(guard.Waited());
+      ASSERT_EQ(user.Messages().size(), 1u);
+      EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file " + path + ".");
+    }
+  }
+}
+
+// The reopen of a released handle takes only a regular file too: one that gave way to a named
+// pipe, a folder or a device fails the next access with its message, without waiting.
+TEST_F(BufferedFileTest, AReleasedHandleReopensOnlyARegularFile) {
+  const std::string path = dir.File("released.bin");
+  for (const NotRegular kind : kNotRegular) {
+    for (const bool readWrite : {false, true}) {
+      SCOPED_TRACE(std::string(readWrite ? "read-write" : "read-only") + ", then a " + NotRegularName(kind));
+      std::filesystem::remove_all(path);
+      WriteFileBytes(path, Pattern(100));
+      CBufferedFile f;
+      ASSERT_TRUE(f.Open(path, readWrite ? OF_READWRITE : OF_READ));
+      f.SetCloseBetweenAccesses(1);
+      f.ReleaseHandle();
+      PutInPlace(kind, path);
+      user.Clear();
+      testing_support::PipeWaitGuard guard(path);
+      std::uint8_t b[10] = {};
+      EXPECT_EQ(readWrite ? f.Write(b, 10) : f.Read(b, 10), -1);
+      EXPECT_FALSE(guard.Waited());
+      ASSERT_EQ(user.Messages().size(), 1u);
+      const std::string access = readWrite ? "writing" : "reading";
+      EXPECT_EQ(user.Messages()[0].text, "Error occured while " + access + " the file " + path + ".");
+    }
+  }
 }

@@ -343,6 +343,12 @@ bool MakeUnreadable(Unreadable kind, const std::string& path, const Bytes& conte
 
 PipeWaitGuard::PipeWaitGuard(std::string path, int seconds) : path_(std::move(path)) {
   watchdog_ = std::thread([this, seconds] {
+    // A reader that closes the pipe between the open and the write below makes the write
+    // fail (EPIPE) instead of ending the test program.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     std::unique_lock<std::mutex> hold(lock_);
     if (wake_.wait_for(hold, std::chrono::seconds(seconds), [this] { return stopping_; })) return;
     while (!wake_.wait_for(hold, std::chrono::milliseconds(100), [this] { return stopping_; })) {
@@ -352,6 +358,8 @@ PipeWaitGuard::PipeWaitGuard(std::string path, int seconds) : path_(std::move(pa
       const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
       waited_ = true;
+      static const char zeros[65536] = {};
+      static_cast<void>(write(fd, zeros, sizeof zeros));
       close(fd);
     }
   });

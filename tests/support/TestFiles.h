@@ -196,9 +196,12 @@ bool MakeUnreadable(Unreadable kind, const std::string& path, const Bytes& conte
 
 // Keeps a test from hanging on code that waits on a named pipe. From `seconds` after it was
 // made, the watchdog looks every tenth of a second for a named pipe at path that someone holds
-// open for reading; it opens such a pipe for writing and closes it again, which ends the
-// reader's wait (the reader then finds it empty), and Waited() turns true so that the test
-// fails instead of hanging. Nothing but a named pipe is touched.
+// open for reading; it opens such a pipe for writing, puts zero bytes into it as far as the
+// pipe takes them and closes it again. That ends the reader's wait: a reader that opened the
+// pipe for reading only finds the zeros and then its end, and one that opened it for reading
+// and writing (whose reads never find an end) gets the zeros, and more each tenth of a second,
+// until it has read what it wanted. Waited() turns true so that the test fails instead of
+// hanging. Nothing but a named pipe is touched.
 class PipeWaitGuard {
  public:
   explicit PipeWaitGuard(std::string path, int seconds = 5);

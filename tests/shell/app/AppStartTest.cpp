@@ -24,6 +24,7 @@
 #include "shell/app/SplashDlg.h"
 #include "shell/common/ToolHooks.h"
 #include "tests/shell/FakeSoundWindow.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace shell_test {
@@ -130,6 +131,35 @@ TEST_F(AppStartTest, ARunningCommandIsNotIdle) {
   EXPECT_TRUE(sonrest.IsIdle());
   sonrest.MainFrame()->OnCommand(1001);
   EXPECT_FALSE(idleInside);
+}
+
+// A named pipe in place of either settings file read at start-up (the setup file and the
+// automatic group) is refused at once, as a file of that kind that cannot be opened is: the
+// program says so, comes up with its defaults and ends normally.
+TEST_F(AppStartTest, ANamedPipeAsASettingsFileIsReportedWithoutWaitingOnIt) {
+  const std::string settings = dir.File("settings");
+  for (const char* name : {"sonrest.stp", "autogrp.sqb"}) {
+    SCOPED_TRACE(name);
+    const std::string pipe = settings + "/" + name;
+    std::filesystem::remove_all(settings);
+    ASSERT_TRUE(std::filesystem::create_directory(settings));
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    testing_support::PipeWaitGuard guard(pipe);
+    app = std::make_unique<CSonrestApp>(factory, settings);
+    std::optional<plat::RecordingUserServices> user(std::in_place);
+    ASSERT_TRUE(app->InitInstance({"sonrest"}, false));
+    EXPECT_FALSE(guard.Waited());
+    ASSERT_EQ(user->Messages().size(), 1u);
+    EXPECT_EQ(user->Messages()[0].text, plat::FormatText(plat::LoadString(5165).c_str(), pipe.c_str()));
+    EXPECT_EQ(app->MainFrame()->windowTitle().toStdString(), "RuboPro 32 - NoName.sqb");
+    EXPECT_TRUE(app->MainFrame()->close());
+    EXPECT_EQ(app->ExitInstance(), 0);
+    EXPECT_EQ(user->Messages().size(), 1u);
+    EXPECT_FALSE(guard.Waited());
+    user.reset();
+    app.reset();
+    FrameFixture::Pump();
+  }
 }
 
 // Start-up with the program's own sound windows and tools, in a settings folder of its own.

@@ -1,10 +1,18 @@
 // The frame's File New and File Open with the program's own file dialogs answered by the
 // test, and the check of a new file's name.
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+
 #include "platform/StringTable.h"
 #include "shell/common/CommandIds.h"
+#include "shell/frame/SoundWindowFactory.h"
 #include "storage/FileServices.h"
 #include "tests/shell/FakeSoundWindow.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/FileDialog.h"
 #include "ui/MainToolBar.h"
 
@@ -98,6 +106,66 @@ TEST_F(FrameFileCommandTest, ToolBarButtonsFollowTheFramesCommands) {
   // Without a sound window, play has no handler: its button neither runs nor is clickable.
   EXPECT_FALSE(bar->IsButtonClickable(CMainToolBar::kPlay));
   EXPECT_TRUE(bar->IsButtonClickable(CMainToolBar::kOpenFile));
+}
+
+// File > Open with the program's own windows.
+class FileOpenTest : public ::testing::Test {
+ protected:
+  FileOpenTest() {
+    ui_test::EnsureApp();
+    frame = std::make_unique<CMainMDIFrame>(factory, dir.File("settings"));
+    frame->Initialize();
+  }
+  ~FileOpenTest() override {
+    frame.reset();
+    FrameFixture::Pump();
+  }
+
+  testing_support::TempDir dir;
+  plat::RecordingUserServices user;
+  CSoundWindowFactory factory;
+  std::unique_ptr<CMainMDIFrame> frame;
+};
+
+// File > Open never waits on a named pipe, whether it is the file chosen (a soundfile or a
+// detection file) or the info file beside the soundfile chosen: the pipe is refused at once
+// with the open message naming it. A file refused so gets no window; a soundfile whose info
+// file is refused opens without it.
+TEST_F(FileOpenTest, ANamedPipeIsRefusedAtOnce) {
+  struct Case {
+    const char* chosen;
+    const char* pipe;
+    bool opens;
+  };
+  const Case cases[] = {{"x.wav", "x.wav", false}, {"x.DET", "x.DET", false}, {"x.wav", "x.INF", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chosen) + " with " + c.pipe + " a named pipe");
+    for (const char* name : {"x.wav", "x.DET", "x.INF"}) std::filesystem::remove(dir.File(name));
+    if (c.opens) {
+      testing_support::WriteFileBytes(
+          dir.File("x.wav"),
+          testing_support::WavBuilder().Format(1, 16, 44100).Data(testing_support::Bytes(8000, 0)).Build());
+    }
+    const std::string pipe = dir.File(c.pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    testing_support::PipeWaitGuard guard(pipe);
+    user.Clear();
+    AnswerFileDialog(dir.Path(), c.chosen);
+    frame->OnCommand(cmd::kFileOpen);
+    EXPECT_FALSE(guard.Waited());
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file " + pipe + ".");
+    const std::vector<ISoundWindow*> windows = frame->CollectSoundWindows();
+    if (c.opens) {
+      ASSERT_EQ(windows.size(), 1u);
+      EXPECT_EQ(windows[0]->GetPathName(), dir.File("x.wav"));
+      EXPECT_EQ(windows[0]->GetLength(), 4000);
+    } else {
+      EXPECT_TRUE(windows.empty());
+    }
+    for (ISoundWindow* window : windows) window->SubWindow()->close();
+    QCoreApplication::processEvents();
+  }
 }
 
 }  // namespace
