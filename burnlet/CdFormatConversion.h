@@ -7,9 +7,11 @@
 class CConvertedCopies;
 
 // Converts source into a new file in folder (ending with '/'), named after the source, or
-// "name (2).wav" and so on when that name is taken: no file in the folder is overwritten.
-// The new file goes into copies as soon as it is created, so it is removed with them even
-// when the program ends during the conversion. Answers true with the new file's path in
-// output; false after an error message (the new file, if any, removed).
+// "name (2).wav" and so on when anything stands under that name (a file, a folder, a link):
+// the copy is created exclusively, so nothing in the folder is overwritten or written
+// through. The new file goes into copies as soon as it is created, so it is removed with
+// them even when the program ends during the conversion; nothing else goes there. Answers
+// true with the new file's path in output; false after an error message (the new file, if
+// any, removed).
 bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& folder,
                                 CConvertedCopies& copies, std::string* output);

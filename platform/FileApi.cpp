@@ -31,11 +31,11 @@ std::string AbsolutePath(const std::string& path) {
   return dir + path;
 }
 
-// The files this process created exclusively (CreateUniqueTempFile), by absolute path. Such
-// a file is this process's own: whatever stands under its name later and is a symbolic
-// link was put there by someone else (in a folder others can write to, an own file can be
-// unlinked and a link planted in its place), so every later open by that name refuses a
-// link instead of writing through it.
+// The files this process created exclusively (CreateUniqueTempFile, CreateNewFile), by
+// absolute path. Such a file is this process's own: whatever stands under its name later and
+// is a symbolic link was put there by someone else (in a folder others can write to, an own
+// file can be unlinked and a link planted in its place), so every later open by that name
+// refuses a link instead of writing through it.
 struct OwnFiles {
   std::mutex lock;
   std::unordered_set<std::string> paths;
@@ -341,6 +341,26 @@ std::string CreateUniqueTempFile(const std::string& dir, const std::string& pref
     if (errno != EEXIST) return {};
   }
   return {};
+}
+
+bool CreateNewFile(const std::string& path, int& error) {
+  if (memory::InFolder(path)) return memory::CreateNew(path, error);
+  if (path.empty()) {
+    error = ENOENT;
+    return false;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  ::close(fd);
+  AddOwnFile(path);
+  error = 0;
+  return true;
 }
 
 }  // namespace plat

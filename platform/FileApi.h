@@ -104,10 +104,17 @@ std::string TempDirectory();
 std::string CreateUniqueTempFile(const std::string& dir, const std::string& prefix,
                                  const std::string& extension, unsigned& counter);
 
+// Creates a new empty file under path exclusively (O_CREAT|O_EXCL), with the mode any new
+// file gets (0666 less the umask). Whatever stands under the name already, a file, a folder
+// or a symbolic link (to one or to nothing), refuses it with EEXIST and is neither opened,
+// followed nor truncated. Answers true with error 0, or false with the errno in error.
+// The file is the process's own from then on, as one made by CreateUniqueTempFile.
+bool CreateNewFile(const std::string& path, int& error);
+
 // Memory folders. Every file whose path lies inside a folder mounted here lives in memory
-// instead of on disk: OpenFile, the handle operations, PathExists, DeletePath, RenamePath
-// and CreateUniqueTempFile serve it without a system call, so the file classes above read
-// and write such files exactly as they do real ones. The folder itself needs no disk
+// instead of on disk: OpenFile, the handle operations, PathExists, DeletePath, RenamePath,
+// CreateUniqueTempFile and CreateNewFile serve it without a system call, so the file classes
+// above read and write such files exactly as they do real ones. The folder itself needs no disk
 // counterpart (EnsureDirectory accepts it). Made for the fuzz targets, which feed every
 // parser thousands of inputs a second; thread-safe.
 // Mounting an already mounted folder keeps its files; unmounting drops them (handles still

@@ -268,5 +268,16 @@ std::string CreateUnique(const std::string& dir, const std::string& prefix, cons
   return {};
 }
 
+bool CreateNew(const std::string& path, int& error) {
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.files.emplace(path, std::make_shared<Bytes>()).second) {
+    error = EEXIST;
+    return false;
+  }
+  error = 0;
+  return true;
+}
+
 }  // namespace memory
 }  // namespace plat

@@ -33,5 +33,7 @@ std::vector<std::string> FileNames(const std::string& folder);
 // A new empty file "<dir>/<prefix><hex number>.<extension>" as CreateUniqueTempFile.
 std::string CreateUnique(const std::string& dir, const std::string& prefix, const std::string& extension,
                          unsigned& counter);
+// A new empty file at path as CreateNewFile: EEXIST when a file is there already.
+bool CreateNew(const std::string& path, int& error);
 
 }  // namespace plat::memory

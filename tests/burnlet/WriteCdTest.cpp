@@ -437,6 +437,55 @@ TEST_F(WriteCdCommandTest, NoConvertedCopyOutlivesTheCommand) {
   EXPECT_TRUE(FilesIn(folder).empty());
 }
 
+// The copy is created exclusively under the first free name: whatever stands under the
+// source's name in the chosen folder (the user's file, a link to a file or to nothing, a
+// folder) is passed over, neither written through nor removed, and the copy takes
+// "mono (2).wav". The name is as it was after the command and after the exit-time clean-up.
+TEST_F(WriteCdCommandTest, TheCopyPassesOverAnythingUnderItsName) {
+  const std::string mono = burnlet_test::WriteWav(dir, "mono.wav", 1, 16, 22050, 22050 * 5);
+  for (const testing_support::Planted kind : testing_support::kEveryPlantedOrFolder) {
+    SCOPED_TRACE(testing_support::PlantedText(kind));
+    ui.Clear();
+    bus.Remove(plat::ScsiAddress{0, 1, 0});
+    auto& emu = AddRecorder();
+    testing_support::TempDir copies;
+    const std::string folder = copies.Path() + "/";
+    const testing_support::PlantedFiles planted(kind, copies.Path(), {"mono.wav"});
+    const auto expectAsItWas = [&] {
+      EXPECT_EQ(testing_support::FolderListing(folder), std::vector<std::string>{"mono.wav"});
+      planted.ExpectUntouched();
+    };
+    WriteCdCommandHooks().runCheckFormat = [&](CCheckCdFormatDlg& dlg) {
+      dlg.OnInitDialog();
+      dlg.chooseFolder = [&](std::string* chosen) {
+        *chosen = folder;
+        return true;
+      };
+      dlg.OnChange();
+      return IDOK;
+    };
+    std::vector<std::string> during;
+    WriteCdCommandHooks().runWriteCd = [&](CWriteCdDlg& dlg) {
+      during = testing_support::FolderListing(folder);
+      dlg.OnInitDialog();
+      dlg.OnOK();
+      return IDOK;
+    };
+    CMainFrame frame(settings.Path());
+    ASSERT_TRUE(frame.Create());
+    frame.OnFileNew();
+    frame.Document().AddFile(mono, "mono");
+    frame.OnCommand(ID_WRITE_CD);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "The CD was written.");
+    EXPECT_TRUE(emu.Burn().finished);
+    EXPECT_EQ(during, (std::vector<std::string>{"mono (2).wav", "mono.wav"}));
+    expectAsItWas();
+    CConvertedCopies::RemoveAllNow();
+    expectAsItWas();
+  }
+}
+
 // Write to CD waits for a playlist: disabled while it is empty, and the dispatch does nothing.
 TEST_F(WriteCdCommandTest, DisabledWhileThePlaylistIsEmpty) {
   AddRecorder();
@@ -480,6 +529,13 @@ TEST(CdFormatConversion, ConvertsIntoTheChosenFolder) {
   std::string none;
   EXPECT_FALSE(ConvertSoundfileToCdFormat(dir.File("missing.wav"), folder, copies, &none));
   EXPECT_FALSE(std::filesystem::exists(folder + "missing.wav"));
+  // A folder that takes no new file ends the conversion with the open's message at once,
+  // without trying the numbered names.
+  user.Clear();
+  EXPECT_FALSE(ConvertSoundfileToCdFormat(source, dir.File("gone") + "/", copies, &none));
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file " + dir.File("gone") + "/take.wav.");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("gone")));
 
   // A second "take.wav" from another folder (and the source folder itself) gets a numbered
   // name: the first conversion is not overwritten.

@@ -122,6 +122,44 @@ TEST(FileApi, AnOwnFileIsNeverReachedThroughALinkPutInItsPlace) {
   EXPECT_TRUE(plat::IsRegularFile(kept));
 }
 
+// A new file under a chosen name is made only where nothing stands: a file, a folder or a
+// link (to a file or to nothing) under the name refuses it with EEXIST and is left as it
+// was, the file a link points to included. The file made is the process's own, so a link
+// put in its place later is not followed.
+TEST(FileApi, ANewFileIsCreatedOnlyWhereNothingStandsUnderItsName) {
+  for (const testing_support::Planted kind : testing_support::kEveryPlantedOrFolder) {
+    SCOPED_TRACE(testing_support::PlantedText(kind));
+    TempDir dir;
+    const testing_support::PlantedFiles planted(kind, dir.Path(), {"taken.wav"});
+    int error = 0;
+    EXPECT_FALSE(plat::CreateNewFile(dir.File("taken.wav"), error));
+    EXPECT_EQ(error, EEXIST);
+    planted.ExpectUntouched();
+  }
+
+  TempDir dir, outside;
+  const std::string made = dir.File("new.wav");
+  int error = -1;
+  ASSERT_TRUE(plat::CreateNewFile(made, error));
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(plat::IsRegularFile(made));
+  EXPECT_TRUE(ReadFileBytes(made).empty());
+  EXPECT_EQ(testing_support::FileMode(made), plat::NewFileMode(dir.File("other.wav")));
+  EXPECT_FALSE(plat::CreateNewFile(made, error));
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_FALSE(plat::CreateNewFile(dir.File("missing/new.wav"), error));
+  EXPECT_EQ(error, ENOENT);
+
+  const std::string kept = outside.File("kept.wav");
+  WriteFileBytes(kept, Bytes{1, 2, 3});
+  ASSERT_EQ(unlink(made.c_str()), 0);
+  ASSERT_EQ(symlink(kept.c_str(), made.c_str()), 0);
+  plat::OpenRecord record;
+  EXPECT_EQ(plat::OpenFile(made, record, OF_CREATE | OF_READWRITE), plat::kNoHandle);
+  EXPECT_EQ(record.error, ELOOP);
+  EXPECT_EQ(ReadFileBytes(kept), (Bytes{1, 2, 3}));
+}
+
 TEST(FileApi, TemporaryFileInAMissingFolderFails) {
   unsigned counter = 1;
   EXPECT_EQ(plat::CreateUniqueTempFile("/nonexistent-folder-xyz", "rubo", "tmp", counter), "");
@@ -212,6 +250,16 @@ std::vector<std::int64_t> Exercise(const std::string& folder) {
   note(counter);
   note(plat::PathExists(t1) && plat::PathExists(t2));
   note(plat::DeletePath(t1) && plat::DeletePath(t2) && !plat::DeletePath(t2));
+  // A new file under a chosen name, once.
+  int error = -1;
+  note(plat::CreateNewFile(a, error));
+  note(error);
+  note(plat::CreateNewFile(a, error));
+  note(error);
+  h = plat::OpenFile(a, rec, OF_READ);
+  note(plat::HandleSize(h));
+  plat::CloseHandle(h);
+  note(plat::DeletePath(a) && !plat::PathExists(a));
   return notes;
 }
 

@@ -197,6 +197,8 @@ const char* PlantedText(Planted kind) {
       return "a link to a file outside the folder";
     case Planted::DanglingLink:
       return "a dangling link";
+    case Planted::Folder:
+      return "a folder";
   }
   return "";
 }
@@ -205,12 +207,16 @@ PlantedFiles::PlantedFiles(Planted kind, const std::string& folder, const std::v
     : kind_(kind) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string path = folder + "/" + names[i];
-    const std::string target = kind == Planted::OwnFile ? path : outside_.File("kept" + std::to_string(i));
+    const std::string target = kind == Planted::OwnFile  ? path
+                               : kind == Planted::Folder ? path + "/inside"
+                                                         : outside_.File("kept" + std::to_string(i));
+    if (kind == Planted::Folder) std::filesystem::create_directory(path);
     if (kind != Planted::DanglingLink) {
       WriteFileBytes(target, Pattern(100 + i));
       chmod(target.c_str(), 0640);
     }
-    if (kind != Planted::OwnFile) std::filesystem::create_symlink(target, path);
+    if (kind == Planted::LinkOutside || kind == Planted::DanglingLink)
+      std::filesystem::create_symlink(target, path);
     paths_.push_back(path);
     targets_.push_back(target);
   }
@@ -218,7 +224,7 @@ PlantedFiles::PlantedFiles(Planted kind, const std::string& folder, const std::v
 
 PlantedFiles::~PlantedFiles() {
   std::error_code error;
-  for (const std::string& path : paths_) std::filesystem::remove(path, error);
+  for (const std::string& path : paths_) std::filesystem::remove_all(path, error);
 }
 
 void PlantedFiles::ExpectUntouched() const {
@@ -228,6 +234,9 @@ void PlantedFiles::ExpectUntouched() const {
     const auto status = std::filesystem::symlink_status(paths_[i], error);
     if (kind_ == Planted::OwnFile) {
       EXPECT_TRUE(std::filesystem::is_regular_file(status));
+    } else if (kind_ == Planted::Folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(status));
+      EXPECT_EQ(FolderListing(paths_[i]), std::vector<std::string>{"inside"});
     } else {
       ASSERT_TRUE(std::filesystem::is_symlink(status));
       EXPECT_EQ(std::filesystem::read_symlink(paths_[i], error).string(), targets_[i]);

@@ -123,15 +123,19 @@ void ExpectFullDiskKeepsOldFile(const std::string& path, std::uint64_t limit,
                                 const std::function<bool()>& save);
 
 // What may stand beside a target under a name that a program once gave its scratch files:
-// the user's own file, a symbolic link to a file outside the folder, or a link to nothing.
-enum class Planted { OwnFile, LinkOutside, DanglingLink };
+// the user's own file, a symbolic link to a file outside the folder, or a link to nothing;
+// and, under a name a program creates anew, a folder (holding a file).
+enum class Planted { OwnFile, LinkOutside, DanglingLink, Folder };
 inline constexpr Planted kEveryPlanted[] = {Planted::OwnFile, Planted::LinkOutside, Planted::DanglingLink};
+inline constexpr Planted kEveryPlantedOrFolder[] = {Planted::OwnFile, Planted::LinkOutside,
+                                                    Planted::DanglingLink, Planted::Folder};
 const char* PlantedText(Planted kind);
 
 // Puts one kind of thing under each of names in folder (a link's target in a folder of its
 // own), and checks that nothing of it was touched: each file's bytes and mode, each link and
-// the bytes and mode of the file it points to, and that nothing appeared where a dangling
-// link points. The planted names go when it dies.
+// the bytes and mode of the file it points to, that nothing appeared where a dangling link
+// points, and that each folder is there with its file as it was. The planted names go when
+// it dies.
 class PlantedFiles {
  public:
   PlantedFiles(Planted kind, const std::string& folder, const std::vector<std::string>& names);
