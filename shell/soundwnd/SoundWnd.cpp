@@ -141,7 +141,8 @@ CSoundWnd::~CSoundWnd() {
   DropUndo();
 }
 
-bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last) {
+bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last, bool* fileUnread) {
+  if (fileUnread) *fileUnread = false;
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, GetLength() - 1);
   if (first > last) return false;
@@ -157,7 +158,7 @@ bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last) {
     }
   }
   // Every position of the stretch is kept, the last one included.
-  if (CopyFileRangeWithFormat(GetFile(), undo_.get(), first, last - first + 1, 0) != 0) {
+  if (CopyFileRangeWithFormat(GetFile(), undo_.get(), first, last - first + 1, 0, fileUnread) != 0) {
     ClearUndo();
     return false;
   }
@@ -166,7 +167,8 @@ bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last) {
   return true;
 }
 
-bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
+bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind, bool* fileUnread) {
+  if (fileUnread) *fileUnread = false;
   if (first == -1) first = 0;
   if (last == -1) last = GetLength() - 1;
   // The undo file is on disk: it holds the whole stretch, however long the edit. A copy
@@ -179,15 +181,16 @@ bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
                         undoFirst_ <= savedFirst && undoLast_ >= savedLast;
   if (!reusable) lengthBeforeEdit_ = GetLength();
   lastEditKind_ = -1;
-  if (kind != kEditInsert && !reusable && !SaveUndoRange(first, last)) return false;
+  if (kind != kEditInsert && !reusable && !SaveUndoRange(first, last, fileUnread)) return false;
   lastEditKind_ = kind;
   lastEditFirst_ = first;
   lastEditLast_ = last;
   return true;
 }
 
-bool CSoundWnd::WidenUndo(std::int64_t first, std::int64_t last) {
-  if (!undo_) return PrepareUndo(first, last, kEditOverwrite);
+bool CSoundWnd::WidenUndo(std::int64_t first, std::int64_t last, bool* fileUnread) {
+  if (fileUnread) *fileUnread = false;
+  if (!undo_) return PrepareUndo(first, last, kEditOverwrite, fileUnread);
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, GetLength() - 1);
   const std::int64_t lo = std::min(first, undoFirst_);
@@ -196,11 +199,16 @@ bool CSoundWnd::WidenUndo(std::int64_t first, std::int64_t last) {
   std::unique_ptr<CBufferedFile> wider = NewFileObject();
   if (!wider->OpenTemp()) return false;
   // The file's positions before the saved stretch, the stretch, the file's positions after it.
-  bool ok = lo == undoFirst_ || CopyFileRangeWithFormat(GetFile(), wider.get(), lo, undoFirst_ - lo, 0) == 0;
-  ok = ok &&
-       CopyFileRangeWithFormat(undo_.get(), wider.get(), 0, undoLast_ - undoFirst_ + 1, undoFirst_ - lo) == 0;
-  ok = ok && (hi == undoLast_ || CopyFileRangeWithFormat(GetFile(), wider.get(), undoLast_ + 1,
-                                                         hi - undoLast_, undoLast_ + 1 - lo) == 0);
+  // Only a failed read of the file itself is the file's failure; the rest is the temporary
+  // folder's.
+  const auto fromFile = [&](std::int64_t from, std::int64_t count) {
+    return count <= 0 ||
+           CopyFileRangeWithFormat(GetFile(), wider.get(), from, count, from - lo, fileUnread) == 0;
+  };
+  const bool ok = fromFile(lo, undoFirst_ - lo) &&
+                  CopyFileRangeWithFormat(undo_.get(), wider.get(), 0, undoLast_ - undoFirst_ + 1,
+                                          undoFirst_ - lo) == 0 &&
+                  fromFile(undoLast_ + 1, hi - undoLast_);
   if (!ok) {
     wider->CloseAndDelete();
     return false;

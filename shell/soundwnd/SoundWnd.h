@@ -109,17 +109,19 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   static constexpr int kEditCut = 1;
   static constexpr int kEditInsert = 2;
   // Copies positions first..last (both included, cut to the file) into the undo file;
-  // false (with no undo kept) when the copy failed.
-  bool SaveUndoRange(std::int64_t first, std::int64_t last);
+  // false (with no undo kept) when the copy failed. fileUnread (when given) then tells
+  // whether the window's file could not be read, rather than the temporary folder take the
+  // copy.
+  bool SaveUndoRange(std::int64_t first, std::int64_t last, bool* fileUnread = nullptr);
   // Before an edit of kind on first..last (-1: the file's start or last position): keeps
   // the whole stretch in the undo file unless it holds it already, and records the edit.
-  // False when the copy failed: the edit must not go ahead.
-  bool PrepareUndo(std::int64_t first, std::int64_t last, int kind);
+  // False when the copy failed: the edit must not go ahead (fileUnread as for SaveUndoRange).
+  bool PrepareUndo(std::int64_t first, std::int64_t last, int kind, bool* fileUnread = nullptr);
   // Makes the undo copy cover first..last as well (both included, cut to the file): the
   // positions it holds keep their saved values, the others are taken from the file as it is
   // now (with no copy, a copy of first..last is taken for an overwrite). False, with the
-  // copy as it was, when the wider copy could not be made.
-  bool WidenUndo(std::int64_t first, std::int64_t last);
+  // copy as it was, when the wider copy could not be made (fileUnread as for SaveUndoRange).
+  bool WidenUndo(std::int64_t first, std::int64_t last, bool* fileUnread = nullptr);
   // Copies the saved stretch (or its part inside first..last) back into the file.
   bool RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter);
   void ClearUndo();
