@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -47,6 +48,28 @@
 
 namespace {
 constexpr unsigned kMsgReadOnly = 5860;  // "%s cannot be written (it is read-only for you); nothing was changed."
+constexpr unsigned kMsgCopyNotMade = 5861;    // "The copy %s was not made: %s. The window stays on %s."
+constexpr unsigned kMsgPasteNotSaved = 5863;  // "The paste buffer was not saved as %s: %s. ..."
+constexpr unsigned kMsgUndoNotTaken = 5864;   // "The undo file %s was not copied back over %s: %s. ..."
+constexpr unsigned kMsgNotRenamed = 5866;     // "The rename of %s to %s was refused: %s. ..."
+
+// What a message says of a rename the system refused with error.
+const char* RenameRefusal(int error) {
+  switch (error) {
+    case EXDEV:
+      return "the new name is on another file system";
+    case EISDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+      return "a folder has that name";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "this user may not change the names in that folder";
+    default:
+      return "the file could not take that name";
+  }
+}
 }  // namespace
 
 // The plot widget inside the MDI child: its size is the window's client size.
@@ -330,6 +353,25 @@ std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
   // ReplaceWithNewFile gives it its mode once it is whole, before the rename. The callers
   // report a failure in their own words.
   return CreateFileBeside(path, "tmp", false);
+}
+
+void CSoundWnd::SayPasteBufferNotSaved(const std::string& name, const char* why) {
+  ShowError(plat::FormatText(plat::LoadString(kMsgPasteNotSaved).c_str(), PathForText(name).c_str(), why));
+}
+
+void CSoundWnd::SayCopyNotMade(const std::string& copy, const char* why) const {
+  ShowError(plat::FormatText(plat::LoadString(kMsgCopyNotMade).c_str(), PathForText(copy).c_str(), why,
+                             PathForText(GetPathName()).c_str()));
+}
+
+void CSoundWnd::SayUndoFileNotTaken(const std::string& undo, const char* why) const {
+  ShowError(plat::FormatText(plat::LoadString(kMsgUndoNotTaken).c_str(), PathForText(undo).c_str(),
+                             PathForText(GetPathName()).c_str(), why));
+}
+
+void CSoundWnd::SayNotRenamed(const std::string& name, int error) const {
+  ShowError(plat::FormatText(plat::LoadString(kMsgNotRenamed).c_str(), PathForText(GetPathName()).c_str(),
+                             PathForText(name).c_str(), RenameRefusal(error)));
 }
 
 bool CSoundWnd::IsWritable() const {

@@ -354,6 +354,22 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // private; ReplaceWithNewFile gives it path's permissions as it replaces path); empty when
   // none could be made.
   static std::string ReserveFileBeside(const std::string& path);
+  // What the messages about a file built beside its target say of the step that failed: no
+  // file could be reserved there, the copy could not be written into it (the file classes
+  // have said so too), or the finished file could not take the target's name.
+  static constexpr const char* kNoNewFileBeside = "no new file can be created in its folder";
+  static constexpr const char* kCopyNotWritten = "the copy could not be written there in full";
+  static constexpr const char* kNameNotTaken = "the finished copy could not take that name";
+  // The messages of a save, copy or rename that was not made, naming the files and why: a
+  // window that only stays as it was would look like the command done.
+  // The paste buffer was not saved as name (5863); it is a temporary file, lost at exit.
+  static void SayPasteBufferNotSaved(const std::string& name, const char* why);
+  // The copy was not made and the window stays on its file (5861).
+  void SayCopyNotMade(const std::string& copy, const char* why) const;
+  // The undo file was not copied back over the window's file (5864).
+  void SayUndoFileNotTaken(const std::string& undo, const char* why) const;
+  // The window's file was not renamed to name; error is the system's refusal (5866).
+  void SayNotRenamed(const std::string& name, int error) const;
 
  protected:
 
