@@ -115,7 +115,12 @@ int CopyFileWithProgress(const std::string& source, const std::string& destinati
 }
 
 int CopyFileRange(CBufferedFile* source, CBufferedFile* destination, std::int64_t sourcePos,
-                  std::int64_t count, std::int64_t destinationPos) {
+                  std::int64_t count, std::int64_t destinationPos, bool* sourceFailed) {
+  if (sourceFailed) *sourceFailed = false;
+  const auto sourceFault = [sourceFailed] {
+    if (sourceFailed) *sourceFailed = true;
+    return 1;
+  };
   if (count <= 0) return 0;
   if (!source || !destination) return 1;
   auto buffer = AllocateCopyBuffer();
@@ -125,13 +130,14 @@ int CopyFileRange(CBufferedFile* source, CBufferedFile* destination, std::int64_
   const int unitBytes = std::max({1, source->GetUnitSize(), destination->GetUnitSize()});
   const std::int32_t step = std::min(kMaxUnitsPerStep, kCopyBufferBytes / unitBytes);
 
-  if (destination->Seek(destinationPos, 0) < 0 || source->Seek(sourcePos, 0) < 0) return 1;
+  if (destination->Seek(destinationPos, 0) < 0) return 1;
+  if (source->Seek(sourcePos, 0) < 0) return sourceFault();
   while (count > 0) {
     const auto ask = static_cast<std::int32_t>(std::min<std::int64_t>(step, count));
     const std::int32_t got = source->Read(buffer.get(), ask);
     if (got != ask) {
       ReportShortRead(got, *source);
-      return 1;
+      return sourceFault();
     }
     if (destination->Write(buffer.get(), got) != got) {
       ShowErrorId(kMsgDiskFull);
@@ -143,25 +149,27 @@ int CopyFileRange(CBufferedFile* source, CBufferedFile* destination, std::int64_
 }
 
 int CopyWaveRange(CWaveFile* source, CWaveFile* destination, std::int64_t sourcePos, std::int64_t count,
-                  std::int64_t destinationPos) {
+                  std::int64_t destinationPos, bool* sourceFailed) {
+  if (sourceFailed) *sourceFailed = false;
   if (!source || !destination) return 1;
   WAVEFILEHEADER header;
   if (source->GetHeader(&header)) destination->SetHeader(header);
-  const int result = CopyFileRange(source, destination, sourcePos, count, destinationPos);
+  const int result = CopyFileRange(source, destination, sourcePos, count, destinationPos, sourceFailed);
   destination->GetLengthFrames();
   destination->WriteHeader();
   return result;
 }
 
 int CopyFileRangeWithFormat(CBufferedFile* source, CBufferedFile* destination, std::int64_t sourcePos,
-                            std::int64_t count, std::int64_t destinationPos) {
+                            std::int64_t count, std::int64_t destinationPos, bool* sourceFailed) {
+  if (sourceFailed) *sourceFailed = false;
   if (source && destination && source->GetKind() == 'W' && destination->GetKind() == 'W') {
     if (count == 0) return 0;
     auto* waveSource = dynamic_cast<CWaveFile*>(source);
     auto* waveDestination = dynamic_cast<CWaveFile*>(destination);
     if (waveSource && waveDestination) {
-      return CopyWaveRange(waveSource, waveDestination, sourcePos, count, destinationPos);
+      return CopyWaveRange(waveSource, waveDestination, sourcePos, count, destinationPos, sourceFailed);
     }
   }
-  return CopyFileRange(source, destination, sourcePos, count, destinationPos);
+  return CopyFileRange(source, destination, sourcePos, count, destinationPos, sourceFailed);
 }

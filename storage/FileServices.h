@@ -32,20 +32,22 @@ int CopyFileWithProgress(const std::string& source, const std::string& destinati
 // Copies count units from source at sourcePos to destination at destinationPos through
 // the files' own virtual operations: bytes for plain files, frames for soundfiles,
 // positions for detection files. A read that delivers less than asked fails the copy.
-// Answers 0 done (also for count <= 0), 1 failed.
+// Answers 0 done (also for count <= 0), 1 failed; after a failure sourceFailed (when given)
+// tells whether the source could not give the units (a failed seek or read) rather than the
+// destination take them.
 int CopyFileRange(CBufferedFile* source, CBufferedFile* destination, std::int64_t sourcePos,
-                  std::int64_t count, std::int64_t destinationPos);
+                  std::int64_t count, std::int64_t destinationPos, bool* sourceFailed = nullptr);
 
 // As CopyFileRange; between two soundfiles the destination first takes the source's
 // header and afterwards gets its sizes recomputed and its header rewritten. Between two
 // soundfiles a count of 0 answers 0 and changes nothing.
 int CopyFileRangeWithFormat(CBufferedFile* source, CBufferedFile* destination, std::int64_t sourcePos,
-                            std::int64_t count, std::int64_t destinationPos);
+                            std::int64_t count, std::int64_t destinationPos, bool* sourceFailed = nullptr);
 
 // The soundfile steps of CopyFileRangeWithFormat, always (also for a count of 0, so that
 // an empty destination takes the source's format).
 int CopyWaveRange(CWaveFile* source, CWaveFile* destination, std::int64_t sourcePos, std::int64_t count,
-                  std::int64_t destinationPos);
+                  std::int64_t destinationPos, bool* sourceFailed = nullptr);
 
 // Gives source the name destination in one atomic step, replacing the destination when it
 // exists; when the rename fails the destination is left as it was. Answers 0 on success.

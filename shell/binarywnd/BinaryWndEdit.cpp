@@ -3,6 +3,7 @@
 // buffer, Save as, Rename, the whole-file undo file and Find bits.
 
 #include <QCursor>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -315,14 +316,19 @@ void CBinaryWnd::SavePasteBuffer() {
   if (name.empty()) return;
   // Written beside the target and renamed over it: a failed save leaves the target alone.
   const std::string temp = ReserveFileBeside(name);
+  if (temp.empty()) {
+    SayPasteBufferNotSaved(name, kNoNewFileBeside);
+    return;
+  }
   CDetFile out;
-  bool ok = !temp.empty() && out.Open(temp, OF_CREATE | OF_READWRITE);
-  ok = ok && CopyFileRange(&frame_->BinaryPasteBuffer(), &out, 0, count, 0) == 0;
+  const bool ok = out.Open(temp, OF_CREATE | OF_READWRITE) &&
+                  CopyFileRange(&frame_->BinaryPasteBuffer(), &out, 0, count, 0) == 0;
   out.Close();
-  if (ok) ok = ReplaceWithNewFile(temp, name) == 0;
-  if (!ok) {
-    if (!temp.empty()) std::remove(temp.c_str());
-    MessageBeep(plat::MB_ICONEXCLAMATION);
+  // A failed open or write has been reported by the file classes.
+  const bool replaced = ok && ReplaceWithNewFile(temp, name) == 0;
+  if (!replaced) {
+    std::remove(temp.c_str());
+    if (ok) SayPasteBufferNotSaved(name, kNameNotTaken);
     return;
   }
   // A window showing the replaced file (this one or another) drops its undo copy and last
@@ -346,21 +352,26 @@ bool CBinaryWnd::SwitchToPath(const std::string& path) {
 bool CBinaryWnd::SaveAs(const std::string& path) {
   if (path.empty() || IsSameFile(path, path_)) return false;
   if (frame_) {
-    if (IsSameFile(frame_->WorkingDetName(), path_)) frame_->Settings().workDet = path;
     ISoundWindow* other = frame_->FindWindowByPath(path);
     if (other && other != this && other->SubWindow()) other->SubWindow()->close();
     frame_->AutoStrip();
   }
   file_.Close();
-  // A copy beside the target, renamed over it: the window switches only to a whole copy.
+  // A copy beside the target, renamed over it: the window switches only to a whole copy. A
+  // copy that was not made is reported: the window staying as it was looks like success.
   const std::string temp = ReserveFileBeside(path);
-  bool ok = !temp.empty() && CopyFileWithProgress(path_, temp) == 0;
-  if (ok) ok = ReplaceWithNewFile(temp, path) == 0;
-  if (!ok) {
+  const char* why = temp.empty()                             ? kNoNewFileBeside
+                    : CopyFileWithProgress(path_, temp) != 0 ? kCopyNotWritten
+                    : ReplaceWithNewFile(temp, path) != 0    ? kNameNotTaken
+                                                             : nullptr;
+  if (why) {
     if (!temp.empty()) std::remove(temp.c_str());
     ReopenFile();
+    SayCopyNotMade(path, why);
     return false;
   }
+  // The working detection file follows the window only to a copy that was made.
+  if (frame_ && IsSameFile(frame_->WorkingDetName(), path_)) frame_->Settings().workDet = path;
   return SwitchToPath(path);
 }
 
@@ -372,8 +383,9 @@ bool CBinaryWnd::Rename(const std::string& path) {
   }
   file_.Close();
   if (ReplaceFile(path_, path) != 0) {
+    const int error = errno;
     ReopenFile();
-    MessageBeep(plat::MB_ICONEXCLAMATION);
+    SayNotRenamed(path, error);
     return false;
   }
   return SwitchToPath(path);
@@ -396,14 +408,21 @@ bool CBinaryWnd::RestoreWholeUndoFile() {
     return false;
   }
   if (RefuseReadOnly()) return false;
+  // A window that stays as it was would look like the undo file taken back: a failure is
+  // said (a failed copy by the copy itself).
   const std::string temp = ReserveFileBeside(path_);
-  bool ok = !temp.empty() && CopyFileWithProgress(undo, temp) == 0;
+  if (temp.empty()) {
+    SayUndoFileNotTaken(undo, kNoNewFileBeside);
+    return false;
+  }
+  bool ok = CopyFileWithProgress(undo, temp) == 0;
   if (ok) {
     file_.Close();
     ok = ReplaceWithNewFile(temp, path_) == 0;
     ReopenFile();
+    if (!ok) SayUndoFileNotTaken(undo, kNameNotTaken);
   }
-  if (!ok && !temp.empty()) std::remove(temp.c_str());
+  if (!ok) std::remove(temp.c_str());
   // The window's own undo copy belongs to the file as it was.
   ClearUndo();
   ReloadFile();

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -47,6 +48,28 @@
 
 namespace {
 constexpr unsigned kMsgReadOnly = 5860;  // "%s cannot be written (it is read-only for you); nothing was changed."
+constexpr unsigned kMsgCopyNotMade = 5861;    // "The copy %s was not made: %s. The window stays on %s."
+constexpr unsigned kMsgPasteNotSaved = 5863;  // "The paste buffer was not saved as %s: %s. ..."
+constexpr unsigned kMsgUndoNotTaken = 5864;   // "The undo file %s was not copied back over %s: %s. ..."
+constexpr unsigned kMsgNotRenamed = 5866;     // "The rename of %s to %s was refused: %s. ..."
+
+// What a message says of a rename the system refused with error.
+const char* RenameRefusal(int error) {
+  switch (error) {
+    case EXDEV:
+      return "the new name is on another file system";
+    case EISDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+      return "a folder has that name";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "this user may not change the names in that folder";
+    default:
+      return "the file could not take that name";
+  }
+}
 }  // namespace
 
 // The plot widget inside the MDI child: its size is the window's client size.
@@ -141,7 +164,8 @@ CSoundWnd::~CSoundWnd() {
   DropUndo();
 }
 
-bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last) {
+bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last, bool* fileUnread) {
+  if (fileUnread) *fileUnread = false;
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, GetLength() - 1);
   if (first > last) return false;
@@ -157,7 +181,7 @@ bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last) {
     }
   }
   // Every position of the stretch is kept, the last one included.
-  if (CopyFileRangeWithFormat(GetFile(), undo_.get(), first, last - first + 1, 0) != 0) {
+  if (CopyFileRangeWithFormat(GetFile(), undo_.get(), first, last - first + 1, 0, fileUnread) != 0) {
     ClearUndo();
     return false;
   }
@@ -166,7 +190,8 @@ bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last) {
   return true;
 }
 
-bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
+bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind, bool* fileUnread) {
+  if (fileUnread) *fileUnread = false;
   if (first == -1) first = 0;
   if (last == -1) last = GetLength() - 1;
   // The undo file is on disk: it holds the whole stretch, however long the edit. A copy
@@ -179,15 +204,16 @@ bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind) {
                         undoFirst_ <= savedFirst && undoLast_ >= savedLast;
   if (!reusable) lengthBeforeEdit_ = GetLength();
   lastEditKind_ = -1;
-  if (kind != kEditInsert && !reusable && !SaveUndoRange(first, last)) return false;
+  if (kind != kEditInsert && !reusable && !SaveUndoRange(first, last, fileUnread)) return false;
   lastEditKind_ = kind;
   lastEditFirst_ = first;
   lastEditLast_ = last;
   return true;
 }
 
-bool CSoundWnd::WidenUndo(std::int64_t first, std::int64_t last) {
-  if (!undo_) return PrepareUndo(first, last, kEditOverwrite);
+bool CSoundWnd::WidenUndo(std::int64_t first, std::int64_t last, bool* fileUnread) {
+  if (fileUnread) *fileUnread = false;
+  if (!undo_) return PrepareUndo(first, last, kEditOverwrite, fileUnread);
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, GetLength() - 1);
   const std::int64_t lo = std::min(first, undoFirst_);
@@ -196,11 +222,16 @@ bool CSoundWnd::WidenUndo(std::int64_t first, std::int64_t last) {
   std::unique_ptr<CBufferedFile> wider = NewFileObject();
   if (!wider->OpenTemp()) return false;
   // The file's positions before the saved stretch, the stretch, the file's positions after it.
-  bool ok = lo == undoFirst_ || CopyFileRangeWithFormat(GetFile(), wider.get(), lo, undoFirst_ - lo, 0) == 0;
-  ok = ok &&
-       CopyFileRangeWithFormat(undo_.get(), wider.get(), 0, undoLast_ - undoFirst_ + 1, undoFirst_ - lo) == 0;
-  ok = ok && (hi == undoLast_ || CopyFileRangeWithFormat(GetFile(), wider.get(), undoLast_ + 1,
-                                                         hi - undoLast_, undoLast_ + 1 - lo) == 0);
+  // Only a failed read of the file itself is the file's failure; the rest is the temporary
+  // folder's.
+  const auto fromFile = [&](std::int64_t from, std::int64_t count) {
+    return count <= 0 ||
+           CopyFileRangeWithFormat(GetFile(), wider.get(), from, count, from - lo, fileUnread) == 0;
+  };
+  const bool ok = fromFile(lo, undoFirst_ - lo) &&
+                  CopyFileRangeWithFormat(undo_.get(), wider.get(), 0, undoLast_ - undoFirst_ + 1,
+                                          undoFirst_ - lo) == 0 &&
+                  fromFile(undoLast_ + 1, hi - undoLast_);
   if (!ok) {
     wider->CloseAndDelete();
     return false;
@@ -322,6 +353,25 @@ std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
   // ReplaceWithNewFile gives it its mode once it is whole, before the rename. The callers
   // report a failure in their own words.
   return CreateFileBeside(path, "tmp", false);
+}
+
+void CSoundWnd::SayPasteBufferNotSaved(const std::string& name, const char* why) {
+  ShowError(plat::FormatText(plat::LoadString(kMsgPasteNotSaved).c_str(), PathForText(name).c_str(), why));
+}
+
+void CSoundWnd::SayCopyNotMade(const std::string& copy, const char* why) const {
+  ShowError(plat::FormatText(plat::LoadString(kMsgCopyNotMade).c_str(), PathForText(copy).c_str(), why,
+                             PathForText(GetPathName()).c_str()));
+}
+
+void CSoundWnd::SayUndoFileNotTaken(const std::string& undo, const char* why) const {
+  ShowError(plat::FormatText(plat::LoadString(kMsgUndoNotTaken).c_str(), PathForText(undo).c_str(),
+                             PathForText(GetPathName()).c_str(), why));
+}
+
+void CSoundWnd::SayNotRenamed(const std::string& name, int error) const {
+  ShowError(plat::FormatText(plat::LoadString(kMsgNotRenamed).c_str(), PathForText(GetPathName()).c_str(),
+                             PathForText(name).c_str(), RenameRefusal(error)));
 }
 
 bool CSoundWnd::IsWritable() const {

@@ -109,17 +109,19 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   static constexpr int kEditCut = 1;
   static constexpr int kEditInsert = 2;
   // Copies positions first..last (both included, cut to the file) into the undo file;
-  // false (with no undo kept) when the copy failed.
-  bool SaveUndoRange(std::int64_t first, std::int64_t last);
+  // false (with no undo kept) when the copy failed. fileUnread (when given) then tells
+  // whether the window's file could not be read, rather than the temporary folder take the
+  // copy.
+  bool SaveUndoRange(std::int64_t first, std::int64_t last, bool* fileUnread = nullptr);
   // Before an edit of kind on first..last (-1: the file's start or last position): keeps
   // the whole stretch in the undo file unless it holds it already, and records the edit.
-  // False when the copy failed: the edit must not go ahead.
-  bool PrepareUndo(std::int64_t first, std::int64_t last, int kind);
+  // False when the copy failed: the edit must not go ahead (fileUnread as for SaveUndoRange).
+  bool PrepareUndo(std::int64_t first, std::int64_t last, int kind, bool* fileUnread = nullptr);
   // Makes the undo copy cover first..last as well (both included, cut to the file): the
   // positions it holds keep their saved values, the others are taken from the file as it is
   // now (with no copy, a copy of first..last is taken for an overwrite). False, with the
-  // copy as it was, when the wider copy could not be made.
-  bool WidenUndo(std::int64_t first, std::int64_t last);
+  // copy as it was, when the wider copy could not be made (fileUnread as for SaveUndoRange).
+  bool WidenUndo(std::int64_t first, std::int64_t last, bool* fileUnread = nullptr);
   // Copies the saved stretch (or its part inside first..last) back into the file.
   bool RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter);
   void ClearUndo();
@@ -352,6 +354,22 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // private; ReplaceWithNewFile gives it path's permissions as it replaces path); empty when
   // none could be made.
   static std::string ReserveFileBeside(const std::string& path);
+  // What the messages about a file built beside its target say of the step that failed: no
+  // file could be reserved there, the copy could not be written into it (the file classes
+  // have said so too), or the finished file could not take the target's name.
+  static constexpr const char* kNoNewFileBeside = "no new file can be created in its folder";
+  static constexpr const char* kCopyNotWritten = "the copy could not be written there in full";
+  static constexpr const char* kNameNotTaken = "the finished copy could not take that name";
+  // The messages of a save, copy or rename that was not made, naming the files and why: a
+  // window that only stays as it was would look like the command done.
+  // The paste buffer was not saved as name (5863); it is a temporary file, lost at exit.
+  static void SayPasteBufferNotSaved(const std::string& name, const char* why);
+  // The copy was not made and the window stays on its file (5861).
+  void SayCopyNotMade(const std::string& copy, const char* why) const;
+  // The undo file was not copied back over the window's file (5864).
+  void SayUndoFileNotTaken(const std::string& undo, const char* why) const;
+  // The window's file was not renamed to name; error is the system's refusal (5866).
+  void SayNotRenamed(const std::string& name, int error) const;
 
  protected:
 

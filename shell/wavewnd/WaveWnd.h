@@ -340,8 +340,8 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   void OnRename();
   // Continues on a copy of the soundfile under newName; the old file stays as it was (a
   // file the window made itself is removed). False, with the window unchanged, when the
-  // copy could not be made; why (when given) then says why, for a message.
-  bool SwitchToCopy(const std::string& newName, std::string* why = nullptr);
+  // copy could not be made; the user is then told which copy and why (5861).
+  bool SwitchToCopy(const std::string& newName);
   // Gives the soundfile a new name (null: asked with the save dialog); askIfRegistered asks
   // first for a registered file. False when nothing was renamed.
   bool RenameFile(const char* newName, bool askIfRegistered);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/StringTable.h"
@@ -35,7 +36,6 @@ constexpr unsigned kCmdRename = 40058;
 constexpr unsigned kNotCompatibleId = 5007;   // "The soundfiles are not compatible. Cannot paste."
 constexpr unsigned kNotCompatibleHelp = 20122;
 constexpr unsigned kOverwriteId = 5027;       // "The file already exists. Overwrite?"
-constexpr unsigned kCopyNotMadeId = 5861;     // "The copy %s was not made: %s. The window stays on %s."
 constexpr unsigned kNoUndoFileId = 5092;      // "The undo file does not exist."
 constexpr unsigned kRegisteredRenameId = 5305;
 constexpr unsigned kRenameTitleId = 5306;     // "RUBO: Rename file"
@@ -49,16 +49,14 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // Copies source to destination through a file beside destination that then replaces it:
 // destination is never truncated, and stays as it was when the copy fails. A RAW source
-// with rawFormat becomes a WAV file with that format. After a failure why (when given)
-// says which step failed.
-bool CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::string& destination, bool toWave,
-                std::string* why = nullptr) {
-  const auto fail = [why](const char* reason) {
-    if (why) *why = reason;
-    return false;
-  };
+// with rawFormat becomes a WAV file with that format. Answers null when the copy was made,
+// else the step that failed as the messages say it (CSoundWnd's kNoNewFileBeside,
+// kCopyNotWritten or kNameNotTaken); a copy not written in full has been reported by its own
+// open, read or write.
+const char* CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::string& destination,
+                       bool toWave) {
   const std::string temp = CSoundWnd::ReserveFileBeside(destination);
-  if (temp.empty()) return fail("no new file can be created in its folder");
+  if (temp.empty()) return CSoundWnd::kNoNewFileBeside;
   bool ok = false;
   if (toWave) {
     CWaveFile out;
@@ -72,13 +70,13 @@ bool CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::str
   }
   if (!ok) {
     std::remove(temp.c_str());
-    return fail("the copy could not be written there in full");
+    return CSoundWnd::kCopyNotWritten;
   }
   if (ReplaceWithNewFile(temp, destination) != 0) {
     std::remove(temp.c_str());
-    return fail("the finished copy could not take that name");
+    return CSoundWnd::kNameNotTaken;
   }
-  return true;
+  return nullptr;
 }
 
 bool EndsWithRaw(const std::string& path) {
@@ -255,11 +253,12 @@ void CWaveWnd::OnSavePasteBuffer() {
   paste.WriteHeader();
   // Written beside the destination and renamed over it: a window showing that file keeps
   // a whole file, and then shows the new one.
-  if (!CopyBeside(paste, paste.GetFileName(), name, true)) {
-    paste.AcquireHandle();
+  const char* why = CopyBeside(paste, paste.GetFileName(), name, true);
+  paste.AcquireHandle();
+  if (why) {
+    if (why != kCopyNotWritten) SayPasteBufferNotSaved(name, why);
     return;
   }
-  paste.AcquireHandle();
   frame_->ForgetEditsOf(name);
   if (ISoundWindow* shown = frame_->FindWindowByPath(name)) {
     if (auto* wave = dynamic_cast<CWaveWnd*>(shown)) wave->ReopenFile();
@@ -293,10 +292,12 @@ void CWaveWnd::OnOpenUndoFile() {
     return;
   }
   file_.Close();
-  const bool ok = CopyBeside(probe, undo, path_, false);
+  const char* why = CopyBeside(probe, undo, path_, false);
   probe.Close();
-  if (!ok) {
+  if (why) {
     ReopenFile();
+    // Reloading the window alone would look like the undo file taken back.
+    if (why != kCopyNotWritten) SayUndoFileNotTaken(undo, why);
     return;
   }
   ClearUndo();
@@ -311,11 +312,7 @@ void CWaveWnd::OnSaveAs() {
   if (SameName(name, path_) || NamesSameFile(name, path_)) return;
   if (frame_ && frame_->CheckOutputName(name, true, 0) != 0) return;
   if (FileExists(name) && AskYesNoId(kOverwriteId) != plat::IDYES) return;
-  // A copy that was not made is reported: the window staying as it was looks like success.
-  std::string why;
-  if (SwitchToCopy(name, &why)) return;
-  ShowError(plat::FormatText(plat::LoadString(kCopyNotMadeId).c_str(), PathForText(name).c_str(), why.c_str(),
-                             PathForText(path_).c_str()));
+  SwitchToCopy(name);
 }
 
 void CWaveWnd::TakeNewPath(const std::string& newName) {
@@ -333,14 +330,14 @@ void CWaveWnd::TakeNewPath(const std::string& newName) {
   UpdateTitle();
 }
 
-bool CWaveWnd::SwitchToCopy(const std::string& newName, std::string* why) {
+bool CWaveWnd::SwitchToCopy(const std::string& newName) {
   if (SameName(newName, path_)) return true;
   if (frame_) {
     // A window showing the file that is about to be replaced goes first.
     if (ISoundWindow* shown = frame_->FindWindowByPath(newName); shown && shown != this) {
       if (QMdiSubWindow* sub = shown->SubWindow()) sub->close();
       if (frame_->IsSoundWindowOpen(shown)) {
-        if (why) *why = "the window showing it would not close";
+        SayCopyNotMade(newName, "the window showing it would not close");
         return false;
       }
       frame_->AutoStrip();
@@ -352,8 +349,10 @@ bool CWaveWnd::SwitchToCopy(const std::string& newName, std::string* why) {
   // A RAW file written under a name that is not RAW gets a WAV header.
   const bool toWave = hasRawFormat_ && !EndsWithRaw(newName);
   file_.AcquireHandle();
-  if (!CopyBeside(file_, path_, newName, toWave, why)) {
+  // A copy that was not made is reported: the window staying as it was looks like success.
+  if (const char* why = CopyBeside(file_, path_, newName, toWave)) {
     ReopenFile();
+    SayCopyNotMade(newName, why);
     return false;
   }
   if (frame_ && keepFile_ && SameName(oldPath, frame_->WorkingWaveName())) frame_->SetWorkingNames(newName);
@@ -390,9 +389,12 @@ bool CWaveWnd::RenameFile(const char* newName, bool askIfRegistered) {
   }
   const std::string oldPath = path_;
   file_.Close();
-  // The rename replaces an existing file in one step; when it fails both files stay.
+  // The rename replaces an existing file in one step; when it fails both files stay, and the
+  // user is told: the window staying on its file would look like a name taken.
   if (ReplaceFile(oldPath, name) != 0) {
+    const int error = errno;
     ReopenFile();
+    SayNotRenamed(name, error);
     return false;
   }
   TakeNewPath(name);

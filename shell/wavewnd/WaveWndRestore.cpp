@@ -49,6 +49,7 @@ constexpr unsigned kMsgNotRegistered = 5472;
 constexpr unsigned kMsgRangeTooLong = 5473;
 constexpr unsigned kMsgNotReplaced = 5891;  // "The result could not replace %s; ..."
 constexpr unsigned kMsgUndoNotWidened = 5862;  // "ReTouch did not run: the undo copy of %s could not be made ..."
+constexpr unsigned kMsgUndoFileUnread = 5865;  // "... as that file could not be read. ..."
 constexpr std::int64_t kMinFrames = 2048;
 constexpr int kCodeDeClick = 21;
 constexpr int kCodeReTouch = 14;
@@ -588,18 +589,22 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
       // Outside the copies the files are as they were before the last ReTouch: a run over a
       // wider range takes those frames into the copies too, so that Reject puts back every
       // frame this run changes.
-      // The copies live in the temporary folder. When it cannot take a wider one the run does
-      // not start, and one message says why instead of the file's own about a scratch name.
+      // The copies live in the temporary folder. When it cannot take a wider one, or the file
+      // cannot be read for it, the run does not start, and one message says which instead of
+      // the file classes' own (about a scratch name in that folder).
       const int shown = g_showFileErrors;
       g_showFileErrors = 0;
-      CSoundWnd* notWidened = !resultWnd->WidenUndo(first, last) ? static_cast<CSoundWnd*>(resultWnd)
-                              : !detWnd->WidenUndo(first, last)  ? detWnd
-                                                                 : nullptr;
+      bool fileUnread = false;
+      CSoundWnd* notWidened = !resultWnd->WidenUndo(first, last, &fileUnread)
+                                  ? static_cast<CSoundWnd*>(resultWnd)
+                              : !detWnd->WidenUndo(first, last, &fileUnread) ? detWnd
+                                                                             : nullptr;
       g_showFileErrors = shown;
       if (notWidened) {
-        ShowError(plat::FormatText(plat::LoadString(kMsgUndoNotWidened).c_str(),
-                                   PathForText(notWidened->GetPathName()).c_str(),
-                                   PathForText(plat::TempDirectory()).c_str()));
+        const std::string file = PathForText(notWidened->GetPathName());
+        ShowError(fileUnread ? plat::FormatText(plat::LoadString(kMsgUndoFileUnread).c_str(), file.c_str())
+                             : plat::FormatText(plat::LoadString(kMsgUndoNotWidened).c_str(), file.c_str(),
+                                                PathForText(plat::TempDirectory()).c_str()));
         return;
       }
     } else {

@@ -612,6 +612,69 @@ TEST_F(BinaryWndTest, SavePasteBufferOverAShownFileDropsThatWindowsUndo) {
   }
 }
 
+// Save paste buffer, Save as, Open undo file and Rename in a folder where this user may make
+// no file and change no name: each says so, naming the file and why, and nothing changes: the
+// window stays on its file, the folder holds what it held, and the paste buffer still saves
+// where it can.
+TEST_F(BinaryWndTest, CommandsThatCannotWriteInTheirFolderSayWhy) {
+  struct Case {
+    const char* what;
+    unsigned command;
+    const char* name;  // answered in the save dialog; null: no dialog
+  };
+  const Case cases[] = {
+      {"Save paste buffer", CBinaryWnd::kCmdSavePasteBuffer, "saved.det"},
+      {"Save as", CBinaryWnd::kCmdSaveAs, "copy.det"},
+      {"Open undo file", CBinaryWnd::kCmdOpenUndoFile, nullptr},
+      {"Rename", CBinaryWnd::kCmdRename, "renamed.det"},
+  };
+  const std::string locked = dir.File("locked");
+  ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+  const Bytes original = Pattern(300);
+  const std::string path = locked + "/mine.det";
+  const std::string undo = locked + "/mine.und";
+  WriteDet(path, original);
+  WriteDet(undo, Bytes(70, 2));
+  CBinaryWnd* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  window->SelectRange(10, 19);
+  frame->OnCommand(CSoundWnd::kCmdCopy);
+  const std::vector<std::string> listing = testing_support::FolderListing(locked);
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  {
+    testing_support::OtherUserScope other(dir.Path());
+    if (!other.Active()) GTEST_SKIP() << other.Why();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      user.Clear();
+      if (c.name) shell_test::AnswerFileDialog(locked, c.name);
+      frame->OnCommand(c.command);
+      const std::string target = c.name ? locked + "/" + c.name : std::string();
+      const char* noFile = CSoundWnd::kNoNewFileBeside;
+      const std::string said =
+          c.command == CBinaryWnd::kCmdSavePasteBuffer
+              ? plat::FormatText(plat::LoadString(5863).c_str(), target.c_str(), noFile)
+          : c.command == CBinaryWnd::kCmdSaveAs
+              ? plat::FormatText(plat::LoadString(5861).c_str(), target.c_str(), noFile, path.c_str())
+          : c.command == CBinaryWnd::kCmdOpenUndoFile
+              ? plat::FormatText(plat::LoadString(5864).c_str(), undo.c_str(), path.c_str(), noFile)
+              : plat::FormatText(plat::LoadString(5866).c_str(), path.c_str(), target.c_str(),
+                                 "this user may not change the names in that folder");
+      ASSERT_EQ(user.Messages().size(), 1u);
+      EXPECT_EQ(user.Messages()[0].text, said);
+      EXPECT_EQ(window->GetPathName(), path);
+      EXPECT_EQ(ReadDet(path), original);
+      EXPECT_EQ(testing_support::FolderListing(locked), listing);
+    }
+  }
+  EXPECT_EQ(ReadDet(undo), Bytes(70, 2));
+  user.Clear();
+  shell_test::AnswerFileDialog(dir.Path(), "kept.det");
+  frame->OnCommand(CBinaryWnd::kCmdSavePasteBuffer);
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(ReadDet(dir.File("kept.det")), Bytes(original.begin() + 10, original.begin() + 20));
+}
+
 // A user who may not write a detection file (mode 0444, in a folder the user owns): Save as
 // over it replaces it with the copy, which keeps that mode, and the window goes on with the
 // copy read-only; Cut, the pastes and Open undo file then refuse it before anything

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -388,6 +389,95 @@ TEST_F(WaveEditTest, SaveAsIntoAFolderThatTakesNoFileSaysWhy) {
   EXPECT_EQ(ReadSamples(a), Ramp(18, 2));
 }
 
+// Save paste buffer and Open undo file whose file cannot be built beside its target: in a
+// folder where this user may create no file, or in a folder open to all (sticky) where the
+// target is another user's, so that the finished copy cannot take its name. Each says so,
+// naming the file and why, and nothing is lost: the target and the undo file are as they were,
+// the window stays on its file, the paste buffer still holds its frames (and saves where it
+// can), and no scratch file is left.
+TEST_F(WaveEditTest, SavePasteBufferAndOpenUndoFileThatCannotBuildTheirFileSayWhy) {
+  struct Case {
+    const char* what;
+    unsigned command;
+    bool sticky;  // else a folder this user may not write
+  };
+  const Case cases[] = {
+      {"Save paste buffer, no new file in the folder", kSavePaste, false},
+      {"Save paste buffer, the copy cannot take the name", kSavePaste, true},
+      {"Open undo file, no new file in the folder", kOpenUndo, false},
+      {"Open undo file, the copy cannot take the name", kOpenUndo, true},
+  };
+  CWaveWnd* source = Open(Write("source.wav", Ramp(20)));
+  ASSERT_NE(source, nullptr);
+  source->SelectRange(2, 5);
+  Run(kCopy);
+  const std::string pasteFile = frame->PasteBuffer().GetFileName();
+  ASSERT_EQ(ReadSamples(pasteFile), Ramp(4, 2));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A sticky folder of root's: the other user may add files to it but not rename over root's.
+    testing_support::TempDir shared;
+    ASSERT_EQ(chmod(shared.Path().c_str(), 01777), 0);
+    const std::string folder = c.sticky ? shared.Path() : dir.File("locked" + std::to_string(++n));
+    if (!c.sticky) {
+      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string target = folder + "/" + (c.command == kSavePaste ? "saved.wav" : "a.wav");
+    const std::string undo = folder + "/a.und";
+    if (c.command == kOpenUndo || c.sticky) {
+      testing_support::WriteFileBytes(
+          target, testing_support::WavBuilder().Format(1, 16, 44100).Data(Samples16(Ramp(10, 700))).Build());
+      ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    }
+    if (c.command == kOpenUndo)
+      testing_support::WriteFileBytes(
+          undo, testing_support::WavBuilder().Format(1, 16, 44100).Data(Samples16(Ramp(30))).Build());
+    const auto targetBefore = testing_support::ReadFileBytes(target);
+    CWaveWnd* window = c.command == kOpenUndo ? Open(target) : source;
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::string> listing = testing_support::FolderListing(folder);
+    if (!c.sticky) {
+      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    }
+    {
+      testing_support::OtherUserScope other(dir.Path());
+      if (!other.Active()) GTEST_SKIP() << other.Why();
+      user.Clear();
+      if (c.command == kSavePaste) {
+        if (c.sticky) user.ScriptAnswers({plat::IDYES});  // replace saved.wav
+        shell_test::AnswerFileDialog(folder, "saved.wav");
+      }
+      Run(c.command);
+    }
+    const char* why = c.sticky ? CSoundWnd::kNameNotTaken : CSoundWnd::kNoNewFileBeside;
+    const std::string said =
+        c.command == kSavePaste
+            ? plat::FormatText(plat::LoadString(5863).c_str(), target.c_str(), why)
+            : plat::FormatText(plat::LoadString(5864).c_str(), undo.c_str(), target.c_str(), why);
+    std::vector<std::string> expected = {said};
+    if (c.command == kSavePaste && c.sticky) expected.insert(expected.begin(), plat::LoadString(5027));
+    EXPECT_EQ(Texts(), expected);
+    EXPECT_EQ(testing_support::FolderListing(folder), listing);
+    EXPECT_EQ(testing_support::ReadFileBytes(target), targetBefore);
+    EXPECT_EQ(ReadSamples(pasteFile), Ramp(4, 2));
+    if (c.command == kOpenUndo) {
+      EXPECT_EQ(ReadSamples(undo), Ramp(30));
+      EXPECT_EQ(window->GetPathName(), target);
+      EXPECT_EQ(window->GetLength(), 10);
+      window->SubWindow()->close();
+      QCoreApplication::processEvents();
+    }
+  }
+  // The paste buffer still saves where a file can be made.
+  frame->ActivateWindow(source);
+  user.Clear();
+  shell_test::AnswerFileDialog(dir.Path(), "kept.wav");
+  Run(kSavePaste);
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(ReadSamples(dir.File("kept.wav")), Ramp(4, 2));
+}
+
 // A paste that cannot finish (the file may not grow past a size limit) is taken back whole:
 // the frames it overwrote come back, a tail it added goes, an empty window stays empty, and
 // there is nothing left to undo.
@@ -457,6 +547,44 @@ TEST_F(WaveEditTest, RenameOfARegisteredFileTouchesOnlyATreeThatExists) {
       EXPECT_EQ(testing_support::FileSize(tree), -1);
     }
   }
+}
+
+// A Rename the system refuses: into a folder where this user may not make a name, or over
+// another user's file in a folder open to all (sticky), after Yes to replacing it. The message
+// names the file, the new name and why; both files keep their names and frames, and the
+// window stays on its file.
+TEST_F(WaveEditTest, ARefusedRenameSaysWhy) {
+  // A sticky folder of root's, holding root's b.wav.
+  testing_support::TempDir shared;
+  ASSERT_EQ(chmod(shared.Path().c_str(), 01777), 0);
+  const std::string theirs = shared.File("b.wav");
+  testing_support::WriteFileBytes(
+      theirs, testing_support::WavBuilder().Format(1, 16, 44100).Data(Samples16(Ramp(5, 500))).Build());
+  ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+  const std::string locked = dir.File("locked");
+  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  const std::string a = Write("a.wav", Ramp(20));
+  CWaveWnd* wa = Open(a);
+  ASSERT_NE(wa, nullptr);
+  testing_support::OtherUserScope other(dir.Path());
+  if (!other.Active()) GTEST_SKIP() << other.Why();
+  for (const std::string& folder : {locked, shared.Path()}) {
+    SCOPED_TRACE(folder);
+    const bool replacing = folder == shared.Path();
+    user.Clear();
+    if (replacing) user.ScriptAnswers({plat::IDYES});  // replace b.wav
+    shell_test::AnswerFileDialog(folder, "b.wav");
+    Run(kRename);
+    std::vector<std::string> expected = {
+        plat::FormatText(plat::LoadString(5866).c_str(), a.c_str(), (folder + "/b.wav").c_str(),
+                         "this user may not change the names in that folder")};
+    if (replacing) expected.insert(expected.begin(), plat::LoadString(5027));
+    EXPECT_EQ(Texts(), expected);
+    EXPECT_EQ(wa->GetPathName(), a);
+    EXPECT_EQ(ReadSamples(a), Ramp(20));
+  }
+  EXPECT_TRUE(testing_support::FolderListing(locked).empty());
+  EXPECT_EQ(ReadSamples(theirs), Ramp(5, 500));
 }
 
 TEST_F(WaveEditTest, RenameReplacesTheTargetOnlyAfterYes) {

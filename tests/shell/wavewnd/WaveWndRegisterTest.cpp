@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -71,8 +72,12 @@ class RegisterTest : public ::testing::Test {
   std::vector<unsigned> MessageIds() const {
     std::vector<unsigned> ids;
     for (const auto& m : user.Messages())
-      for (unsigned id : {5027u, 5153u, 5155u, 5275u, 5335u})
-        if (m.text.rfind(plat::LoadString(id).substr(0, 20), 0) == 0) ids.push_back(id);
+      for (unsigned id : {5027u, 5153u, 5155u, 5275u, 5335u, 5861u, 5866u}) {
+        // Up to 20 characters of the text, and none from its first argument on.
+        const std::string text = plat::LoadString(id);
+        if (m.text.rfind(text.substr(0, std::min<std::size_t>(20, text.find('%'))), 0) == 0)
+          ids.push_back(id);
+      }
     return ids;
   }
 
@@ -243,9 +248,10 @@ TEST_F(RegisterTest, RegistrationThatCannotCompleteLeavesEveryFileAsItWas) {
        {5155, 5027}},
       {"Rename over an existing file, No", "EF.WAV", "EF____00.WAV", "file", kRenameIt, {plat::IDNO, plat::IDNO},
        {5155, 5027}},
-      // A folder is no file to ask about, and no file can take its place.
-      {"Copy onto a folder", "GH.WAV", "GH____00.WAV", "folder", kCopyIt, {plat::IDNO, 0}, {5155}},
-      {"Rename onto a folder", "IJ.WAV", "IJ____00.WAV", "folder", kRenameIt, {plat::IDNO, 0}, {5155}},
+      // A folder is no file to ask about, and no file can take its place: the copy and the
+      // rename say so.
+      {"Copy onto a folder", "GH.WAV", "GH____00.WAV", "folder", kCopyIt, {plat::IDNO, 0}, {5155, 5861}},
+      {"Rename onto a folder", "IJ.WAV", "IJ____00.WAV", "folder", kRenameIt, {plat::IDNO, 0}, {5155, 5866}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,11 +281,92 @@ TEST_F(RegisterTest, RegistrationThatCannotCompleteLeavesEveryFileAsItWas) {
     if (inTheWay == "file") {
       EXPECT_EQ(testing_support::ReadFileBytes(root), rootBytes);
     }
+    EXPECT_EQ(MessageIds(), c.messages);
     if (inTheWay == "folder") {
       EXPECT_TRUE(std::filesystem::is_directory(root));
+      const char* why =
+          c.way == kCopyIt ? ": the finished copy could not take that name. " : ": a folder has that name. ";
+      EXPECT_NE(user.Messages().back().text.find(why), std::string::npos) << user.Messages().back().text;
     }
-    EXPECT_EQ(MessageIds(), c.messages);
     wave->SubWindow()->close();
+    QCoreApplication::processEvents();
+  }
+}
+
+// The copies registration and a registered RAW file's conversion make, in a folder where this
+// user may create no file: the copy is not made, the message names it, says why and that the
+// window stays on its file, and nothing changes: no file is added to the folder, the window
+// shows its file, unregistered (Register) or still RAW and without the source role.
+TEST_F(RegisterTest, ACopyThatCannotBeMadeInItsFolderSaysWhy) {
+  struct Case {
+    const char* what;
+    bool raw;  // else Register with Copy
+  };
+  for (const Case& c :
+       {Case{"Register with Copy", false}, Case{"a registered RAW file taking the source role", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.File(c.raw ? "raw" : "register");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const auto file = [&](const std::string& name) { return folder + "/" + name; };
+    const auto wave = [&](const std::string& name) {
+      testing_support::WriteFileBytes(
+          file(name),
+          testing_support::WavBuilder().Format(1, 16, 22050).Data(testing_support::Bytes(200, 3)).Build());
+    };
+    std::string path = file("take.wav");
+    std::string copy = file("take__00.WAV");
+    if (c.raw) {
+      // Node 1 of SONG__ is the RAW file the user opens; its copy would be node 2.
+      wave("SONG__00.WAV");
+      CSoundTree tree;
+      ASSERT_EQ(tree.Open(file("SONG__00.WAV")), 0);
+      ASSERT_TRUE(tree.SetParent(1, 0));
+      tree.Close();
+      CSoundInfo info;
+      info.sourceFile = file("SONG__00.WAV");
+      ASSERT_TRUE(info.Save(file("SONG__01.INF")));
+      path = file("SONG__01.RAW");
+      copy = file("SONG__02.WAV");
+    }
+    wave(path.substr(path.rfind('/') + 1));
+    const auto bytes = testing_support::ReadFileBytes(path);
+    CWaveWnd* window = nullptr;
+    if (!c.raw) window = Open(path);
+    const std::vector<std::string> listing = testing_support::FolderListing(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    user.Clear();
+    std::vector<std::string> expected;
+    {
+      testing_support::OtherUserScope other(dir.Path());
+      if (!other.Active()) GTEST_SKIP() << other.Why();
+      if (c.raw) {
+        // Yes to the conversion question as the first window takes the source role.
+        user.ScriptAnswers({plat::IDYES});
+        window = Open(path);
+        expected.push_back(plat::LoadString(5158));
+      } else {
+        user.ScriptAnswers({plat::IDNO});  // keep the proposed name
+        Press(kCopy);
+        frame->OnCommand(kRegister);
+        expected.push_back(plat::FormatText(plat::LoadString(5155).c_str(), copy.c_str()));
+      }
+    }
+    ASSERT_NE(window, nullptr);
+    expected.push_back(plat::FormatText(plat::LoadString(5861).c_str(), copy.c_str(),
+                                        CSoundWnd::kNoNewFileBeside, path.c_str()));
+    std::vector<std::string> texts;
+    for (const auto& m : user.Messages()) texts.push_back(m.text);
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(testing_support::FolderListing(folder), listing);
+    EXPECT_EQ(testing_support::ReadFileBytes(path), bytes);
+    EXPECT_EQ(window->GetPathName(), path);
+    EXPECT_EQ(window->IsRegistered(), c.raw);
+    EXPECT_EQ(window->IsRawFile(), c.raw);
+    if (c.raw) {
+      EXPECT_FALSE(window->IsSource());
+    }
+    window->SubWindow()->close();
     QCoreApplication::processEvents();
   }
 }

@@ -838,6 +838,9 @@ class ReTouchTest : public WaveWndRestoreTest {
   void ReTouchThenReEdit();
   // The same ReTouch from the source window, then Reject in its compare panel.
   void ReTouchThenReject();
+  // In re-edit mode, a ReTouch over a range wider than the last run's, with temporaryFolder as
+  // the temporary folder; answers the texts of the messages it showed.
+  std::vector<std::string> ReTouchWiderInReEdit(const std::string& temporaryFolder);
   static constexpr std::int64_t kFirst = 30000;
   std::string source, result;
   CWaveWnd* wave = nullptr;
@@ -1101,6 +1104,18 @@ void ReTouchTest::ReTouchThenReject() {
   QCoreApplication::processEvents();
 }
 
+std::vector<std::string> ReTouchTest::ReTouchWiderInReEdit(const std::string& temporaryFolder) {
+  wave->SelectRange(kFirst - 150, kFirst + 180);
+  const TempFolderScope temporary(temporaryFolder);
+  user.Clear();
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  std::vector<std::string> texts;
+  for (const auto& m : user.Messages()) texts.push_back(m.text);
+  return texts;
+}
+
 void ReTouchTest::ReTouchThenReEdit() {
   AnswerReTouchLeft(user);
   Run(40049);
@@ -1326,25 +1341,36 @@ TEST_F(ReTouchTest, AReEditRunWhoseUndoCopyCannotBeWidenedSaysWhy) {
   const std::string det = ReplaceFileNameExt(result, "DET");
   const std::vector<std::uint8_t> flags = Flags(det);
   ASSERT_NO_FATAL_FAILURE(ReTouchThenReEdit());
-  wave->SelectRange(kFirst - 150, kFirst + 180);
   const std::string missing = dir.File("no such folder");
-  {
-    const TempFolderScope temporary(missing);
-    user.Clear();
-    frame->ActivateWindow(wave);
-    AnswerReTouchLeft(user);
-    Run(40049);
-  }
+  EXPECT_EQ(ReTouchWiderInReEdit(missing),
+            std::vector<std::string>{
+                plat::FormatText(plat::LoadString(5862).c_str(), result.c_str(), missing.c_str())});
   EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
-  std::vector<std::string> texts;
-  for (const auto& m : user.Messages()) texts.push_back(m.text);
-  EXPECT_EQ(texts, std::vector<std::string>{plat::FormatText(plat::LoadString(5862).c_str(), result.c_str(),
-                                                             missing.c_str())});
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
   EXPECT_EQ(Flags(det), flags);
 
   ASSERT_NO_FATAL_FAILURE(ReTouchThenReject());
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
+// A re-edit ReTouch over a wider range whose detection file cannot be read for the wider undo
+// copy, as it was cut short behind its window: the run does not start, and one message names
+// that file and says it could not be read; the temporary folder, which could take the copy, is
+// not named. The result is as it was before the last ReTouch and the detection file as it was cut.
+TEST_F(ReTouchTest, AReEditRunWhoseFileCannotBeReadForTheWiderUndoCopySaysSo) {
+  const std::string det = ReplaceFileNameExt(result, "DET");
+  ASSERT_NO_FATAL_FAILURE(ReTouchThenReEdit());
+  // Another program cuts the detection file short of the undo copy's first position, and its
+  // window reads it again.
+  ASSERT_EQ(WriteDetFileZeros(det, kFirst - 100, -1), kFirst - 100);
+  detWnd->ReloadFile();
+  const auto cut = testing_support::ReadFileBytes(det);
+  testing_support::TempDir scratch;
+  EXPECT_EQ(ReTouchWiderInReEdit(scratch.Path()),
+            std::vector<std::string>{plat::FormatText(plat::LoadString(5865).c_str(), det.c_str())});
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+  EXPECT_EQ(testing_support::ReadFileBytes(det), cut);
 }
 
 // ReTouch, ReEdit, a wider range, ReTouch again, Reject: the second run filled marked blocks
