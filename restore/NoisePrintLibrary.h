@@ -36,7 +36,8 @@ class CNoisePrintLibrary {
   // the file is then only written over once the user changes the library. The state's next
   // sample number becomes the file's (at least one above every sample number the entries,
   // the left-out ones too, use). A file that is there but cannot be read (no permission, a
-  // folder or anything but a regular file in its place) leaves the library empty, is
+  // folder or anything but a regular file in its place, more than the 256 MiB the other
+  // stores read, a failed read; ReadWholeFile's reasons) leaves the library empty, is
   // reported, and is never written over; the open never waits on a named pipe or a device.
   // Answers false when the file was damaged or unreadable.
   bool Load();
