@@ -190,13 +190,7 @@ bool CNoisePrintLibrary::Save() {
     // Refused: the file that could not be read stays as it is, and so do the sample files of
     // its unknown entries; the sample files Add copied for entries that are not kept go.
     ShowSaveRefused(LibraryPath(), unreadable_);
-    for (std::int32_t n : added_) {
-      const std::string sample = SampleFilePath(n);
-      if (plat::PathExists(sample)) plat::DeletePath(sample);
-    }
-    added_.clear();
-    deletions_.clear();
-    changed_ = false;
+    DropChanges();
     return true;
   }
   const std::size_t count = entries_.size();
@@ -218,6 +212,16 @@ bool CNoisePrintLibrary::Save() {
   added_.clear();
   damaged_ = changed_ = false;
   return true;
+}
+
+void CNoisePrintLibrary::DropChanges() {
+  for (std::int32_t n : added_) {
+    const std::string sample = SampleFilePath(n);
+    if (plat::PathExists(sample)) plat::DeletePath(sample);
+  }
+  added_.clear();
+  deletions_.clear();
+  changed_ = false;
 }
 
 int CNoisePrintLibrary::FindByName(std::string_view name) const {

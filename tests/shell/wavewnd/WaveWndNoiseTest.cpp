@@ -12,10 +12,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,6 +54,7 @@ namespace {
 namespace fs = std::filesystem;
 using shell_test::OpenWaveWindow;
 using shell_test::WhenModalShows;
+using shell_test::WhenNestedModalShows;
 
 constexpr int kRate = 44100;
 
@@ -251,6 +254,67 @@ TEST_F(WaveWndNoiseTest, TakeAddRenameRemoveAndEscape) {
   dialog.OnOK();
   EXPECT_EQ(dialog.result(), IDOK);
   EXPECT_EQ(testing_support::ReadFileBytes(Settings("sonrest.npl")).size(), 2u + 1498u + 4u);
+}
+
+// Escape and the close box end the NoisePrint dialog without saving: the entry added since it
+// opened is dropped and so is the sample file Add copied for it, so the settings folder is as
+// it was before Add (the library, its sample files and sample file 0, names and bytes). The
+// noiseprint taken stays current.
+TEST_F(WaveWndNoiseTest, EscapeAndTheCloseBoxLeaveNoSampleFileOfADroppedEntry) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SelectRange(0, 2 * kRate - 1);
+  {
+    // A library with one stored noiseprint and its sample file.
+    FileWindow fw(wave->GetFile());
+    ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+    dialog.OnInitDialog();
+    dialog.OnTake();
+    dialog.names = {"Stored"};
+    dialog.OnAdd();
+    dialog.OnOK();
+    ASSERT_EQ(dialog.result(), IDOK);
+  }
+  ASSERT_TRUE(fs::exists(Settings("1.nps")));
+  struct Way {
+    const char* name;
+    std::function<void(QWidget*)> end;
+  };
+  const Way ways[] = {{"Escape", [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+                      {"close box", [](QWidget* dialog) { dialog->close(); }}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::vector<std::string> names;
+    std::map<std::string, testing_support::Bytes> files;
+    bool added = false;
+    bool ended = false;
+    WhenModalShows([&](QWidget* modal) {
+      auto* dialog = qobject_cast<CNoisePrintDlg*>(modal);
+      if (!dialog) return false;
+      dialog->OnCommand(CNoisePrintDlg::kTakeId);
+      names = testing_support::FolderListing(frame->SettingsFolder());
+      files = testing_support::FolderFiles(frame->SettingsFolder());
+      WhenNestedModalShows([](QWidget* named) {
+        auto* ask = dynamic_cast<CNoisePrintNameDlg*>(named);
+        if (!ask) return false;
+        qobject_cast<QLineEdit*>(ask->GetDlgItem(CNoisePrintNameDlg::kNameId))->setText("Dropped");
+        ask->OnCommand(IDOK);
+        return true;
+      });
+      dialog->OnCommand(CNoisePrintDlg::kAddId);
+      added = dialog->Library().GetCount() == 2 && fs::exists(Settings("2.nps"));
+      way.end(dialog);
+      ended = dialog->isHidden() && dialog->result() == IDCANCEL;
+      return true;
+    });
+    frame->OnCommand(40055);
+    EXPECT_TRUE(added);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(testing_support::FolderListing(frame->SettingsFolder()), names);
+    EXPECT_EQ(testing_support::FolderFiles(frame->SettingsFolder()), files);
+    EXPECT_TRUE(NoisePrints().current.present);
+    EXPECT_EQ(NoisePrints().frameName, "Dropped");
+  }
 }
 
 // Take with nothing marked only asks for a block: the entry chosen from the library stays the
