@@ -112,7 +112,11 @@ CNoisePrintDlg::CNoisePrintDlg(IAuditionHost* host, IWaveWindow* window, QWidget
     connect(combo, &QComboBox::activated, this, [this](int) { OnLibrarySelect(); });
 }
 
-CNoisePrintDlg::~CNoisePrintDlg() = default;
+// Ended in any way but a saved Close (its modal loop ended from outside), the dialog leaves
+// no sample file behind for an entry that was not saved.
+CNoisePrintDlg::~CNoisePrintDlg() {
+  library_.DropChanges();
+}
 
 bool CNoisePrintDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
@@ -238,4 +242,9 @@ void CNoisePrintDlg::OnOK() {
   // that could not be read is reported and ends it, as a completed one does.
   if (!library_.Save()) return;
   EndDialog(IDOK);
+}
+
+void CNoisePrintDlg::OnCancel() {
+  library_.DropChanges();
+  CSkinDialog::OnCancel();
 }

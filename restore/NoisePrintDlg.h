@@ -4,10 +4,11 @@
 // in the library under a name (Add), chooses a stored one as the current noiseprint (combo
 // 1107), renames or removes stored ones. Close writes the library file (a failed write keeps
 // the dialog open; over a library file that could not be read nothing is written, which Close
-// reports before it ends); Escape drops the library's changes, the current noiseprint stays
-// as chosen. Works with a source window or without one (Take disabled). The library logic is
-// CNoisePrintLibrary's; the dialog shows it. Modal, made on the stack. User-interface thread
-// only.
+// reports before it ends); Escape, the close box and any other end without Close drop the
+// library's changes and delete the sample files Add copied for them, the current noiseprint
+// stays as chosen. Works with a source window or without one (Take disabled). The library
+// logic is CNoisePrintLibrary's; the dialog shows it. Modal, made on the stack.
+// User-interface thread only.
 //
 // ShowNoisePrintInfo and ShowNoisePrintPicture fill the noiseprint controls of any dialog
 // (the DeNoise dialogs, this one, the Filter Builder's NoisePrint page).
@@ -61,7 +62,8 @@ class CNoisePrintDlg : public CSkinDialog {
   ~CNoisePrintDlg() override;
 
   bool OnInitDialog() override;
-  void OnOK() override;  // Close: saves the library; stays open when that fails
+  void OnOK() override;      // Close: saves the library; stays open when that fails
+  void OnCancel() override;  // Escape and the close box: drops the library's changes
   void OnCommand(unsigned id) override;
 
   void OnTake();

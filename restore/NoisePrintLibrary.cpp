@@ -97,28 +97,14 @@ bool CNoisePrintLibrary::Load() {
   unreadable_.clear();
   damaged_ = changed_ = false;
   const std::string path = LibraryPath();
-  // Only a regular file is opened, never waiting on a named pipe or a device in its place;
-  // the messages are the library's own.
-  plat::OpenRecord record;
-  const plat::FileHandle file = plat::OpenFile(path, record, OF_READ | OF_REGULAR_ONLY);
-  if (file == plat::kNoHandle) {
-    const std::string why = WhyNotOpened(path, record.error);
-    return why.empty() || MarkUnreadable(why);
-  }
-  auto read = [file](void* buffer, std::size_t size) {
-    return plat::ReadHandle(file, buffer, static_cast<std::int64_t>(size)) == static_cast<std::int64_t>(size);
-  };
-  // A read that fails inside the file's length is an I/O error: the file cannot be read.
-  auto failed = [this, file](const std::string& why) {
-    plat::CloseHandle(file);
-    return MarkUnreadable(why);
-  };
-  const std::int64_t length = plat::HandleSize(file);
-  if (length < 0) return failed("its size cannot be found");
-  std::uint8_t head[kCountSize] = {};
+  // Read whole, as the other stores read theirs: only a regular file up to their size limit,
+  // never waiting on a named pipe or a device in its place; the messages are the library's own.
+  std::vector<std::uint8_t> file;
+  std::string unreadable;
+  if (!ReadWholeFile(path, &file, &unreadable)) return unreadable.empty() || MarkUnreadable(unreadable);
+  const auto length = static_cast<std::int64_t>(file.size());
   const bool haveCount = length >= static_cast<std::int64_t>(kCountSize);
-  if (haveCount && !read(head, kCountSize)) return failed("reading its count failed");
-  const std::int64_t count = haveCount ? le::GetU16(head) : 0;
+  const std::int64_t count = haveCount ? le::GetU16(file.data()) : 0;
   const std::int64_t expected = static_cast<std::int64_t>(kCountSize + kNumberSize) +
                                 count * static_cast<std::int64_t>(CNoisePrintEntry::kSize);
   // What is wrong with the file, for the message: its size or count first, then each entry
@@ -138,12 +124,9 @@ bool CNoisePrintLibrary::Load() {
       std::max<std::int64_t>(0, length - static_cast<std::int64_t>(kCountSize)) / CNoisePrintEntry::kSize;
   const std::int64_t wanted = std::min({count, complete, static_cast<std::int64_t>(kMaxEntries)});
   std::int32_t next = 1;
-  std::uint8_t bytes[CNoisePrintEntry::kSize];
   for (std::int64_t i = 0; i < wanted; ++i) {
-    if (!read(bytes, CNoisePrintEntry::kSize))
-      return failed(plat::FormatText("reading noiseprint %lld failed", static_cast<long long>(i + 1)));
     CNoisePrintEntry entry;
-    entry.Decode(bytes);
+    entry.Decode(file.data() + kCountSize + static_cast<std::size_t>(i) * CNoisePrintEntry::kSize);
     const std::string problem = entry.Problem();
     if (problem.empty()) {
       entries_.push_back(std::move(entry));
@@ -157,13 +140,8 @@ bool CNoisePrintLibrary::Load() {
     }
   }
   damaged_ = !reasons.empty();
-  const std::int64_t numberAt = expected - static_cast<std::int64_t>(kNumberSize);
-  std::uint8_t number[kNumberSize];
-  if (haveCount && length >= expected && plat::SeekHandle(file, numberAt, 0) == numberAt &&
-      read(number, kNumberSize)) {
-    next = std::max(next, le::GetI32(number));
-  }
-  plat::CloseHandle(file);
+  if (haveCount && length >= expected)
+    next = std::max(next, le::GetI32(file.data() + static_cast<std::size_t>(expected) - kNumberSize));
   Sanitize();
   for (const CNoisePrintEntry& e : entries_) {
     if (e.hasSample) next = std::max(next, e.sampleNumber + 1);
@@ -212,13 +190,7 @@ bool CNoisePrintLibrary::Save() {
     // Refused: the file that could not be read stays as it is, and so do the sample files of
     // its unknown entries; the sample files Add copied for entries that are not kept go.
     ShowSaveRefused(LibraryPath(), unreadable_);
-    for (std::int32_t n : added_) {
-      const std::string sample = SampleFilePath(n);
-      if (plat::PathExists(sample)) plat::DeletePath(sample);
-    }
-    added_.clear();
-    deletions_.clear();
-    changed_ = false;
+    DropChanges();
     return true;
   }
   const std::size_t count = entries_.size();
@@ -240,6 +212,16 @@ bool CNoisePrintLibrary::Save() {
   added_.clear();
   damaged_ = changed_ = false;
   return true;
+}
+
+void CNoisePrintLibrary::DropChanges() {
+  for (std::int32_t n : added_) {
+    const std::string sample = SampleFilePath(n);
+    if (plat::PathExists(sample)) plat::DeletePath(sample);
+  }
+  added_.clear();
+  deletions_.clear();
+  changed_ = false;
 }
 
 int CNoisePrintLibrary::FindByName(std::string_view name) const {

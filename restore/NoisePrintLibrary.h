@@ -4,9 +4,10 @@
 // dialog on it without the dialog itself: choosing a stored noiseprint as the current one,
 // taking a new noiseprint from a marked block, adding, renaming and removing entries. The
 // dialog owns one while it is open: it loads the file when it opens and saves it on Close;
-// Escape drops the object unsaved, and with it every change to the library (sample files of
-// removed entries are deleted only by a save). The operations change the program-wide
-// noiseprint state it is given and show their own messages. User-interface thread only.
+// Escape drops the changes unsaved (DropChanges: sample files of removed entries are deleted
+// only by a save, those Add copied go with their entries). The operations change the
+// program-wide noiseprint state it is given and show their own messages. User-interface
+// thread only.
 //
 // File layout: uint16 count n, n entries of 1,498 bytes, int32 next sound-sample number.
 // No signature; a missing file is an empty library.
@@ -36,7 +37,8 @@ class CNoisePrintLibrary {
   // the file is then only written over once the user changes the library. The state's next
   // sample number becomes the file's (at least one above every sample number the entries,
   // the left-out ones too, use). A file that is there but cannot be read (no permission, a
-  // folder or anything but a regular file in its place) leaves the library empty, is
+  // folder or anything but a regular file in its place, more than the 256 MiB the other
+  // stores read, a failed read; ReadWholeFile's reasons) leaves the library empty, is
   // reported, and is never written over; the open never waits on a named pipe or a device.
   // Answers false when the file was damaged or unreadable.
   bool Load();
@@ -44,10 +46,16 @@ class CNoisePrintLibrary {
   // files of the entries removed since the last load or save. Answers false when the write
   // failed (reported; the old file and the sample files stay), so that the caller may keep
   // the changes for another try. Over a file that could not be read a change is not
-  // written: the save is refused (reported), the sample files Add copied since the load
-  // are deleted, and it answers true, since no further try can succeed until the file is
-  // made readable and loaded again.
+  // written: the save is refused (reported), the changes are dropped (DropChanges), and it
+  // answers true, since no further try can succeed until the file is made readable and
+  // loaded again.
   bool Save();
+  // Forgets the changes since the load or the last save without writing anything: the
+  // sample files Add copied for them are deleted, those of removed entries stay (their
+  // entries stay in the file). The entries in memory are left as they are, so it serves only
+  // where the library is not saved again before the next Load: as the dialog ends unsaved,
+  // and in a refused save.
+  void DropChanges();
 
   int GetCount() const { return static_cast<int>(entries_.size()); }
   const CNoisePrintEntry& GetEntry(int index) const { return entries_[static_cast<std::size_t>(index)]; }

@@ -12,10 +12,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,6 +54,7 @@ namespace {
 namespace fs = std::filesystem;
 using shell_test::OpenWaveWindow;
 using shell_test::WhenModalShows;
+using shell_test::WhenNestedModalShows;
 
 constexpr int kRate = 44100;
 
@@ -253,6 +256,67 @@ TEST_F(WaveWndNoiseTest, TakeAddRenameRemoveAndEscape) {
   EXPECT_EQ(testing_support::ReadFileBytes(Settings("sonrest.npl")).size(), 2u + 1498u + 4u);
 }
 
+// Escape and the close box end the NoisePrint dialog without saving: the entry added since it
+// opened is dropped and so is the sample file Add copied for it, so the settings folder is as
+// it was before Add (the library, its sample files and sample file 0, names and bytes). The
+// noiseprint taken stays current.
+TEST_F(WaveWndNoiseTest, EscapeAndTheCloseBoxLeaveNoSampleFileOfADroppedEntry) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  wave->SelectRange(0, 2 * kRate - 1);
+  {
+    // A library with one stored noiseprint and its sample file.
+    FileWindow fw(wave->GetFile());
+    ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+    dialog.OnInitDialog();
+    dialog.OnTake();
+    dialog.names = {"Stored"};
+    dialog.OnAdd();
+    dialog.OnOK();
+    ASSERT_EQ(dialog.result(), IDOK);
+  }
+  ASSERT_TRUE(fs::exists(Settings("1.nps")));
+  struct Way {
+    const char* name;
+    std::function<void(QWidget*)> end;
+  };
+  const Way ways[] = {{"Escape", [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+                      {"close box", [](QWidget* dialog) { dialog->close(); }}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::vector<std::string> names;
+    std::map<std::string, testing_support::Bytes> files;
+    bool added = false;
+    bool ended = false;
+    WhenModalShows([&](QWidget* modal) {
+      auto* dialog = qobject_cast<CNoisePrintDlg*>(modal);
+      if (!dialog) return false;
+      dialog->OnCommand(CNoisePrintDlg::kTakeId);
+      names = testing_support::FolderListing(frame->SettingsFolder());
+      files = testing_support::FolderFiles(frame->SettingsFolder());
+      WhenNestedModalShows([](QWidget* named) {
+        auto* ask = dynamic_cast<CNoisePrintNameDlg*>(named);
+        if (!ask) return false;
+        qobject_cast<QLineEdit*>(ask->GetDlgItem(CNoisePrintNameDlg::kNameId))->setText("Dropped");
+        ask->OnCommand(IDOK);
+        return true;
+      });
+      dialog->OnCommand(CNoisePrintDlg::kAddId);
+      added = dialog->Library().GetCount() == 2 && fs::exists(Settings("2.nps"));
+      way.end(dialog);
+      ended = dialog->isHidden() && dialog->result() == IDCANCEL;
+      return true;
+    });
+    frame->OnCommand(40055);
+    EXPECT_TRUE(added);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(testing_support::FolderListing(frame->SettingsFolder()), names);
+    EXPECT_EQ(testing_support::FolderFiles(frame->SettingsFolder()), files);
+    EXPECT_TRUE(NoisePrints().current.present);
+    EXPECT_EQ(NoisePrints().frameName, "Dropped");
+  }
+}
+
 // Take with nothing marked only asks for a block: the entry chosen from the library stays the
 // current noiseprint under its name, chosen in the list, with Rename and Remove. A block that
 // gives no usable noiseprint still leaves none chosen.
@@ -321,12 +385,12 @@ TEST_F(WaveWndNoiseTest, CloseStaysOpenWhenTheLibraryCannotBeWritten) {
   EXPECT_FALSE(user.Messages().empty());
 }
 
-// A library that is there but cannot be read (a folder or a named pipe in its place, no read
-// permission) is reported as such when the dialog opens and is never written over: Close after
-// a noiseprint was added refuses the save with a message of its own, ends the dialog all the
-// same, and deletes the sample file Add copied, while the sample files that were there stay.
-// The library keeps its inode, size, mode and time; a named pipe is never waited on. A library
-// far too large is read and found damaged instead: Close without a change keeps it.
+// A library that is there but cannot be read (one byte over the stores' size limit, a folder
+// or a named pipe in its place, no read permission) is reported as such when the dialog opens
+// and is never written over: Close after a noiseprint was added refuses the save with a
+// message of its own, ends the dialog all the same, and deletes the sample file Add copied,
+// while the sample files that were there stay. The library keeps its inode, size, mode and
+// time; a named pipe is never waited on.
 TEST_F(WaveWndNoiseTest, AnUnreadableLibraryIsReportedAndCloseRefusesToWriteOverIt) {
   CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
   ASSERT_NE(wave, nullptr);
@@ -339,12 +403,12 @@ TEST_F(WaveWndNoiseTest, AnUnreadableLibraryIsReportedAndCloseRefusesToWriteOver
     const char* reason;
   };
   // The permission case comes last: it may have to skip.
-  for (const Case& c : {Case{U::TooLarge, " is damaged (314572800 bytes where its count of 0 needs 6)"},
-                        Case{U::Folder, " cannot be read (a folder stands in its place)"},
-                        Case{U::NamedPipe, " cannot be read (a named pipe stands in its place)"},
-                        Case{U::NoReadPermission, " cannot be read (no permission to read it)"}}) {
+  for (const Case& c :
+       {Case{U::TooLarge, " cannot be read (268435457 bytes, more than the 268435456 a file of this kind may have)"},
+        Case{U::Folder, " cannot be read (a folder stands in its place)"},
+        Case{U::NamedPipe, " cannot be read (a named pipe stands in its place)"},
+        Case{U::NoReadPermission, " cannot be read (no permission to read it)"}}) {
     SCOPED_TRACE(testing_support::UnreadableName(c.kind));
-    const bool unreadable = c.kind != U::TooLarge;
     user.Clear();
     fs::create_directories(frame->SettingsFolder());
     testing_support::WriteFileBytes(Settings("1.nps"), theirs);
@@ -352,36 +416,31 @@ TEST_F(WaveWndNoiseTest, AnUnreadableLibraryIsReportedAndCloseRefusesToWriteOver
     if (!testing_support::MakeUnreadable(c.kind, path, testing_support::Bytes(6, 0), dir.Path(),
                                          unprivileged))
       GTEST_SKIP() << unprivileged->Why();
+    if (c.kind == U::TooLarge) fs::resize_file(path, 268435457);  // still sparse: one byte over the limit
     testing_support::PipeWaitGuard guard(path);
     const testing_support::FileIdentity before = testing_support::IdentityOf(path);
     {
       ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
       dialog.OnInitDialog();
-      if (unreadable) {
-        wave->SelectRange(0, 2 * kRate - 1);
-        dialog.OnTake();
-        dialog.names = {"Lead-in"};
-        dialog.OnAdd();
-        ASSERT_EQ(dialog.Library().GetCount(), 1);
-        EXPECT_EQ(dialog.Library().GetEntry(0).sampleNumber, 2);
-        EXPECT_TRUE(fs::exists(Settings("2.nps")));
-      }
+      wave->SelectRange(0, 2 * kRate - 1);
+      dialog.OnTake();
+      dialog.names = {"Lead-in"};
+      dialog.OnAdd();
+      ASSERT_EQ(dialog.Library().GetCount(), 1);
+      EXPECT_EQ(dialog.Library().GetEntry(0).sampleNumber, 2);
+      EXPECT_TRUE(fs::exists(Settings("2.nps")));
       dialog.OnOK();
       EXPECT_EQ(dialog.result(), IDOK);
+      EXPECT_FALSE(fs::exists(Settings("2.nps")));
     }
     unprivileged.reset();
     EXPECT_FALSE(guard.Waited());
-    ASSERT_EQ(user.Messages().size(), unreadable ? 2u : 1u);  // told at opening, then the refusal
+    ASSERT_EQ(user.Messages().size(), 2u);  // told at opening, then the refusal
     const std::string& text = user.Messages()[0].text;
-    EXPECT_NE(text.find(path + c.reason), std::string::npos) << text;
-    if (unreadable) {
-      const std::string& refusal = user.Messages()[1].text;
-      EXPECT_EQ(refusal.rfind("Nothing was saved: " + path + c.reason, 0), 0u) << refusal;
-    } else {
-      EXPECT_NE(text.find("kept as it is until you add, rename or remove a noiseprint"), std::string::npos) << text;
-    }
+    EXPECT_EQ(text.rfind("The noiseprint library " + path + c.reason, 0), 0u) << text;
+    const std::string& refusal = user.Messages()[1].text;
+    EXPECT_EQ(refusal.rfind("Nothing was saved: " + path + c.reason, 0), 0u) << refusal;
     EXPECT_EQ(testing_support::IdentityOf(path), before);
-    EXPECT_FALSE(fs::exists(Settings("2.nps")));
     EXPECT_EQ(testing_support::ReadFileBytes(Settings("1.nps")), theirs);
   }
   fs::remove_all(path);
