@@ -1,7 +1,7 @@
 #include "restore/NoisePrintLibrary.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
 #include <set>
 
 #include "platform/ByteCodec.h"
@@ -42,12 +42,6 @@ unsigned char FoldCase(unsigned char c) {
   if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<unsigned char>(c - 0x10);
   if (c == 0xFF) return 0x9F;
   return c;
-}
-
-// Any file, folder or link (a dangling one too) at path.
-bool SomethingAt(const std::string& path) {
-  std::error_code error;
-  return plat::PathExists(path) || std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 std::string SampleFileIn(const std::string& folder, std::int32_t number) {
@@ -349,16 +343,24 @@ bool CNoisePrintLibrary::Add(std::string_view typed) {
   entry.name = name;
   entry.hasSample = state_.entry.hasSample ? 1 : 0;
   if (entry.hasSample) {
-    // A sample file under the next number that the library does not know of (a library that
-    // could not be read, a file left behind) is someone's: the copy takes the next free number.
+    // Anything under the next number that the library does not know of (a sample file of a
+    // library that could not be read, a file left behind, a link, a folder) is someone's:
+    // the copy is created exclusively under the first number nothing stands under, so it is
+    // never written through a link or over a file that appears meanwhile, and the copy that
+    // a later Escape or refused save removes is always our own.
     std::int32_t number = std::clamp(state_.nextSampleNumber, 1, kMaxSampleNumber);
-    while (number < kMaxSampleNumber && SomethingAt(SampleFilePath(number))) ++number;
-    if (!SomethingAt(SampleFilePath(number)) &&
-        CopyFileWithProgress(SampleFilePath(0), SampleFilePath(number)) == 0) {
+    int error = 0;
+    bool made = plat::CreateNewFile(SampleFilePath(number), error);
+    while (!made && error == EEXIST && number < kMaxSampleNumber) {
+      ++number;
+      made = plat::CreateNewFile(SampleFilePath(number), error);
+    }
+    if (made && CopyFileWithProgress(SampleFilePath(0), SampleFilePath(number)) == 0) {
       entry.sampleNumber = number;
       state_.nextSampleNumber = number + 1;
       added_.push_back(number);
     } else {
+      if (made) plat::DeletePath(SampleFilePath(number));
       entry.hasSample = 0;
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "platform/ByteCodec.h"
@@ -322,6 +323,28 @@ TEST_F(NoisePrintLibraryTest, AddStoresTheCurrentNoisePrintWithItsSample) {
   CNoisePrintLibrary again(state, dir.Path());
   ASSERT_TRUE(again.Load());
   EXPECT_EQ(again.GetCount(), 2);
+}
+
+// Whatever stands under the next sample number (the user's file, a link to a file or to
+// nothing, a folder) is passed over and left as it was, both by Add and when the unsaved
+// entry is dropped again.
+TEST_F(NoisePrintLibraryTest, AddPassesOverAnythingUnderTheNextSampleNumber) {
+  for (const testing_support::Planted kind : testing_support::kEveryPlantedOrFolder) {
+    SCOPED_TRACE(testing_support::PlantedText(kind));
+    const testing_support::PlantedFiles planted(kind, dir.Path(), {"1.nps"});
+    state.nextSampleNumber = 1;
+    CNoisePrintLibrary library(state, dir.Path());
+    library.Load();
+    ASSERT_TRUE(library.Add("Hiss"));
+    EXPECT_EQ(library.GetEntry(0).sampleNumber, 2);
+    EXPECT_EQ(ReadFileBytes(dir.File("2.nps")), ReadFileBytes(dir.File("0.nps")));
+    EXPECT_EQ(state.nextSampleNumber, 3);
+    planted.ExpectUntouched();
+    library.DropChanges();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("2.nps")));
+    planted.ExpectUntouched();
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+  }
 }
 
 // The format of a stored noiseprint is the current entry's, which came from the soundfile
