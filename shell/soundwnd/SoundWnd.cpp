@@ -52,6 +52,7 @@ constexpr unsigned kMsgCopyNotMade = 5861;    // "The copy %s was not made: %s. 
 constexpr unsigned kMsgPasteNotSaved = 5863;  // "The paste buffer was not saved as %s: %s. ..."
 constexpr unsigned kMsgUndoNotTaken = 5864;   // "The undo file %s was not copied back over %s: %s. ..."
 constexpr unsigned kMsgNotRenamed = 5866;     // "The rename of %s to %s was refused: %s. ..."
+constexpr unsigned kMsgNotRebuilt = 5867;     // "%s was not changed: %s. ..."
 
 // What a message says of a rename the system refused with error.
 const char* RenameRefusal(int error) {
@@ -308,9 +309,18 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   const std::string path = GetPathName();
   // A file the user may not write is never replaced by an edited copy.
   if (!IsWritable()) return false;
+  // An edit or undo that leaves the file as it was says why; the window alone, unchanged,
+  // would not tell the user that the cut, the insert or the undo was not made. A copy not
+  // written in full has been reported by the file classes already.
+  const auto sayNotChanged = [&path](const char* why) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgNotRebuilt).c_str(), PathForText(path).c_str(), why));
+  };
   // A name of its own beside the file: a file the user keeps there is never truncated.
   const std::string temp = ReserveFileBeside(path);
-  if (temp.empty()) return false;
+  if (temp.empty()) {
+    sayNotChanged(kNoNewFileBeside);
+    return false;
+  }
   std::unique_ptr<CBufferedFile> out = NewFileObject();
   if (!out->Open(temp, OF_CREATE | OF_READWRITE)) {
     std::remove(temp.c_str());
@@ -340,7 +350,10 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   out->Close();
   GetFile()->Close();
   ok = ReplaceWithNewFile(temp, path) == 0;
-  if (!ok) std::remove(temp.c_str());
+  if (!ok) {
+    std::remove(temp.c_str());
+    sayNotChanged(kNameNotTaken);
+  }
   ReopenFile();
   ReloadFile();
   return ok;

@@ -4,7 +4,9 @@
 // playback mixes in; the Go to parser and the Set/Remove Frame layout.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -476,6 +478,66 @@ TEST_F(WaveEditTest, SavePasteBufferAndOpenUndoFileThatCannotBuildTheirFileSayWh
   Run(kSavePaste);
   EXPECT_TRUE(user.Messages().empty());
   EXPECT_EQ(ReadSamples(dir.File("kept.wav")), Ramp(4, 2));
+}
+
+// Cut and Paste insert build the edited file beside the window's file. Where that cannot be
+// done (no new file in a folder this user may not write, or, in a folder open to all, a
+// finished copy that cannot take the name of another user's file), each says so, naming the
+// file and why, and the file, its folder and the window are as they were.
+TEST_F(WaveEditTest, ACutOrInsertThatCannotBuildItsFileSaysWhy) {
+  struct Case {
+    const char* what;
+    unsigned command;
+    bool sticky;  // else a folder this user may not write
+  };
+  const Case cases[] = {
+      {"Cut, no new file in the folder", kCut, false},
+      {"Cut, the edited file cannot take the name", kCut, true},
+      {"Paste insert, no new file in the folder", kPasteInsert, false},
+      {"Paste insert, the edited file cannot take the name", kPasteInsert, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir shared;
+    ASSERT_EQ(chmod(shared.Path().c_str(), 01777), 0);
+    const std::string folder = c.sticky ? shared.Path() : dir.File("locked" + std::to_string(++n));
+    if (!c.sticky) {
+      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string path = folder + "/a.wav";
+    testing_support::WriteFileBytes(
+        path, testing_support::WavBuilder().Format(1, 16, 44100).Data(Samples16(Ramp(12))).Build());
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const auto before = testing_support::ReadFileBytes(path);
+    CWaveWnd* window = Open(path);
+    ASSERT_NE(window, nullptr);
+    window->SelectRange(3, 6);
+    Run(kCopy);
+    // Cut copies the block into the paste buffer first: the other user may write it.
+    if (const passwd* nobody = getpwnam("nobody"); nobody && geteuid() == 0) {
+      ASSERT_EQ(chown(frame->PasteBuffer().GetFileName().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    window->SetCursorPos(5, true, true, false);
+    window->SelectRange(3, 6);
+    const std::vector<std::string> listing = testing_support::FolderListing(folder);
+    if (!c.sticky) {
+      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    }
+    {
+      testing_support::OtherUserScope other(dir.Path());
+      if (!other.Active()) GTEST_SKIP() << other.Why();
+      user.Clear();
+      Run(c.command);
+    }
+    const char* why = c.sticky ? CSoundWnd::kNameNotTaken : CSoundWnd::kNoNewFileBeside;
+    EXPECT_EQ(Texts(), std::vector<std::string>{plat::FormatText(plat::LoadString(5867).c_str(), path.c_str(), why)});
+    EXPECT_EQ(testing_support::FolderListing(folder), listing);
+    EXPECT_EQ(testing_support::ReadFileBytes(path), before);
+    EXPECT_EQ(window->GetLength(), 12);
+    window->SubWindow()->close();
+    QCoreApplication::processEvents();
+  }
 }
 
 // A paste that cannot finish (the file may not grow past a size limit) is taken back whole:
