@@ -140,12 +140,33 @@ class WaveEditTest : public ::testing::Test {
     return names;
   }
 
+  // A folder in which the other user (OtherUserScope over dir) cannot build a file beside
+  // its target: one of dir's that it may not write once LockFolder ran, or, sticky, a
+  // folder of root's open to all, where it may add files but not rename over root's.
+  std::string RefusingFolder(bool sticky) {
+    if (!sticky) {
+      const std::string folder = dir.File("locked" + std::to_string(++locked_));
+      EXPECT_EQ(mkdir(folder.c_str(), 0755), 0);
+      return folder;
+    }
+    shared_.push_back(std::make_unique<testing_support::TempDir>());
+    EXPECT_EQ(chmod(shared_.back()->Path().c_str(), 01777), 0);
+    return shared_.back()->Path();
+  }
+  static void LockFolder(const std::string& folder, bool sticky) {
+    if (!sticky) {
+      EXPECT_EQ(chmod(folder.c_str(), 0555), 0);
+    }
+  }
+
   testing_support::TempDir dir;
   plat::RecordingUserServices user;
   QueuedPoster poster;
   plat::FakeAudioSystem fake{poster};
   CSoundWindowFactory factory;
   std::unique_ptr<CMainMDIFrame> frame;
+  std::vector<std::unique_ptr<testing_support::TempDir>> shared_;
+  int locked_ = 0;
 };
 
 TEST_F(WaveEditTest, CutKeepsTheRestAndFillsThePasteBufferAndUndoPutsItBack) {
@@ -415,16 +436,9 @@ TEST_F(WaveEditTest, SavePasteBufferAndOpenUndoFileThatCannotBuildTheirFileSayWh
   Run(kCopy);
   const std::string pasteFile = frame->PasteBuffer().GetFileName();
   ASSERT_EQ(ReadSamples(pasteFile), Ramp(4, 2));
-  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // A sticky folder of root's: the other user may add files to it but not rename over root's.
-    testing_support::TempDir shared;
-    ASSERT_EQ(chmod(shared.Path().c_str(), 01777), 0);
-    const std::string folder = c.sticky ? shared.Path() : dir.File("locked" + std::to_string(++n));
-    if (!c.sticky) {
-      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    }
+    const std::string folder = RefusingFolder(c.sticky);
     const std::string target = folder + "/" + (c.command == kSavePaste ? "saved.wav" : "a.wav");
     const std::string undo = folder + "/a.und";
     if (c.command == kOpenUndo || c.sticky) {
@@ -439,9 +453,7 @@ TEST_F(WaveEditTest, SavePasteBufferAndOpenUndoFileThatCannotBuildTheirFileSayWh
     CWaveWnd* window = c.command == kOpenUndo ? Open(target) : source;
     ASSERT_NE(window, nullptr);
     const std::vector<std::string> listing = testing_support::FolderListing(folder);
-    if (!c.sticky) {
-      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    }
+    LockFolder(folder, c.sticky);
     {
       testing_support::OtherUserScope other(dir.Path());
       if (!other.Active()) GTEST_SKIP() << other.Why();
@@ -496,15 +508,9 @@ TEST_F(WaveEditTest, ACutOrInsertThatCannotBuildItsFileSaysWhy) {
       {"Paste insert, no new file in the folder", kPasteInsert, false},
       {"Paste insert, the edited file cannot take the name", kPasteInsert, true},
   };
-  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_support::TempDir shared;
-    ASSERT_EQ(chmod(shared.Path().c_str(), 01777), 0);
-    const std::string folder = c.sticky ? shared.Path() : dir.File("locked" + std::to_string(++n));
-    if (!c.sticky) {
-      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    }
+    const std::string folder = RefusingFolder(c.sticky);
     const std::string path = folder + "/a.wav";
     testing_support::WriteFileBytes(
         path, testing_support::WavBuilder().Format(1, 16, 44100).Data(Samples16(Ramp(12))).Build());
@@ -521,9 +527,7 @@ TEST_F(WaveEditTest, ACutOrInsertThatCannotBuildItsFileSaysWhy) {
     window->SetCursorPos(5, true, true, false);
     window->SelectRange(3, 6);
     const std::vector<std::string> listing = testing_support::FolderListing(folder);
-    if (!c.sticky) {
-      ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-    }
+    LockFolder(folder, c.sticky);
     {
       testing_support::OtherUserScope other(dir.Path());
       if (!other.Active()) GTEST_SKIP() << other.Why();
