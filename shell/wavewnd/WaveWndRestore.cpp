@@ -405,11 +405,12 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     return;
   }
   // The engine writes the second output only with postfiltering on: the file made for it
-  // stays empty otherwise.
+  // stays empty otherwise. One that was written but cannot take the RAW file's name is
+  // reported, as the result and detection file are.
   if (!second.empty()) {
-    if (GetPlainFileLength(second) <= 0 || ReplaceWithNewFile(second, raw) != 0) {
+    if (GetPlainFileLength(second) <= 0) {
       RemoveFile(second);
-    } else {
+    } else if (ReplaceWithRunOutput(second, raw)) {
       frame_->ForgetEditsOf(raw);
     }
   }

@@ -396,6 +396,36 @@ TEST_F(WaveWndRestoreTest, DeClickLeavesWhatStandsBesideTheResultsAlone) {
   }
 }
 
+// The extra output of a done whole run that cannot take the RAW file's name (a folder stands
+// there) says so, naming that file; the folder is left as it was, the result and detection
+// file are made, and no scratch file of the run is left.
+TEST_F(WaveWndRestoreTest, AnExtraOutputThatCannotTakeTheRawNameSaysSo) {
+  const std::string source = RegisteredSource();
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  frame->Settings().declickOutputMode = 2;
+  const std::string result = Node(dir, 1);
+  const std::string raw = ReplaceFileNameExt(result, "RAW");
+  const testing_support::PlantedFiles planted(testing_support::Planted::Folder, dir.Path(),
+                                              {std::filesystem::path(raw).filename().string()});
+  AnswerDeClick([](CDeClickDlg& d) {
+    d.OnCommand(CDeClickDlg::kRangeAllId);
+    d.OnCommand(IDOK);
+  });
+  user.Clear();
+  Run(40048);
+  std::vector<std::string> texts;
+  for (const auto& m : user.Messages()) texts.push_back(m.text);
+  // The run's own report, then the one file it could not put in place.
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], plat::FormatText(plat::LoadString(5891).c_str(), PathForText(raw).c_str()));
+  EXPECT_EQ(GetWaveFileFrames(result), kFrames);
+  EXPECT_EQ(GetDetFileLength(ReplaceFileNameExt(result, "DET")), kFrames);
+  for (const std::string& name : testing_support::FolderListing(dir.Path()))
+    EXPECT_NE(name.rfind("~sonrest", 0), 0u) << name << ": a scratch file of the run was left";
+  planted.ExpectUntouched();
+}
+
 // A whole run's result and detection file, written beside and renamed into place, get the
 // mode other programs give: 0666 less the umask when new, the old file's own when replaced.
 TEST_F(WaveWndRestoreTest, WholeRunResultsGetTheUsualModeOrKeepTheReplacedOnes) {
