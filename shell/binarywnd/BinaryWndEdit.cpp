@@ -315,20 +315,16 @@ void CBinaryWnd::SavePasteBuffer() {
   const std::string name = AskDetName(std::string(), true);
   if (name.empty()) return;
   // Written beside the target and renamed over it: a failed save leaves the target alone.
-  const std::string temp = ReserveFileBeside(name);
-  if (temp.empty()) {
-    SayPasteBufferNotSaved(name, kNoNewFileBeside);
-    return;
-  }
-  CDetFile out;
-  const bool ok = out.Open(temp, OF_CREATE | OF_READWRITE) &&
-                  CopyFileRange(&frame_->BinaryPasteBuffer(), &out, 0, count, 0) == 0;
-  out.Close();
-  // A failed open or write has been reported by the file classes.
-  const bool replaced = ok && ReplaceWithNewFile(temp, name) == 0;
-  if (!replaced) {
-    std::remove(temp.c_str());
-    if (ok) SayPasteBufferNotSaved(name, kNameNotTaken);
+  const char* why = ReplaceThroughFileBeside(name, [this, count](const std::string& temp) {
+    CDetFile out;
+    const bool ok = out.Open(temp, OF_CREATE | OF_READWRITE) &&
+                    CopyFileRange(&frame_->BinaryPasteBuffer(), &out, 0, count, 0) == 0;
+    out.Close();
+    return ok;
+  });
+  if (why) {
+    // A failed open or write has been reported by the file classes.
+    if (why != kCopyNotWritten) SayPasteBufferNotSaved(name, why);
     return;
   }
   // A window showing the replaced file (this one or another) drops its undo copy and last
@@ -359,13 +355,9 @@ bool CBinaryWnd::SaveAs(const std::string& path) {
   file_.Close();
   // A copy beside the target, renamed over it: the window switches only to a whole copy. A
   // copy that was not made is reported: the window staying as it was looks like success.
-  const std::string temp = ReserveFileBeside(path);
-  const char* why = temp.empty()                             ? kNoNewFileBeside
-                    : CopyFileWithProgress(path_, temp) != 0 ? kCopyNotWritten
-                    : ReplaceWithNewFile(temp, path) != 0    ? kNameNotTaken
-                                                             : nullptr;
+  const char* why = ReplaceThroughFileBeside(
+      path, [this](const std::string& temp) { return CopyFileWithProgress(path_, temp) == 0; });
   if (why) {
-    if (!temp.empty()) std::remove(temp.c_str());
     ReopenFile();
     SayCopyNotMade(path, why);
     return false;
@@ -410,23 +402,22 @@ bool CBinaryWnd::RestoreWholeUndoFile() {
   if (RefuseReadOnly()) return false;
   // A window that stays as it was would look like the undo file taken back: a failure is
   // said (a failed copy by the copy itself).
-  const std::string temp = ReserveFileBeside(path_);
-  if (temp.empty()) {
-    SayUndoFileNotTaken(undo, kNoNewFileBeside);
+  const char* why = ReplaceThroughFileBeside(path_, [this, &undo](const std::string& temp) {
+    const bool copied = CopyFileWithProgress(undo, temp) == 0;
+    // The window's file is closed only for the rename that replaces it.
+    if (copied) file_.Close();
+    return copied;
+  });
+  if (why == kNoNewFileBeside) {
+    SayUndoFileNotTaken(undo, why);
     return false;
   }
-  bool ok = CopyFileWithProgress(undo, temp) == 0;
-  if (ok) {
-    file_.Close();
-    ok = ReplaceWithNewFile(temp, path_) == 0;
-    ReopenFile();
-    if (!ok) SayUndoFileNotTaken(undo, kNameNotTaken);
-  }
-  if (!ok) std::remove(temp.c_str());
+  if (why == kNameNotTaken) SayUndoFileNotTaken(undo, why);
+  ReopenFile();
   // The window's own undo copy belongs to the file as it was.
   ClearUndo();
   ReloadFile();
-  return ok;
+  return !why;
 }
 
 // --- Find bits ---

@@ -315,48 +315,37 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   const auto sayNotChanged = [&path](const char* why) {
     ShowError(plat::FormatText(plat::LoadString(kMsgNotRebuilt).c_str(), PathForText(path).c_str(), why));
   };
-  // A name of its own beside the file: a file the user keeps there is never truncated.
-  const std::string temp = ReserveFileBeside(path);
-  if (temp.empty()) {
-    sayNotChanged(kNoNewFileBeside);
-    return false;
+  const char* why = ReplaceThroughFileBeside(path, [this, &pieces](const std::string& temp) {
+    std::unique_ptr<CBufferedFile> out = NewFileObject();
+    if (!out->Open(temp, OF_CREATE | OF_READWRITE)) return false;
+    std::int64_t at = 0;
+    bool ok = true;
+    // A soundfile rebuilt from nothing still carries the window's format.
+    auto* wave = dynamic_cast<CWaveFile*>(GetFile());
+    auto* waveOut = dynamic_cast<CWaveFile*>(out.get());
+    if (wave && waveOut) ok = CopyWaveRange(wave, waveOut, 0, 0, 0) == 0;
+    // The window's file keeps its handle for the whole copy instead of reopening it for
+    // every step of it.
+    const int betweenAccesses = GetFile()->SetCloseBetweenAccesses(0);
+    for (const Piece& piece : pieces) {
+      if (!ok) break;
+      if (piece.count <= 0) continue;
+      ok = CopyFileRangeWithFormat(piece.source, out.get(), piece.first, piece.count, at) == 0;
+      at += piece.count;
+    }
+    GetFile()->SetCloseBetweenAccesses(betweenAccesses);
+    out->Close();
+    // The window's file is closed only for the rename that replaces it.
+    if (ok) GetFile()->Close();
+    return ok;
+  });
+  if (why && why != kCopyNotWritten) sayNotChanged(why);
+  // Reopened once it was closed for the rename, whether the rename took place or not.
+  if (!why || why == kNameNotTaken) {
+    ReopenFile();
+    ReloadFile();
   }
-  std::unique_ptr<CBufferedFile> out = NewFileObject();
-  if (!out->Open(temp, OF_CREATE | OF_READWRITE)) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  std::int64_t at = 0;
-  bool ok = true;
-  // A soundfile rebuilt from nothing still carries the window's format.
-  auto* wave = dynamic_cast<CWaveFile*>(GetFile());
-  auto* waveOut = dynamic_cast<CWaveFile*>(out.get());
-  if (wave && waveOut) ok = CopyWaveRange(wave, waveOut, 0, 0, 0) == 0;
-  // The window's file keeps its handle for the whole copy instead of reopening it for every
-  // step of it.
-  const int betweenAccesses = GetFile()->SetCloseBetweenAccesses(0);
-  for (const Piece& piece : pieces) {
-    if (!ok) break;
-    if (piece.count <= 0) continue;
-    ok = CopyFileRangeWithFormat(piece.source, out.get(), piece.first, piece.count, at) == 0;
-    at += piece.count;
-  }
-  GetFile()->SetCloseBetweenAccesses(betweenAccesses);
-  if (!ok) {
-    out->CloseAndDelete();
-    std::remove(temp.c_str());
-    return false;
-  }
-  out->Close();
-  GetFile()->Close();
-  ok = ReplaceWithNewFile(temp, path) == 0;
-  if (!ok) {
-    std::remove(temp.c_str());
-    sayNotChanged(kNameNotTaken);
-  }
-  ReopenFile();
-  ReloadFile();
-  return ok;
+  return !why;
 }
 
 std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
@@ -366,6 +355,18 @@ std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
   // ReplaceWithNewFile gives it its mode once it is whole, before the rename. The callers
   // report a failure in their own words.
   return CreateFileBeside(path, "tmp", false);
+}
+
+const char* CSoundWnd::ReplaceThroughFileBeside(const std::string& destination,
+                                                const std::function<bool(const std::string& temp)>& write) {
+  // A name of its own beside the destination: a file the user keeps there is never truncated.
+  const std::string temp = ReserveFileBeside(destination);
+  if (temp.empty()) return kNoNewFileBeside;
+  const char* why = !write(temp)                                 ? kCopyNotWritten
+                    : ReplaceWithNewFile(temp, destination) != 0 ? kNameNotTaken
+                                                                 : nullptr;
+  if (why) std::remove(temp.c_str());
+  return why;
 }
 
 void CSoundWnd::SayPasteBufferNotSaved(const std::string& name, const char* why) {

@@ -9,6 +9,7 @@
 
 #include <QMdiSubWindow>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -360,6 +361,13 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   static constexpr const char* kNoNewFileBeside = "no new file can be created in its folder";
   static constexpr const char* kCopyNotWritten = "the copy could not be written there in full";
   static constexpr const char* kNameNotTaken = "the finished copy could not take that name";
+  // Builds a new file for destination beside it and renames it over destination: write fills
+  // the reserved file (at the path it is given) and answers whether it did. destination is
+  // never truncated and stays as it was when a step fails. Answers null when destination was
+  // replaced, else the step that failed (kNoNewFileBeside, kCopyNotWritten, kNameNotTaken);
+  // the file beside is gone then.
+  static const char* ReplaceThroughFileBeside(const std::string& destination,
+                                              const std::function<bool(const std::string& temp)>& write);
   // The messages of a save, copy or rename that was not made, naming the files and why: a
   // window that only stays as it was would look like the command done.
   // The paste buffer was not saved as name (5863); it is a temporary file, lost at exit.

@@ -55,28 +55,17 @@ bool SameName(const std::string& a, const std::string& b) {
 // open, read or write.
 const char* CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::string& destination,
                        bool toWave) {
-  const std::string temp = CSoundWnd::ReserveFileBeside(destination);
-  if (temp.empty()) return CSoundWnd::kNoNewFileBeside;
-  bool ok = false;
-  if (toWave) {
-    CWaveFile out;
-    if (out.Open(temp, OF_CREATE | OF_READWRITE)) {
-      ok = CopyWaveRange(&source, &out, 0, source.GetLengthFrames(), 0) == 0;
-      out.Close();
+  return CSoundWnd::ReplaceThroughFileBeside(destination, [&](const std::string& temp) {
+    if (!toWave) {
+      source.Close();
+      return CopyFileWithProgress(sourcePath, temp) == 0;
     }
-  } else {
-    source.Close();
-    ok = CopyFileWithProgress(sourcePath, temp) == 0;
-  }
-  if (!ok) {
-    std::remove(temp.c_str());
-    return CSoundWnd::kCopyNotWritten;
-  }
-  if (ReplaceWithNewFile(temp, destination) != 0) {
-    std::remove(temp.c_str());
-    return CSoundWnd::kNameNotTaken;
-  }
-  return nullptr;
+    CWaveFile out;
+    if (!out.Open(temp, OF_CREATE | OF_READWRITE)) return false;
+    const bool ok = CopyWaveRange(&source, &out, 0, source.GetLengthFrames(), 0) == 0;
+    out.Close();
+    return ok;
+  });
 }
 
 bool EndsWithRaw(const std::string& path) {
