@@ -1,5 +1,7 @@
 #include "platform/FileApi.h"
 
+#include "platform/WriteFailureWatch.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -163,8 +165,15 @@ std::int64_t ReadHandle(FileHandle h, void* buffer, std::int64_t n) {
 }
 
 std::int64_t WriteHandle(FileHandle h, const void* buffer, std::int64_t n) {
-  if (memory::IsHandle(h)) return memory::Write(h, buffer, n);
-  if (h < 0 || n < 0) return -1;
+  if (memory::IsHandle(h)) {
+    const std::int64_t written = memory::Write(h, buffer, n);
+    if (written < n) NoteWriteFailure(written < 0 ? EBADF : ENOSPC);
+    return written;
+  }
+  if (h < 0 || n < 0) {
+    NoteWriteFailure(EBADF);
+    return -1;
+  }
   const char* p = static_cast<const char*>(buffer);
   std::int64_t done = 0;
   while (done < n) {
@@ -172,10 +181,17 @@ std::int64_t WriteHandle(FileHandle h, const void* buffer, std::int64_t n) {
     if (r < 0) {
       if (errno == EINTR) continue;
       // A full disk after part of the request was written answers the part, as a short
-      // write; with nothing written it is a failure.
+      // write; with nothing written it is a failure. Either way the cause is kept for the
+      // command that writes, which names it.
+      const int error = errno;
+      NoteWriteFailure(error);
+      errno = error;
       return done > 0 ? done : -1;
     }
-    if (r == 0) break;
+    if (r == 0) {
+      NoteWriteFailure(EIO);
+      break;
+    }
     done += r;
   }
   return done;

@@ -443,7 +443,7 @@ bool CNoiseEngine::WriteFrame(int slot, int from, int to, int ramp) {
   }
   if (count == 0) return true;
   if (result_.WriteFrames(writeBuffer_.data(), count) != count) {
-    ShowErrorId(kMsgDiskFull);
+    ShowWriteFailureId(kMsgDiskFull);
     return false;
   }
   produced_ += count;
@@ -586,7 +586,7 @@ int CNoiseEngine::Run(float* ratio) {
   }
   if (params_->testRun) params_->resultLength = static_cast<int>(result_.GetLengthFrames());
   if (result_.WriteHeader() < 0) {
-    ShowErrorId(kMsgDiskFull);
+    ShowWriteFailureId(kMsgDiskFull);
     return FailRun();
   }
   if (params_->testRun || !params_->keepResultOpen) {

@@ -6,6 +6,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "storage/PathUtil.h"
 
 int g_showFileErrors = 1;
@@ -274,7 +275,9 @@ std::int32_t CBufferedFile::Write(const void* buffer, std::int32_t count) {
   if (Reacquire() && SyncHandle()) written = count > 0 ? plat::WriteHandle(handle_, buffer, count) : 0;
   EmptyReadAhead();
   if (written < 0) {
-    ReportError(kMsgWrite);
+    // A command that watches its writes names its own output and the cause once; the
+    // file class then says nothing of its own.
+    if (!plat::WriteFailuresSaidByCaller()) ReportError(kMsgWrite);
     ok_ = false;
     return -1;
   }

@@ -97,7 +97,7 @@ int CopyFileWithProgress(const std::string& source, const std::string& destinati
       if (got != ask) {
         ReportShortRead(got, in);
       } else {
-        ShowErrorId(kMsgNoSpaceForCopy);
+        ShowWriteFailureId(kMsgNoSpaceForCopy);
       }
       in.Close();
       out.Delete();
@@ -140,7 +140,7 @@ int CopyFileRange(CBufferedFile* source, CBufferedFile* destination, std::int64_
       return sourceFault();
     }
     if (destination->Write(buffer.get(), got) != got) {
-      ShowErrorId(kMsgDiskFull);
+      ShowWriteFailureId(kMsgDiskFull);
       return 1;
     }
     count -= got;

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "storage/DetFile.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
@@ -20,6 +22,11 @@ namespace {
 constexpr unsigned kMsgUndoExists = 5091;
 constexpr unsigned kMsgNoUndoFile = 5092;
 constexpr unsigned kMsgCouldNotOpen = 5165;  // "Couldn't open a file %s."
+constexpr unsigned kMsgOutputNotWrittenKept = 5868;
+constexpr unsigned kMsgOutputNotWrittenNone = 5869;
+constexpr unsigned kCauseDiskFull = 5870;
+constexpr unsigned kCauseQuota = 5871;
+constexpr unsigned kCauseSizeLimit = 5872;
 // The start of the name of every file CreateFileBeside makes.
 constexpr const char* kBesidePrefix = "~sonrest";
 
@@ -75,6 +82,65 @@ std::string CreateFileBeside(const std::string& target, const std::string& exten
     ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), pattern.c_str()));
   }
   return path;
+}
+
+std::string WriteFailureCause(int error) {
+  switch (error) {
+    case ENOSPC: return plat::LoadString(kCauseDiskFull);
+    case EDQUOT: return plat::LoadString(kCauseQuota);
+    case EFBIG: return plat::LoadString(kCauseSizeLimit);
+    default: return std::strerror(error != 0 ? error : EIO);
+  }
+}
+
+void SayOutputNotWritten(const std::string& output, const std::string& why, bool earlierKept) {
+  const unsigned id = earlierKept ? kMsgOutputNotWrittenKept : kMsgOutputNotWrittenNone;
+  ShowError(plat::FormatText(plat::LoadString(id).c_str(), PathForText(output).c_str(), why.c_str()));
+}
+
+bool WriteOutputsBeside(const std::vector<std::string>& outputs,
+                        const std::function<bool(const std::vector<std::string>& beside)>& write) {
+  std::vector<std::string> beside;
+  const auto removeBeside = [&beside] {
+    for (const std::string& b : beside) plat::DeletePath(b);
+  };
+  // Every file is reserved before anything is written: an output whose folder takes no new
+  // file stops the command before it starts.
+  for (const std::string& output : outputs) {
+    std::string b = CreateFileBeside(output, "tmp", false);
+    if (b.empty()) {
+      removeBeside();
+      SayOutputNotWritten(output, kNoNewFileBeside, FileExists(output));
+      return false;
+    }
+    beside.push_back(std::move(b));
+  }
+  bool keep;
+  int error;
+  {
+    plat::WriteFailureWatch watch;
+    keep = write(beside);
+    error = watch.Error();
+  }
+  if (error != 0 || !keep) {
+    removeBeside();
+    if (error != 0) SayOutputNotWritten(outputs.front(), WriteFailureCause(error), FileExists(outputs.front()));
+    return false;
+  }
+  // Only whole files take their names, and one after the other; a rename refused on the way
+  // leaves that output and the later ones as they were.
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (ReplaceWithNewFile(beside[i], outputs[i]) != 0) {
+      for (std::size_t j = i; j < beside.size(); ++j) plat::DeletePath(beside[j]);
+      SayOutputNotWritten(outputs[i], kNameNotTaken, FileExists(outputs[i]));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteOutputBeside(const std::string& output, const std::function<bool(const std::string& beside)>& write) {
+  return WriteOutputsBeside({output}, [&write](const std::vector<std::string>& beside) { return write(beside[0]); });
 }
 
 int CreateUndoFile(const std::string& path, const std::string& file) {

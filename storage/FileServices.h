@@ -7,7 +7,9 @@
 // copy pumps events through its progress dialog).
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "storage/BufferedFile.h"
 #include "storage/WaveFile.h"
@@ -66,6 +68,35 @@ int ReplaceWithNewFile(const std::string& built, const std::string& destination)
 // ReplaceWithNewFile gives it its mode. Answers its path; empty when it could not be
 // created, after the message "Couldn't open a file" unless report is false.
 std::string CreateFileBeside(const std::string& target, const std::string& extension, bool report = true);
+
+// What the messages about a failed write say of its cause: "the disk is full" (ENOSPC), "the
+// disk quota is used up" (EDQUOT), "it would be larger than the file-size limit allows"
+// (EFBIG), else the system's own text of error.
+std::string WriteFailureCause(int error);
+// What the messages about an output file built beside its target say of the step that failed
+// when it was not a write: no file could be reserved there, or the finished file could not
+// take the target's name.
+inline constexpr const char* kNoNewFileBeside = "no new file can be created in its folder";
+inline constexpr const char* kNameNotTaken = "the finished copy could not take that name";
+// The one message of a command whose output was not written, naming it and why: the earlier
+// file of that name is kept as it was, or (earlierKept false) no file was made under it.
+void SayOutputNotWritten(const std::string& output, const std::string& why, bool earlierKept);
+
+// Writes the whole output files of a command beside them and gives each its output's name
+// only when the run has ended: write fills the files reserved beside the outputs (created
+// empty and private, one per output, in the same order) and answers whether what it wrote
+// is to take the outputs' names: true for a run done or stopped by the user, false for a run
+// that failed of its own (it has said why, and nothing is kept). A write that failed or
+// stopped short on the way (a full disk, a quota, the file-size limit) keeps nothing,
+// whatever write answers; while write runs, the layers under it leave that message to this
+// call. Answers true when every output was replaced. Otherwise the outputs are as they were
+// (or still absent), the files beside are gone, and a reservation, write or rename that
+// failed was said once, naming the output and the cause; an output that cannot be reserved
+// beside stops the command before write runs.
+bool WriteOutputsBeside(const std::vector<std::string>& outputs,
+                        const std::function<bool(const std::vector<std::string>& beside)>& write);
+// WriteOutputsBeside for one output.
+bool WriteOutputBeside(const std::string& output, const std::function<bool(const std::string& beside)>& write);
 
 // The whole-file undo file of path is path with the extension "und". CreateUndoFile copies
 // file to it (asking first when it exists; No answers 1); RestoreUndoFile copies it back

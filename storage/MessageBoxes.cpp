@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 
 namespace {
 
@@ -15,6 +16,10 @@ int ShowError(const std::string& text) {
 
 void ShowErrorId(unsigned stringId) {
   ShowError(plat::LoadString(stringId));
+}
+
+void ShowWriteFailureId(unsigned stringId) {
+  if (!plat::WriteFailuresSaidByCaller()) ShowErrorId(stringId);
 }
 
 int ShowInfo(const std::string& text) {

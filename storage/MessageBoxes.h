@@ -9,6 +9,9 @@
 // OK box with the stop icon; answers the box's result (IDOK).
 int ShowError(const std::string& text);
 void ShowErrorId(unsigned stringId);
+// ShowErrorId for a write that failed ("Disk full."), shown only when no command watches its
+// writes (plat::WriteFailureWatch): a command that does names its output and the cause once.
+void ShowWriteFailureId(unsigned stringId);
 
 // OK box with the information icon; answers the box's result (IDOK).
 int ShowInfo(const std::string& text);

@@ -44,7 +44,7 @@ std::string WriteNewFile(const std::string& folder, const std::string& target, c
   if (written != static_cast<std::int64_t>(size) || !synced || !closed) {
     plat::DeletePath(path);
     if (written != static_cast<std::int64_t>(size)) {
-      ShowErrorId(kMsgDiskFull);
+      ShowWriteFailureId(kMsgDiskFull);
     } else {
       ShowWriteError(target);
     }

@@ -83,7 +83,7 @@ int RunCrossfade(CWaveFile* in1, CWaveFile* in2, CWaveFile* out, const Crossfade
   std::int64_t written = 0;
   const auto write = [&](const std::uint8_t* data, std::int64_t frames) {
     if (out->WriteFrames(data, static_cast<std::int32_t>(frames)) != frames) {
-      ShowErrorId(kMsgDiskFull);
+      ShowWriteFailureId(kMsgDiskFull);
       return -1;
     }
     written += frames;

@@ -111,7 +111,7 @@ int RunFade(CWaveFile* source, const FadePlan& plan, int direction, bool linear,
     }
     if (output->SeekFrame(outputFirst + done, 0) < 0 ||
         output->WriteFrames(buffer.data(), static_cast<std::int32_t>(n)) != n) {
-      ShowErrorId(kMsgDiskFull);
+      ShowWriteFailureId(kMsgDiskFull);
       return -1;
     }
     done += n;

@@ -120,7 +120,7 @@ class BlockRun {
     const std::uint8_t* block = out_.data() + static_cast<std::size_t>(from) * align_;
     if (filter_.beforeWrite) filter_.beforeWrite(block, frames);
     if (file->WriteFrames(block, frames) == frames) return true;
-    ShowErrorId(kMsgDiskFull);
+    ShowWriteFailureId(kMsgDiskFull);
     return false;
   }
 

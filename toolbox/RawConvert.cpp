@@ -115,7 +115,7 @@ int RawToWavCopy(const std::string& rawPath, const std::string& wavPath, int rat
       break;
     }
     if (out.WriteFrames(buffer.data(), n) != n) {
-      ShowErrorId(kMsgDiskFull);
+      ShowWriteFailureId(kMsgDiskFull);
       result = -1;
       break;
     }
@@ -169,7 +169,7 @@ int WavToRawCopy(CWaveFile* source, const std::string& rawPath, const plat::Prog
       break;
     }
     if (out.Write(buffer.data(), n * h.blockAlign) != n * h.blockAlign) {
-      ShowErrorId(kMsgDiskFull);
+      ShowWriteFailureId(kMsgDiskFull);
       result = -1;
       break;
     }

@@ -51,11 +51,11 @@ bool SwapBlocks(CBufferedFile* file, std::int64_t lo, std::int64_t hiStart, std:
   ReverseUnits(a.data(), d, unit);
   ReverseUnits(b.data(), d, unit);
   if (!WriteAt(file, lo, b.data(), d)) {
-    ShowErrorId(kMsgDiskFull);
+    ShowWriteFailureId(kMsgDiskFull);
     return false;
   }
   if (!WriteAt(file, hiStart, a.data(), d)) {
-    ShowErrorId(kMsgDiskFull);
+    ShowWriteFailureId(kMsgDiskFull);
     // Put the first block back as it was before this swap.
     ReverseUnits(a.data(), d, unit);
     WriteAt(file, lo, a.data(), d);
@@ -77,7 +77,7 @@ int MuteRange(std::int64_t first, std::int64_t last, CWaveFile* file, const plat
   for (std::int64_t pos = first; pos <= last;) {
     const std::int64_t n = std::min(kMuteStepFrames, last - pos + 1);
     if (!WriteAt(file, pos, silence.data(), n)) {
-      ShowErrorId(kMsgDiskFull);
+      ShowWriteFailureId(kMsgDiskFull);
       return -1;
     }
     pos += n;
@@ -188,7 +188,7 @@ int ScaleSamples(std::int64_t first, std::int64_t last, CWaveFile* file, float f
     }
     if (Ask(progress, static_cast<double>(pos - first) / static_cast<double>(total))) return 1;
     if (!WriteAt(file, pos, buffer.data(), n)) {
-      ShowErrorId(kMsgDiskFull);
+      ShowWriteFailureId(kMsgDiskFull);
       return -1;
     }
     pos += n;
@@ -289,7 +289,7 @@ int CompareFiles(CWaveFile* a, CWaveFile* b, CWaveFile* out, const plat::Progres
       }
     }
     if (out->WriteFrames(x.data(), static_cast<std::int32_t>(n)) != n) {
-      ShowErrorId(kMsgDiskFull);
+      ShowWriteFailureId(kMsgDiskFull);
       status = -1;
       break;
     }

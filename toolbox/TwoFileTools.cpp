@@ -60,7 +60,7 @@ class Output {
   // A short write is a full disk (shown).
   bool Write(const void* data, std::int32_t frames) {
     if (file_.WriteFrames(data, frames) == frames) return true;
-    ShowErrorId(kMsgDiskFull);
+    ShowWriteFailureId(kMsgDiskFull);
     return false;
   }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "shell/common/SoundWindow.h"
+#include "storage/FileServices.h"
 #include "storage/SetupRecord.h"
 
 class CBufferedFile;
@@ -358,9 +359,9 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // What the messages about a file built beside its target say of the step that failed: no
   // file could be reserved there, the copy could not be written into it (the file classes
   // have said so too), or the finished file could not take the target's name.
-  static constexpr const char* kNoNewFileBeside = "no new file can be created in its folder";
+  static constexpr const char* kNoNewFileBeside = ::kNoNewFileBeside;
   static constexpr const char* kCopyNotWritten = "the copy could not be written there in full";
-  static constexpr const char* kNameNotTaken = "the finished copy could not take that name";
+  static constexpr const char* kNameNotTaken = ::kNameNotTaken;
   // Builds a new file for destination beside it and renames it over destination: write fills
   // the reserved file (at the path it is given) and answers whether it did. destination is
   // never truncated and stays as it was when a step fails. Answers null when destination was

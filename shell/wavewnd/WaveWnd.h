@@ -168,10 +168,10 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   int DoStereo();
   int DoMono();
   int DoCDFormat();
-  // The end of a whole-file run into output (closed): a window that shows output reads it
-  // again; when the run wrote it (wrote), a registered source's result is entered into its
+  // The end of a whole-file run into output (closed). When the run wrote it (wrote), a
+  // window that shows output reads it again, a registered source's result is entered into its
   // soundtree (code, record; a refusal is shown) and the result is shown (opened when no
-  // window has it) and made the destination.
+  // window has it) and made the destination; otherwise output and its window are as they were.
   void FinishWholeFileResult(const std::string& output, bool wrote, int code, const CProcessRecord& record);
   // --- Rate tools (WaveWndRate.cpp) ---
   // Frames first .. last - 1 of this window's file resampled into destination (truncated;

@@ -53,32 +53,36 @@ struct RunProgress {
 };
 
 // The run of a one-input conversion into the frame's destination name with the settings
-// the dialog committed; the result registered (code, record) and shown.
+// the dialog committed; the result registered (code, record) and shown. The result is built
+// beside the output and takes its name when the run ends, done or stopped by the user: a
+// write that fails on the way keeps the earlier output as it was, and says so once.
 template <typename Run>
 int RunConversion(CWaveWnd& window, CMainMDIFrame& frame, const std::string& output, int code,
                   const CProcessRecord& record, Run run) {
   if (frame.CheckOverwrite(output, true) != 0) return -2;
-  CWaveFile out;
-  if (!out.Open(output, OF_CREATE | OF_READWRITE)) return -2;  // the file class has shown why
   CWaveFile source;
   if (!source.Open(window.GetPathName(), OF_READ)) return -2;
-  int result;
-  {
-    RunProgress progress(&window);
-    result = run(&source, &out, progress.Callback());
-  }
-  out.Close();
-  window.FinishWholeFileResult(output, result == 0 || result == 1, code, record);
-  return result;
+  int result = -1;
+  const bool replaced = WriteOutputBeside(output, [&](const std::string& beside) {
+    CWaveFile out;
+    if (!out.Open(beside, OF_CREATE | OF_READWRITE)) return false;  // the file class has shown why
+    {
+      RunProgress progress(&window);
+      result = run(&source, &out, progress.Callback());
+    }
+    out.Close();
+    return result == 0 || result == 1;
+  });
+  window.FinishWholeFileResult(output, replaced, code, record);
+  return replaced ? result : -1;
 }
 
 }  // namespace
 
 void CWaveWnd::FinishWholeFileResult(const std::string& output, bool wrote, int code, const CProcessRecord& record) {
-  if (!frame_) return;
-  // A window that shows the output reads it again in every case: the file changed.
+  // An output that was not written is as it was, and so is a window that shows it.
+  if (!frame_ || !wrote) return;
   ISoundWindow* shown = frame_->ReloadWrittenFile(output);
-  if (!wrote) return;
   if (registered_) {
     std::uint8_t block[CProcessRecord::kBlockSize];
     record.Store(block);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "storage/DetFile.h"
 #include "tests/support/TestFiles.h"
 
@@ -251,4 +252,89 @@ TEST(DetFileZeros, AWriteThatStopsEarlyAnswersThePositionsWritten) {
   }
   EXPECT_EQ(written, fits);
   EXPECT_EQ(GetDetFileLength(path), 100 + fits);
+}
+
+// What a failed write says of its cause, for the errors a user meets when a disk fills up.
+TEST(WriteFailure, EachCauseHasItsOwnText) {
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {
+      {ENOSPC, "the disk is full"},
+      {EDQUOT, "the disk quota is used up"},
+      {EFBIG, "it would be larger than the file-size limit allows"},
+      {EIO, "Input/output error"},
+      {0, "Input/output error"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WriteFailureCause(c.error), c.text) << c.error;
+}
+
+// A write past the file-size limit, short or wholly refused, is noted with its cause in the
+// watch around it (and in an outer one), and the file class leaves the message to the caller
+// while a watch lives.
+TEST(WriteFailure, AWatchKeepsTheCauseOfAShortWriteAndSilencesTheFileClass) {
+  TempDir dir;
+  RecordingUserServices user;
+  const std::vector<std::uint8_t> block(3000, 7);
+  CBufferedFile file;
+  ASSERT_TRUE(file.Open(dir.File("out.bin"), OF_CREATE | OF_READWRITE));
+  {
+    plat::WriteFailureWatch outer;
+    plat::WriteFailureWatch inner;
+    FileSizeLimit limit(2000);
+    EXPECT_EQ(file.Write(block.data(), 3000), 2000);  // short
+    EXPECT_EQ(inner.Error(), EFBIG);
+    EXPECT_EQ(outer.Error(), EFBIG);
+    EXPECT_EQ(file.Write(block.data(), 3000), -1);  // nothing written
+  }
+  EXPECT_TRUE(user.Messages().empty());
+  // Without a watch the file class says it, as before.
+  CBufferedFile again;
+  ASSERT_TRUE(again.Open(dir.File("again.bin"), OF_CREATE | OF_READWRITE));
+  {
+    FileSizeLimit limit(0);
+    EXPECT_EQ(again.Write(block.data(), 10), -1);
+  }
+  EXPECT_EQ(user.Messages().size(), 1u);
+}
+
+// A run into an output built beside it: a write that fails keeps the earlier output and the
+// folder as they were, and says so once; a whole run takes the name; a run that fails of its
+// own keeps nothing and adds no message.
+TEST(WriteFailure, AnOutputBuiltBesideTakesItsNameOnlyWhenWhole) {
+  TempDir dir;
+  RecordingUserServices user;
+  const std::string out = dir.File("RESULT.WAV");
+  WriteFileBytes(out, {1, 2, 3});
+  const auto write = [](std::size_t n) {
+    return [n](const std::string& beside) {
+      CBufferedFile f;
+      if (!f.Open(beside, OF_CREATE | OF_READWRITE)) return false;
+      const std::vector<std::uint8_t> data(n, 9);
+      f.Write(data.data(), static_cast<std::int32_t>(n));
+      return true;
+    };
+  };
+  {
+    FileSizeLimit limit(100);
+    EXPECT_FALSE(WriteOutputBeside(out, write(500)));
+  }
+  EXPECT_EQ(ReadFileBytes(out), (Bytes{1, 2, 3}));
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text,
+            out + " was not written: it would be larger than the file-size limit allows. The earlier file of "
+                  "that name is kept as it was.");
+  EXPECT_FALSE(WriteOutputBeside(out, [](const std::string&) { return false; }));
+  EXPECT_EQ(user.Messages().size(), 1u);
+  EXPECT_TRUE(WriteOutputBeside(out, write(500)));
+  EXPECT_EQ(ReadFileBytes(out).size(), 500u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  // A folder that takes no new file stops the run before it starts.
+  user.Clear();
+  bool ran = false;
+  EXPECT_FALSE(WriteOutputBeside(dir.File("missing/RESULT.WAV"), [&ran](const std::string&) { return ran = true; }));
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(user.Messages()[0].text.find("no new file can be created in its folder. No file was made"),
+            std::string::npos);
 }
