@@ -494,6 +494,12 @@ bool CNoiseEngine::Finish() {
 void CNoiseEngine::AbandonResult() {
   if (!resultOpen_) return;
   resultOpen_ = false;
+  if (!params_->testRun && params_->rangeMode == 0 && params_->resultReserved) {
+    // The caller's reserved file: the caller removes it, and nothing else is removed by its
+    // name.
+    result_.Close();
+    return;
+  }
   if (params_->testRun || params_->rangeMode == 0) {
     // A result made by this run holds nothing worth keeping: remove it.
     result_.Delete();

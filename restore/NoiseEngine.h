@@ -11,9 +11,10 @@
 // One object serves one run: the caller constructs it from a CNoiseRunParams (all set-up
 // happens there and shows its own messages), checks IsOk, calls Run once and destroys it.
 // The engine creates, writes and closes its own result file. When set-up or the run fails,
-// a result the run created (a whole-file result, a test run's temporary file) is deleted,
-// and a range run's copy keeps its data under a header true to them. User-interface thread only; it
-// pumps events through its progress window, or reports to the caller's callback.
+// a result the run created (a whole-file result, a test run's temporary file) is deleted, a
+// whole-file result the caller reserved is closed for the caller to remove, and a range run's
+// copy keeps its data under a header true to them. User-interface thread only; it pumps
+// events through its progress window, or reports to the caller's callback.
 
 #include <chrono>
 #include <cstdint>

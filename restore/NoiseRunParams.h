@@ -31,6 +31,10 @@ class CNoiseRunParams {
   int tempResultCreated = 0;   // out: 1 when the temporary result exists
   int keepResultOpen = 0;      // a non-test run leaves its result open at its end
   int resultLength = 0;        // out: length of a test run's result [frames]
+  // A whole-file run's result is a file the caller reserved (created empty, beside the name
+  // it is to take): the engine writes it, and when the run fails leaves its removal to the
+  // caller, who made it.
+  int resultReserved = 0;
   // 0: the whole file, the result is created. 1 (Window) or 2 (Block): the result already
   // is a copy of the source and only the range is rewritten. For a test run the mode only
   // decides whether the output may join the material before the range.

@@ -511,6 +511,34 @@ TEST_F(NoiseEngineTest, AFailedWriteLeavesNoFalseHeader) {
   }
 }
 
+// A whole-file result the caller reserved beside its output is the caller's to remove: a
+// run that fails in its set-up or in a write closes it and leaves it where it is.
+TEST_F(NoiseEngineTest, AFailedRunLeavesAReservedResultToItsCaller) {
+  const Sizes z = SizesOf(2, 2, 2);
+  const std::string shortSrc = Source(Interleave({Material(z.v * z.h + z.c - 1, 31)}), "short.wav");
+  const int n = 200000;
+  const std::string src = Source(Interleave({Material(n, 32)}));
+  for (const bool tooShort : {true, false}) {
+    SCOPED_TRACE(tooShort ? "too short a source" : "a write stopped short");
+    CNoiseRunParams p = Transparent(2, 2, 2);
+    p.last = n - 1;
+    p.resultName = dir.File("reserved.tmp");
+    p.resultReserved = 1;
+    testing_support::WriteFileBytes(p.resultName, {});
+    Outcome o;
+    {
+      FileSizeLimit limit(150000);
+      o = Run(tooShort ? shortSrc : src, p);
+    }
+    EXPECT_EQ(o.ok, !tooShort);  // the set-up refuses a short source; a long one runs and fails
+    if (o.ok) {
+      EXPECT_EQ(o.result, 0);
+    }
+    EXPECT_TRUE(o.resultExists);
+    std::remove(p.resultName.c_str());
+  }
+}
+
 // 8-bit samples are read as byte - 128 and written as truncated value + 128.
 TEST_F(NoiseEngineTest, EightBitSamplesRoundTrip) {
   const int n = 60000;
