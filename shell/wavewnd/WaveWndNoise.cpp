@@ -41,7 +41,6 @@ class FileWindow : public IWaveWindow {
 
 constexpr unsigned kMsgNone = 5273;
 constexpr unsigned kMsgNotRegistered = 5561;  // "The result %s could not be registered ..."
-constexpr unsigned kMsgNotReplaced = 5891;    // "The result could not replace %s; ..."
 constexpr unsigned kDeNoiseTestCommand = 40053;
 constexpr unsigned kDeHissTestCommand = 40054;
 
@@ -93,14 +92,7 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
   }
   const bool whole = settings.rangeMode == 0;
   ISoundWindow* shown = frame_->FindWindowByPath(output);
-  // A whole-file run writes beside an existing output and replaces it only when it is done.
-  // The new file is created under a fresh name, so that nothing standing beside the output
-  // is written into.
-  std::string target = output;
-  if (whole && plat::PathExists(output)) {
-    target = CreateFileBeside(output, "wav");
-    if (target.empty()) return;
-  } else if (!whole) {
+  if (!whole) {
     QCoreApplication::processEvents();
     if (!PrepareOutputCopy(output, &file_)) return;
   }
@@ -109,38 +101,44 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
   params.parentWindow = &window;
   // The screen-saver progress while the setup's option is on (previews keep the plain one).
   params.progressParent = RestoreProgressFactory();
-  params.resultName = target;
+  params.resultName = output;
   params.keepResultOpen = shown ? 1 : 0;
   params.first = static_cast<int>(range.first);
   params.last = static_cast<int>(range.last);
   float ratio = 0.0f;
-  int done = 0;
   bool interrupted = false;
-  {
+  const auto run = [&params, &ratio, &interrupted]() {
+    int done = 0;
     CNoiseEngine engine(&params);
     if (engine.IsOk()) done = engine.Run(&ratio);
     interrupted = engine.GetInterrupted() != 0;
+    return done != 0;
+  };
+  if (!whole) {
+    // A range run rewrites its range of the output copy in place; a failed one may have
+    // written part of it, which a window showing the output reads again.
+    const bool done = run();
+    if (!frame) return;
+    if (!done) {
+      frame_->ReloadWrittenFile(output);
+      return;
+    }
+  } else {
+    // A whole-file run writes a file reserved beside the output, never the output's name
+    // itself (nor what a link there points to), and gives it the output's name when the run
+    // has ended. A run that failed or whose write stopped short leaves the output as it was,
+    // or no file under its name, and is said once. A run the user stopped is no whole
+    // result: it replaces no earlier output; without one it is kept, shown and registered
+    // nowhere.
+    const bool earlier = plat::PathExists(output);
+    params.resultReserved = 1;
+    const bool replaced = WriteOutputBeside(output, [&](const std::string& beside) {
+      params.resultName = beside;
+      return run() && !(interrupted && earlier);
+    });
+    if (!frame || !replaced) return;
   }
-  if (!frame) return;
-  if (!done) {
-    // The engine removed a result it created; the old output stays as it was. A range run
-    // may have written part of its range into the output in place.
-    if (target != output && plat::PathExists(target)) plat::DeletePath(target);
-    if (!whole) frame_->ReloadWrittenFile(output);
-    return;
-  }
-  // A whole-file run the user stopped is no whole result: it never replaces an earlier
-  // output, and a new one is shown but not entered into the soundtree.
   const bool cutShort = whole && interrupted;
-  if (cutShort && target != output) {
-    plat::DeletePath(target);
-    return;
-  }
-  if (target != output && ReplaceWithNewFile(target, output) != 0) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgNotReplaced).c_str(), PathForText(output).c_str()));
-    plat::DeletePath(target);
-    return;
-  }
   shown = frame_->ReloadWrittenFile(output);
   if (!shown) shown = frame_->OpenSoundWindow(output, false);
   if (IsRegistered() && !cutShort) {

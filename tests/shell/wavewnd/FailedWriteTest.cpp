@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRadioButton>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,9 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "restore/NoiseDlg.h"
+#include "restore/NoisePrintDlg.h"
+#include "restore/NoisePrintState.h"
 #include "shell/app/ConversionTools.h"
 #include "shell/app/FilterBuilderHooks.h"
 #include "shell/app/NoiseHooks.h"
@@ -201,8 +205,48 @@ std::vector<FailedWriteCase> ClickCases() {
 
 // ---- DeNoise and DeHiss --------------------------------------------------------------------
 
+// A whole DeNoise or DeHiss of the source into the frame's destination name. DeNoise takes
+// its noiseprint first, from a window on a file of noise alone.
+unsigned WholeNoiseRun(FailedWriteTest& t, bool earlier, bool deNoise) {
+  ResetNoisePrints();
+  if (deNoise) {
+    const std::string noisePath = t.Write("NOISE.WAV", toolbox_test::Noise(32768, 2000));
+    CWaveWnd* noise = shell_test::OpenWaveWindow(*t.frame, noisePath);
+    if (!noise) return 0;
+    t.frame->SetSource(noise);
+    noise->SelectRange(0, 16383);
+    WhenModalShows([](QWidget* modal) {
+      auto* dialog = qobject_cast<CNoisePrintDlg*>(modal);
+      if (!dialog) return false;
+      dialog->OnTake();
+      QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+      return true;
+    });
+    t.frame->OnCommand(40055);
+    noise->SubWindow()->close();
+    QCoreApplication::processEvents();
+  }
+  if (!t.OpenSource()) return 0;
+  if (!t.registered) t.user.ScriptAnswers({plat::IDNO});  // "Do you want to register this file?"
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});       // replace the output
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CNoiseDlg*>(modal);
+    if (!dialog) return false;
+    qobject_cast<QRadioButton*>(dialog->GetDlgItem(CNoiseDlg::kAllId))->setChecked(true);
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->OnCommand(IDOK); }, Qt::QueuedConnection);
+    return true;
+  });
+  return deNoise ? 40047 : 40050;
+}
+
+unsigned DeNoise(FailedWriteTest& t, bool earlier) { return WholeNoiseRun(t, earlier, true); }
+unsigned DeHiss(FailedWriteTest& t, bool earlier) { return WholeNoiseRun(t, earlier, false); }
+
 std::vector<FailedWriteCase> NoiseCases() {
-  return {};
+  return {
+      {"DeNoise", "RESULT.WAV", DeNoise, false, 60000, true},
+      {"DeHiss", "RESULT.WAV", DeHiss, false, 60000, true},
+  };
 }
 
 // ---- Edits in place ------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -779,9 +780,11 @@ TEST_F(WaveWndNoiseTest, AWholeFileResultThatCannotReplaceTheOldOutputSaysSo) {
   AnswerProcess(CNoiseDlg::kAllId);
   frame->ActivateWindow(wave);
   wave->RunDeNoise();
-  // The last message names the output; none speaks of the soundtree.
+  // The last message names the output and why; none speaks of the soundtree. What stands
+  // under the name now is the folder, no file.
   ASSERT_FALSE(user.Messages().empty());
-  EXPECT_EQ(user.Messages().back().text, plat::FormatText(plat::LoadString(5891).c_str(), out.c_str()));
+  EXPECT_EQ(user.Messages().back().text,
+            plat::FormatText(plat::LoadString(5869).c_str(), out.c_str(), kNameNotTaken));
   for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("soundtree"), std::string::npos) << m.text;
   EXPECT_EQ(testing_support::ReadFileBytes(out + "/keep"), (testing_support::Bytes{1, 2, 3}));
   EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);  // the new file is gone
@@ -820,6 +823,67 @@ TEST_F(WaveWndNoiseTest, AWholeFileRunLeavesWhatStandsBesideTheOutputAlone) {
         if (w != wave) w->SubWindow()->close();
       QCoreApplication::processEvents();
     }
+  }
+}
+
+// A whole DeNoise or DeHiss run into a new output name, where a link to nothing stands,
+// that fails: the source is too short for the engine's frames, or the file-size limit stops
+// the write. The link stays as it was, pointing to nothing: nothing is made where it points,
+// nothing is left in the folder and no window opens. A failed write is said once, naming the
+// output and the cause.
+TEST_F(WaveWndNoiseTest, AFailedWholeRunLeavesALinkToNothingUnderTheOutputNameAsItWas) {
+  CWaveWnd* song = Open(WriteWav("song.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(song, nullptr);
+  TakeLeadIn(*frame, song);
+  ASSERT_TRUE(NoisePrints().current.present);
+  song->ClearSelection();
+  CWaveWnd* tiny = Open(WriteWav("tiny.wav", NoisyTone(0.001, 0.001)));
+  ASSERT_NE(tiny, nullptr);
+  // The frame names the result of an unregistered source RESULT.WAV, beside it.
+  const std::string out = dir.File("RESULT.WAV");
+  const testing_support::TempDir elsewhere;
+  const std::string target = elsewhere.File("target.wav");
+  fs::create_symlink(target, out);
+  const std::vector<std::string> listing = testing_support::FolderListing(dir.Path());
+  struct Case {
+    const char* name;
+    bool deHiss;
+    bool tooShort;  // else the file-size limit stops the write
+  };
+  for (const Case c : {Case{"DeNoise, too short a source", false, true},
+                       Case{"DeHiss, too short a source", true, true},
+                       Case{"DeNoise, file-size limit", false, false},
+                       Case{"DeHiss, file-size limit", true, false}}) {
+    SCOPED_TRACE(c.name);
+    user.Clear();
+    CWaveWnd* source = c.tooShort ? tiny : song;
+    frame->ActivateWindow(source);
+    frame->SetSource(source);
+    user.ScriptAnswers({IDNO});  // "Do you want to register this file?"
+    AnswerProcess(CNoiseDlg::kAllId);
+    {
+      std::optional<testing_support::FileSizeLimit> limit;
+      if (!c.tooShort) limit.emplace(60000);
+      frame->OnCommand(c.deHiss ? 40050 : 40047);
+    }
+    QCoreApplication::processEvents();
+    std::vector<std::string> said;
+    for (const auto& m : user.Messages())
+      if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+    if (c.tooShort) {
+      // The engine's own words on the source, no word of a write.
+      ASSERT_FALSE(said.empty());
+      for (const std::string& text : said)
+        EXPECT_TRUE(text == plat::LoadString(5301) || text == plat::LoadString(5302)) << text;
+    } else {
+      EXPECT_EQ(said, std::vector<std::string>{plat::FormatText(plat::LoadString(5869).c_str(), out.c_str(),
+                                                                WriteFailureCause(EFBIG).c_str())});
+    }
+    ASSERT_TRUE(fs::is_symlink(out));
+    EXPECT_EQ(fs::read_symlink(out), fs::path(target));
+    EXPECT_TRUE(testing_support::FolderListing(elsewhere.Path()).empty());
+    EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);
+    EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
   }
 }
 
