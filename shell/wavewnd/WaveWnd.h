@@ -175,17 +175,22 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   void FinishWholeFileResult(const std::string& output, bool wrote, int code, const CProcessRecord& record);
   // --- Rate tools (WaveWndRate.cpp) ---
   // Frames first .. last - 1 of this window's file resampled into destination (truncated;
-  // the header at rate), with the engine's progress window; with report the processing
-  // time / play time ratio is shown. Answers the run's result (kResampleDone ...).
-  int ResampleInto(std::int64_t first, std::int64_t last, CWaveFile* destination, int rate, int order, bool report);
+  // the header at rate), with the engine's progress window; ratio (when given) receives the
+  // processing time / play time ratio, -1 for a range of no frames. Answers the run's
+  // result (kResampleDone ...).
+  int ResampleInto(std::int64_t first, std::int64_t last, CWaveFile* destination, int rate, int order,
+                   double* ratio);
   // Resample (40073), Trim length (40075) into the frame's destination name, and Adjust
   // sample rate (40074) of this window's own header. Answer the run's result, or -2 when
-  // nothing ran.
+  // nothing ran. The output is built beside its name and takes it when the run ends, done
+  // or stopped (then the time ratio is told, and the output registered and shown); after a
+  // failed write the earlier output is kept and the failure said once (kResampleWriteError).
   int DoResample();
   int DoTrimLength();
   int DoAdjustSampleRate();
   // The older Resample (40072): the order dialog, the run into its output name (the
-  // frame's destination name to start with), the result shown; nothing is registered.
+  // frame's destination name to start with, written as Resample writes it), the result
+  // shown; nothing is registered.
   int DoResampleOrder();
   // --- Equalizer (WaveWndEqualize.cpp) ---
   // Runs the equalizer of bandCount bands (settings -15..15 each) over this window's file
