@@ -132,7 +132,9 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // into outputPath, with a progress dialog that can stop it. first = -1: the whole file,
   // or the selection written into a copy of the file (the frames around it only warm the
   // filters up); the parameters become the tool's remembered ones, and the output is shown
-  // afterwards (reloaded where a window shows it, else opened) unless the run failed.
+  // afterwards (reloaded where a window shows it, else opened) unless the run failed. The
+  // whole file is built beside the output and takes its name when the run ends (done or
+  // stopped); a failed write keeps the earlier output and is said once, naming it.
   // first >= 0: a preview of frames first..last into a new file, shown nowhere. A range of
   // fewer than two frames creates nothing. Answers the engine's 0 done, 1 stopped, -1 error.
   int ApplyIirFilter(int type, const CIirFilterParams* params, std::int64_t first, std::int64_t last,
@@ -195,10 +197,11 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // --- Equalizer (WaveWndEqualize.cpp) ---
   // Runs the equalizer of bandCount bands (settings -15..15 each) over this window's file
   // into outputPath, with a progress dialog; the settings become the remembered set of
-  // that count. first = -1: the whole file, or the selection written into a copy of the
-  // file (256 frames before it settle the filters); the output is then shown (reloaded or
-  // opened) when the run wrote it, done or stopped. first >= 0: frames first..last into a
-  // new file (a preview), shown nowhere. Full-scale output is warned about (5284).
+  // that count. first = -1: the whole file (built beside the output, as ApplyIirFilter
+  // does), or the selection written into a copy of the file (256 frames before it settle
+  // the filters); the output is then shown (reloaded or opened) when the run wrote it, done
+  // or stopped. first >= 0: frames first..last into a new file (a preview), shown nowhere.
+  // Full-scale output of a run that wrote it is warned about (5284).
   // Answers 0 done, 1 stopped, -1 error (shown).
   int RunEqualizer(int bandCount, const int* settings, std::int64_t first, std::int64_t last, bool linear,
                    const std::string& outputPath);
