@@ -347,28 +347,31 @@ void CWaveWnd::DoCompare() {
   if (!ShowSaveFileDialog(nullptr, this, plat::LoadString(kMsgCompareTitle).c_str(), output, "wav", "",
                           OutputFileFilters(false), 1))
     return;
-  // Creating the output truncates it: neither input may be it, under any spelling.
+  // Neither input may be the output, under any spelling: it would be replaced.
   if (frame_->CheckTwoInputsOutput(path_, destination->GetPathName(), output, true, 0x200) != 0) return;
   if (frame_->CheckOverwrite(output, true) != 0) return;
   WAVEFILEHEADER header;
   if (!file_.GetHeader(&header)) return;
   plat::UserServices().SetWaitCursor(true);
-  CWaveFile out;
-  // An output that cannot be made is reported by the file class and nothing opens.
-  if (!out.Open(output, OF_CREATE | OF_READWRITE)) {
-    plat::UserServices().SetWaitCursor(false);
-    return;
-  }
-  out.SetExpand8Bit(0);
-  out.SetHeader(header);
-  {
-    CProgressDlg progress(this);
-    CompareFiles(&file_, destination->GetFile(), &out, CallbackFor(progress));
-    progress.close();
-  }
-  out.Close();
+  // The difference is built beside the output and takes its name when the run ends, done,
+  // stopped, or ended by an error of its own after some blocks (the output then holds the
+  // blocks written). A write that fails keeps the earlier output as it was and is said once.
+  const bool replaced = WriteOutputBeside(output, [&](const std::string& beside) {
+    CWaveFile out;
+    // An output that cannot be made is reported by the file class and nothing opens.
+    if (!out.Open(beside, OF_CREATE | OF_READWRITE)) return false;
+    out.SetExpand8Bit(0);
+    out.SetHeader(header);
+    {
+      CProgressDlg progress(this);
+      CompareFiles(&file_, destination->GetFile(), &out, CallbackFor(progress));
+      progress.close();
+    }
+    out.Close();
+    return true;
+  });
   plat::UserServices().SetWaitCursor(false);
-  // Shown also after a stop or a disk error: the output holds the blocks written.
+  if (!replaced) return;
   if (!frame_->ReloadWrittenFile(output)) frame_->OpenSoundWindow(output, false);
 }
 
