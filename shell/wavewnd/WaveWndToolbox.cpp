@@ -406,14 +406,18 @@ void CWaveWnd::OnDuplicate() {
   // A window that already shows the copy or its detection file reads the new one.
   if (!frame_->ReloadWrittenFile(copy)) frame_->OpenSoundWindow(copy, false);
   ISoundWindow* detWindow = nullptr;
-  if (emptyDet) {
-    WriteDetFileZeros(detCopy, length_, -1);
+  // The empty detection file is built beside its name too: a write that fails leaves no part
+  // of it, keeps an earlier detection file as it was, and is said once, naming it.
+  const bool detMade = emptyDet && WriteOutputBeside(detCopy, [this](const std::string& beside) {
+                         return WriteDetFileZeros(beside, length_, -1) == length_;
+                       });
+  if (detMade) {
     detWindow = frame_->ReloadWrittenFile(detCopy);
     if (!detWindow) detWindow = frame_->OpenSoundWindow(detCopy, true);
   }
   if (registered_) {
     CDuplicateRecord record;
-    record.SetEmptyDetFileCreated(emptyDet);
+    record.SetEmptyDetFileCreated(detMade);
     if (!RegisterDerivedFile(path_, copy, record.GetCode(), record.Block(), true, nullptr))
       ShowErrorId(kMsgRegistrationRefused);
   }
