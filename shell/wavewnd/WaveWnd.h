@@ -132,7 +132,9 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   // into outputPath, with a progress dialog that can stop it. first = -1: the whole file,
   // or the selection written into a copy of the file (the frames around it only warm the
   // filters up); the parameters become the tool's remembered ones, and the output is shown
-  // afterwards (reloaded where a window shows it, else opened) unless the run failed.
+  // afterwards (reloaded where a window shows it, else opened) unless the run failed. The
+  // whole file is built beside the output and takes its name when the run ends (done or
+  // stopped); a failed write keeps the earlier output and is said once, naming it.
   // first >= 0: a preview of frames first..last into a new file, shown nowhere. A range of
   // fewer than two frames creates nothing. Answers the engine's 0 done, 1 stopped, -1 error.
   int ApplyIirFilter(int type, const CIirFilterParams* params, std::int64_t first, std::int64_t last,
@@ -175,25 +177,31 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   void FinishWholeFileResult(const std::string& output, bool wrote, int code, const CProcessRecord& record);
   // --- Rate tools (WaveWndRate.cpp) ---
   // Frames first .. last - 1 of this window's file resampled into destination (truncated;
-  // the header at rate), with the engine's progress window; with report the processing
-  // time / play time ratio is shown. Answers the run's result (kResampleDone ...).
-  int ResampleInto(std::int64_t first, std::int64_t last, CWaveFile* destination, int rate, int order, bool report);
+  // the header at rate), with the engine's progress window; ratio (when given) receives the
+  // processing time / play time ratio, -1 for a range of no frames. Answers the run's
+  // result (kResampleDone ...).
+  int ResampleInto(std::int64_t first, std::int64_t last, CWaveFile* destination, int rate, int order,
+                   double* ratio);
   // Resample (40073), Trim length (40075) into the frame's destination name, and Adjust
   // sample rate (40074) of this window's own header. Answer the run's result, or -2 when
-  // nothing ran.
+  // nothing ran. The output is built beside its name and takes it when the run ends, done
+  // or stopped (then the time ratio is told, and the output registered and shown); after a
+  // failed write the earlier output is kept and the failure said once (kResampleWriteError).
   int DoResample();
   int DoTrimLength();
   int DoAdjustSampleRate();
   // The older Resample (40072): the order dialog, the run into its output name (the
-  // frame's destination name to start with), the result shown; nothing is registered.
+  // frame's destination name to start with, written as Resample writes it), the result
+  // shown; nothing is registered.
   int DoResampleOrder();
   // --- Equalizer (WaveWndEqualize.cpp) ---
   // Runs the equalizer of bandCount bands (settings -15..15 each) over this window's file
   // into outputPath, with a progress dialog; the settings become the remembered set of
-  // that count. first = -1: the whole file, or the selection written into a copy of the
-  // file (256 frames before it settle the filters); the output is then shown (reloaded or
-  // opened) when the run wrote it, done or stopped. first >= 0: frames first..last into a
-  // new file (a preview), shown nowhere. Full-scale output is warned about (5284).
+  // that count. first = -1: the whole file (built beside the output, as ApplyIirFilter
+  // does), or the selection written into a copy of the file (256 frames before it settle
+  // the filters); the output is then shown (reloaded or opened) when the run wrote it, done
+  // or stopped. first >= 0: frames first..last into a new file (a preview), shown nowhere.
+  // Full-scale output of a run that wrote it is warned about (5284).
   // Answers 0 done, 1 stopped, -1 error (shown).
   int RunEqualizer(int bandCount, const int* settings, std::int64_t first, std::int64_t last, bool linear,
                    const std::string& outputPath);

@@ -77,16 +77,17 @@ int CWaveWnd::RunEqualizer(int bandCount, const int* settings, std::int64_t firs
     plat::UserServices().SetWaitCursor(false);
     return -1;
   }
-  CWaveFile output;
-  // A failed open is shown by the file class; nothing is shown or registered.
-  if (!output.Open(outputPath, selection ? OF_READWRITE : (OF_CREATE | OF_READWRITE))) {
-    plat::UserServices().SetWaitCursor(false);
-    return -1;
-  }
-  if (!selection) output.SetHeader(header);
   bool clipped = false;
-  int result;
-  {
+  int result = -1;
+  bool opened = false;
+  // The run into path: the output itself for a selection (written into its copy of the file
+  // in place) and for a preview, else the file reserved beside the output. A failed open is
+  // shown by the file class; nothing is shown or registered.
+  const auto run = [&](const std::string& path) {
+    CWaveFile output;
+    if (!output.Open(path, selection ? OF_READWRITE : (OF_CREATE | OF_READWRITE))) return false;
+    opened = true;
+    if (!selection) output.SetHeader(header);
     CProgressDlg progress(this);
     const bool finishAfterStop = linear && range.finishAfterStop;
     result = RunEqualizerFile(bandCount, settings, linear, source, &output, range,
@@ -98,15 +99,23 @@ int CWaveWnd::RunEqualizer(int bandCount, const int* settings, std::int64_t firs
                               },
                               &clipped);
     output.Close();
-  }
+    return result == 0 || result == 1;
+  };
+  // The whole output is built beside its name and takes it when the run ends (done or
+  // stopped): a failed run keeps the earlier output and its window as they were.
+  const bool whole = !preview && !selection;
+  const bool wrote = whole ? WriteOutputBeside(outputPath, run) : run(outputPath);
   plat::UserServices().SetWaitCursor(false);
-  if (clipped) {
+  if (whole && !wrote) return -1;
+  // The warning about clipping belongs to an output that was written.
+  if (clipped && wrote) {
     ShowInfoId(kMsgClipped);
     PumpMessages();
   }
-  if (!preview && frame_) {
-    if (!frame_->ReloadWrittenFile(outputPath) && (result == 0 || result == 1))
-      frame_->OpenSoundWindow(outputPath, false);
+  // A window that shows the output reads it again also after an error in a selection's run:
+  // the file on disk may have changed under it.
+  if (!preview && opened && frame_) {
+    if (!frame_->ReloadWrittenFile(outputPath) && wrote) frame_->OpenSoundWindow(outputPath, false);
   }
   return result;
 }

@@ -9,6 +9,7 @@
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/CompanionFile.h"
+#include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "toolbox/IirFilterEngine.h"
 #include "toolbox/OutputFiles.h"
@@ -69,35 +70,49 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
   }
   // Fewer than two frames: nothing is filtered, no output is created or shown.
   if (first >= last) return 0;
-  // Creating the output truncates it: an output that is the source under another spelling
-  // would destroy the source before it is read.
+  // An output that is the source under another spelling would be written over, or replaced,
+  // while it is read.
   if (IsSameFile(source->GetFileName(), outputPath)) {
     ShowErrorId(kMsgOutputIsInput);
     return -1;
   }
 
   if (selection && !PrepareOutputCopy(outputPath, source)) return -1;
-  CWaveFile output;
-  if (!output.Open(outputPath, selection ? OF_READWRITE : (OF_CREATE | OF_READWRITE))) return -1;
-  if (!selection) output.SetHeader(header);
-
-  CProgressDlg progress(this);
-  // A stop in the forward pass of a whole-file linear-phase run lets the backward pass
-  // finish over the part done; the dialog's abort flag is cleared for it.
-  const bool finishAfterStop = linear && range.finishAfterStop;
-  const plat::ProgressCallback callback = [&](double fraction) {
-    const int answer = progress.SetPercent(plat::FractionToPercent(fraction), true);
-    progress.repaint();
-    if (answer && finishAfterStop) progress.SetAbort(0);
-    return answer;
+  int result = -1;
+  bool opened = false;
+  // The run into path: the output itself for a selection (written into its copy of the file
+  // in place) and for a preview, else the file reserved beside the output.
+  const auto run = [&](const std::string& path) {
+    CWaveFile output;
+    if (!output.Open(path, selection ? OF_READWRITE : (OF_CREATE | OF_READWRITE))) return false;
+    opened = true;
+    if (!selection) output.SetHeader(header);
+    CProgressDlg progress(this);
+    // A stop in the forward pass of a whole-file linear-phase run lets the backward pass
+    // finish over the part done; the dialog's abort flag is cleared for it.
+    const bool finishAfterStop = linear && range.finishAfterStop;
+    const plat::ProgressCallback callback = [&](double fraction) {
+      const int answer = progress.SetPercent(plat::FractionToPercent(fraction), true);
+      progress.repaint();
+      if (answer && finishAfterStop) progress.SetAbort(0);
+      return answer;
+    };
+    result = RunIirFilter(type, *params, source, &output, range, callback);
+    output.Close();
+    progress.close();
+    return result >= 0;
   };
-  const int result = RunIirFilter(type, *params, source, &output, range, callback);
-  output.Close();
-  progress.close();
+  if (preview || selection) {
+    run(outputPath);
+  } else if (!WriteOutputBeside(outputPath, run)) {
+    // The whole output is built beside its name and takes it when the run ends (done or
+    // stopped): a failed run keeps the earlier output and its window as they were.
+    return -1;
+  }
 
-  // A window that shows the output reads it again also after an error: the file on disk may
-  // have changed under it.
-  if (!preview && frame_ && !frame_->ReloadWrittenFile(outputPath) && result >= 0)
+  // A window that shows the output reads it again also after an error in a selection's run:
+  // the file on disk may have changed under it.
+  if (!preview && opened && frame_ && !frame_->ReloadWrittenFile(outputPath) && result >= 0)
     frame_->OpenSoundWindow(outputPath, false);
   return result;
 }

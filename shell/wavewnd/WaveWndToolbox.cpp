@@ -347,28 +347,31 @@ void CWaveWnd::DoCompare() {
   if (!ShowSaveFileDialog(nullptr, this, plat::LoadString(kMsgCompareTitle).c_str(), output, "wav", "",
                           OutputFileFilters(false), 1))
     return;
-  // Creating the output truncates it: neither input may be it, under any spelling.
+  // Neither input may be the output, under any spelling: it would be replaced.
   if (frame_->CheckTwoInputsOutput(path_, destination->GetPathName(), output, true, 0x200) != 0) return;
   if (frame_->CheckOverwrite(output, true) != 0) return;
   WAVEFILEHEADER header;
   if (!file_.GetHeader(&header)) return;
   plat::UserServices().SetWaitCursor(true);
-  CWaveFile out;
-  // An output that cannot be made is reported by the file class and nothing opens.
-  if (!out.Open(output, OF_CREATE | OF_READWRITE)) {
-    plat::UserServices().SetWaitCursor(false);
-    return;
-  }
-  out.SetExpand8Bit(0);
-  out.SetHeader(header);
-  {
-    CProgressDlg progress(this);
-    CompareFiles(&file_, destination->GetFile(), &out, CallbackFor(progress));
-    progress.close();
-  }
-  out.Close();
+  // The difference is built beside the output and takes its name when the run ends, done,
+  // stopped, or ended by an error of its own after some blocks (the output then holds the
+  // blocks written). A write that fails keeps the earlier output as it was and is said once.
+  const bool replaced = WriteOutputBeside(output, [&](const std::string& beside) {
+    CWaveFile out;
+    // An output that cannot be made is reported by the file class and nothing opens.
+    if (!out.Open(beside, OF_CREATE | OF_READWRITE)) return false;
+    out.SetExpand8Bit(0);
+    out.SetHeader(header);
+    {
+      CProgressDlg progress(this);
+      CompareFiles(&file_, destination->GetFile(), &out, CallbackFor(progress));
+      progress.close();
+    }
+    out.Close();
+    return true;
+  });
   plat::UserServices().SetWaitCursor(false);
-  // Shown also after a stop or a disk error: the output holds the blocks written.
+  if (!replaced) return;
   if (!frame_->ReloadWrittenFile(output)) frame_->OpenSoundWindow(output, false);
 }
 
@@ -403,14 +406,18 @@ void CWaveWnd::OnDuplicate() {
   // A window that already shows the copy or its detection file reads the new one.
   if (!frame_->ReloadWrittenFile(copy)) frame_->OpenSoundWindow(copy, false);
   ISoundWindow* detWindow = nullptr;
-  if (emptyDet) {
-    WriteDetFileZeros(detCopy, length_, -1);
+  // The empty detection file is built beside its name too: a write that fails leaves no part
+  // of it, keeps an earlier detection file as it was, and is said once, naming it.
+  const bool detMade = emptyDet && WriteOutputBeside(detCopy, [this](const std::string& beside) {
+                         return WriteDetFileZeros(beside, length_, -1) == length_;
+                       });
+  if (detMade) {
     detWindow = frame_->ReloadWrittenFile(detCopy);
     if (!detWindow) detWindow = frame_->OpenSoundWindow(detCopy, true);
   }
   if (registered_) {
     CDuplicateRecord record;
-    record.SetEmptyDetFileCreated(emptyDet);
+    record.SetEmptyDetFileCreated(detMade);
     if (!RegisterDerivedFile(path_, copy, record.GetCode(), record.Block(), true, nullptr))
       ShowErrorId(kMsgRegistrationRefused);
   }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/FileApi.h"
@@ -39,8 +40,12 @@
 #include "tests/support/TestFiles.h"
 #include "tests/toolbox/Signals.h"
 #include "tests/ui/UiTestSupport.h"
+#include "toolbox/EqualizerDlg.h"
+#include "toolbox/IirFilterDlg.h"
+#include "toolbox/ResampleOrderDlg.h"
 #include "ui/AuditionDlg.h"
 #include "ui/OverViewLite.h"
+#include "ui/SliderBar.h"
 
 namespace {
 
@@ -179,9 +184,94 @@ unsigned Mono(FailedWriteTest& t, bool earlier) {
   return 40085;
 }
 
+// Presses button on the next modal dialog of class D (the dialogs that are no audition
+// dialogs: the filters, Equalize, the older Resample).
+template <class D>
+void AnswerDialog(unsigned button) {
+  WhenModalShows([button](QWidget* modal) {
+    auto* dialog = qobject_cast<D*>(modal);
+    if (!dialog) return false;
+    dialog->OnCommand(button);
+    return true;
+  });
+}
+
+// A mono source, as OpenSource opens the stereo one: Stereo and CD format refuse a file
+// that has their format already.
+CWaveWnd* OpenMonoSource(FailedWriteTest& t) {
+  const std::vector<std::int16_t> mono = toolbox_test::Sine(kSourceFrames, 440.0, kRate, 8000, 1);
+  const std::string path = t.registered
+                               ? shell_test::MakeTreeRoot(t.dir.File("SOURCE00.WAV"), kRate, mono, 1)
+                               : toolbox_test::WriteWav(t.dir, "SOURCE.WAV", kRate, 1, mono);
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*t.frame, path);
+  if (wave) t.frame->SetSource(wave);
+  if (!t.registered) t.frame->m_strProcDestName = t.dir.File("RESULT.WAV");
+  return wave;
+}
+
+// A command on the stereo or mono source whose dialog (an audition dialog, or one of class
+// D) is answered OK, replacing an earlier output when there is one.
+template <unsigned command, class D = CAuditionDlg, bool mono = false>
+unsigned RunWithDialog(FailedWriteTest& t, bool earlier) {
+  if constexpr (mono) {
+    OpenMonoSource(t);
+  } else {
+    t.OpenSource();
+  }
+  if constexpr (std::is_same_v<D, CAuditionDlg>) {
+    FailedWriteTest::AnswerAudition(IDOK);
+  } else {
+    AnswerDialog<D>(IDOK);
+  }
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace the output
+  return command;
+}
+
+// Repeat last filter after a low-pass.
+unsigned RepeatLastFilter(FailedWriteTest& t, bool earlier) {
+  RunWithDialog<40013, CIirFilterDlg>(t, earlier);
+  t.frame->SetLastFilterCommand(40013);
+  return 40069;
+}
+
+// Equalize with every band raised as far as it goes: the run clips at once, and the warning
+// about it must not follow a run whose output was not written.
+unsigned Equalize(FailedWriteTest& t, bool earlier) {
+  RegisterSliderBarClasses();
+  t.frame->Settings().equalizerGains.fill(-15);
+  return RunWithDialog<40022, CEqualizerDlg>(t, earlier);
+}
+
+// Compare of the source with a second soundfile of its format into RESULT.WAV, picked in
+// the file dialog.
+unsigned Compare(FailedWriteTest& t, bool earlier) {
+  CWaveWnd* source = t.OpenSource();
+  CWaveWnd* other = shell_test::OpenWaveWindow(*t.frame, t.Write("OTHER.WAV", t.Tone(kSourceFrames, 3000)));
+  if (!source || !other) return 0;
+  t.frame->SetSource(source);
+  t.frame->SetDestination(other);
+  t.frame->ActivateWindow(source);
+  shell_test::AnswerFileDialog(t.dir.Path(), "RESULT.WAV", true);
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace RESULT.WAV
+  return 40004;
+}
+
 std::vector<FailedWriteCase> WaveToolCases() {
   return {
       {"Mono", "RESULT.WAV", Mono, false, 20000, true},
+      {"Stereo", "RESULT.WAV", RunWithDialog<40086, CAuditionDlg, true>, false, 20000, true},
+      {"CdFormat", "RESULT.WAV", RunWithDialog<40087, CAuditionDlg, true>, false, 20000, true},
+      {"Resample", "RESULT.WAV", RunWithDialog<40073>, false, 10000, true},
+      {"TrimLength", "RESULT.WAV", RunWithDialog<40075>, false, 10000, true},
+      {"OlderResample", "RESULT.WAV", RunWithDialog<40072, CResampleOrderDlg>, false, 10000, true},
+      {"LowPass", "RESULT.WAV", RunWithDialog<40013, CIirFilterDlg>, false, 20000, true},
+      {"HighPass", "RESULT.WAV", RunWithDialog<40016, CIirFilterDlg>, false, 20000, true},
+      {"BandPass", "RESULT.WAV", RunWithDialog<40018, CIirFilterDlg>, false, 20000, true},
+      {"Notch", "RESULT.WAV", RunWithDialog<40020, CIirFilterDlg>, false, 20000, true},
+      {"BandStop", "RESULT.WAV", RunWithDialog<40052, CIirFilterDlg>, false, 20000, true},
+      {"RepeatLastFilter", "RESULT.WAV", RepeatLastFilter, false, 20000, true},
+      {"Equalize", "RESULT.WAV", Equalize, false, 20000, true},
+      {"Compare", "RESULT.WAV", Compare, false, 20000, false},
   };
 }
 

@@ -28,6 +28,7 @@
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
+#include "storage/PathUtil.h"
 #include "storage/SoundInfo.h"
 #include "storage/SoundTree.h"
 #include "tests/shell/FakeSoundWindow.h"
@@ -589,6 +590,56 @@ TEST_F(WaveWndToolboxTest, DuplicateCopiesAndKeepsAnExistingFileWhenTheCopyFails
   EXPECT_EQ(Read(old), tone);
   EXPECT_TRUE(plat::PathExists(dir.File("copy.DET")));
   EXPECT_NE(frame->FindWindowByPath(old), nullptr);
+}
+
+// Duplicate's empty detection file that the disk cannot take: the copy is made and shown,
+// the failed write of the detection file is said once, naming it and the cause, and it
+// leaves no part of a new detection file: an earlier one stays byte for byte, else nothing
+// stands under the name, and nothing is left beside it. No window shows a detection file.
+TEST_F(WaveWndToolboxTest, DuplicateSaysOnceThatItsDetectionFileWasNotWrittenAndKeepsTheEarlierOne) {
+  // A short soundfile: its copy fits under the limit, its detection file (one page) does not.
+  const auto tone = Tone(1000);
+  const std::string src = Write("s.wav", tone);
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  const std::string copy = dir.File("copy.wav");
+  const std::string det = dir.File("copy.DET");
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier detection file" : "no earlier detection file");
+    plat::DeletePath(copy);
+    plat::DeletePath(det);
+    if (earlier) {
+      ASSERT_EQ(WriteDetFileZeros(det, 100, -1), 100);
+    }
+    const Bytes detBefore = earlier ? testing_support::ReadFileBytes(det) : Bytes{};
+    frame->SetSource(wave);
+    AnswerFileDialog(dir.Path(), "copy.wav", true);
+    user.Clear();
+    user.ScriptAnswers({plat::IDYES});  // an empty detection file
+    {
+      testing_support::FileSizeLimit limit(10000);
+      frame->OnCommand(40056);
+    }
+    QCoreApplication::processEvents();
+    std::vector<std::string> said;
+    for (const auto& m : user.Messages())
+      if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+    ASSERT_EQ(said.size(), 1u) << (said.empty() ? std::string("nothing said") : said[0] + "\n" + said.back());
+    EXPECT_NE(said[0].find(PathForText(det)), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(plat::LoadString(5872)), std::string::npos) << said[0];
+    EXPECT_EQ(Read(copy), tone);
+    EXPECT_NE(frame->FindWindowByPath(copy), nullptr);
+    if (earlier) {
+      EXPECT_EQ(testing_support::ReadFileBytes(det), detBefore);
+    } else {
+      EXPECT_FALSE(plat::PathExists(det));
+    }
+    EXPECT_EQ(frame->FindWindowByPath(det), nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      EXPECT_NE(entry.path().filename().string().rfind("~sonrest", 0), 0u) << entry.path();
+    if (ISoundWindow* shown = frame->FindWindowByPath(copy)) shown->SubWindow()->close();
+    QCoreApplication::processEvents();
+  }
 }
 
 // A command that writes into a file shown in a window (a filter into the destination,
