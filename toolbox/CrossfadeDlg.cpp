@@ -7,6 +7,7 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "storage/CompanionFile.h"
+#include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/WaveFile.h"
 #include "toolbox/FadePlotLabels.h"
@@ -311,37 +312,42 @@ int CCrossfadeDlg::Process(bool audition) {
   WAVEFILEHEADER header;
   if (!in1_.file->GetHeader(&header)) return 2;
 
-  if (!audition) context_.CloseWindowShowing(output_);
-  CProgressDlg progress(this);
-  const plat::ProgressCallback callback = [&progress](double fraction) {
-    return progress.SetPercent(plat::FractionToPercent(fraction), true);
+  const auto run = [&](const std::string& path, std::int64_t* frames) {
+    CProgressDlg progress(this);
+    const plat::ProgressCallback callback = [&progress](double fraction) {
+      return progress.SetPercent(plat::FractionToPercent(fraction), true);
+    };
+    CWaveFile out;
+    // An output that cannot be made writes nothing (the file class has said why).
+    if (!out.Open(path, OF_CREATE | OF_READWRITE)) return 2;
+    out.SetExpand8Bit(0);
+    out.SetHeader(header);
+    const int result = RunCrossfade(in1_.file, in2_.file, &out, plan, linear_, callback);
+    if (frames) *frames = out.GetLengthFrames();
+    out.Close();
+    return result;
   };
-  CWaveFile out;
-  std::string path = output_;
   if (audition) {
     unsigned counter = 0;
-    path = plat::CreateUniqueTempFile(plat::TempDirectory(), "rubo", "wav", counter);
-  }
-  // An output that cannot be made writes nothing and opens nothing: no stale file of that
-  // name is shown as if it were the result.
-  if (path.empty() || !out.Open(path, OF_CREATE | OF_READWRITE)) {
-    progress.close();
-    if (audition && !path.empty()) plat::DeletePath(path);
-    return 2;
-  }
-  out.SetExpand8Bit(0);
-  out.SetHeader(header);
-  const int result = RunCrossfade(in1_.file, in2_.file, &out, plan, linear_, callback);
-  const std::int64_t frames = out.GetLengthFrames();
-  out.Close();
-  progress.close();
-  if (audition) {
+    const std::string path = plat::CreateUniqueTempFile(plat::TempDirectory(), "rubo", "wav", counter);
+    if (path.empty()) return 2;
+    std::int64_t frames = 0;
+    const int result = run(path, &frames);
     auditionPath_ = path;
     auditionFrames_ = frames;
     if (result != 0) DiscardAudition();
-  } else {
-    // Shown also after a stop or a disk error: the output holds what was written.
-    context_.ShowResult(output_);
+    return result;
   }
+  // The output is built beside its name and takes it when the run ends, done or stopped by
+  // the user (what was written is the result), and is then shown. A failed run keeps the
+  // earlier file of that name, and a window that shows it, as they were; no older file is
+  // shown as if it were the result.
+  int result = 2;
+  if (!WriteOutputBeside(output_, [&](const std::string& beside) {
+        result = run(beside, nullptr);
+        return result == 0 || result == 1;
+      }))
+    return result == 2 ? 2 : -1;
+  context_.ShowResult(output_);
   return result;
 }

@@ -140,7 +140,9 @@ int RawToWavInPlace(const std::string& rawPath, const std::string& wavPath, int 
   return ReplaceHeaderAndRename(rawPath, wavPath, bytes);
 }
 
-int WavToRawCopy(CWaveFile* source, const std::string& rawPath, const plat::ProgressCallback& progress) {
+int WavToRawCopy(CWaveFile* source, const std::string& rawPath, const plat::ProgressCallback& progress,
+                 bool* created) {
+  if (created) *created = false;
   WAVEFILEHEADER h;
   if (!source || !source->GetHeader(&h) || IsSameFile(source->GetFileName(), rawPath)) return -1;
   const int expand = source->SetExpand8Bit(0);
@@ -160,6 +162,7 @@ int WavToRawCopy(CWaveFile* source, const std::string& rawPath, const plat::Prog
   if (frames < 2) return 0;
   CBufferedFile out;
   if (!out.Open(rawPath, OF_CREATE | OF_READWRITE)) return -1;
+  if (created) *created = true;
   if (source->SeekFrame(0, 0) < 0) return -1;
   int result = 0;
   for (std::int64_t done = 0; done < frames;) {

@@ -1,14 +1,16 @@
 #pragma once
 // Conversions between WAV soundfiles and RAW files (headerless PCM: interleaved frames,
-// little-endian 16-bit signed or 8-bit unsigned samples). Copying writes a new file; in
-// place (the fast mode) changes the first 44 bytes of the file and renames it, and only
-// where that keeps the data: RAW files over 44 bytes, and WAV files whose data run from
-// byte 44 to the end. In place the old 44 bytes are kept and written back when the write
-// or the rename fails, so a failure leaves the file as it was. The callers ask before an
-// existing target is replaced (CheckOverwrite). Qt-free, user-interface thread.
+// little-endian 16-bit signed or 8-bit unsigned samples). Copying writes a new file (the
+// commands hand in one reserved beside the output, which takes the output's name when the
+// copy ends); in place (the fast mode) changes the first 44 bytes of the file and renames
+// it, and only where that keeps the data: RAW files over 44 bytes, and WAV files whose data
+// run from byte 44 to the end. In place the old 44 bytes are kept and written back when the
+// write or the rename fails, so a failure leaves the file as it was. The callers ask before
+// an existing target is replaced (CheckOverwrite). Qt-free, user-interface thread.
 //
-// Results: 0 done, 1 stopped, -1 error (shown: "Disk full." for a short write, 5299 for a
-// failed in-place write or rename, the file's message for a failed open or read).
+// Results: 0 done, 1 stopped, -1 error (shown: "Disk full." for a short write unless the
+// command watches its writes, 5299 for a failed in-place write or rename, the file's message
+// for a failed open or read).
 
 #include <cstdint>
 #include <string>
@@ -35,8 +37,10 @@ int RawToWavCopy(const std::string& rawPath, const std::string& wavPath, int rat
 // then the rename. Refused (-1, 5299) for a file of 44 bytes or less.
 int RawToWavInPlace(const std::string& rawPath, const std::string& wavPath, int rate, int channels, int bits);
 
-// WAV -> RAW into a new file: the source's sample data as stored.
-int WavToRawCopy(CWaveFile* source, const std::string& rawPath, const plat::ProgressCallback& progress);
+// WAV -> RAW into a new file: the source's sample data as stored; with fewer than 2 frames
+// nothing is written. created, when given, says whether this run created the RAW file.
+int WavToRawCopy(CWaveFile* source, const std::string& rawPath, const plat::ProgressCallback& progress,
+                 bool* created = nullptr);
 // True when the soundfile's data start at byte 44 and end at the file's end.
 bool IsCanonicalWav(const std::string& path);
 // WAV -> RAW in place: 44 zero bytes over the header, then the rename. Only for a

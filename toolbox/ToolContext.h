@@ -27,12 +27,10 @@ class IToolContext {
   // Plays frames first..last of the soundfile at path, only the channel the source window
   // shows; returns when playing ends.
   virtual void PlayFile(const std::string& path, std::int64_t first, std::int64_t last, QWidget* owner) = 0;
-  // The source window's filter driver over frames first..last into a new file (a preview).
-  // Answers 0 done, 1 stopped, -1 error.
-  // Closes a window that shows the file (before a tool writes it anew).
-  virtual void CloseWindowShowing(const std::string& path) = 0;
   // Shows a tool's new output: reloaded where a window shows it, else opened in a new one.
   virtual void ShowResult(const std::string& path) = 0;
+  // The source window's filter driver over frames first..last into a new file (a preview).
+  // Answers 0 done, 1 stopped, -1 error.
   virtual int FilterPreview(int type, const CIirFilterParams& params, std::int64_t first, std::int64_t last,
                             const std::string& outputPath) = 0;
 };

@@ -7,12 +7,13 @@
 // words). Qt-free, user-interface thread.
 //
 // The routines create their outputs (truncating them) and leave each with a header that
-// matches what was written, also after a stop or an error. Results: 0 done, 1 stopped,
-// -1 error (shown: "Disk full." for a short write, the file's message for a failed open
-// or read, "Out of memory."). Fewer than 2 frames write nothing and answer 0. The outputs
-// are created in order (Split: left, then right); created, when given, gets how many of
-// them this run created, so that a caller shows only what the run wrote and never an older
-// file of the same name.
+// matches what was written, also after a stop or an error; the commands hand in files
+// reserved beside the output names, which take those names only when the run ends.
+// Results: 0 done, 1 stopped, -1 error (shown: "Disk full." for a short write unless the
+// command watches its writes, the file's message for a failed open or read, "Out of
+// memory."). Fewer than 2 frames write nothing and answer 0. The outputs are created in
+// order (Split: left, then right); created, when given, gets how many of them this run
+// created, so that a caller keeps only what the run wrote.
 
 #include <cstdint>
 #include <string>

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "burnlet/cddevice/DeviceRegistry.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/FileServices.h"
 #include "storage/PathUtil.h"
 #include "storage/WaveFile.h"
 
@@ -34,24 +36,13 @@ void FinishHeader(CWaveFile& file) {
 int OnReadTrackData(void* user, std::uint8_t* data, std::uint16_t blockSize, std::uint16_t sectors) {
   auto& w = *static_cast<TrackWrite*>(user);
   const auto frames = static_cast<std::int32_t>(static_cast<std::int64_t>(blockSize) * sectors / 4);
-  if (frames > 0 && w.file->WriteFrames(data, frames) != frames) {
-    FinishHeader(*w.file);
-    throw TrackFileFailure{w.file->GetFileName()};
-  }
+  if (frames > 0 && w.file->WriteFrames(data, frames) != frames) throw TrackFileFailure{w.file->GetFileName()};
   w.total += sectors;
   if (w.progress) {
     const int percent = w.count > 0 ? static_cast<int>(static_cast<long long>(w.total) * 100 / w.count) : 100;
-    if (w.progress->SetPercent(std::min(percent, 100)) != 0) {
-      FinishHeader(*w.file);
-      ThrowMsgVec(cdlib::kAborted);
-    }
+    if (w.progress->SetPercent(std::min(percent, 100)) != 0) ThrowMsgVec(cdlib::kAborted);
   }
   return 1;
-}
-
-bool FileExists(const std::string& path) {
-  plat::OpenRecord record;
-  return plat::OpenFile(path, record, OF_EXIST) != plat::kNoHandle;
 }
 
 void ShowError(const std::string& text) { plat::UserServices().MessageBox(text, plat::MB_OK | plat::MB_ICONSTOP); }
@@ -98,31 +89,40 @@ void ReadSelectedTracks(CCdDrive& drive, const DISCLAYOUT& layout, const TRACKSE
       const std::string question = plat::FormatText(plat::LoadString(kMsgReplaceTrack).c_str(), PathForText(name).c_str());
       if (plat::UserServices().MessageBox(question, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) continue;
     }
-    CWaveFile file;
-    if (!file.Open(name, OF_CREATE | OF_READWRITE)) throw TrackFileFailure{name};
-    SetCdAudioHeader(file);
+    // The track is read into a file beside its name, which takes the name when the read
+    // ends: done, stopped by the user or by the drive (what was read is kept, as ever). A
+    // write that fails keeps nothing: the earlier file of that name stays as it was, and one
+    // message names the track's file and the cause.
+    std::exception_ptr stop;
+    const bool kept = WriteOutputBeside(name, [&](const std::string& beside) {
+      CWaveFile file;
+      if (!file.Open(beside, OF_CREATE | OF_READWRITE)) return false;  // the file class has said why
+      SetCdAudioHeader(file);
 
-    TrackWrite write;
-    write.file = &file;
-    write.count = std::max(TrackSectorsToRead(track), 0);
-    std::string title = plat::FormatText(plat::LoadString(kMsgReadingTrack).c_str(), i + 1);
-    if (title.size() > 63) title.resize(63);
-    std::unique_ptr<plat::IProgress> progress = plat::UserServices().CreateProgress(title);
-    write.progress = progress.get();
-    progress->SetPercent(0);
-    drive.SetSpeed(static_cast<std::uint8_t>(std::max(selection.speedChoice - 1, 0)), false);
-    try {
-      drive.ExtractAudio(2352, track.start, write.count, 0, OnReadTrackData, &write, false, false);
-    } catch (...) {
+      TrackWrite write;
+      write.file = &file;
+      write.count = std::max(TrackSectorsToRead(track), 0);
+      std::string title = plat::FormatText(plat::LoadString(kMsgReadingTrack).c_str(), i + 1);
+      if (title.size() > 63) title.resize(63);
+      std::unique_ptr<plat::IProgress> progress = plat::UserServices().CreateProgress(title);
+      write.progress = progress.get();
+      progress->SetPercent(0);
+      drive.SetSpeed(static_cast<std::uint8_t>(std::max(selection.speedChoice - 1, 0)), false);
+      bool whole = true;
+      try {
+        drive.ExtractAudio(2352, track.start, write.count, 0, OnReadTrackData, &write, false, false);
+      } catch (const TrackFileFailure&) {
+        whole = false;
+      } catch (...) {
+        stop = std::current_exception();
+      }
       FinishHeader(file);
       progress->Close();
-      file.Close();
-      throw;
-    }
-    FinishHeader(file);
-    progress->Close();
-    progress.reset();
-    if (!file.Close()) throw TrackFileFailure{name};
+      progress.reset();
+      return file.Close() && whole;
+    });
+    if (!kept) throw TrackFileFailure{name};
+    if (stop) std::rethrow_exception(stop);
   }
 }
 
@@ -165,7 +165,7 @@ ReadTrackResult RunReadTrack(ITrackReaderUi& ui) {
     ShowError(ReadTrackFailureText(record));
     result = record.code == cdlib::kAborted ? ReadTrackResult::kAborted : ReadTrackResult::kFailed;
   } catch (const TrackFileFailure&) {
-    // The file class has shown its message.
+    // Its message has been shown.
     if (listShown) ui.ShowReadingList(false);
     result = ReadTrackResult::kFailed;
   }

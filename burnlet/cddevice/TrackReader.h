@@ -6,8 +6,11 @@
 // deleted at the end whatever happened. The Qt side (burnlet/ReadTrackDlg) supplies the
 // dialogs; tests supply a scripted ITrackReaderUi.
 //
-// Reading states of one track: file made -> chunks written (progress, abort) -> header
-// finished -> file closed. A failure or abort in any state still finishes the header.
+// Reading states of one track: file made beside the track's name -> chunks written
+// (progress, abort) -> header finished -> file closed -> the file takes the track's name. An
+// abort or a drive failure still finishes the header, and what was read takes the name; a
+// write that failed (a full disk, the file-size limit) keeps nothing and leaves an earlier
+// file of that name as it was, with one message naming it and the cause.
 
 #include <string>
 
@@ -56,7 +59,7 @@ enum class ReadTrackResult {
 ReadTrackResult RunReadTrack(ITrackReaderUi& ui);
 
 // Reads the chosen tracks of a layout from a drive; failures are thrown as MSGVEC (code 2
-// for an abort), a file failure as TrackFileFailure after the file class showed its message.
+// for an abort), a file failure as TrackFileFailure after its message was shown.
 struct TrackFileFailure {
   std::string path;
 };

@@ -1,10 +1,7 @@
 #include "shell/wavewnd/WaveToolContext.h"
 
-#include <QMdiSubWindow>
-
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
-#include "storage/MessageBoxes.h"
 
 int CWaveToolContext::CheckOverwrite(const std::string& path) {
   return frame_ ? frame_->CheckOverwrite(path, true) : 0;
@@ -38,14 +35,6 @@ void CWaveToolContext::PlayFile(const std::string& path, std::int64_t first, std
   // One shown channel of a stereo source plays alone in the audition too.
   player.SetShownChannel(window_.GetShownChannel());
   player.PlayRange(first, last, path.c_str(), owner, nullptr, true);
-}
-
-void CWaveToolContext::CloseWindowShowing(const std::string& path) {
-  if (!frame_) return;
-  if (ISoundWindow* shown = frame_->FindWindowByPath(path)) {
-    if (QMdiSubWindow* child = shown->SubWindow()) child->close();
-    PumpMessages();
-  }
 }
 
 void CWaveToolContext::ShowResult(const std::string& path) {

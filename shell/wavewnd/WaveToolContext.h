@@ -19,7 +19,6 @@ class CWaveToolContext : public IToolContext {
   float GetLocalProcessingTime() const override;
   void SetLocalProcessingTime(float seconds) override;
   void PlayFile(const std::string& path, std::int64_t first, std::int64_t last, QWidget* owner) override;
-  void CloseWindowShowing(const std::string& path) override;
   void ShowResult(const std::string& path) override;
   int FilterPreview(int type, const CIirFilterParams& params, std::int64_t first, std::int64_t last,
                     const std::string& outputPath) override;

@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <string>
+#include <vector>
 
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/app/ConversionTools.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
+#include "storage/CompanionFile.h"
 #include "storage/DerivedFiles.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
@@ -149,11 +151,11 @@ int CWaveWnd::DoCDFormat() {
 
 namespace {
 
-// Shows an output of a two-file tool: reloaded where a window shows it, else opened, when
-// the run created it (done, stopped, or stopped by an error after creating it). A file of
-// that name the run did not create is older than the run and is not shown as its result.
-void ShowOutput(CMainMDIFrame& frame, const std::string& path, bool created) {
-  if (!created || frame.ReloadWrittenFile(path)) return;
+// Shows an output of a two-file tool or a RAW to WAV copy that took its name: reloaded where
+// a window shows it, else opened. An output that was not written is as it was, and so is a
+// window that shows it: no older file of that name is shown as the result.
+void ShowOutput(CMainMDIFrame& frame, const std::string& path, bool written) {
+  if (!written || frame.ReloadWrittenFile(path)) return;
   if (FileExists(path)) frame.OpenSoundWindow(path, false);
 }
 
@@ -188,13 +190,20 @@ int DoSplit(CMainMDIFrame& frame, CWaveWnd& window) {
   s.left = left;
   s.right = right;
   if (frame.CheckOverwrite(left, true) || frame.CheckOverwrite(right, true)) return -2;
+  // Both outputs are built beside their names and take them together, only when both are
+  // whole (done, or stopped by the user); a run that wrote nothing (too short an input)
+  // keeps nothing.
+  int result = -1;
   int created = 0;
-  const int result = WithProgress(window, [&](const plat::ProgressCallback& p) {
-    return SplitStereoFile(input, left, right, p, &created);
+  const bool written = WriteOutputsBeside({left, right}, [&](const std::vector<std::string>& beside) {
+    result = WithProgress(window, [&](const plat::ProgressCallback& p) {
+      return SplitStereoFile(input, beside[0], beside[1], p, &created);
+    });
+    return (result == 0 || result == 1) && created == 2;
   });
-  ShowOutput(frame, left, created >= 1);
-  ShowOutput(frame, right, created >= 2);
-  return result;
+  ShowOutput(frame, left, written);
+  ShowOutput(frame, right, written);
+  return written || created == 0 ? result : -1;
 }
 
 int DoUnite(CMainMDIFrame& frame, CWaveWnd& left, CWaveWnd& right) {
@@ -215,12 +224,16 @@ int DoUnite(CMainMDIFrame& frame, CWaveWnd& left, CWaveWnd& right) {
   }
   s.united = output;
   if (frame.CheckOverwrite(output, true)) return -2;
+  int result = -1;
   int created = 0;
-  const int result = WithProgress(left, [&](const plat::ProgressCallback& p) {
-    return UniteMonoFiles(left.GetFile(), right.GetFile(), output, p, &created);
+  const bool written = WriteOutputBeside(output, [&](const std::string& beside) {
+    result = WithProgress(left, [&](const plat::ProgressCallback& p) {
+      return UniteMonoFiles(left.GetFile(), right.GetFile(), beside, p, &created);
+    });
+    return (result == 0 || result == 1) && created == 1;
   });
-  ShowOutput(frame, output, created >= 1);
-  return result;
+  ShowOutput(frame, output, written);
+  return written || created == 0 ? result : -1;
 }
 
 int DoMix(CMainMDIFrame& frame, CWaveWnd& first, CWaveWnd& second) {
@@ -252,13 +265,17 @@ int DoMix(CMainMDIFrame& frame, CWaveWnd& first, CWaveWnd& second) {
   s.invert1 = invert1;
   s.invert2 = invert2;
   if (frame.CheckOverwrite(output, true)) return -2;
+  int result = -1;
   int created = 0;
-  const int result = WithProgress(first, [&](const plat::ProgressCallback& p) {
-    return MixSoundfiles(first.GetFile(), second.GetFile(), output, balance, invert1 != 0, invert2 != 0, p,
-                         &created);
+  const bool written = WriteOutputBeside(output, [&](const std::string& beside) {
+    result = WithProgress(first, [&](const plat::ProgressCallback& p) {
+      return MixSoundfiles(first.GetFile(), second.GetFile(), beside, balance, invert1 != 0, invert2 != 0, p,
+                           &created);
+    });
+    return (result == 0 || result == 1) && created == 1;
   });
-  ShowOutput(frame, output, created >= 1);
-  return result;
+  ShowOutput(frame, output, written);
+  return written || created == 0 ? result : -1;
 }
 
 namespace {
@@ -306,26 +323,33 @@ int DoRawToWav(CMainMDIFrame& frame) {
   s.stereo = stereo;
   s.sixteen = sixteen;
   if (frame.CheckOverwrite(output, true) != 0) return -2;
-  CloseWindowShowing(frame, output);
   const int channels = stereo ? 2 : 1;
   const int bits = sixteen ? 16 : 8;
-  int result;
-  // Whether the run made the file it would open: in place only a conversion that ended
-  // well renamed the RAW file to it; a copy created it (also when it then stopped or
-  // failed), and an older file of that name is never shown as the result.
+  int result = -1;
+  // Whether the output took what the run wrote: in place only a conversion that ended well
+  // renamed the RAW file to it; a copy is built beside the output and takes its name when it
+  // ends, done or stopped by the user. An older file of that name is never shown as the
+  // result, and after a failed copy a window that shows it goes on showing it.
   bool written = false;
   if (fast) {
+    CloseWindowShowing(frame, output);
     result = RawToWavInPlace(input, output, rate, channels, bits);
     written = result == 0 || result == 1;
   } else {
-    plat::UserServices().SetWaitCursor(true);
-    CProgressDlg progress(&frame);
-    result = RawToWavCopy(
-        input, output, rate, channels, bits,
-        [&progress](double f) { return progress.SetPercent(plat::FractionToPercent(f), true); }, &written);
-    plat::UserServices().SetWaitCursor(false);
+    if (IsSameFile(input, output)) return -1;  // the copy would take the place of its input
+    bool created = false;
+    written = WriteOutputBeside(output, [&](const std::string& beside) {
+      plat::UserServices().SetWaitCursor(true);
+      CProgressDlg progress(&frame);
+      result = RawToWavCopy(
+          input, beside, rate, channels, bits,
+          [&progress](double f) { return progress.SetPercent(plat::FractionToPercent(f), true); }, &created);
+      plat::UserServices().SetWaitCursor(false);
+      return (result == 0 || result == 1) && created;
+    });
+    if (!written && created) result = -1;  // too short a file writes nothing and answers 0
   }
-  if (written && FileExists(output)) frame.OpenSoundWindow(output, false);
+  ShowOutput(frame, output, written);
   return result;
 }
 
@@ -341,11 +365,20 @@ int DoWavToRaw(CMainMDIFrame& frame, CWaveWnd& window) {
   if (dialog.DoModal() != IDOK) return -2;
   if (frame.CheckOverwrite(output, true) != 0) return -2;
   if (!fast) {
-    PumpMessages();
-    CProgressDlg progress(&window);
-    return WavToRawCopy(window.GetFile(), output, [&progress](double f) {
-      return progress.SetPercent(plat::FractionToPercent(f), true);
+    // The copy is built beside the output and takes its name when it ends, done or stopped
+    // by the user; a failed one leaves the earlier file of that name as it was.
+    if (IsSameFile(input, output)) return -1;
+    int result = -1;
+    bool created = false;
+    const bool written = WriteOutputBeside(output, [&](const std::string& beside) {
+      PumpMessages();
+      CProgressDlg progress(&window);
+      result = WavToRawCopy(
+          window.GetFile(), beside,
+          [&progress](double f) { return progress.SetPercent(plat::FractionToPercent(f), true); }, &created);
+      return (result == 0 || result == 1) && created;
     });
+    return written || !created ? result : -1;
   }
   CloseWindowShowing(frame, input);  // the window (this one) goes: its file changes name
   const int result = WavToRawInPlace(input, output);

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest/qtestspontaneevent.h>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -30,7 +31,9 @@
 #include "platform/EmulatedCdRecorder.h"
 #include "platform/EmulatedScsiBus.h"
 #include "platform/FakeAudioSystem.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/PathUtil.h"
 #include "tests/burnlet/BurnletTestFiles.h"
 #include "tests/cddevice/CdTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -288,6 +291,80 @@ TEST_F(CdCommandTest, APlaylistLongerThanACdIsRefusedWithItsMessage) {
   EXPECT_EQ(ui.Messages()[0].text, "The playlist does not fit on a CD (99 tracks and 80 minutes at most).");
   EXPECT_TRUE(emu.Log().empty());
 }
+
+// ---- Read track on a full disk ------------------------------------------------------------
+
+// Read track from the frame's command while the disk takes only part of what it writes (a
+// file-size limit stands in for a full disk): one message names the track's file and the
+// cause; an earlier file of that name stays byte for byte, or no file is made under it; a
+// track read whole before it keeps its name; nothing is left beside them.
+struct ReadTrackFailureCase {
+  const char* name;
+  std::vector<int> tracks;  // chosen in the dialog; the last one, track 2, cannot be written whole
+  bool earlier;             // an earlier song02.wav, which the user agrees to replace
+};
+
+void PrintTo(const ReadTrackFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadTrackFailedWriteTest : public CdCommandTest, public testing::WithParamInterface<ReadTrackFailureCase> {};
+
+TEST_P(ReadTrackFailedWriteTest, SaysItOnceAndKeepsTheEarlierFile) {
+  const ReadTrackFailureCase& c = GetParam();
+  // Track 1 of 40 sectors fits under the limit; track 2 of 90 does not.
+  const plat::EmulatedDisc disc = plat::EmulatedDisc::Audio({40, 90});
+  AddRecorder(disc);
+  ReadTrackPrefix() = dir.File("song");
+  const std::string failing = dir.File("song02.wav");
+  if (c.earlier) {
+    burnlet_test::WriteWav(dir, "song02.wav", 2, 16, 44100, 1000);
+    ui.ScriptAnswers({plat::IDYES});  // replace it
+  }
+  const Bytes earlierBytes = c.earlier ? testing_support::ReadFileBytes(failing) : Bytes{};
+  std::vector<std::string> expected = testing_support::FolderListing(dir.Path());
+  QTimer picker;
+  picker.setInterval(10);
+  QObject::connect(&picker, &QTimer::timeout, [&picker, &c] {
+    if (auto* dlg = qobject_cast<CReadTrackDlg*>(QApplication::activeModalWidget())) {
+      picker.stop();
+      auto* list = dlg->findChild<QTreeWidget*>();
+      for (int t : c.tracks)
+        if (list && list->topLevelItemCount() > t) list->topLevelItem(t)->setSelected(true);
+      dlg->OnOK();
+    }
+  });
+  picker.start();
+  {
+    testing_support::FileSizeLimit limit(150000);
+    frame.OnCommand(ID_READ_TRACK);
+  }
+
+  std::vector<std::string> said;
+  for (const auto& m : ui.Messages())
+    if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+  ASSERT_EQ(said.size(), 1u) << (said.empty() ? std::string("nothing said") : said[0] + "\n" + said.back());
+  EXPECT_NE(said[0].find(PathForText(failing)), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find(plat::LoadString(5872)), std::string::npos) << said[0];
+  if (c.earlier) {
+    EXPECT_EQ(testing_support::ReadFileBytes(failing), earlierBytes);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(failing));
+  }
+  if (c.tracks.front() == 0) {
+    const Bytes one = testing_support::ReadFileBytes(dir.File("song01.wav"));
+    ASSERT_GT(one.size(), 44u);
+    EXPECT_TRUE(Bytes(one.begin() + 44, one.end()) == cdtest::ImageBytes(disc, 0, 40));
+    expected.push_back("song01.wav");
+    std::sort(expected.begin(), expected.end());
+  }
+  EXPECT_EQ(testing_support::FolderListing(dir.Path()), expected);
+  EXPECT_EQ(RegisteredDeviceCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, ReadTrackFailedWriteTest,
+                         testing::Values(ReadTrackFailureCase{"New", {1}, false},
+                                         ReadTrackFailureCase{"OverEarlier", {1}, true},
+                                         ReadTrackFailureCase{"AfterAWholeTrack", {0, 1}, true}),
+                         [](const testing::TestParamInfo<ReadTrackFailureCase>& row) { return row.param.name; });
 
 // ---- Convert, then write ----------------------------------------------------------------------
 

@@ -32,6 +32,7 @@
 #include "shell/frame/SoundWindowFactory.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/FilterRecords.h"
+#include "storage/PathUtil.h"
 #include "storage/SoundInfo.h"
 #include "storage/SoundTree.h"
 #include "storage/ToolRecords.h"
@@ -39,6 +40,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "toolbox/ConvertSettings.h"
+#include "toolbox/Crossfade.h"
 #include "toolbox/EqualizerDlg.h"
 #include "toolbox/EqualizerPresets.h"
 #include "toolbox/FileNames.h"
@@ -285,10 +287,11 @@ TEST_F(StaleOutputTest, OneFrameInputsOpenNoOlderFileAsTheResult) {
   }
 }
 
-// Outputs the run cannot create (write-protected files, for a user who is not root): the
-// older files of those names are not opened as the results. A Split whose right output alone
-// is refused shows the left one, which it created.
-TEST_F(StaleOutputTest, OutputsTheRunCannotCreateAreNotOpened) {
+// Outputs the run cannot build (a folder in which this user, not root, can make no new
+// file): the run does not start. It says so once, naming the output, and the older file of
+// that name stays as it was and is not opened as the result. A Split whose right output
+// alone is refused writes neither output: they take their names together.
+TEST_F(StaleOutputTest, OutputsTheRunCannotBuildAreNotWrittenNorOpened) {
   std::vector<std::int16_t> st, mono;
   for (int i = 0; i < 3000; ++i) {
     st.insert(st.end(), {static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i)});
@@ -297,52 +300,157 @@ TEST_F(StaleOutputTest, OutputsTheRunCannotCreateAreNotOpened) {
   const std::string stereo = Write("st.wav", 2, 22050, st);
   const std::string a = Write("a.wav", 1, 22050, mono);
   const std::string b = Write("b.wav", 1, 22050, mono);
+  const std::string locked = dir.File("locked");
+  ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+  TwoFileToolSettings& names = RememberedTwoFileSettings();
+  names.splitFirst = names.uniteFirst = names.mixFirst = false;
+  names.left = dir.File("LEFT.WAV");
+  names.right = dir.File("locked/RIGHT.WAV");
+  names.united = dir.File("locked/STEREO.WAV");
+  names.mixed = dir.File("locked/RESULT.WAV");
   const Tool tools[] = {
-      {"Split", 40028, stereo, "", {"RIGHT.WAV"}, 1},
-      {"Unite", 40029, a, b, {"STEREO.WAV"}, 2},
-      {"Mix", 40025, a, b, {"RESULT.WAV"}, 1},
+      {"Split", 40028, stereo, "", {"locked/RIGHT.WAV"}, 1},
+      {"Unite", 40029, a, b, {"locked/STEREO.WAV"}, 2},
+      {"Mix", 40025, a, b, {"locked/RESULT.WAV"}, 1},
   };
-  for (const Tool& tool : tools) {
-    Write(tool.outputs[0], tool.channels, 22050, Frames(20, tool.channels));
-    ASSERT_EQ(chmod(dir.File(tool.outputs[0]).c_str(), 0444), 0);
-  }
+  for (const Tool& tool : tools) Write(tool.outputs[0], tool.channels, 22050, Frames(20, tool.channels));
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
   testing_support::OtherUserScope other(dir.Path());
   if (!other.Active()) GTEST_SKIP() << other.Why();
   for (const Tool& tool : tools) {
     SCOPED_TRACE(tool.what);
+    user.Clear();
     Run(tool);
     EXPECT_EQ(FramesOf(tool.outputs[0]), 20);
     EXPECT_EQ(frame->FindWindowByPath(dir.File(tool.outputs[0])), nullptr);
+    std::vector<std::string> said;
+    for (const auto& m : user.Messages())
+      if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(PathForText(dir.File(tool.outputs[0]))), std::string::npos) << said[0];
   }
-  auto* left = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(dir.File("LEFT.WAV")));
-  ASSERT_NE(left, nullptr);
-  EXPECT_EQ(left->GetLength(), FramesOf("LEFT.WAV"));
+  EXPECT_FALSE(plat::PathExists(dir.File("LEFT.WAV")));
+  EXPECT_EQ(testing_support::FolderListing(locked).size(), 3u);
 }
 
 // RAW to WAV copying (not in place): a RAW file of one frame writes nothing, and a WAV file
-// the run cannot create is not opened; the older file of that name stays closed.
+// the run cannot build (its folder takes no new file) is not written; the older file of that
+// name stays as it was, and closed.
 TEST_F(StaleOutputTest, RawToWavOpensNoOlderFile) {
   frame->Settings().fastFormatConversion = 0;
+  const std::string locked = dir.File("locked");
+  ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
   testing_support::WriteFileBytes(dir.File("one.raw"), {1, 2});
-  testing_support::WriteFileBytes(dir.File("long.raw"), testing_support::Pattern(4000));
+  testing_support::WriteFileBytes(dir.File("locked/long.raw"), testing_support::Pattern(4000));
   Write("one.WAV", 1, 22050, Frames(20, 1));
-  Write("long.WAV", 1, 22050, Frames(20, 1));
-  ASSERT_EQ(chmod(dir.File("long.WAV").c_str(), 0444), 0);
-  const auto convert = [this](const std::string& raw) {
-    AnswerFileDialog(dir.Path(), raw);
+  Write("locked/long.WAV", 1, 22050, Frames(20, 1));
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  const auto convert = [this](const std::string& folder, const std::string& raw) {
+    AnswerFileDialog(folder, raw);
     user.ScriptAnswers({IDYES});  // overwrite the existing WAV file
     AnswerPlain(IDOK);
     frame->OnCommand(40033);
   };
-  convert("one.raw");
+  convert(dir.Path(), "one.raw");
   EXPECT_EQ(frame->FindWindowByPath(dir.File("one.WAV")), nullptr);
   EXPECT_EQ(FramesOf("one.WAV"), 20);
+  EXPECT_EQ(user.Messages().size(), 1u);  // the question alone
   testing_support::OtherUserScope other(dir.Path());
   if (!other.Active()) GTEST_SKIP() << other.Why();
-  convert("long.raw");
-  EXPECT_EQ(frame->FindWindowByPath(dir.File("long.WAV")), nullptr);
-  EXPECT_EQ(FramesOf("long.WAV"), 20);
+  user.Clear();
+  convert(locked, "long.raw");
+  EXPECT_EQ(frame->FindWindowByPath(dir.File("locked/long.WAV")), nullptr);
+  EXPECT_EQ(FramesOf("locked/long.WAV"), 20);
   EXPECT_TRUE(frame->CollectSoundWindows().empty());
+  ASSERT_EQ(user.Messages().size(), 2u);  // the question, then why nothing was written
+  EXPECT_NE(user.Messages()[1].text.find(PathForText(dir.File("locked/long.WAV"))), std::string::npos)
+      << user.Messages()[1].text;
+}
+
+// A two-file tool, Crossfade or a RAW copy stopped with Abort keeps what it wrote: its
+// outputs take their names, over the earlier files the user agreed to replace, with headers
+// that match what was written, and the soundfiles among them are shown.
+TEST_F(StaleOutputTest, AbortedRunsKeepWhatTheyWroteUnderTheOutputNames) {
+  InstallToolboxHooks(*frame);
+  frame->Settings().fastFormatConversion = 0;
+  constexpr int kFrames = 40000;  // several blocks of the engines
+  std::vector<std::int16_t> st, mono;
+  for (int i = 0; i < kFrames; ++i) {
+    st.insert(st.end(), {static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i)});
+    mono.push_back(static_cast<std::int16_t>(i));
+  }
+  const std::string stereo = Write("st.wav", 2, 22050, st);
+  const std::string stereo2 = Write("st2.wav", 2, 22050, st);
+  const std::string a = Write("a.wav", 1, 22050, mono);
+  const std::string b = Write("b.wav", 1, 22050, mono);
+  testing_support::WriteFileBytes(dir.File("take.raw"), testing_support::Pattern(4 * kFrames));
+  RememberedRawToWavSettings() = RawToWavSettings{};
+  RememberedRawToWavSettings().stereo = 1;
+  RememberedCrossfadeSettings() = CrossfadeSettings{};
+  RememberedCrossfadeSettings().firstTime = false;
+  RememberedCrossfadeSettings().samples = 1000;
+  RememberedCrossfadeSettings().output = dir.File("XFADE.WAV");
+  const auto windows = [this](const std::string& source, const std::string& destination) {
+    CWaveWnd* s = OpenWaveWindow(*frame, source);
+    frame->SetSource(s);
+    if (!destination.empty()) frame->SetDestination(OpenWaveWindow(*frame, destination));
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::function<unsigned()> prepare;  // opens the windows, answers the dialogs: the command
+    std::vector<std::string> outputs;   // in the folder; the soundfiles among them are shown
+  };
+  const Case cases[] = {
+      {"Split", [&] { windows(stereo, ""); return 40028u; }, {"LEFT.WAV", "RIGHT.WAV"}},
+      {"Unite", [&] { windows(a, b); return 40029u; }, {"STEREO.WAV"}},
+      {"Mix", [&] { windows(stereo, stereo2); return 40025u; }, {"RESULT.WAV"}},
+      {"Crossfade",
+       [&] {
+         windows(stereo, stereo2)->SetCursorPos(30000, false, false, false);
+         return 40041u;
+       },
+       {"XFADE.WAV"}},
+      {"RAW to WAV",
+       [&] {
+         AnswerFileDialog(dir.Path(), "take.raw");
+         return 40033u;
+       },
+       {"take.WAV"}},
+      {"WAV to RAW", [&] { windows(stereo, ""); return 40032u; }, {"st.RAW"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : c.outputs) Write(name, 2, 22050, Frames(20, 2));
+    const unsigned command = c.prepare();
+    user.Clear();
+    user.ScriptAnswers({IDYES, IDYES});  // replace the earlier outputs
+    AnswerPlain(IDOK);
+    QTimer abort;
+    QObject::connect(&abort, &QTimer::timeout, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* progress = dynamic_cast<CProgressDlg*>(w); progress && progress->isVisible()) progress->SetAbort(1);
+    });
+    abort.start(0);
+    frame->OnCommand(command);
+    abort.stop();
+    for (const std::string& name : c.outputs) {
+      SCOPED_TRACE(name);
+      const std::int64_t size = testing_support::FileSize(dir.File(name));
+      if (name.find(".RAW") != std::string::npos) {
+        EXPECT_GT(size, 0);
+        EXPECT_LT(size, 4 * kFrames);
+        continue;
+      }
+      const std::int64_t frames = FramesOf(name);
+      EXPECT_GT(frames, 20);
+      EXPECT_LT(frames, kFrames);
+      EXPECT_EQ(size, 44 + frames * (command == 40028 ? 2 : 4));
+      EXPECT_NE(frame->FindWindowByPath(dir.File(name)), nullptr);
+    }
+    for (const auto& m : user.Messages())  // the questions alone
+      EXPECT_EQ(m.style & plat::MB_ICONQUESTION, plat::MB_ICONQUESTION) << m.text;
+  }
 }
 
 TEST_F(ConversionCommandTest, RawToWavAndBackFromTheFrameInBothModes) {

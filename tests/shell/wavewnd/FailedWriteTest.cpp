@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <cstdlib>
 #include <filesystem>
@@ -40,11 +41,16 @@
 #include "tests/support/TestFiles.h"
 #include "tests/toolbox/Signals.h"
 #include "tests/ui/UiTestSupport.h"
+#include "toolbox/ConvertSettings.h"
+#include "toolbox/Crossfade.h"
+#include "toolbox/CrossfadeDlg.h"
 #include "toolbox/EqualizerDlg.h"
 #include "toolbox/IirFilterDlg.h"
 #include "toolbox/ResampleOrderDlg.h"
 #include "ui/AuditionDlg.h"
+#include "ui/FileDialog.h"
 #include "ui/OverViewLite.h"
+#include "ui/SkinDialog.h"
 #include "ui/SliderBar.h"
 
 namespace {
@@ -277,8 +283,119 @@ std::vector<FailedWriteCase> WaveToolCases() {
 
 // ---- Whole outputs of the two-file tools, Compare, Crossfade and the RAW copies ------------
 
+// Presses OK on the next dialog of a two-file tool or a RAW copy (no audition dialog).
+void AnswerToolDialog() {
+  shell_test::WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CSkinDialog*>(modal);
+    if (!dialog || qobject_cast<CAuditionDlg*>(modal)) return false;
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+}
+
+// The source and a second window of the test folder's soundfile SECOND.WAV (channels as
+// given), made the frame's destination, as the tools on two windows take them.
+CWaveWnd* OpenSecond(FailedWriteTest& t, int channels) {
+  const std::vector<std::int16_t> v = toolbox_test::Sine(kSourceFrames, 330.0, kRate, 6000, channels);
+  CWaveWnd* second = shell_test::OpenWaveWindow(*t.frame, toolbox_test::WriteWav(t.dir, "SECOND.WAV", kRate, channels, v));
+  if (second) t.frame->SetDestination(second);
+  return second;
+}
+
+// The engines' first-run names: LEFT.WAV, RIGHT.WAV, STEREO.WAV, RESULT.WAV in the test folder.
+void FreshTwoFileNames(FailedWriteTest& t, bool earlier) {
+  RememberedTwoFileSettings() = TwoFileToolSettings{};
+  AnswerToolDialog();
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace the earlier output
+}
+
+unsigned Split(FailedWriteTest& t, bool earlier) {
+  t.OpenSource();
+  FreshTwoFileNames(t, earlier);
+  return 40028;
+}
+
+unsigned Unite(FailedWriteTest& t, bool earlier) {
+  const std::vector<std::int16_t> v = toolbox_test::Sine(kSourceFrames, 440.0, kRate, 8000, 1);
+  CWaveWnd* left = shell_test::OpenWaveWindow(*t.frame, toolbox_test::WriteWav(t.dir, "SOURCE.WAV", kRate, 1, v));
+  t.frame->SetSource(left);
+  OpenSecond(t, 1);
+  FreshTwoFileNames(t, earlier);
+  return 40029;
+}
+
+unsigned Mix(FailedWriteTest& t, bool earlier) {
+  t.OpenSource();
+  OpenSecond(t, 2);
+  FreshTwoFileNames(t, earlier);
+  return 40025;
+}
+
+unsigned Crossfade(FailedWriteTest& t, bool earlier) {
+  CWaveWnd* source = t.OpenSource();
+  CWaveWnd* second = OpenSecond(t, 2);
+  source->SetCursorPos(15000, false, false, false);
+  second->SetCursorPos(5000, false, false, false);
+  RememberedCrossfadeSettings() = CrossfadeSettings{};
+  RememberedCrossfadeSettings().firstTime = false;
+  RememberedCrossfadeSettings().samples = 1000;
+  RememberedCrossfadeSettings().output = t.dir.File("RESULT.WAV");
+  shell_test::WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CCrossfadeDlg*>(modal);
+    if (!dialog) return false;
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});
+  return 40041;
+}
+
+// A copy, not the conversion in place that rewrites the header.
+unsigned RawToWav(FailedWriteTest& t, bool earlier) {
+  t.frame->Settings().fastFormatConversion = 0;
+  RememberedRawToWavSettings() = RawToWavSettings{};
+  testing_support::WriteFileBytes(t.dir.File("TAKE.raw"), testing_support::Pattern(80000));
+  shell_test::AnswerFileDialog(t.dir.Path(), "TAKE.raw");
+  AnswerToolDialog();
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});
+  return 40033;
+}
+
+// Into SOURCE.PCM, chosen with Change: a window on a file named *.RAW would take it for a RAW
+// file and offer to convert it.
+unsigned WavToRaw(FailedWriteTest& t, bool earlier) {
+  t.frame->Settings().fastFormatConversion = 0;
+  t.OpenSource();
+  const std::string folder = t.dir.Path();
+  shell_test::WhenModalShows([folder](QWidget* modal) {
+    auto* dialog = qobject_cast<CSkinDialog*>(modal);
+    if (!dialog || qobject_cast<CAuditionDlg*>(modal)) return false;
+    shell_test::WhenNestedModalShows([folder](QWidget* nested) {
+      auto* files = qobject_cast<CFileDialog*>(nested);
+      auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+      if (!name) return false;
+      files->setDirectory(QString::fromStdString(folder));
+      name->setText(QStringLiteral("SOURCE.PCM"));
+      QMetaObject::invokeMethod(files, "accept");
+      return true;
+    });
+    dialog->OnCommand(1090);  // Change
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});
+  return 40032;
+}
+
 std::vector<FailedWriteCase> TwoFileToolCases() {
-  return {};
+  return {
+      {"Split", "LEFT.WAV", Split, false, 30000},
+      {"Unite", "STEREO.WAV", Unite},
+      {"Mix", "RESULT.WAV", Mix},
+      {"Crossfade", "RESULT.WAV", Crossfade},
+      {"RawToWav", "TAKE.WAV", RawToWav},
+      {"WavToRaw", "SOURCE.PCM", WavToRaw},
+  };
 }
 
 // ---- Copies: Duplicate, Create undo file, a range run's output copy ------------------------
