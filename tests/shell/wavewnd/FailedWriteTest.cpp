@@ -472,8 +472,6 @@ std::vector<FailedWriteCase> AllCases() {
 TEST_P(FailedWriteTest, SaysItOnceAndLosesNothing) {
   const FailedWriteCase& c = std::get<0>(GetParam());
   const Earlier earlier = std::get<1>(GetParam());
-  if (c.inPlace && earlier != Earlier::Kept) GTEST_SKIP() << "an edit in place has its file";
-  if (earlier == Earlier::Registered && !c.fromTree) GTEST_SKIP() << "the output is not named by the tree";
   registered = earlier == Earlier::Registered;
   const std::string output = dir.File(registered ? "SOURCE01.WAV" : c.output);
   CWaveWnd* shown = nullptr;
@@ -537,13 +535,26 @@ TEST_P(FailedWriteTest, SaysItOnceAndLosesNothing) {
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<FailedWriteCase, Earlier>>& info) {
   static const char* const kEarlier[] = {"New", "OverEarlier", "OverShown", "FromTree"};
-  return std::string(std::get<0>(info.param).name) + kEarlier[static_cast<int>(std::get<1>(info.param))];
+  const FailedWriteCase& c = std::get<0>(info.param);
+  return std::string(c.name) + (c.inPlace ? "" : kEarlier[static_cast<int>(std::get<1>(info.param))]);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWriter, FailedWriteTest,
-                         ::testing::Combine(::testing::ValuesIn(AllCases()),
-                                            ::testing::Values(Earlier::None, Earlier::Kept, Earlier::Shown,
-                                                              Earlier::Registered)),
-                         CaseName);
+// Each command with what may stand under its output's name: an edit in place has its own
+// file, and only a command that names its output after the frame's destination name is run
+// from a registered source.
+std::vector<std::tuple<FailedWriteCase, Earlier>> AllRuns() {
+  std::vector<std::tuple<FailedWriteCase, Earlier>> runs;
+  for (const FailedWriteCase& c : AllCases()) {
+    if (c.inPlace) {
+      runs.emplace_back(c, Earlier::Kept);
+      continue;
+    }
+    for (Earlier e : {Earlier::None, Earlier::Kept, Earlier::Shown}) runs.emplace_back(c, e);
+    if (c.fromTree) runs.emplace_back(c, Earlier::Registered);
+  }
+  return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, FailedWriteTest, ::testing::ValuesIn(AllRuns()), CaseName);
 
 }  // namespace
