@@ -17,6 +17,11 @@ constexpr unsigned kMsgCouldNotOpen = 5165;  // "Couldn't open a file %s."
 constexpr unsigned kMsgNoFreeName = 7604;  // "No free name for the converted copy of %s in %s."
 }  // namespace
 
+std::function<void(const std::string&)>& CdCopyCreatedHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
 bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& folder,
                                 CConvertedCopies& copies, std::string* output) {
   CWaveFile in;
@@ -50,7 +55,9 @@ bool ConvertSoundfileToCdFormat(const std::string& source, const std::string& fo
     return false;
   }
   copies.Add(target);
-  // The file is empty and the program's own: the open never follows a link put in its place.
+  if (CdCopyCreatedHook()) CdCopyCreatedHook()(target);
+  // The file is empty and the program's own: the open takes only the file created, never a
+  // link or another file put in its place.
   CWaveFile out;
   if (!out.Open(target, OF_CREATE | OF_READWRITE)) {
     copies.Remove(target);

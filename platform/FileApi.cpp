@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/MemoryFiles.h"
 
@@ -34,13 +34,23 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 // The files this process created exclusively (CreateUniqueTempFile, CreateNewFile), by
-// absolute path. Such a file is this process's own: whatever stands under its name later and
-// is a symbolic link was put there by someone else (in a folder others can write to, an own
-// file can be unlinked and a link planted in its place), so every later open by that name
-// refuses a link instead of writing through it.
+// absolute path, each with the identity (device and inode) its create's descriptor showed.
+// Such a file is this process's own only while its name still holds that file: in a folder
+// others can write to, an own file can be unlinked and a link or another file put in its
+// place, and that is someone else's. So every later open by the name opens only the file
+// created (never through a link, never a file made anew by name) and every removal or rename
+// of it checks the name first.
+// The create's descriptor stays open while the name is in the table: a file system gives the
+// inode number of a file that was unlinked and closed to the next file made, so without it
+// another file put under the name would most often show the identity of the one created.
+struct OwnFile {
+  DiskFileId id;
+  int pin = -1;  // the create's descriptor, which keeps the inode (and its number) taken
+};
+
 struct OwnFiles {
   std::mutex lock;
-  std::unordered_set<std::string> paths;
+  std::unordered_map<std::string, OwnFile> files;
 };
 
 OwnFiles& Own() {
@@ -48,22 +58,108 @@ OwnFiles& Own() {
   return own;
 }
 
-void AddOwnFile(const std::string& path) {
+DiskFileId IdOf(const struct stat& st) {
+  return DiskFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool IsFile(const struct stat& st, const DiskFileId& id) {
+  return S_ISREG(st.st_mode) && IdOf(st).device == id.device && IdOf(st).inode == id.inode;
+}
+
+void AddOwnFile(const std::string& path, const DiskFileId& id, int pin) {
   OwnFiles& own = Own();
   const std::lock_guard<std::mutex> hold(own.lock);
-  own.paths.insert(AbsolutePath(path));
+  OwnFile& entry = own.files[AbsolutePath(path)];
+  if (entry.pin >= 0) ::close(entry.pin);  // an earlier own file of that name
+  entry = OwnFile{id, pin};
 }
 
 void ForgetOwnFile(const std::string& path) {
   OwnFiles& own = Own();
   const std::lock_guard<std::mutex> hold(own.lock);
-  if (!own.paths.empty()) own.paths.erase(AbsolutePath(path));
+  if (own.files.empty()) return;
+  const auto found = own.files.find(AbsolutePath(path));
+  if (found == own.files.end()) return;
+  if (found->second.pin >= 0) ::close(found->second.pin);
+  own.files.erase(found);
 }
 
-bool IsOwnFile(const std::string& path) {
+bool FindOwnFile(const std::string& path, DiskFileId& id) {
   OwnFiles& own = Own();
   const std::lock_guard<std::mutex> hold(own.lock);
-  return !own.paths.empty() && own.paths.count(AbsolutePath(path)) != 0;
+  if (own.files.empty()) return false;
+  const auto found = own.files.find(AbsolutePath(path));
+  if (found == own.files.end()) return false;
+  id = found->second.id;
+  return true;
+}
+
+// Before an own file's name is removed or given away: true when the name holds no own file,
+// or still holds the one created. Otherwise the answer is false with errno EEXIST (ENOENT when
+// nothing stands there): what stands there now is someone else's and is left alone, now and
+// at every later removal or rename by the name (the name stays in the table).
+bool StillOwnOrNotOwn(const std::string& path) {
+  DiskFileId id;
+  if (!FindOwnFile(path, id)) return true;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;  // errno says why (ENOENT: it has gone)
+  if (IsFile(st, id)) return true;
+  errno = EEXIST;
+  return false;
+}
+
+// Creates path exclusively with the mode given and enters it as an own file, with the
+// identity taken from the new descriptor, which the table keeps. Answers 0, or the errno.
+int CreateOwnFile(const std::string& path, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    // Never happens on a descriptor just opened; the name is given up rather than kept
+    // without the identity that guards it.
+    const int error = errno;
+    ::close(fd);
+    unlink(path.c_str());
+    return error;
+  }
+  AddOwnFile(path, IdOf(st), fd);
+  return 0;
+}
+
+// Opens without waiting: O_NONBLOCK, so that a named pipe or a device under the name never
+// blocks the open. A regular file on which another process holds a lease that conflicts
+// (a program here, or a file server running here: NFS delegations, SMB oplocks) refuses
+// such an open with EWOULDBLOCK; then, when the name is a regular file, it is opened again
+// blocking, which waits for the holder to give the lease up as any other open does. The
+// caller checks what it opened. O_NONBLOCK may still be set on the answer.
+int OpenWithoutWaiting(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || (errno != EWOULDBLOCK && errno != EAGAIN)) return fd;
+  struct stat st;
+  const int examined = (flags & O_NOFOLLOW) ? lstat(path.c_str(), &st) : stat(path.c_str(), &st);
+  if (examined != 0 || !S_ISREG(st.st_mode)) {
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  do {
+    fd = ::open(path.c_str(), flags & ~O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Removes the name path (OF_DELETE, DeletePath): an own file only while the name still holds
+// it. Answers 0, or the errno.
+int RemoveName(const std::string& path) {
+  if (!StillOwnOrNotOwn(path)) return errno;
+  if (unlink(path.c_str()) != 0) return errno;
+  ForgetOwnFile(path);
+  return 0;
 }
 
 int AccessFlags(unsigned style) {
@@ -91,11 +187,8 @@ FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style)
     return h;
   }
   if (style & OF_DELETE) {
-    if (unlink(target.c_str()) != 0) {
-      record.error = errno;
-      return kNoHandle;
-    }
-    record.error = 0;
+    record.error = RemoveName(target);
+    if (record.error != 0) return kNoHandle;
     record.fullPath = AbsolutePath(target);
     return 1;
   }
@@ -109,38 +202,62 @@ FileHandle OpenFile(const std::string& path, OpenRecord& record, unsigned style)
     record.fullPath = AbsolutePath(target);
     return 1;
   }
+  const bool create = (style & OF_CREATE) != 0;
+  DiskFileId ownId;
+  const bool own = FindOwnFile(target, ownId);
   int flags = AccessFlags(style) | O_CLOEXEC;
-  if (style & OF_CREATE) {
-    flags |= O_CREAT | O_TRUNC;
-    if ((flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
+  if (create && (flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
+  // An own file is opened, never made again by name, and never through a link: whatever else
+  // stands under its name is refused below.
+  if (own) {
+    flags |= O_NOFOLLOW;
+  } else if (create) {
+    // A create writes into nothing but a regular file: a named pipe, a device or a folder
+    // under the name (or at the end of a link) is refused before it is opened.
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      record.error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+      return kNoHandle;
+    }
+    flags |= O_CREAT;
   }
-  if (IsOwnFile(target)) flags |= O_NOFOLLOW;
-  const bool regularOnly = (style & OF_REGULAR_ONLY) != 0;
-  if (regularOnly) flags |= O_NONBLOCK;
+  // Creates and own files take only a regular file too, as OF_REGULAR_ONLY does; the file is
+  // emptied below, through the descriptor, once it is known to be the right one.
+  const bool regularOnly = (style & OF_REGULAR_ONLY) != 0 || create || own;
   int fd;
-  do {
-    fd = ::open(target.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  if (regularOnly) {
+    fd = OpenWithoutWaiting(target, flags);
+  } else {
+    do {
+      fd = ::open(target.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) {
     record.error = errno;
     return kNoHandle;
   }
   struct stat st;
   const bool examined = fstat(fd, &st) == 0;
-  if ((examined && S_ISDIR(st.st_mode)) || (regularOnly && !(examined && S_ISREG(st.st_mode)))) {
-    ::close(fd);
-    record.error = examined && S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-    return kNoHandle;
+  int refusal = 0;
+  if (examined && S_ISDIR(st.st_mode)) {
+    refusal = EISDIR;
+  } else if (regularOnly && !(examined && S_ISREG(st.st_mode))) {
+    refusal = ENXIO;
+  } else if (own && !(examined && IsFile(st, ownId))) {
+    refusal = EEXIST;  // another file under the own file's name: someone else's
+  } else if (create && ftruncate(fd, 0) != 0) {
+    refusal = errno;
   }
   // The handle of the regular file found is an ordinary one from here on: O_NONBLOCK served
   // only the open, and no read, write or lock of the file is to see it.
-  if (regularOnly) {
+  if (refusal == 0 && regularOnly) {
     const int status = fcntl(fd, F_GETFL);
-    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-      record.error = errno;
-      ::close(fd);
-      return kNoHandle;
-    }
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) refusal = errno;
+  }
+  if (refusal != 0) {
+    ::close(fd);
+    record.error = refusal;
+    return kNoHandle;
   }
   record.error = 0;
   record.fullPath = AbsolutePath(target);
@@ -250,9 +367,7 @@ bool HandleCreationTime(FileHandle h, std::int64_t& secondsSince1970) {
 
 bool DeletePath(const std::string& path) {
   if (memory::InFolder(path)) return memory::Delete(path);
-  if (path.empty() || unlink(path.c_str()) != 0) return false;
-  ForgetOwnFile(path);
-  return true;
+  return !path.empty() && RemoveName(path) == 0;
 }
 
 bool PathExists(const std::string& path) {
@@ -263,6 +378,9 @@ bool PathExists(const std::string& path) {
 
 bool RenamePath(const std::string& from, const std::string& to) {
   if (memory::InFolder(from)) return memory::Rename(from, to);
+  // An own file gives its name away only while the name still holds it: another file put
+  // there is not moved over the target.
+  if (!StillOwnOrNotOwn(from)) return false;
   if (std::rename(from.c_str(), to.c_str()) != 0) return false;
   // The file now stands under the name it replaced, which is the user's.
   ForgetOwnFile(from);
@@ -305,9 +423,13 @@ bool SetFileMode(const std::string& path, unsigned mode) {
     fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
+  // An own file's name may hold another file by now: that one is not changed.
+  DiskFileId own;
+  const bool isOwn = FindOwnFile(path, own);
   struct stat st;
-  const bool done =
-      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
+  const bool done = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    (!isOwn || IsFile(st, own)) &&
+                    fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
   ::close(fd);
   return done;
 }
@@ -347,14 +469,12 @@ std::string CreateUniqueTempFile(const std::string& dir, const std::string& pref
     char name[32];
     std::snprintf(name, sizeof name, "%X", number);
     std::string path = dir + "/" + prefix + name + "." + extension;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      AddOwnFile(path);
+    const int error = CreateOwnFile(path, 0600);
+    if (error == 0) {
       counter = number + 1;
       return path;
     }
-    if (errno != EEXIST) return {};
+    if (error != EEXIST) return {};
   }
   return {};
 }
@@ -365,18 +485,17 @@ bool CreateNewFile(const std::string& path, int& error) {
     error = ENOENT;
     return false;
   }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
-  ::close(fd);
-  AddOwnFile(path);
-  error = 0;
-  return true;
+  error = CreateOwnFile(path, 0666);
+  return error == 0;
+}
+
+bool OwnFileId(const std::string& path, DiskFileId& id) {
+  return !path.empty() && !memory::InFolder(path) && FindOwnFile(path, id);
+}
+
+bool IsSameDiskFile(const char* path, const DiskFileId& id) noexcept {
+  struct stat st;
+  return path && lstat(path, &st) == 0 && IsFile(st, id);
 }
 
 }  // namespace plat

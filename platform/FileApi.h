@@ -28,8 +28,12 @@ inline constexpr unsigned OF_REOPEN = 0x8000;
 // Not of the classic set: an open of an existing regular file that never waits, for reading,
 // writing or both, and with OF_REOPEN. The open does not block on a named pipe or a device in
 // the file's place (O_NONBLOCK), and anything but a regular file is closed again at once and
-// refused: EISDIR for a folder, ENXIO for anything else. The handle of a regular file is then
-// made blocking again, so its reads, writes and locks are those of any other open.
+// refused: EISDIR for a folder, ENXIO for anything else. A regular file on which another
+// process holds a conflicting lease refuses a non-blocking open (EWOULDBLOCK); when the name
+// is a regular file it is then opened blocking, which waits for the lease to be given up as
+// any open does. The handle of a regular file is then made blocking again, so its reads,
+// writes and locks are those of any other open. Every create (OF_CREATE) and every open of an
+// own file (see CreateUniqueTempFile) opens this way whether asked or not.
 inline constexpr unsigned OF_REGULAR_ONLY = 0x10000;
 
 namespace plat {
@@ -45,11 +49,17 @@ struct OpenRecord {
 };
 
 // Opens, creates, deletes or tests a file by the OF_ style:
-// - OF_CREATE creates the file or truncates it to empty;
+// - OF_CREATE creates the file or empties it (through the descriptor, once opened); anything
+//   but a regular file under the name, or at the end of a link, is refused at once without
+//   being written to or waited on: EISDIR for a folder, ENXIO for a named pipe, a device or
+//   anything else;
 // - OF_DELETE deletes it (answers a positive dummy value on success, no handle);
 // - OF_EXIST tests for it (answers a positive dummy value when it exists, no handle);
 // - OF_REOPEN uses record.fullPath instead of path;
-// - a file made by CreateUniqueTempFile is never opened through a symbolic link;
+// - an own file (made by CreateUniqueTempFile or CreateNewFile) is opened only while its name
+//   still holds the file created: never through a symbolic link (ELOOP), never made again by
+//   name when it has gone (ENOENT), and another file under its name is refused (EEXIST); with
+//   OF_CREATE the file created is emptied;
 // - the access bits choose read, write or read-write;
 // - OF_REGULAR_ONLY opens only a regular file, without waiting (see above).
 // Answers the handle, or kNoHandle with record.error set.
@@ -69,18 +79,22 @@ bool CloseHandle(FileHandle h);
 // file system keeps one, else its modification time. False when the handle is not valid.
 bool HandleCreationTime(FileHandle h, std::int64_t& secondsSince1970);
 
+// Removes the file at path. An own file is removed only while its name still holds the file
+// created (OF_DELETE likewise): a link or another file that took its name is left as it is,
+// and the answer is false.
 bool DeletePath(const std::string& path);
 bool PathExists(const std::string& path);
 // Gives a file another name, replacing a file of that name in one step (rename(2)).
-// Both paths must lie on the same side: both in one memory folder or both on disk.
+// Both paths must lie on the same side: both in one memory folder or both on disk. An own
+// file under from is renamed only while the name still holds the file created.
 bool RenamePath(const std::string& from, const std::string& to);
 // The permissions a file about to be written at path is to have, as other programs give
 // them: those of the file there now when it replaces one, else those of any newly created
 // file (0666 less the process's umask).
 unsigned NewFileMode(const std::string& path);
 // Sets the permission bits of the regular file at path (nothing for a memory file), never
-// through a symbolic link; false when path is a link or no regular file, or the bits could
-// not be set.
+// through a symbolic link; false when path is a link or no regular file, an own file's name
+// holds another file, or the bits could not be set.
 bool SetFileMode(const std::string& path, unsigned mode);
 // True when path names a regular file itself: not a symbolic link (to one or to nothing),
 // not a folder or anything else.
@@ -98,9 +112,11 @@ std::string TempDirectory();
 // (0 is replaced by a number taken from the process id and the clock) and counter is
 // left one past the number used. Answers the path, or an empty string when no name
 // could be created.
-// The file is the process's own from then on: OpenFile never opens it through a symbolic
-// link that someone put in its place (it fails with ELOOP), until DeletePath or RenamePath
-// takes the name away.
+// The file is the process's own from then on, until DeletePath or RenamePath takes the name
+// away: its identity (device and inode, or for a memory file the file itself) is kept, taken
+// from the create's descriptor, and OpenFile, DeletePath, RenamePath and SetFileMode act on
+// the name only while it still holds that file (see OpenFile). The create's descriptor stays
+// open until then, so that the inode number cannot pass to another file meanwhile.
 std::string CreateUniqueTempFile(const std::string& dir, const std::string& prefix,
                                  const std::string& extension, unsigned& counter);
 
@@ -110,6 +126,18 @@ std::string CreateUniqueTempFile(const std::string& dir, const std::string& pref
 // followed nor truncated. Answers true with error 0, or false with the errno in error.
 // The file is the process's own from then on, as one made by CreateUniqueTempFile.
 bool CreateNewFile(const std::string& path, int& error);
+
+// What tells one file on disk from every other: its device and inode numbers.
+struct DiskFileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+// The identity an own file on disk was created with; false when path is no own file or lies
+// in a memory folder.
+bool OwnFileId(const std::string& path, DiskFileId& id);
+// True when path itself (never followed through a link) is a regular file with the identity
+// id. Calls lstat alone, so a signal handler may use it.
+bool IsSameDiskFile(const char* path, const DiskFileId& id) noexcept;
 
 // Memory folders. Every file whose path lies inside a folder mounted here lives in memory
 // instead of on disk: OpenFile, the handle operations, PathExists, DeletePath, RenamePath,

@@ -27,6 +27,11 @@ struct Store {
   std::mutex lock;
   std::vector<std::string> folders;  // each with a trailing '/'
   std::map<std::string, std::shared_ptr<Bytes>> files;
+  // The own files (CreateUnique, CreateNew), each with the file created: the name is the
+  // process's own only while it holds that file. Kept through an unmount, as the file layer
+  // keeps a disk file's identity when the file goes: a file put under the name later is
+  // another one.
+  std::map<std::string, std::weak_ptr<Bytes>> own;
   std::vector<OpenMemoryFile> handles;  // handle = kFirstHandle + index
   std::vector<std::size_t> freeSlots;
 };
@@ -46,6 +51,19 @@ std::string WithSlash(std::string folder) {
 bool InFolderLocked(const Store& s, const std::string& path) {
   return std::any_of(s.folders.begin(), s.folders.end(),
                      [&](const std::string& f) { return path.size() >= f.size() && path.compare(0, f.size(), f) == 0; });
+}
+
+// The own-file check of the memory side: true when path is no own file, or still holds the
+// file created. Otherwise the answer is false with error EEXIST (another file under the name)
+// or ENOENT (none); the name stays an own one, so that a file put there later is refused too.
+bool StillOwnOrNotOwn(Store& s, const std::string& path, int& error) {
+  const auto own = s.own.find(path);
+  if (own == s.own.end()) return true;
+  const auto file = s.files.find(path);
+  const std::shared_ptr<Bytes> created = own->second.lock();
+  if (file != s.files.end() && created && file->second == created) return true;
+  error = file == s.files.end() ? ENOENT : EEXIST;
+  return false;
 }
 
 OpenMemoryFile* Slot(Store& s, FileHandle h) {
@@ -113,21 +131,24 @@ bool InFolder(const std::string& path) {
 FileHandle Open(const std::string& path, unsigned style, int& error) {
   Store& s = TheStore();
   std::lock_guard<std::mutex> guard(s.lock);
-  auto it = s.files.find(path);
   if (style & OF_DELETE) {
-    if (it == s.files.end()) {
+    if (!StillOwnOrNotOwn(s, path, error)) return kNoHandle;
+    if (s.files.erase(path) == 0) {
       error = ENOENT;
       return kNoHandle;
     }
-    s.files.erase(it);
+    s.own.erase(path);
     error = 0;
     return 1;
   }
+  auto it = s.files.find(path);
   if (style & OF_EXIST) {
     error = it == s.files.end() ? ENOENT : 0;
     return error ? kNoHandle : 1;
   }
   std::shared_ptr<Bytes> bytes;
+  // An own file is opened only while its name holds the file created, and never made again.
+  if (!StillOwnOrNotOwn(s, path, error)) return kNoHandle;
   if (style & OF_CREATE) {
     if (it == s.files.end()) it = s.files.emplace(path, std::make_shared<Bytes>()).first;
     it->second->clear();
@@ -221,18 +242,26 @@ bool Exists(const std::string& path) {
 bool Delete(const std::string& path) {
   Store& s = TheStore();
   std::lock_guard<std::mutex> guard(s.lock);
+  int error = 0;
+  if (!StillOwnOrNotOwn(s, path, error)) return false;
+  s.own.erase(path);
   return s.files.erase(path) != 0;
 }
 
 bool Rename(const std::string& from, const std::string& to) {
   Store& s = TheStore();
   std::lock_guard<std::mutex> guard(s.lock);
+  int error = 0;
+  if (!StillOwnOrNotOwn(s, from, error)) return false;
   auto it = s.files.find(from);
   if (it == s.files.end() || !InFolderLocked(s, to)) return false;
   if (from == to) return true;
   std::shared_ptr<Bytes> bytes = it->second;
   s.files.erase(it);
   s.files[to] = std::move(bytes);
+  // The file now stands under the name it replaced, which is the user's.
+  s.own.erase(from);
+  s.own.erase(to);
   return true;
 }
 
@@ -261,7 +290,7 @@ std::string CreateUnique(const std::string& dir, const std::string& prefix, cons
     std::string path = dir + "/" + prefix + name + "." + extension;
     if (!InFolderLocked(s, path)) return {};
     if (s.files.count(path)) continue;
-    s.files.emplace(path, std::make_shared<Bytes>());
+    s.own[path] = s.files.emplace(path, std::make_shared<Bytes>()).first->second;
     counter = number + 1;
     return path;
   }
@@ -271,10 +300,12 @@ std::string CreateUnique(const std::string& dir, const std::string& prefix, cons
 bool CreateNew(const std::string& path, int& error) {
   Store& s = TheStore();
   std::lock_guard<std::mutex> guard(s.lock);
-  if (!s.files.emplace(path, std::make_shared<Bytes>()).second) {
+  const auto made = s.files.emplace(path, std::make_shared<Bytes>());
+  if (!made.second) {
     error = EEXIST;
     return false;
   }
+  s.own[path] = made.first->second;
   error = 0;
   return true;
 }

@@ -17,8 +17,9 @@ std::string NewFileBeside(const std::string& path) {
   return CreateFileBeside(path, GetFileKind(path) == kFileKindDet ? "det" : "wav");
 }
 
+// Only while its name still holds the file created beside the target (see plat::DeletePath).
 void RemoveQuietly(const std::string& path) {
-  std::remove(path.c_str());
+  plat::DeletePath(path);
 }
 
 // Renames the finished file over target; removes it when that fails.

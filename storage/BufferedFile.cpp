@@ -125,11 +125,11 @@ bool CBufferedFile::SyncHandle() {
 int CBufferedFile::Open(const std::string& path, unsigned style) {
   if (open_) Close();
   plat::OpenRecord record;
-  // Every file read or written in place is one of the programs' formats: only a regular
+  // Every file read, written or created is one of the programs' formats: only a regular
   // file opens, and a named pipe or a device in its place is refused at once instead of
-  // being waited on. A create makes its file as it always did.
-  const bool existing = (style & (OF_CREATE | OF_DELETE | OF_EXIST)) == 0;
-  plat::FileHandle h = plat::OpenFile(path, record, existing ? style | OF_REGULAR_ONLY : style);
+  // being waited on or written into.
+  const bool opens = (style & (OF_DELETE | OF_EXIST)) == 0;
+  plat::FileHandle h = plat::OpenFile(path, record, opens ? style | OF_REGULAR_ONLY : style);
   if (h == plat::kNoHandle) {
     // The message names the file that failed, not the one bound before.
     std::string previous = name_;

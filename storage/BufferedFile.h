@@ -6,9 +6,11 @@
 // It owns one platform file handle, keeps a logical byte position of its own, serves
 // sequential reads from an 8,192-byte read-ahead buffer, can release its handle between
 // accesses and reacquire it lazily, creates temporary files exclusively, and can delete
-// its file when closed. Every open but a create, the reopen between accesses included,
-// takes only a regular file and never waits (OF_REGULAR_ONLY): anything else in the file's
-// place fails the open with the open message. One caller at a time; no locks.
+// its file when closed. Every open, a create and the reopen between accesses included, takes
+// only a regular file and never waits (OF_REGULAR_ONLY): anything else in the file's place
+// fails the open with the open message. A file the program created exclusively (a temporary
+// file, one made beside its target) is opened again, and removed, only while its name still
+// holds it (see plat::OpenFile). One caller at a time; no locks.
 
 #include <cstdint>
 #include <memory>

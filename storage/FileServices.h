@@ -58,13 +58,14 @@ int ReplaceFile(const std::string& source, const std::string& destination);
 // private) to become destination: it first takes the permissions other programs give the
 // file they write, destination's own when it replaces one, else 0666 less the umask.
 // Refuses (answers 1, renames nothing) when built is not a regular file of its own, such as
-// a symbolic link put in its place.
+// a symbolic link, or another file in place of one made by CreateFileBeside.
 int ReplaceWithNewFile(const std::string& built, const std::string& destination);
 // Creates a new empty file in target's folder, to be built and then renamed over target,
 // under a fresh name "~sonrest<hex number>.<extension>": exclusively, so that no file or
 // link that stands there (a user's file, one left by a run that was killed, a link planted
-// by another account) is ever opened, and the program opens it again only as its own (never
-// through a link; see plat::CreateUniqueTempFile). The file is private until
+// by another account) is ever opened, and the program opens and removes it again only while
+// its name still holds the file created (never through a link, never another file put in its
+// place; see plat::CreateUniqueTempFile). The file is private until
 // ReplaceWithNewFile gives it its mode. Answers its path; empty when it could not be
 // created, after the message "Couldn't open a file" unless report is false.
 std::string CreateFileBeside(const std::string& target, const std::string& extension, bool report = true);

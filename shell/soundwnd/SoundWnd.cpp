@@ -365,7 +365,7 @@ const char* CSoundWnd::ReplaceThroughFileBeside(const std::string& destination,
   const char* why = !write(temp)                                 ? kCopyNotWritten
                     : ReplaceWithNewFile(temp, destination) != 0 ? kNameNotTaken
                                                                  : nullptr;
-  if (why) std::remove(temp.c_str());
+  if (why) plat::DeletePath(temp);  // only while its name still holds the file reserved
   return why;
 }
 

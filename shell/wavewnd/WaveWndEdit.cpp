@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/frame/MainMDIFrame.h"
@@ -347,7 +348,7 @@ bool CWaveWnd::SwitchToCopy(const std::string& newName) {
   if (frame_ && keepFile_ && SameName(oldPath, frame_->WorkingWaveName())) frame_->SetWorkingNames(newName);
   file_.Close();
   // A file the window made for itself would be left behind by nobody's knowledge.
-  if (ownTemporary) std::remove(oldPath.c_str());
+  if (ownTemporary) plat::DeletePath(oldPath);
   TakeNewPath(newName);
   ReloadFile();
   return true;

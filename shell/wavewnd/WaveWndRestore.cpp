@@ -76,8 +76,10 @@ void StoreClickParams(SetupSettings& settings, const CClickParams& params) {
   stored.EncodeInto(settings.clickParams);
 }
 
+// Through the file layer: a file the program created exclusively goes only while its name
+// still holds it, and the layer knows it is gone.
 void RemoveFile(const std::string& path) {
-  if (!path.empty()) std::remove(path.c_str());
+  if (!path.empty()) plat::DeletePath(path);
 }
 
 // A new empty detection file under a fresh name beside det, for a whole DeClick run to write

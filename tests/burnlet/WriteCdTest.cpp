@@ -35,6 +35,7 @@
 #include "toolbox/CdFormat.h"
 #include "toolbox/ChannelConvert.h"
 #include <filesystem>
+#include <optional>
 #include "tests/ui/UiTestSupport.h"
 
 namespace {
@@ -145,6 +146,7 @@ class WriteCdCommandTest : public testing::Test, public ui_test::AppFirst {
   }
   void TearDown() override {
     WriteCdCommandHooks() = {};
+    CdCopyCreatedHook() = nullptr;
     SetSleepFunction(nullptr);
     plat::InstallScsiTransport(nullptr);
     plat::SelectProgramStrings(0);
@@ -483,6 +485,61 @@ TEST_F(WriteCdCommandTest, TheCopyPassesOverAnythingUnderItsName) {
     expectAsItWas();
     CConvertedCopies::RemoveAllNow();
     expectAsItWas();
+  }
+}
+
+// The copy is created exclusively, then opened again to be filled. When its name holds
+// something else by then (the program's empty file taken away, and the user's file or a link
+// to a file elsewhere or to nothing put in its place), that is neither filled, burned nor
+// removed, by the command or by the signal-time clean-up: the command says that the copy could
+// not be opened, naming it, and writes nothing.
+TEST_F(WriteCdCommandTest, ACopyReplacedBeforeItIsFilledIsLeftAsItIs) {
+  const std::string mono = burnlet_test::WriteWav(dir, "mono.wav", 1, 16, 22050, 22050 * 5);
+  for (const testing_support::Planted kind : testing_support::kEveryPlanted) {
+    SCOPED_TRACE(testing_support::PlantedText(kind));
+    ui.Clear();
+    bus.Remove(plat::ScsiAddress{0, 1, 0});
+    auto& emu = AddRecorder();
+    testing_support::TempDir copies;
+    const std::string folder = copies.Path() + "/";
+    std::optional<testing_support::PlantedFiles> planted;
+    CdCopyCreatedHook() = [&](const std::string& copy) {
+      ASSERT_EQ(copy, folder + "mono.wav");
+      ASSERT_EQ(unlink(copy.c_str()), 0);
+      planted.emplace(kind, copies.Path(), std::vector<std::string>{"mono.wav"});
+      // A second termination signal at this moment: its clean-up leaves the name alone too.
+      CConvertedCopies::RemoveAllNow();
+      planted->ExpectUntouched();
+    };
+    WriteCdCommandHooks().runCheckFormat = [&](CCheckCdFormatDlg& dlg) {
+      dlg.OnInitDialog();
+      dlg.chooseFolder = [&](std::string* chosen) {
+        *chosen = folder;
+        return true;
+      };
+      dlg.OnChange();
+      return IDOK;
+    };
+    bool writeOffered = false;
+    WriteCdCommandHooks().runWriteCd = [&](CWriteCdDlg&) {
+      writeOffered = true;
+      return IDCANCEL;
+    };
+    CMainFrame frame(settings.Path());
+    ASSERT_TRUE(frame.Create());
+    frame.OnFileNew();
+    frame.Document().AddFile(mono, "mono");
+    frame.OnCommand(ID_WRITE_CD);
+    CdCopyCreatedHook() = nullptr;
+    ASSERT_TRUE(planted.has_value());
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "Couldn't open a file " + folder + "mono.wav.");
+    EXPECT_FALSE(writeOffered);
+    EXPECT_TRUE(emu.Burn().sectors.empty());
+    EXPECT_EQ(testing_support::FolderListing(folder), std::vector<std::string>{"mono.wav"});
+    planted->ExpectUntouched();
+    CConvertedCopies::RemoveAllNow();
+    planted->ExpectUntouched();
   }
 }
 

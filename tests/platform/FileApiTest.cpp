@@ -304,3 +304,161 @@ TEST(FileApi, FolderFileNamesListFilesNotFoldersOnDiskAndInMemory) {
   EXPECT_TRUE(plat::FolderFileNames(dir.File("none")).empty());
   plat::UnmountMemoryFolder(memory);
 }
+
+namespace {
+
+// One side of the file layer, disk or memory, with what someone else can do there outside the
+// layer: put another file under a name, or take a name's file away. A memory folder has no
+// one else; dropping its files (unmount and mount again) stands in for the removal.
+struct Side {
+  const char* name;
+  bool memory;
+};
+constexpr Side kSides[] = {{"disk", false}, {"memory", true}};
+
+class SideFolder {
+ public:
+  explicit SideFolder(const Side& side) : memory_(side.memory), folder_(dir_.Path() + (memory_ ? "/in-memory" : "")) {
+    if (memory_) plat::MountMemoryFolder(folder_);
+  }
+  ~SideFolder() {
+    if (memory_) plat::UnmountMemoryFolder(folder_);
+  }
+  const std::string& Path() const { return folder_; }
+  std::string File(const std::string& name) const { return folder_ + "/" + name; }
+  // Someone else takes the file under path away.
+  void TakeAway(const std::string& path) const {
+    if (memory_) {
+      plat::UnmountMemoryFolder(folder_);
+      plat::MountMemoryFolder(folder_);
+    } else {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+    }
+  }
+  // Someone else puts a file with these bytes under path, in place of what was there.
+  void PutInPlace(const std::string& path, const Bytes& bytes) const {
+    TakeAway(path);
+    if (memory_) {
+      ASSERT_TRUE(plat::PutMemoryFile(path, bytes.data(), bytes.size()));
+    } else {
+      WriteFileBytes(path, bytes);
+    }
+  }
+  bool Read(const std::string& path, Bytes& out) const {
+    if (memory_) return plat::GetMemoryFile(path, out);
+    if (!std::filesystem::exists(path)) return false;
+    out = ReadFileBytes(path);
+    return true;
+  }
+
+ private:
+  bool memory_;
+  TempDir dir_;
+  std::string folder_;
+};
+
+// Both ways a file becomes the process's own.
+std::string MakeOwnFile(const std::string& folder, bool unique) {
+  if (unique) {
+    unsigned counter = 0;
+    return plat::CreateUniqueTempFile(folder, "t", "wav", counter);
+  }
+  int error = 0;
+  return plat::CreateNewFile(folder + "/new.wav", error) ? folder + "/new.wav" : std::string();
+}
+
+}  // namespace
+
+// A file the process created exclusively stands in a folder others may write to: between two
+// accesses it can be taken away and another file put under its name. Opened again by the name
+// (a create, a reopen by the noted path or a plain open), only the file created opens; a create
+// empties that file through its handle, so that a handle still open on it sees it emptied.
+// Another file under the name is refused (EEXIST) and neither emptied, written, renamed nor
+// removed; a file that has gone is not made again by the name (ENOENT).
+TEST(FileApi, AnOwnFileIsOpenedRenamedAndRemovedOnlyWhileItsNameHoldsTheFileCreated) {
+  for (const Side& side : kSides) {
+    for (const bool unique : {true, false}) {
+      SCOPED_TRACE(std::string(side.name) + (unique ? ", CreateUniqueTempFile" : ", CreateNewFile"));
+      const SideFolder folder(side);
+      const std::string own = MakeOwnFile(folder.Path(), unique);
+      ASSERT_FALSE(own.empty());
+      plat::OpenRecord record;
+      const plat::FileHandle first = plat::OpenFile(own, record, OF_READWRITE);
+      ASSERT_NE(first, plat::kNoHandle);
+      EXPECT_EQ(plat::WriteHandle(first, "abc", 3), 3);
+      plat::OpenRecord created;
+      const plat::FileHandle emptied = plat::OpenFile(own, created, OF_CREATE | OF_READWRITE);
+      ASSERT_NE(emptied, plat::kNoHandle);
+      EXPECT_EQ(plat::HandleSize(first), 0);
+      EXPECT_EQ(plat::WriteHandle(emptied, "xy", 2), 2);
+      EXPECT_EQ(plat::HandleSize(first), 2);
+      plat::CloseHandle(first);
+      plat::CloseHandle(emptied);
+
+      const Bytes theirs = testing_support::Pattern(50);
+      folder.PutInPlace(own, theirs);
+      const unsigned theirMode = side.memory ? 0u : testing_support::FileMode(own);
+      for (const unsigned style : {unsigned{OF_READ}, unsigned{OF_READWRITE}, OF_CREATE | OF_READWRITE,
+                                   OF_READWRITE | OF_REOPEN, OF_READ | OF_REGULAR_ONLY}) {
+        plat::OpenRecord again = record;
+        EXPECT_EQ(plat::OpenFile(own, again, style), plat::kNoHandle) << style;
+        EXPECT_EQ(again.error, EEXIST) << style;
+      }
+      plat::OpenRecord deleting;
+      EXPECT_EQ(plat::OpenFile(own, deleting, OF_DELETE), plat::kNoHandle);
+      EXPECT_EQ(deleting.error, EEXIST);
+      EXPECT_FALSE(plat::DeletePath(own));
+      EXPECT_FALSE(plat::RenamePath(own, folder.File("moved.wav")));
+      if (!side.memory) {
+        EXPECT_FALSE(plat::SetFileMode(own, theirMode ^ 0066u));
+      }
+      Bytes now;
+      ASSERT_TRUE(folder.Read(own, now));
+      EXPECT_EQ(now, theirs);
+      EXPECT_FALSE(folder.Read(folder.File("moved.wav"), now));
+      if (!side.memory) {
+        EXPECT_EQ(testing_support::FileMode(own), theirMode);
+      }
+
+      folder.TakeAway(own);
+      plat::OpenRecord gone;
+      EXPECT_EQ(plat::OpenFile(own, gone, OF_CREATE | OF_READWRITE), plat::kNoHandle);
+      EXPECT_EQ(gone.error, ENOENT);
+      EXPECT_FALSE(folder.Read(own, now));
+    }
+  }
+}
+
+// A create writes into nothing but a regular file: a named pipe (on which a write-only open
+// would wait for a reader), a device (by its name or at the end of a link) or a folder under
+// the name is refused at once, for every access, and stays as it was.
+TEST(FileApi, ACreateRefusesAnythingButARegularFileAtOnce) {
+  TempDir dir;
+  const std::string pipe = dir.File("pipe.wav");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string link = dir.File("device.wav");
+  ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+  const std::string folder = dir.File("folder.wav");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  for (const Case& c : {Case{pipe, ENXIO}, Case{link, ENXIO}, Case{"/dev/null", ENXIO}, Case{folder, EISDIR}}) {
+    for (const unsigned access : {OF_WRITE, OF_READWRITE, OF_READ}) {
+      SCOPED_TRACE(c.path + ", access " + std::to_string(access));
+      testing_support::PipeDrainGuard guard(pipe);
+      plat::OpenRecord record;
+      const plat::FileHandle h = plat::OpenFile(c.path, record, OF_CREATE | access);
+      EXPECT_EQ(h, plat::kNoHandle);
+      if (h != plat::kNoHandle) plat::CloseHandle(h);
+      EXPECT_EQ(record.error, c.error);
+      EXPECT_FALSE(guard.Waited());
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), "/dev/null");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}

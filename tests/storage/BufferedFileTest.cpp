@@ -1,11 +1,16 @@
 #include "storage/BufferedFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -360,5 +365,182 @@ TEST_F(BufferedFileTest, AReleasedHandleReopensOnlyARegularFile) {
       const std::string access = readWrite ? "writing" : "reading";
       EXPECT_EQ(user.Messages()[0].text, "Error occured while " + access + " the file " + path + ".");
     }
+  }
+}
+
+// A create (every file class, with every access) writes into nothing but a regular file: a
+// named pipe, a device or a folder under the name is refused at once with the open message
+// naming it, and stays as it was. A named pipe is neither waited on in the open (write-only)
+// nor written into until it is full (read-write).
+TEST_F(BufferedFileTest, ACreateRefusesAnythingButARegularFileAtOnce) {
+  struct Creator {
+    const char* name;
+    std::function<bool(const std::string&)> create;
+  };
+  const Creator creators[] = {
+      {"CBufferedFile write-only", [](const std::string& p) { return CBufferedFile().Open(p, OF_CREATE | OF_WRITE) != 0; }},
+      {"CBufferedFile read-write",
+       [](const std::string& p) {
+         CBufferedFile f;
+         // A write past what a pipe holds: a create that opened one waits here.
+         return f.Open(p, OF_CREATE | OF_READWRITE) != 0 && f.Write(Pattern(100000).data(), 100000) == 100000;
+       }},
+      {"CWaveFile", [](const std::string& p) { return CWaveFile().Open(p, OF_CREATE | OF_READWRITE) != 0; }},
+      {"CDetFile", [](const std::string& p) { return CDetFile().Open(p, OF_CREATE | OF_READWRITE) != 0; }},
+  };
+  const std::string path = dir.File("in its place");
+  for (const NotRegular kind : kNotRegular) {
+    PutInPlace(kind, path);
+    const auto before = std::filesystem::symlink_status(path).type();
+    for (const Creator& creator : creators) {
+      SCOPED_TRACE(std::string(creator.name) + " over a " + NotRegularName(kind));
+      user.Clear();
+      testing_support::PipeDrainGuard guard(path);
+      EXPECT_FALSE(creator.create(path));
+      EXPECT_FALSE(guard.Waited());
+      ASSERT_EQ(user.Messages().size(), 1u);
+      EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file " + path + ".");
+      EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+    }
+  }
+  // The device itself, by its own name.
+  user.Clear();
+  EXPECT_FALSE(CBufferedFile().Open("/dev/null", OF_CREATE | OF_WRITE));
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file /dev/null.");
+}
+
+// A temporary file is created exclusively in a folder others may write to. When its name holds
+// another file by the next access (it was taken away and someone's file put there), the access
+// fails with its message instead of writing into that file, a Recreate refuses it instead of
+// emptying it, and neither delete-on-close, Delete nor the destructor removes it.
+TEST_F(BufferedFileTest, ATemporaryFileIsReopenedAndRemovedOnlyWhileItIsTheFileCreated) {
+  const char* saved = getenv("TMPDIR");
+  const std::string keep = saved ? saved : "";
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  const Bytes theirs = Pattern(300);
+  {
+    CBufferedFile f;
+    ASSERT_TRUE(f.OpenTemp());
+    const std::string name = f.GetFileName();
+    f.SetCloseBetweenAccesses(1);
+    f.SetDeleteOnClose(true);
+    EXPECT_EQ(f.Write("abc", 3), 3);
+    ASSERT_EQ(unlink(name.c_str()), 0);
+    WriteFileBytes(name, theirs);
+    EXPECT_EQ(f.Write("def", 3), -1);
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, "Error occured while writing the file " + name + ".");
+    user.Clear();
+    EXPECT_EQ(f.Recreate(), 0);
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file " + name + ".");
+    EXPECT_EQ(f.Delete(), 0);
+    f.Close();
+    EXPECT_EQ(ReadFileBytes(name), theirs);
+  }
+  // The destructor's delete-on-close of a file whose handle was released.
+  std::string name;
+  {
+    CBufferedFile g;
+    ASSERT_TRUE(g.OpenTemp());
+    name = g.GetFileName();
+    g.SetCloseBetweenAccesses(1);
+    EXPECT_EQ(g.CloseAndDelete(), 2);
+    ASSERT_EQ(unlink(name.c_str()), 0);
+    WriteFileBytes(name, theirs);
+  }
+  if (saved) setenv("TMPDIR", keep.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_EQ(ReadFileBytes(name), theirs);
+}
+
+namespace {
+
+// A read lease on a file, taken by a child process, as a program or a file server running on
+// the machine takes one. An open of the file for writing by anyone else breaks it: the kernel
+// tells the holder (SIGIO) and makes the open wait until the holder gives the lease up, or
+// refuses a non-blocking open with EWOULDBLOCK. The child gives the lease up as soon as it is
+// told, or after ten seconds, so that a test never waits longer.
+class ChildReadLease {
+ public:
+  explicit ChildReadLease(const std::string& path) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      // Only async-signal-safe calls here: the parent may run other threads.
+      sigset_t io;
+      sigemptyset(&io);
+      sigaddset(&io, SIGIO);
+      sigprocmask(SIG_BLOCK, &io, nullptr);
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      int answer = fd < 0 ? errno : fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 0 : errno;
+      if (write(ready[1], &answer, sizeof answer) != sizeof answer || answer != 0) _exit(2);
+      const struct timespec longest = {10, 0};
+      const int signal = sigtimedwait(&io, nullptr, &longest);
+      fcntl(fd, F_SETLEASE, F_UNLCK);
+      close(fd);
+      _exit(signal == SIGIO ? 0 : 1);
+    }
+    close(ready[1]);
+    if (child_ > 0 && read(ready[0], &refusal_, sizeof refusal_) != sizeof refusal_) refusal_ = EIO;
+    close(ready[0]);
+  }
+  ~ChildReadLease() { Broken(); }
+  ChildReadLease(const ChildReadLease&) = delete;
+  ChildReadLease& operator=(const ChildReadLease&) = delete;
+
+  // The lease was taken; otherwise Why() says why not.
+  bool Held() const { return child_ > 0 && refusal_ == 0; }
+  std::string Why() const { return child_ > 0 ? std::strerror(refusal_) : "no child process"; }
+  // Waits for the child to end: true when it was told of a break of its lease.
+  bool Broken() {
+    if (child_ > 0) {
+      int status = 0;
+      while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+      }
+      broken_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      child_ = -1;
+    }
+    return broken_;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int refusal_ = EIO;
+  bool broken_ = false;
+};
+
+}  // namespace
+
+// Another process's lease on a file (a program here, or a file server running here, which
+// holds them for its clients) makes an open for writing wait until the lease is given up: the
+// first open, a create and the reopen between accesses all wait, as any other open does,
+// instead of failing at once, and then write.
+TEST_F(BufferedFileTest, AnOpenForWritingWaitsForALeaseToBeGivenUp) {
+  const std::string path = dir.File("leased.bin");
+  enum class Open { First, Create, Reopen };
+  for (const Open open : {Open::First, Open::Create, Open::Reopen}) {
+    SCOPED_TRACE(open == Open::First ? "the first open" : open == Open::Create ? "a create" : "the reopen between accesses");
+    WriteFileBytes(path, Pattern(100));
+    user.Clear();
+    CBufferedFile f;
+    if (open == Open::Reopen) {
+      ASSERT_TRUE(f.Open(path, OF_READWRITE));
+      f.SetCloseBetweenAccesses(1);  // the handle is let go until the next access
+    }
+    ChildReadLease lease(path);
+    if (!lease.Held()) GTEST_SKIP() << "no lease could be taken here: " << lease.Why();
+    if (open != Open::Reopen) {
+      ASSERT_TRUE(f.Open(path, open == Open::Create ? OF_CREATE | OF_READWRITE : OF_READWRITE));
+    }
+    EXPECT_EQ(f.Write("leased", 6), 6);
+    f.Close();
+    EXPECT_TRUE(lease.Broken());
+    EXPECT_TRUE(user.Messages().empty());
+    Bytes expected = open == Open::Create ? Bytes() : Pattern(100);
+    if (expected.size() < 6) expected.resize(6);
+    std::copy_n("leased", 6, expected.begin());
+    EXPECT_EQ(ReadFileBytes(path), expected);
   }
 }

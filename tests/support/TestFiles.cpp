@@ -383,4 +383,33 @@ PipeWaitGuard::~PipeWaitGuard() {
   watchdog_.join();
 }
 
+PipeDrainGuard::PipeDrainGuard(std::string path, int seconds) : path_(std::move(path)) {
+  watchdog_ = std::thread([this, seconds] {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (wake_.wait_for(hold, std::chrono::seconds(seconds), [this] { return stopping_; })) return;
+    std::vector<char> sink(65536);
+    int reader = -1;
+    while (!wake_.wait_for(hold, std::chrono::milliseconds(100), [this] { return stopping_; })) {
+      if (reader < 0) {
+        struct stat st;
+        if (lstat(path_.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
+        // A read-only open of a named pipe without O_NONBLOCK would wait for a writer.
+        reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (reader < 0) continue;
+      }
+      while (read(reader, sink.data(), sink.size()) > 0) waited_ = true;
+    }
+    if (reader >= 0) close(reader);
+  });
+}
+
+PipeDrainGuard::~PipeDrainGuard() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  watchdog_.join();
+}
+
 }  // namespace testing_support

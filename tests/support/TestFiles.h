@@ -223,4 +223,27 @@ class PipeWaitGuard {
   std::thread watchdog_;
 };
 
+// Keeps a test from hanging on code that writes into a named pipe at path, which waits in its
+// open for a reader (write-only) or in a write once the pipe holds 64 KiB. From `seconds`
+// after it was made, the watchdog opens a named pipe at path for reading, without waiting,
+// and every tenth of a second reads whatever was put into it; it holds the pipe open until it
+// dies, so that no writer is cut off. Waited() turns true once anything came through, so that
+// the test fails instead of hanging. Nothing but a named pipe is touched.
+class PipeDrainGuard {
+ public:
+  explicit PipeDrainGuard(std::string path, int seconds = 5);
+  ~PipeDrainGuard();
+  PipeDrainGuard(const PipeDrainGuard&) = delete;
+  PipeDrainGuard& operator=(const PipeDrainGuard&) = delete;
+  bool Waited() const { return waited_; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> waited_{false};
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread watchdog_;
+};
+
 }  // namespace testing_support

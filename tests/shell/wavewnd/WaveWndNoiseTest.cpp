@@ -447,6 +447,47 @@ TEST_F(WaveWndNoiseTest, AnUnreadableLibraryIsReportedAndCloseRefusesToWriteOver
   fs::remove_all(path);
 }
 
+// Choosing a library entry copies its sound sample into the current sample file (0.nps). A
+// named pipe standing under that name is refused at once, with the open message naming it,
+// instead of taking the sample until it is full (64 KiB) and then waiting for ever: the entry
+// becomes current without a sample to audition, and the pipe stays as it was.
+TEST_F(WaveWndNoiseTest, ANamedPipeAsTheCurrentSampleFileIsRefusedWhenAnEntryIsChosen) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
+  wave->SelectRange(0, 2 * kRate - 1);
+  {
+    ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+    dialog.OnInitDialog();
+    dialog.OnTake();
+    dialog.names = {"Lead-in"};
+    dialog.OnAdd();
+    dialog.OnOK();
+    ASSERT_EQ(dialog.result(), IDOK);
+  }
+  ASSERT_GT(testing_support::FileSize(Settings("1.nps")), 65536);  // more than a pipe holds
+  ResetNoisePrints();  // nothing chosen yet
+  const std::string sample = Settings("0.nps");
+  fs::remove(sample);
+  ASSERT_EQ(mkfifo(sample.c_str(), 0600), 0);
+  user.Clear();
+  testing_support::PipeDrainGuard guard(sample);
+  ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+  dialog.OnInitDialog();
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(CNoisePrintDlg::kLibraryId));
+  ASSERT_NE(combo, nullptr);
+  combo->setCurrentIndex(0);
+  dialog.OnLibrarySelect();
+  EXPECT_FALSE(guard.Waited());
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file " + sample + ".");
+  EXPECT_EQ(NoisePrints().frameName, "Lead-in");
+  EXPECT_FALSE(dialog.Library().HasAuditionSample());
+  EXPECT_FALSE(Enabled(dialog, CNoisePrintDlg::kAuditionId));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(sample)));
+  dialog.reject();
+}
+
 // While the library cannot be read its sample numbers are unknown: a noiseprint added then
 // takes a number whose sample file does not exist, and the files already there stay as
 // they are.
