@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/CompanionFile.h"
@@ -73,10 +75,15 @@ int CWaveWnd::RunEqualizer(int bandCount, const int* settings, std::int64_t firs
   }
   PumpMessages();
   plat::UserServices().SetWaitCursor(true);
+  // A range run into a kept output writes into it in place: a write that fails there is
+  // said once, naming the output, and a window that shows it reads it as it then is.
+  const bool inPlace = selection && IsKeptOutputCopy(outputPath, header);
   if (selection && !PrepareOutputCopy(outputPath, source)) {
     plat::UserServices().SetWaitCursor(false);
     return -1;
   }
+  std::optional<plat::WriteFailureWatch> watch;
+  if (inPlace) watch.emplace();
   CWaveFile output;
   // A failed open is shown by the file class; nothing is shown or registered.
   if (!output.Open(outputPath, selection ? OF_READWRITE : (OF_CREATE | OF_READWRITE))) {
@@ -100,7 +107,10 @@ int CWaveWnd::RunEqualizer(int bandCount, const int* settings, std::int64_t firs
     output.Close();
   }
   plat::UserServices().SetWaitCursor(false);
-  if (clipped) {
+  const int failed = watch ? watch->Error() : 0;
+  watch.reset();
+  if (failed) result = -1;
+  if (clipped && !failed) {
     ShowInfoId(kMsgClipped);
     PumpMessages();
   }
@@ -108,6 +118,7 @@ int CWaveWnd::RunEqualizer(int bandCount, const int* settings, std::int64_t firs
     if (!frame_->ReloadWrittenFile(outputPath) && (result == 0 || result == 1))
       frame_->OpenSoundWindow(outputPath, false);
   }
+  if (failed) SayWriteFailed(outputPath, failed, false);
   return result;
 }
 

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/CompanionFile.h"
@@ -76,7 +78,12 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
     return -1;
   }
 
+  // A range run into a kept output writes into it in place: a write that fails there is
+  // said once, naming the output, and a window that shows it reads it as it then is.
+  const bool inPlace = selection && IsKeptOutputCopy(outputPath, header);
   if (selection && !PrepareOutputCopy(outputPath, source)) return -1;
+  std::optional<plat::WriteFailureWatch> watch;
+  if (inPlace) watch.emplace();
   CWaveFile output;
   if (!output.Open(outputPath, selection ? OF_READWRITE : (OF_CREATE | OF_READWRITE))) return -1;
   if (!selection) output.SetHeader(header);
@@ -91,13 +98,17 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
     if (answer && finishAfterStop) progress.SetAbort(0);
     return answer;
   };
-  const int result = RunIirFilter(type, *params, source, &output, range, callback);
+  int result = RunIirFilter(type, *params, source, &output, range, callback);
   output.Close();
   progress.close();
+  const int failed = watch ? watch->Error() : 0;
+  watch.reset();
+  if (failed) result = -1;
 
   // A window that shows the output reads it again also after an error: the file on disk may
   // have changed under it.
   if (!preview && frame_ && !frame_->ReloadWrittenFile(outputPath) && result >= 0)
     frame_->OpenSoundWindow(outputPath, false);
+  if (failed) SayWriteFailed(outputPath, failed, false);
   return result;
 }
