@@ -457,6 +457,9 @@ void CFilterBuilderDlg::OnProcess() {
   const FilterProcessOutcome outcome = ProcessFilter(*filter, request, this);
   results_ = outcome.results;
   EndRun();
+  // A destination changed in part before a write failed is shown as it now is.
+  if (reload_)
+    for (const std::string& path : outcome.writtenInPart) reload_(path);
   if (outcome.refused) return;
   // Whether the run stopped is its own answer, not the Break flag: a Break asked for after
   // the last step answered done comes too late to stop anything.

@@ -86,6 +86,9 @@ class CFilterBuilderDlg : public CAuditionDlg, public IFilterRunHost {
 
   // How the dialog posts a frame command to run after it ended (the frame's queued call).
   void SetCommandPoster(std::function<void(unsigned)> post) { post_ = std::move(post); }
+  // How the dialog has a window that shows a file read it again (the frame's reload of a
+  // written file), for a run that changed a file in part and failed.
+  void SetFileReloader(std::function<void(const std::string&)> reload) { reload_ = std::move(reload); }
 
   bool OnInitDialog() override;
   void OnOK() override;
@@ -149,6 +152,7 @@ class CFilterBuilderDlg : public CAuditionDlg, public IFilterRunHost {
   CFilterBuilderDoc* document_ = nullptr;
   CFilterBuilderView* view_ = nullptr;
   std::vector<std::string> results_;
+  std::function<void(const std::string&)> reload_;
   std::vector<QWidget*> disabled_;
   int toolIndex_ = 0;
   int mode_ = 0;

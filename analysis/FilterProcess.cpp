@@ -6,6 +6,7 @@
 #include "analysis/FilterSingleIO.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
+#include "platform/WriteFailureWatch.h"
 #include "storage/CompanionFile.h"
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
@@ -21,6 +22,7 @@ constexpr unsigned kMsgNotRegistered = 5561;  // "The result %s could not be reg
 constexpr unsigned kMsgFormatChanged = 5591;  // a local result in another format
 constexpr unsigned kMsgNotReplaced = 5891;    // "The result could not replace %s; ..."
 constexpr unsigned kMsgOldFlagsKept = 5892;   // "... detection file %s could not be removed ..."
+constexpr unsigned kMsgWrittenInPart = 5889;  // "%s was not changed in full: %s. ..."
 
 bool SameFormat(const WAVEFILEHEADER& a, const WAVEFILEHEADER& b) {
   return a.channels == b.channels && a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample &&
@@ -59,6 +61,12 @@ class FileBeside {
   std::string path_;
 };
 
+// A write that failed or stopped short: the file it went to and its errno (0: none).
+struct FailedWrite {
+  std::string file;
+  int error = 0;
+};
+
 // True when a step that writes detection flags (DeClick) ran.
 bool RanAFlagWritingStep(const CFilter& filter) {
   for (std::uint16_t index : filter.GetRunOrder()) {
@@ -68,11 +76,16 @@ bool RanAFlagWritingStep(const CFilter& filter) {
 }
 
 // Copies the run's result [offset, offset + count) into the soundfile target at first, and
-// the run's detection flags likewise into targetDet when it carried some. False after a
-// failed copy or a result whose format differs from the source's (refused with a message).
+// the run's detection flags likewise into targetDet when it carried some. The detection
+// files are opened first: one that cannot be written (a named pipe under its name, a file
+// this user may only read) refuses the copy, said once by the file class, while target and
+// targetDet are both as they were; a missing targetDet is made (zeros), and goes again when
+// the soundfile then takes nothing. False after a failed copy or a result whose format
+// differs from the source's (refused with a message). A write into target or targetDet that
+// failed or stopped short is noted in writeFailure (the file and the errno).
 bool CopyBack(const std::string& result, const WAVEFILEHEADER& sourceFormat, std::int64_t sourceLength,
               const std::string& target, const std::string& targetDet, std::int64_t offset,
-              std::int64_t first, std::int64_t count, bool carriedDetFile) {
+              std::int64_t first, std::int64_t count, bool carriedDetFile, FailedWrite& writeFailure) {
   CWaveFile processed;
   processed.SetDeleteOnClose(true);
   if (!processed.Open(result, OF_READ)) return false;
@@ -84,27 +97,36 @@ bool CopyBack(const std::string& result, const WAVEFILEHEADER& sourceFormat, std
     return false;
   }
   count = std::min(count, processed.GetLengthFrames() - offset);
-  CWaveFile destination;
-  if (!destination.Open(target, OF_READWRITE)) return false;
-  if (count > 0 && CopyFileRangeWithFormat(&processed, &destination, offset, count, first) != 0) return false;
-  if (!destination.Close()) return false;
-  if (!carriedDetFile) return true;
-
-  const std::string runDet = MakeDetFilePath(result);
-  const std::int64_t have = plat::PathExists(targetDet) ? GetDetFileLength(targetDet) : -1;
-  if (have < 0) {
-    if (WriteDetFileZeros(targetDet, sourceLength, -1) != sourceLength) return false;
-  } else if (have < sourceLength) {
-    if (WriteDetFileZeros(targetDet, sourceLength - have, have) != sourceLength - have) return false;
-  }
   CDetFile flags;
-  flags.SetDeleteOnClose(true);
-  if (!flags.Open(runDet, OF_READ)) return false;
   CDetFile out;
-  if (!out.Open(targetDet, OF_READWRITE)) return false;
+  if (carriedDetFile) {
+    flags.SetDeleteOnClose(true);
+    if (!flags.Open(MakeDetFilePath(result), OF_READ)) return false;
+    const bool made = !plat::PathExists(targetDet);
+    if (!out.Open(targetDet, made ? OF_CREATE | OF_READWRITE : OF_READWRITE)) return false;
+    out.SetDeleteOnClose(made);
+  }
+  {
+    plat::WriteFailureWatch watch;
+    CWaveFile destination;
+    const bool written = destination.Open(target, OF_READWRITE) &&
+                         (count <= 0 || CopyFileRangeWithFormat(&processed, &destination, offset, count, first) == 0) &&
+                         destination.Close();
+    if (watch.Failed()) writeFailure = {target, watch.Error()};
+    if (!written) return false;
+  }
+  if (!carriedDetFile) return true;
+  // The detection file is the target's from here on, also when it was made for it.
+  out.SetDeleteOnClose(false);
+  plat::WriteFailureWatch watch;
+  // A detection file shorter than the source gets zero flags up to its length.
+  const std::int64_t have = out.GetLength();
+  bool written = have >= sourceLength ||
+                 (out.Seek(have, 0) == have && out.WriteZeros(sourceLength - have) == sourceLength - have);
   const std::int64_t n = std::min(count, flags.GetLength() - offset);
-  if (n > 0 && CopyFileRange(&flags, &out, offset, n, first) != 0) return false;
-  return out.Close() != 0;
+  written = written && (n <= 0 || CopyFileRange(&flags, &out, offset, n, first) == 0) && out.Close() != 0;
+  if (watch.Failed()) writeFailure = {targetDet, watch.Error()};
+  return written;
 }
 
 // The whole file: the run writes its result and its detection file into new files beside
@@ -206,10 +228,23 @@ bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const st
                                                : WriteDetFileZeros(flagsCopy.Path(), length, -1) == length);
     targetDet = flagsCopy.Path();
   }
+  FailedWrite failed;
   copied = copied && (!putBack || CopyBack(outputName, sourceFormat, length, target, targetDet, first - start,
-                                           first, last - first, filter.IsCarryingDetFile()));
+                                           first, last - first, filter.IsCarryingDetFile(), failed));
   plat::DeletePath(outputName);
   plat::DeletePath(MakeDetFilePath(outputName));
+  // A write that failed on the way is said once, naming the file the user knows and the
+  // cause. Copied back in place into a kept destination, the range may now hold part of the
+  // result: windows that show the destination or its detection file read them again. Copied
+  // into the copies beside them, the destination and its detection file are as they were.
+  if (failed.error != 0 && !copy.Made()) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgWrittenInPart).c_str(), PathForText(failed.file).c_str(),
+                               WriteFailureCause(failed.error).c_str()));
+    outcome.writtenInPart = {request.destinationPath, destinationDet};
+  } else if (failed.error != 0) {
+    const std::string& named = failed.file == target ? request.destinationPath : destinationDet;
+    SayOutputNotWritten(named, WriteFailureCause(failed.error), plat::PathExists(named));
+  }
   if (!copied) {
     outcome.refused = true;
     outcome.result = kFilterStepFailed;

@@ -32,6 +32,10 @@ struct FilterProcessOutcome {
   // Files to open or reload after a done run: the destination and its detection file,
   // those that exist.
   std::vector<std::string> results;
+  // A range run into a kept destination whose copy back wrote part of the result into it in
+  // place before a write failed (said once): the destination and its detection file, which
+  // windows showing them read again.
+  std::vector<std::string> writtenInPart;
 };
 
 // Local processing pads the range by this many frames on each side [frames].

@@ -329,6 +329,22 @@ std::int64_t HandleSize(FileHandle h) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+bool TruncateHandle(FileHandle h, std::int64_t length) {
+  if (memory::IsHandle(h)) {
+    const bool cut = memory::Truncate(h, length);
+    if (!cut) NoteWriteFailure(EBADF);
+    return cut;
+  }
+  int error = h < 0 ? EBADF : length < 0 ? EINVAL : 0;
+  while (error == 0 && ::ftruncate(h, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) error = errno;
+  }
+  if (error == 0) return true;
+  NoteWriteFailure(error);
+  errno = error;
+  return false;
+}
+
 bool SyncHandle(FileHandle h) {
   if (memory::IsHandle(h)) return memory::Size(h) >= 0;
   return h >= 0 && fsync(h) == 0;

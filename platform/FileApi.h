@@ -71,6 +71,10 @@ std::int64_t WriteHandle(FileHandle h, const void* buffer, std::int64_t n);
 // origin 0 begin, 1 current, 2 end; answers the new position.
 std::int64_t SeekHandle(FileHandle h, std::int64_t offset, int origin);
 std::int64_t HandleSize(FileHandle h);
+// Makes the file length bytes long (ftruncate): a longer file is cut there, a shorter one
+// grows with zeros; the handle's position stays where it was. A truncate that fails is noted
+// as a failed write (WriteFailureWatch). False on failure.
+bool TruncateHandle(FileHandle h, std::int64_t length);
 // Makes what was written durable (fsync); true for a memory file.
 bool SyncHandle(FileHandle h);
 bool CloseHandle(FileHandle h);

@@ -223,6 +223,15 @@ std::int64_t Size(FileHandle h) {
   return f ? static_cast<std::int64_t>(f->bytes->size()) : -1;
 }
 
+bool Truncate(FileHandle h, std::int64_t length) {
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> guard(s.lock);
+  OpenMemoryFile* f = Slot(s, h);
+  if (!f || !f->writable || length < 0 || length > (std::int64_t{1} << 40)) return false;
+  f->bytes->resize(static_cast<std::size_t>(length), 0);
+  return true;
+}
+
 bool Close(FileHandle h) {
   Store& s = TheStore();
   std::lock_guard<std::mutex> guard(s.lock);

@@ -25,6 +25,8 @@ std::int64_t Read(FileHandle h, void* buffer, std::int64_t n);
 std::int64_t Write(FileHandle h, const void* buffer, std::int64_t n);
 std::int64_t Seek(FileHandle h, std::int64_t offset, int origin);
 std::int64_t Size(FileHandle h);
+// Cuts or lengthens (with zeros) the file of a writable handle to length bytes.
+bool Truncate(FileHandle h, std::int64_t length);
 bool Close(FileHandle h);
 bool Exists(const std::string& path);
 bool Delete(const std::string& path);

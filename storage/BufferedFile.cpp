@@ -312,6 +312,28 @@ std::int64_t CBufferedFile::Seek(std::int64_t offset, int origin) {
   return result;
 }
 
+int CBufferedFile::Truncate(std::int64_t bytes) {
+  if (!ok_ || !bound_ || bytes < 0) return 0;
+  if (!Reacquire()) return 0;
+  EmptyReadAhead();
+  handleLead_ = 0;
+  const std::int64_t size = plat::HandleSize(handle_);
+  if (size >= 0 && size <= bytes) {
+    ReleaseIfBetweenAccesses();
+    return 1;
+  }
+  if (size < 0 || !plat::TruncateHandle(handle_, bytes)) {
+    if (!plat::WriteFailuresSaidByCaller()) ReportError(kMsgWrite);
+    ok_ = false;
+    return 0;
+  }
+  cachedLength_ = bytes;
+  position_ = std::min(position_, bytes);
+  plat::SeekHandle(handle_, position_, 0);
+  ReleaseIfBetweenAccesses();
+  return 1;
+}
+
 std::int64_t CBufferedFile::GetLength() {
   if (!ok_ || !bound_) return cachedLength_;
   const bool wasOpen = open_;

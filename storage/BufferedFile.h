@@ -58,6 +58,11 @@ class CBufferedFile {
   virtual int GetUnitSize() const;  // bytes per unit: 1
   virtual std::int64_t WriteZeros(std::int64_t units);
 
+  // Cuts the file to bytes (never lengthens it); the logical position stays, or comes back
+  // to the new end. 1 done or nothing to cut; 0 failed, as a failed write (5168 unless a
+  // command watches its writes), after which the object refuses every access as after a
+  // failed write.
+  int Truncate(std::int64_t bytes);
   int SetCloseBetweenAccesses(int on);  // answers the previous setting
   int SetReadAhead(int on);             // answers the previous setting; empties the buffer
   void AcquireHandle();

@@ -193,7 +193,11 @@ void CDetFile::CheckForWriting() {
 int CDetFile::OpenTemp() {
   const std::string path = MakeTempName("det");
   if (path.empty()) return 0;
-  return Open(path, OF_CREATE | OF_READWRITE);
+  if (Open(path, OF_CREATE | OF_READWRITE)) return 1;
+  // A new file whose header could not be written (a full disk) would be left to no one.
+  Close();
+  plat::DeletePath(path);
+  return 0;
 }
 
 bool CDetFile::WriteHeader() {
@@ -424,7 +428,7 @@ bool CDetFile::WritePageBytes(std::int32_t n, const DETPAGE& page) {
   const auto size = static_cast<std::int32_t>(DETPAGE::kSize);
   if (CBufferedFile::Seek(PageOffset(n), 0) < 0) return false;
   const std::int32_t put = CBufferedFile::Write(io_.data(), size);
-  // A short write is no success; a command that watches its writes says it itself.
+  // A short write is no success; a command that watches its writes says it once itself.
   if (put >= 0 && put != size && !plat::WriteFailuresSaidByCaller()) ReportError(kMsgWrite);
   if (put != size) return false;
   // The cached copy follows what is now on disk.

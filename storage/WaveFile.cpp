@@ -508,6 +508,17 @@ std::int64_t CWaveFile::SeekFrame(std::int64_t frame, int origin) {
   return CBufferedFile::Seek(bytes, origin == 1 ? 1 : 2);
 }
 
+int CWaveFile::TruncateFrames(std::int64_t frames) {
+  if (trailingChunks_) return -1;
+  if (!Usable() || frames < 0) return 0;
+  const std::int64_t bytes = dataOffset_ + frames * header_.blockAlign;
+  if (bytes >= CBufferedFile::GetLength()) return 1;
+  if (!Truncate(bytes)) return 0;
+  // The cut block is read again for the summary, at the new length.
+  if (summary_) summary_->MarkWritten(std::max<std::int64_t>(frames - 1, 0), frames, frames);
+  return WriteHeader() >= 0 ? 1 : 0;
+}
+
 std::int64_t CWaveFile::WriteSilence(std::int64_t frames) {
   if (frames <= 0 || !Usable()) return 0;
   if (header_.bitsPerSample != 8 || Expanding()) return CBufferedFile::WriteZeros(frames);
@@ -643,7 +654,11 @@ std::int32_t CWaveFile::ReadEnvelope(std::int64_t start, std::int32_t columns, s
 int CWaveFile::OpenTemp() {
   const std::string path = MakeTempName("wav");
   if (path.empty()) return 0;
-  return OpenWithFormat(path, OF_CREATE | OF_READWRITE, nullptr);
+  if (OpenWithFormat(path, OF_CREATE | OF_READWRITE, nullptr)) return 1;
+  // A new file whose header could not be written (a full disk) would be left to no one.
+  Close();
+  plat::DeletePath(path);
+  return 0;
 }
 
 int CWaveFile::Recreate() {

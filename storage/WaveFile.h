@@ -75,6 +75,11 @@ class CWaveFile : public CBufferedFile {
   int GetFrameSize() const;
   std::int64_t GetDurationSeconds() const;
   std::int64_t WriteSilence(std::int64_t frames);
+  // Cuts the data after frames frames (the file ends there; never lengthens it) and writes
+  // the header's sizes anew. 1 done (or nothing to cut); 0 failed (reported as a failed
+  // write); -1, changing nothing, for a file whose data other chunks follow, which a cut
+  // would lose.
+  int TruncateFrames(std::int64_t frames);
   // Per column and channel the minimum and maximum sample of framesPerColumn frames from
   // start (only the first 40 of each column when sparse). Values are int16, or uint8 for
   // 8-bit data with expansion off; channels left then right. Answers the columns done,

@@ -327,6 +327,10 @@ int CFadeDlg::Process(bool audition) {
     temp->WriteHeader();
     audition_ = std::move(temp);
     if (result != 0) DiscardAudition();
+  } else if (target_.writeInPlace) {
+    result = -1;
+    writeError_ = target_.writeInPlace(
+        [&] { result = RunFade(target_.file, plan, direction_, linear_, a, target_.file, plan.first, callback); });
   } else {
     result = RunFade(target_.file, plan, direction_, linear_, a, target_.file, plan.first, callback);
   }

@@ -39,11 +39,13 @@ class CFadeDlg : public CSkinDialog {
   static constexpr unsigned kAudition = 107;
 
   // The window's soundfile and path; prepareUndo saves frames first..last of it for undo
-  // before the fade writes (false: nothing is changed).
+  // before the fade writes (false: nothing is changed); writeInPlace, when given, runs the
+  // real fade's writes into the file and answers the errno of one that failed, or 0.
   struct Target {
     CWaveFile* file = nullptr;
     std::string path;
     std::function<bool(std::int64_t first, std::int64_t last)> prepareUndo;
+    std::function<int(const std::function<void()>& write)> writeInPlace;
   };
 
   CFadeDlg(IToolContext& context, Target target, int direction, QWidget* parent);
@@ -69,6 +71,8 @@ class CFadeDlg : public CSkinDialog {
   bool HasAudition() const { return audition_ != nullptr; }
   // The result of the Process run at the end of the dialog (2: none ran).
   int ProcessResult() const { return processResult_; }
+  // The errno of a write of that run that failed or stopped short (writeInPlace's answer), or 0.
+  int WriteError() const { return writeError_; }
 
  private:
   void SetField(unsigned id, int value);
@@ -91,6 +95,7 @@ class CFadeDlg : public CSkinDialog {
   bool clearedFirstUse_ = false;
   bool updating_ = false;
   int processResult_ = 2;
+  int writeError_ = 0;
   std::unique_ptr<CWaveFile> audition_;
   std::int64_t auditionFrames_ = 0;
   QPointer<CPlotWnd> plot_;

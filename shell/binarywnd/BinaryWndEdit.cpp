@@ -92,27 +92,35 @@ bool CBinaryWnd::ModifyBits(int kind, std::int64_t a, std::int64_t b) {
   ExtendBlock(lo, hi);
   std::uint8_t buffer[kEditChunk];
   bool ok = true;
-  for (std::int64_t pos = lo; ok && pos <= hi;) {
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kEditChunk, hi - pos + 1));
-    ok = file_.Seek(pos, 0) == pos && file_.Read(buffer, n) == n;
-    if (ok) {
-      for (std::int32_t i = 0; i < n; ++i) {
-        if (kind == 1) {
-          buffer[i] = static_cast<std::uint8_t>(buffer[i] | mask);
-        } else if (kind == 2) {
-          buffer[i] = static_cast<std::uint8_t>(buffer[i] & ~mask);
-        } else {
-          buffer[i] = static_cast<std::uint8_t>(buffer[i] ^ mask);
+  const int failed = WriteInPlace([&] {
+    for (std::int64_t pos = lo; ok && pos <= hi;) {
+      const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kEditChunk, hi - pos + 1));
+      ok = file_.Seek(pos, 0) == pos && file_.Read(buffer, n) == n;
+      if (ok) {
+        for (std::int32_t i = 0; i < n; ++i) {
+          if (kind == 1) {
+            buffer[i] = static_cast<std::uint8_t>(buffer[i] | mask);
+          } else if (kind == 2) {
+            buffer[i] = static_cast<std::uint8_t>(buffer[i] & ~mask);
+          } else {
+            buffer[i] = static_cast<std::uint8_t>(buffer[i] ^ mask);
+          }
         }
+        ok = file_.Seek(pos, 0) == pos && file_.Write(buffer, n) == n;
       }
-      ok = file_.Seek(pos, 0) == pos && file_.Write(buffer, n) == n;
+      pos += n;
     }
-    pos += n;
-  }
+  });
+  if (failed) ok = false;
   if (!ok) {
-    // The positions already changed go back to what the undo copy holds.
-    RestoreUndoRange(lo, hi, false);
-    MessageBeep(plat::MB_ICONEXCLAMATION);
+    // The positions already changed go back to what the undo copy holds (the file was opened
+    // again after a failed write). A failed write is said once, as the file now is.
+    bool putBack = false;
+    const int putBackFailed = WriteInPlace([&] { putBack = RestoreUndoRange(lo, hi, false); });
+    if (!failed) MessageBeep(plat::MB_ICONEXCLAMATION);
+    if (putBackFailed) ReloadFile();
+    if (failed && putBack && !putBackFailed) SayNotChanged(failed);
+    if (failed && (!putBack || putBackFailed)) SayWriteFailed(failed, true);
     RepaintColumns(lo, hi);
     return false;
   }
@@ -243,9 +251,11 @@ int CBinaryWnd::Paste(int mode) {
   const std::int64_t c = cursor_;
   if (mode == 1) {
     if (!PrepareUndo(c, c + count - 1, kEditOverwrite)) return 1;
-    if (CopyFileRange(&buffer, &file_, 0, count, c) != 0) {
+    bool copied = false;
+    const int failed = WriteInPlace([&] { copied = CopyFileRange(&buffer, &file_, 0, count, c) == 0; });
+    if (!copied || failed) {
       // Taken back whole: the positions overwritten and a tail added past the end.
-      AbandonEdit(true);
+      TakeBackEdit(failed);
       return 1;
     }
     ExtendBlock(c, c + count - 1);
@@ -267,24 +277,26 @@ int CBinaryWnd::Paste(int mode) {
     const std::int64_t total = hi - lo;
     if (!PrepareUndo(lo, hi, kEditOverwrite)) return 1;
     bool ok = true;
-    if (count <= 0x10000) {
-      std::vector<std::uint8_t> pattern(static_cast<std::size_t>(count));
-      ok = buffer.Seek(0, 0) == 0 && buffer.Read(pattern.data(), static_cast<std::int32_t>(count)) == count;
-      std::vector<std::uint8_t> block;
-      for (std::int64_t done = 0; ok && done < total;) {
-        const std::int64_t n = std::min<std::int64_t>(0x10000, total - done);
-        block.resize(static_cast<std::size_t>(n));
-        for (std::int64_t i = 0; i < n; ++i) block[static_cast<std::size_t>(i)] = pattern[static_cast<std::size_t>((done + i) % count)];
-        ok = file_.Seek(lo + done, 0) == lo + done && file_.Write(block.data(), static_cast<std::int32_t>(n)) == n;
-        done += n;
+    const int failed = WriteInPlace([&] {
+      if (count <= 0x10000) {
+        std::vector<std::uint8_t> pattern(static_cast<std::size_t>(count));
+        ok = buffer.Seek(0, 0) == 0 && buffer.Read(pattern.data(), static_cast<std::int32_t>(count)) == count;
+        std::vector<std::uint8_t> block;
+        for (std::int64_t done = 0; ok && done < total;) {
+          const std::int64_t n = std::min<std::int64_t>(0x10000, total - done);
+          block.resize(static_cast<std::size_t>(n));
+          for (std::int64_t i = 0; i < n; ++i) block[static_cast<std::size_t>(i)] = pattern[static_cast<std::size_t>((done + i) % count)];
+          ok = file_.Seek(lo + done, 0) == lo + done && file_.Write(block.data(), static_cast<std::int32_t>(n)) == n;
+          done += n;
+        }
+      } else {
+        for (std::int64_t done = 0; ok && done < total; done += count)
+          ok = CopyFileRange(&buffer, &file_, 0, std::min(count, total - done), lo + done) == 0;
       }
-    } else {
-      for (std::int64_t done = 0; ok && done < total; done += count)
-        ok = CopyFileRange(&buffer, &file_, 0, std::min(count, total - done), lo + done) == 0;
-    }
-    if (!ok) {
-      AbandonEdit(true);
-      MessageBeep(plat::MB_ICONEXCLAMATION);
+    });
+    if (!ok || failed) {
+      TakeBackEdit(failed);
+      if (!failed) MessageBeep(plat::MB_ICONEXCLAMATION);
       return 1;
     }
     ExtendBlock(anchor_, end_);

@@ -32,6 +32,9 @@ int RunFilterDialog(CMainMDIFrame& frame, unsigned templateId, IAuditionHost* so
         },
         Qt::QueuedConnection);
   });
+  dialog.SetFileReloader([guard](const std::string& path) {
+    if (guard) guard->ReloadWrittenFile(path);
+  });
   if (destination) dialog.SetDestination(*destination);
   const int answer = dialog.DoModal();
   if (results) *results = dialog.Results();

@@ -31,6 +31,7 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "shell/common/CommandTable.h"
 #include "shell/common/MenuSet.h"
 #include "shell/frame/MainMDIFrame.h"
@@ -53,6 +54,8 @@ constexpr unsigned kMsgPasteNotSaved = 5863;  // "The paste buffer was not saved
 constexpr unsigned kMsgUndoNotTaken = 5864;   // "The undo file %s was not copied back over %s: %s. ..."
 constexpr unsigned kMsgNotRenamed = 5866;     // "The rename of %s to %s was refused: %s. ..."
 constexpr unsigned kMsgNotRebuilt = 5867;     // "%s was not changed: %s. ..."
+constexpr unsigned kMsgEditWrittenInPart = 5888;  // "%s was not changed in full: %s. ... Undo last edit ..."
+constexpr unsigned kMsgWrittenInPart = 5889;      // "%s was not changed in full: %s. ..."
 
 // What a message says of a rename the system refused with error.
 const char* RenameRefusal(int error) {
@@ -432,6 +435,50 @@ bool CSoundWnd::AbandonEdit(bool written) {
   return true;
 }
 
+int CSoundWnd::WriteInPlace(const std::function<void()>& edit) {
+  int error;
+  {
+    plat::WriteFailureWatch watch;
+    edit();
+    error = watch.Error();
+  }
+  if (error != 0) ReopenFile();
+  return error;
+}
+
+void CSoundWnd::SayWriteFailed(const std::string& path, int error, bool undoable) {
+  if (plat::WriteFailuresSaidByCaller()) return;
+  const unsigned id = undoable ? kMsgEditWrittenInPart : kMsgWrittenInPart;
+  ShowError(plat::FormatText(plat::LoadString(id).c_str(), PathForText(path).c_str(),
+                             WriteFailureCause(error).c_str()));
+}
+
+void CSoundWnd::SayNotChanged(int error) const {
+  if (plat::WriteFailuresSaidByCaller()) return;
+  ShowError(plat::FormatText(plat::LoadString(kMsgNotRebuilt).c_str(), PathForText(GetPathName()).c_str(),
+                             WriteFailureCause(error).c_str()));
+}
+
+bool CSoundWnd::TakeBackEdit(int failed) {
+  bool putBack = false;
+  const int putBackFailed = WriteInPlace([&] { putBack = AbandonEdit(true); });
+  putBack = putBack && putBackFailed == 0;
+  ReloadFile();
+  if (failed && putBack) SayNotChanged(failed);
+  if (failed && !putBack) SayWriteFailed(failed, true);
+  return putBack;
+}
+
+bool CSoundWnd::CutTail(std::int64_t length) {
+  auto* wave = dynamic_cast<CWaveFile*>(GetFile());
+  const int cut = wave ? wave->TruncateFrames(length) : -1;
+  // A detection file keeps its runs on pages, and a soundfile whose data other chunks follow
+  // would lose them: those are rebuilt without the tail.
+  if (cut < 0) return RebuildFile({{GetFile(), 0, length}});
+  ReloadFile();
+  return cut != 0;
+}
+
 bool CSoundWnd::RevertLastEdit() {
   const int kind = lastEditKind_;
   const bool needsCopy = kind == kEditOverwrite || kind == kEditCut;
@@ -443,13 +490,17 @@ bool CSoundWnd::RevertLastEdit() {
   if (kind == kEditOverwrite) {
     ok = RestoreUndoRange(-1, -1, true);
     // An overwrite that ran past the end lengthened the file: the added tail goes again.
-    if (ok && GetLength() > lengthBeforeEdit_) ok = RebuildFile({{GetFile(), 0, lengthBeforeEdit_}});
+    if (ok && GetLength() > lengthBeforeEdit_) ok = CutTail(lengthBeforeEdit_);
   } else if (kind == kEditCut) {
     // The file without the stretch gets it back between its head and its tail.
     ok = undoFirst_ == std::max<std::int64_t>(first, 0) &&
          RebuildFile({{GetFile(), 0, first},
                       {undo_.get(), 0, undoLast_ - undoFirst_ + 1},
                       {GetFile(), first, length - first}});
+  } else if (last + 1 >= length) {
+    // The inserted stretch first..last ends the file (or what of it was written does): the
+    // file is cut after first.
+    ok = CutTail(first);
   } else {
     // The inserted stretch first..last is removed again.
     ok = RebuildFile({{GetFile(), 0, first}, {GetFile(), last + 1, length - last - 1}});

@@ -142,6 +142,31 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // off again); then the edit and its undo copy are forgotten. When putting back fails, the
   // undo copy is kept for Undo last edit and the answer is false.
   bool AbandonEdit(bool written);
+  // Runs edit, which writes into the window's file in place, watching its writes. When one of
+  // them failed or stopped short (a full disk, a quota, the file-size limit), the file is
+  // opened again (its file object refuses every later access after a failed write), so that
+  // the window reads the file as it now is when the caller reloads it, as after any edit.
+  // Answers the errno of the failed write, or 0; the caller then says it once
+  // (SayWriteFailed, SayNotChanged).
+  int WriteInPlace(const std::function<void()>& edit);
+  // The one message about an edit in place of the window's file (or of the file at path)
+  // whose write failed with error, naming the file and the cause: with undoable, that the
+  // window shows the file as it now is and Undo last edit puts back what was changed (5888);
+  // else that part of the change may be in it (5889). Nothing while an outer command watches
+  // the writes: that command says it.
+  void SayWriteFailed(int error, bool undoable) const { SayWriteFailed(GetPathName(), error, undoable); }
+  static void SayWriteFailed(const std::string& path, int error, bool undoable);
+  // The same for an edit whose write failed with error and that was taken back whole: the
+  // file and the window are as they were (5867).
+  void SayNotChanged(int error) const;
+  // An edit that wrote into the file in place after PrepareUndo and stopped part way; failed
+  // is the errno of its write that failed (WriteInPlace), or 0 for a failure said already.
+  // What it wrote is put back as AbandonEdit(true) does it, watched as the edit was (a tail
+  // it added is cut off in place, so that a folder that takes no new file does not keep it),
+  // and the window reads the file again. A failed write is said once: the file as it was
+  // (SayNotChanged), or, when putting back failed as well, the file as it now is with Undo
+  // last edit (SayWriteFailed). Answers whether it was put back.
+  bool TakeBackEdit(int failed);
 
   // Vertical scrolling by code: 0 line up, 1 line down, 2 page up, 3 page down, 6 top,
   // 7 bottom; nothing while the vertical step is 0.
@@ -396,6 +421,10 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // Puts the file back as it was before the recorded edit and forgets the edit; false
   // (nothing forgotten) when there is none or putting back failed.
   bool RevertLastEdit();
+  // Cuts the window's file after position length (a tail an edit added): a soundfile in place,
+  // its header's sizes written anew, so that no new file is needed in its folder; any other
+  // file by rebuilding it beside. The window reads it again. False when the tail stays.
+  bool CutTail(std::int64_t length);
   std::unique_ptr<CBufferedFile> undo_;
   std::int64_t lengthBeforeEdit_ = 0;  // the file's length before the recorded edit [positions]
   std::int64_t undoFirst_ = 0x7FFFFFFF;  // the saved stretch [positions], both ends included

@@ -148,7 +148,9 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
   void DoNotch();
   void DoBandStop();
   // The in-place edits of the selection (or, after a question, the whole file). Each goes
-  // ahead only over a saved undo copy of its range, never on a file open only for reading.
+  // ahead only over a saved undo copy of its range, never on a file open only for reading. A
+  // write that fails on the way (WriteInPlace) leaves the window showing the file as it then
+  // is, with one message, and Undo last edit puts back what was changed.
   void OnMute();
   void OnReverse();
   void OnScale();
@@ -450,8 +452,13 @@ class CWaveWnd : public CSoundWnd, public IRestoreHost, public IAnalysisWindow {
                         const std::string& afterLeft, const std::string& afterRight, bool threeChoice,
                         const std::string& sourcePath);
   // Copies alternative index (2 before, 3 after-left or the only after, 4 after-right) into
-  // the range of the window's file; false when the copy failed (reported).
-  bool AuditionSwitch(int index);
+  // the range of the window's file; false when the copy failed. A failed read is reported; a
+  // write into the file that failed or stopped short is not: its errno goes to writeError
+  // (0 when none), and the window shows the file as it then is.
+  bool AuditionSwitch(int index, int* writeError = nullptr);
+  // A button of the panel that shows alternative index: AuditionSwitch, and one message,
+  // naming the file and the cause, when a write failed.
+  void SwitchAlternative(int index);
   void CloseComparePanel();
   // A button of the panel (WM_USER+3), delivered queued.
   void OnCompareCommand(unsigned id);

@@ -205,11 +205,14 @@ int CWaveWnd::Paste(int mode) {
   // Whether a failure may have left frames of the paste in the file: the pastes that write
   // into the file itself; an insert builds a new file and leaves this one alone.
   bool writesInPlace = true;
+  // The errno of a write into the file that failed or stopped short.
+  int failed = 0;
   if (mode == kPasteOver) {
     // Into an empty file the paste is an insertion: its undo removes it again.
     ok = length_ == 0 ? PrepareUndo(c, c + n - 1, kEditInsert) : PrepareUndo(c, c + n - 1, kEditOverwrite);
     // A window file of 0 frames takes the paste buffer's format on the way.
-    if (ok) ok = CopyWaveRange(&paste, &file_, 0, n, c) == 0;
+    if (ok) failed = WriteInPlace([&] { ok = CopyWaveRange(&paste, &file_, 0, n, c) == 0; });
+    if (failed) ok = false;
     if (ok) ExtendBlock(c, c + n - 1);
   } else if (mode == kPasteInsert) {
     writesInPlace = false;
@@ -221,13 +224,23 @@ int CWaveWnd::Paste(int mode) {
     ok = PrepareUndo(lo, hi, kEditOverwrite);
     // Copies of the buffer one after another until hi - lo frames are written: the frame at
     // hi itself stays.
-    for (std::int64_t at = lo; ok && at < hi; at += n) ok = CopyFileRange(&paste, &file_, 0, std::min(n, hi - at), at) == 0;
+    if (ok) {
+      failed = WriteInPlace([&] {
+        for (std::int64_t at = lo; ok && at < hi; at += n)
+          ok = CopyFileRange(&paste, &file_, 0, std::min(n, hi - at), at) == 0;
+      });
+    }
+    if (failed) ok = false;
     if (ok) ExtendBlock(lo, hi);
   }
   // A paste that stopped part-way is taken back whole: the frames it overwrote come back
   // from the undo copy and a tail it added past the end goes again.
-  if (!ok) AbandonEdit(writesInPlace);
-  ReloadFile();
+  if (!ok && writesInPlace) {
+    TakeBackEdit(failed);
+  } else {
+    if (!ok) AbandonEdit(false);
+    ReloadFile();
+  }
   UpdateToolBarField(2);
   return ok ? 0 : 1;
 }

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/CompanionFile.h"
@@ -73,10 +75,15 @@ int CWaveWnd::RunEqualizer(int bandCount, const int* settings, std::int64_t firs
   }
   PumpMessages();
   plat::UserServices().SetWaitCursor(true);
+  // A range run into a kept output writes into it in place: a write that fails there is
+  // said once, naming the output, and a window that shows it reads it as it then is.
+  const bool inPlace = selection && IsKeptOutputCopy(outputPath, header);
   if (selection && !PrepareOutputCopy(outputPath, source)) {
     plat::UserServices().SetWaitCursor(false);
     return -1;
   }
+  std::optional<plat::WriteFailureWatch> watch;
+  if (inPlace) watch.emplace();
   bool clipped = false;
   int result = -1;
   bool opened = false;
@@ -107,16 +114,20 @@ int CWaveWnd::RunEqualizer(int bandCount, const int* settings, std::int64_t firs
   const bool wrote = whole ? WriteOutputBeside(outputPath, run) : run(outputPath);
   plat::UserServices().SetWaitCursor(false);
   if (whole && !wrote) return -1;
+  const int failed = watch ? watch->Error() : 0;
+  watch.reset();
+  if (failed) result = -1;
   // The warning about clipping belongs to an output that was written.
-  if (clipped && wrote) {
+  if (clipped && wrote && !failed) {
     ShowInfoId(kMsgClipped);
     PumpMessages();
   }
   // A window that shows the output reads it again also after an error in a selection's run:
   // the file on disk may have changed under it.
   if (!preview && opened && frame_) {
-    if (!frame_->ReloadWrittenFile(outputPath) && wrote) frame_->OpenSoundWindow(outputPath, false);
+    if (!frame_->ReloadWrittenFile(outputPath) && wrote && !failed) frame_->OpenSoundWindow(outputPath, false);
   }
+  if (failed) SayWriteFailed(outputPath, failed, false);
   return result;
 }
 

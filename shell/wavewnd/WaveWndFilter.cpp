@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/FileApi.h"
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveWnd.h"
 #include "storage/CompanionFile.h"
@@ -77,6 +79,9 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
     return -1;
   }
 
+  // A range run into a kept output writes into it in place: a write that fails there is
+  // said once, naming the output, and a window that shows it reads it as it then is.
+  const bool inPlace = selection && IsKeptOutputCopy(outputPath, header);
   if (selection && !PrepareOutputCopy(outputPath, source)) return -1;
   int result = -1;
   bool opened = false;
@@ -102,8 +107,13 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
     progress.close();
     return result >= 0;
   };
+  int failed = 0;
   if (preview || selection) {
+    std::optional<plat::WriteFailureWatch> watch;
+    if (inPlace) watch.emplace();
     run(outputPath);
+    failed = watch ? watch->Error() : 0;
+    if (failed) result = -1;
   } else if (!WriteOutputBeside(outputPath, run)) {
     // The whole output is built beside its name and takes it when the run ends (done or
     // stopped): a failed run keeps the earlier output and its window as they were.
@@ -114,5 +124,6 @@ int CWaveWnd::ApplyIirFilter(int type, const CIirFilterParams* params, std::int6
   // the file on disk may have changed under it.
   if (!preview && opened && frame_ && !frame_->ReloadWrittenFile(outputPath) && result >= 0)
     frame_->OpenSoundWindow(outputPath, false);
+  if (failed) SayWriteFailed(outputPath, failed, false);
   return result;
 }

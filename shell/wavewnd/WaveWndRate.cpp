@@ -115,10 +115,15 @@ int CWaveWnd::DoAdjustSampleRate() {
   if (!file_.GetHeader(&h)) return -1;
   h.sampleRate = static_cast<std::uint32_t>(dialog.Rate());
   h.bytesPerSecond = h.sampleRate * h.blockAlign;
-  file_.SetHeader(h);
-  const bool written = file_.WriteHeader() >= 0;
+  bool written = false;
+  const int failed = WriteInPlace([&] {
+    file_.SetHeader(h);
+    written = file_.WriteHeader() >= 0;
+  });
   ReloadFile();
-  return written ? 0 : -1;
+  // The header is no edit Undo last edit takes back.
+  if (failed) SayWriteFailed(failed, false);
+  return written && !failed ? 0 : -1;
 }
 
 int CWaveWnd::DoResampleOrder() {

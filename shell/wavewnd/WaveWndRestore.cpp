@@ -10,6 +10,7 @@
 
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
+#include "platform/WriteFailureWatch.h"
 #include "restore/ClickDialogModel.h"
 #include "restore/ClickRunPlan.h"
 #include "restore/DeClickDlg.h"
@@ -763,9 +764,14 @@ bool CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCop
     CloseComparePanel();
     return false;
   }
-  if (!AuditionSwitch(3)) {
-    AuditionSwitch(2);  // the range as it was before the run
+  int failed = 0;
+  if (!AuditionSwitch(3, &failed)) {
+    // The range as it was before the run; a write that failed on the way is said once.
+    int putBackFailed = 0;
+    const bool putBack = AuditionSwitch(2, &putBackFailed);
     CloseComparePanel();
+    if (failed && putBack) SayNotChanged(failed);
+    if (failed && !putBack) SayWriteFailed(failed, true);
     return false;
   }
   int disabled = 0;
@@ -788,12 +794,17 @@ bool CWaveWnd::ShowComparePanel(std::int64_t first, const std::string& sourceCop
   return true;
 }
 
-bool CWaveWnd::AuditionSwitch(int index) {
+bool CWaveWnd::AuditionSwitch(int index, int* writeError) {
+  if (writeError) *writeError = 0;
   const int slot = std::min(index, altCount_) - 1;
   if (slot < 0 || !alternatives_[slot]) return false;
   // length - 1 frames, as the alternatives are one frame longer than what they replace.
-  const bool copied =
-      CopyWaveRange(alternatives_[slot].get(), &file_, 0, compareLength_ - 1, compareFirst_) == 0;
+  bool copied = false;
+  const int failed = WriteInPlace([&] {
+    copied = CopyWaveRange(alternatives_[slot].get(), &file_, 0, compareLength_ - 1, compareFirst_) == 0;
+  });
+  if (failed) copied = false;
+  if (writeError) *writeError = failed;
   if (copied) ExtendBlock(compareFirst_, compareFirst_ + compareLength_);
   // The file keeps its length: the envelope is read again, the view stays where it is and
   // only the compared columns are drawn again.
@@ -820,6 +831,22 @@ void CWaveWnd::CloseComparePanel() {
   PumpMessages();
 }
 
+namespace {
+
+constexpr unsigned kMsgSwitchWrittenInPart = 5894;  // "%s was not changed in full: %s. ... Reject ..."
+constexpr unsigned kMsgAcceptedWithoutUndo = 5893;  // "The change to %s is accepted, but ..."
+
+}  // namespace
+
+void CWaveWnd::SwitchAlternative(int index) {
+  int failed = 0;
+  if (AuditionSwitch(index, &failed) || !failed) return;
+  // The range holds part of the alternative: the window shows it, and Reject puts back the
+  // range as it was before the run.
+  ShowError(plat::FormatText(plat::LoadString(kMsgSwitchWrittenInPart).c_str(), PathForText(path_).c_str(),
+                             WriteFailureCause(failed).c_str()));
+}
+
 void CWaveWnd::OnCompareCommand(unsigned id) {
   if (!comparePanel_ && id != CRestoreCompareDlg::kPlay) return;
   const std::int64_t r = sampleRate_;
@@ -830,28 +857,45 @@ void CWaveWnd::OnCompareCommand(unsigned id) {
   const std::int64_t end = compareFirst_ + compareLength_;
   const bool keepSelection = g_reTouchRange == kRangeBlock;
   switch (id) {
-    case CRestoreCompareDlg::kBefore: AuditionSwitch(2); return;
-    case CRestoreCompareDlg::kAfterLeft: AuditionSwitch(3); return;
-    case CRestoreCompareDlg::kAfterRight: AuditionSwitch(4); return;
+    case CRestoreCompareDlg::kBefore: SwitchAlternative(2); return;
+    case CRestoreCompareDlg::kAfterLeft: SwitchAlternative(3); return;
+    case CRestoreCompareDlg::kAfterRight: SwitchAlternative(4); return;
     case CRestoreCompareDlg::kOriginal: return;
     case CRestoreCompareDlg::kPlay: PlayRange(from, to); return;
     case CRestoreCompareDlg::kPlayOriginal:
       if (auto* source = frame_ ? dynamic_cast<CWaveWnd*>(frame_->FindWindowByPath(compareSource_)) : nullptr)
         source->PlayRange(from, to);
       return;
-    case CRestoreCompareDlg::kAccept:
+    case CRestoreCompareDlg::kAccept: {
       CloseComparePanel();
       reEdit_ = false;
       if (detWnd) detWnd->ClearBlock();
-      ClearUndo();
-      SaveUndoRange(first, end);
-      if (detWnd) {
-        detWnd->ClearUndo();
-        detWnd->SaveUndoRange(first, end);
+      // The undo copies go to the temporary folder and the ReTouch mark into the info file,
+      // which is written beside its name: a write that fails there is said once, naming the
+      // file the user knows, instead of the file classes' words about a scratch file.
+      int failed;
+      bool copied;
+      {
+        plat::WriteFailureWatch watch;
+        ClearUndo();
+        copied = SaveUndoRange(first, end);
+        if (detWnd) {
+          detWnd->ClearUndo();
+          copied = detWnd->SaveUndoRange(first, end) && copied;
+        }
+        if (!keepSelection) ClearSelection();
+        MarkRetouched();
+        failed = watch.Error();
       }
-      if (!keepSelection) ClearSelection();
-      MarkRetouched();
+      std::string info;
+      if (failed && !copied) {
+        ShowError(plat::FormatText(plat::LoadString(kMsgAcceptedWithoutUndo).c_str(), PathForText(path_).c_str(),
+                                   PathForText(plat::TempDirectory()).c_str(), WriteFailureCause(failed).c_str()));
+      } else if (failed && GetInfoFileName(path_, info)) {
+        SayOutputNotWritten(info, WriteFailureCause(failed), true);
+      }
       return;
+    }
     case CRestoreCompareDlg::kReEdit:
       CloseComparePanel();
       if (!keepSelection) ClearSelection();

@@ -9,6 +9,7 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "shell/frame/MainMDIFrame.h"
 #include "shell/wavewnd/WaveToolContext.h"
 #include "shell/wavewnd/WaveWnd.h"
@@ -219,13 +220,14 @@ void CWaveWnd::OnMute() {
   std::int64_t last = 0;
   if (!EditRange(first, last, kAskMuteAll) || first > last || RefuseReadOnly()) return;
   if (!SaveEditUndo(first, std::min(last + 1, length_ - 1))) return;
-  {
+  const int failed = WriteInPlace([&] {
     CProgressDlg progress(this);
     MuteRange(first, last, &file_, CallbackFor(progress));
     progress.close();
-  }
+  });
   ExtendBlock(first, last);
   ReloadFile();
+  if (failed) SayWriteFailed(failed, true);
 }
 
 void CWaveWnd::OnReverse() {
@@ -233,20 +235,21 @@ void CWaveWnd::OnReverse() {
   std::int64_t last = 0;
   if (!EditRange(first, last, kAskReverseAll) || first >= last || RefuseReadOnly()) return;
   if (!SaveEditUndo(first, last)) return;
-  int result;
-  {
+  int result = -1;
+  const int failed = WriteInPlace([&] {
     plat::UserServices().SetWaitCursor(true);
     CProgressDlg progress(this);
     result = ReverseSampleRange(first, last, &file_, CallbackFor(progress));
     progress.close();
     plat::UserServices().SetWaitCursor(false);
-  }
+  });
   if (result == 0) ExtendBlock(first, last);
   ReloadFile();
+  if (failed) SayWriteFailed(failed, true);
   // The detection flags follow their samples, but only when the samples moved and the
   // detection file covers the whole range.
   const std::string detPath = GetDetFileName();
-  if (result != 0 || !FileExists(detPath) || AskYesNoId(kAskReverseDet) != IDYES) return;
+  if (result != 0 || failed || !FileExists(detPath) || AskYesNoId(kAskReverseDet) != IDYES) return;
   CDetFile det;
   if (!det.Open(detPath, OF_READWRITE)) return;
   if (det.GetLength() <= last) {
@@ -257,16 +260,21 @@ void CWaveWnd::OnReverse() {
   auto* detWindow = dynamic_cast<CSoundWnd*>(FindDetWindow());
   if (detWindow && !(detWindow->ClearUndo(), detWindow->PrepareUndo(first, last, kEditOverwrite))) return;
   int detResult;
+  int detFailed;
   {
+    plat::WriteFailureWatch watch;
     CProgressDlg progress(this);
     detResult = ReverseSampleRange(first, last, &det, CallbackFor(progress));
     progress.close();
+    detFailed = watch.Error();
   }
   det.Close();
   if (detWindow) {
     if (detResult == 0) detWindow->ExtendBlock(first, last);
     detWindow->ReloadFile();
   }
+  // Said once, of the detection file; its window (when one shows it) has the undo copy.
+  if (detFailed) SayWriteFailed(detPath, detFailed, detWindow != nullptr);
 }
 
 void CWaveWnd::OnScale() {
@@ -287,14 +295,15 @@ void CWaveWnd::OnScale() {
   std::int64_t last = 0;
   if (!EditRange(first, last, kAskScaleAll) || first >= last || RefuseReadOnly()) return;
   if (!SaveEditUndo(first, last)) return;
-  {
+  const int failed = WriteInPlace([&] {
     plat::UserServices().SetWaitCursor(true);
     CProgressDlg progress(this);
     ScaleSamples(first, last, &file_, factor, CallbackFor(progress));
     progress.close();
     plat::UserServices().SetWaitCursor(false);
-  }
+  });
   ReloadFile();
+  if (failed) SayWriteFailed(failed, true);
 }
 
 void CWaveWnd::OnMaximize() {
@@ -302,22 +311,27 @@ void CWaveWnd::OnMaximize() {
   std::int64_t last = 0;
   if (!EditRange(first, last, kAskMaximizeAll) || first >= last || RefuseReadOnly()) return;
   if (!SaveEditUndo(first, last)) return;
+  int peak;
   {
     CProgressDlg progress(this);
-    int peak = FindPeak(first, last, &file_, CallbackFor(progress));
+    peak = FindPeak(first, last, &file_, CallbackFor(progress));
     progress.close();
-    if (peak == 0) peak = 1;
-    if (peak > 32766 || peak < 0) {
-      if (peak != -1) ShowErrorId(kMsgAtFullScale);
-    } else {
+  }
+  if (peak == 0) peak = 1;
+  int failed = 0;
+  if (peak > 32766 || peak < 0) {
+    if (peak != -1) ShowErrorId(kMsgAtFullScale);
+  } else {
+    failed = WriteInPlace([&] {
       plat::UserServices().SetWaitCursor(true);
       CProgressDlg scaling(this);
       ScaleSamples(first, last, &file_, MaximizeFactor(peak, bits8_), CallbackFor(scaling));
       scaling.close();
       plat::UserServices().SetWaitCursor(false);
-    }
+    });
   }
   ReloadFile();
+  if (failed) SayWriteFailed(failed, true);
 }
 
 void CWaveWnd::OnFadeIn() { DoFade(kFadeIn); }
@@ -326,11 +340,13 @@ void CWaveWnd::OnFadeOut() { DoFade(kFadeOut); }
 void CWaveWnd::DoFade(int direction) {
   if (RefuseReadOnly()) return;
   CWaveToolContext context(*this, frame_);
-  CFadeDlg::Target target{&file_, path_, [this](std::int64_t first, std::int64_t last) {
-                            return SaveEditUndo(first, last);
-                          }};
+  CFadeDlg::Target target{&file_, path_,
+                          [this](std::int64_t first, std::int64_t last) { return SaveEditUndo(first, last); },
+                          [this](const std::function<void()>& write) { return WriteInPlace(write); }};
   CFadeDlg dialog(context, std::move(target), direction, this);
-  if (dialog.DoModal() == IDOK && dialog.ProcessResult() != 2) ReloadFile();
+  if (dialog.DoModal() != IDOK || dialog.ProcessResult() == 2) return;
+  ReloadFile();
+  if (dialog.WriteError()) SayWriteFailed(dialog.WriteError(), true);
 }
 
 // --- Two-file tools and Duplicate ---

@@ -286,6 +286,42 @@ TEST(FileApi, AMemoryFolderAnswersEveryOperationAsADiskFolder) {
   EXPECT_FALSE(plat::GetMemoryFile(memory + "/given.wav", bytes));
 }
 
+// A truncate cuts a file in place to the length asked (a longer length grows it with zeros),
+// leaves the handle's position alone, and refuses a read-only handle, a closed handle and a
+// negative length: the same on disk and in a memory folder.
+TEST(FileApi, ATruncateCutsTheFileInPlaceOnDiskAndInMemory) {
+  TempDir dir;
+  const auto exercise = [](const std::string& folder) {
+    std::vector<std::int64_t> notes;
+    const std::string path = folder + "/cut.bin";
+    plat::OpenRecord rec;
+    plat::FileHandle h = plat::OpenFile(path, rec, OF_CREATE | OF_READWRITE);
+    notes.push_back(plat::WriteHandle(h, "0123456789", 10));
+    notes.push_back(plat::TruncateHandle(h, 4));
+    notes.push_back(plat::HandleSize(h));
+    notes.push_back(plat::SeekHandle(h, 0, 1));  // still behind the ten bytes written
+    notes.push_back(plat::TruncateHandle(h, 6));
+    char buf[8] = {};
+    notes.push_back(plat::SeekHandle(h, 0, 0));
+    notes.push_back(plat::ReadHandle(h, buf, 8));
+    notes.push_back(buf[3] * 1000 + buf[4] * 100 + buf[5]);
+    notes.push_back(plat::TruncateHandle(h, -1));
+    plat::CloseHandle(h);
+    notes.push_back(plat::TruncateHandle(h, 0));
+    h = plat::OpenFile(path, rec, OF_READ);
+    notes.push_back(plat::TruncateHandle(h, 0));
+    notes.push_back(plat::HandleSize(h));
+    plat::CloseHandle(h);
+    return notes;
+  };
+  const std::vector<std::int64_t> disk = exercise(dir.Path());
+  EXPECT_EQ(disk, (std::vector<std::int64_t>{10, 1, 4, 10, 1, 0, 6, '3' * 1000, 0, 0, 0, 6}));
+  const std::string memory = dir.Path() + "/in-memory";
+  plat::MountMemoryFolder(memory);
+  EXPECT_EQ(exercise(memory), disk);
+  plat::UnmountMemoryFolder(memory);
+}
+
 TEST(FileApi, FolderFileNamesListFilesNotFoldersOnDiskAndInMemory) {
   TempDir dir;
   WriteFileBytes(dir.File("a.WAV"), Bytes{});

@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
     scale.OnFindGain();
     ok = Save(&scale, folder, "toolbox_scale") && ok;
     for (int direction : {kFadeIn, kFadeOut}) {
-      CFadeDlg fade(context, {wave->GetFile(), wave->GetPathName(), nullptr}, direction, frame.get());
+      CFadeDlg fade(context, {wave->GetFile(), wave->GetPathName(), nullptr, nullptr}, direction, frame.get());
       fade.OnInitDialog();
       if (direction == kFadeOut) {
         qobject_cast<QAbstractButton*>(fade.GetDlgItem(CFadeDlg::kLog))->click();

@@ -6,6 +6,7 @@
 
 #include "platform/ByteCodec.h"
 #include "platform/UserServices.h"
+#include "storage/DetFile.h"
 #include "tests/support/TestFiles.h"
 
 using testing_support::Bytes;
@@ -148,6 +149,45 @@ TEST_F(WaveFileTest, DataFollowedByMetadataEndAtTheirDeclaredSize) {
   ASSERT_EQ(w.WriteHeader(), 44);
   w.Close();
   EXPECT_EQ(ReadFileBytes(path), before);  // the trailing chunk is intact
+}
+
+// TruncateFrames cuts the data after the frames asked, in place, and writes the sizes of the
+// header anew, also in another program's layout; it never lengthens the file, and a file whose
+// data other chunks follow is left as it is.
+TEST_F(WaveFileTest, TruncateFramesCutsTheDataAndMendsTheHeader) {
+  const std::string canonical = Write("cut.wav", WavBuilder().Format(1, 16, 8000).Data(Samples16(Ramp(10))).Build());
+  const std::string layout =
+      Write("layout.wav",
+            WavBuilder().Format(1, 16, 8000, 18).Chunk("LIST", Bytes(9, 'x')).Data(Samples16(Ramp(10))).Build());
+  for (const std::string& path : {canonical, layout}) {
+    SCOPED_TRACE(path);
+    {
+      CWaveFile w;
+      ASSERT_EQ(w.Open(path, OF_READWRITE), 1);
+      const std::int64_t dataOffset = w.GetDataOffset();
+      EXPECT_EQ(w.TruncateFrames(20), 1);
+      EXPECT_EQ(FileSize(path), dataOffset + 20);
+      EXPECT_EQ(w.TruncateFrames(6), 1);
+      EXPECT_EQ(w.GetLengthFrames(), 6);
+    }
+    CWaveFile r;
+    ASSERT_EQ(r.Open(path, OF_READ), 1);
+    EXPECT_EQ(r.GetLengthFrames(), 6);
+    EXPECT_EQ(ReadAll(r), Ramp(6));
+    const Bytes bytes = ReadFileBytes(path);
+    EXPECT_EQ(le::GetU32(bytes.data() + 4), bytes.size() - 8);
+    EXPECT_EQ(le::GetU32(bytes.data() + r.GetDataOffset() - 4), 12u);
+  }
+  const Bytes list = {'I', 'N', 'A', 'M', 4, 0, 0, 0, 'a', 'b', 'c', 0};
+  const std::string tail =
+      Write("tail.wav", WavBuilder().Format(1, 16, 8000).Data(Samples16(Ramp(6))).Chunk("LIST", list).Build());
+  const Bytes before = ReadFileBytes(tail);
+  CWaveFile w;
+  ASSERT_EQ(w.Open(tail, OF_READWRITE), 1);
+  EXPECT_EQ(w.TruncateFrames(3), -1);
+  w.Close();
+  EXPECT_EQ(ReadFileBytes(tail), before);
+  EXPECT_TRUE(user.Messages().empty());
 }
 
 TEST_F(WaveFileTest, UpdatingTheFormatOfAnotherProgramsLayoutKeepsItsChunks) {
@@ -729,6 +769,28 @@ TEST_F(WaveFileTest, TemporarySoundfilesAreNewWavFiles) {
   EXPECT_EQ(FileSize(name), 44);
   a.CloseAndDelete();
   EXPECT_FALSE(plat::PathExists(name));
+}
+
+// A temporary soundfile or detection file whose header cannot be written (the disk takes no
+// more than a part of it) is not opened, and is not left in the temporary folder either.
+TEST_F(WaveFileTest, ATemporaryFileWhoseHeaderCannotBeWrittenIsNotLeftBehind) {
+  const char* saved = getenv("TMPDIR");
+  const std::string keep = saved ? saved : "";
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  g_showFileErrors = 0;
+  CWaveFile wave;
+  CDetFile det;
+  int waveOpened;
+  int detOpened;
+  {
+    testing_support::FileSizeLimit full(30);
+    waveOpened = wave.OpenTemp();
+    detOpened = det.OpenTemp();
+  }
+  if (saved) setenv("TMPDIR", keep.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_EQ(waveOpened, 0);
+  EXPECT_EQ(detOpened, 0);
+  EXPECT_TRUE(testing_support::FolderListing(dir.Path()).empty());
 }
 
 TEST_F(WaveFileTest, BurnletWritesTheHeaderSizesAsTheyStand) {

@@ -34,6 +34,7 @@
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
 #include "storage/GroupFile.h"
+#include "storage/PathUtil.h"
 #include "storage/SoundWndState.h"
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
@@ -396,6 +397,59 @@ TEST_F(BinaryWndTest, EditsThatCannotFinishLeaveNoPartBehind) {
     frame->OnCommand(CSoundWnd::kCmdUndo);
     EXPECT_EQ(ReadDet(path), original);
   }
+}
+
+// Set bits over positions on two pages of the detection file, whose write stops part way: the
+// disk takes the first page but nothing from the start of the second on (a file-size limit
+// there). One message names the file and the cause, the window shows the positions as they
+// are on disk, nothing else in the folder changes, and Undo last edit then puts the file back
+// as it was.
+TEST_F(BinaryWndTest, SetBitsThatStopPartWayShowTheFileAsItIsAndSayItOnce) {
+  std::mt19937 random(11);
+  Bytes original(100000);
+  for (std::uint8_t& flags : original) flags = static_cast<std::uint8_t>(random() & 0xDC);
+  const std::string path = Det("bits.det", original);
+  // The first position of the page after the one that holds position 50,000, from the first
+  // group's directory, and where that page starts in the file.
+  const Bytes stored = testing_support::ReadFileBytes(path);
+  const auto firstOf = [&stored](int page) {
+    const std::size_t at = DETHEADER::kSize + 2 + 4 * static_cast<std::size_t>(page);
+    return static_cast<std::int32_t>(stored[at] | stored[at + 1] << 8 | stored[at + 2] << 16 | stored[at + 3] << 24);
+  };
+  int page = 1;
+  while (firstOf(page) <= 50000) ++page;
+  const std::int64_t boundary = firstOf(page);
+  const std::uint64_t limit =
+      DETHEADER::kSize + DETDIRECTORY::kSize + static_cast<std::uint64_t>(page) * DETPAGE::kSize;
+  CBinaryWnd* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  window->SetActiveBit(1, true);
+  window->SelectRange(boundary - 50, boundary + 49);
+  const auto folder = testing_support::FolderFiles(dir.Path());
+  user.Clear();
+  {
+    testing_support::FileSizeLimit full(limit);
+    frame->OnCommand(CBinaryWnd::kCmdSetBits);
+  }
+  ASSERT_EQ(user.Messages().size(), 1u);
+  const std::string said = user.Messages()[0].text;
+  EXPECT_NE(said.find(PathForText(path)), std::string::npos) << said;
+  EXPECT_NE(said.find(plat::LoadString(5872)), std::string::npos) << said;
+  const Bytes onDisk = ReadDet(path);
+  CDetFile* shown = window->GetFile();
+  ASSERT_EQ(shown->GetLength(), static_cast<std::int64_t>(onDisk.size()));
+  Bytes inWindow(onDisk.size());
+  ASSERT_EQ(shown->Seek(0, 0), 0);
+  ASSERT_EQ(shown->Read(inWindow.data(), static_cast<std::int32_t>(inWindow.size())),
+            static_cast<std::int32_t>(inWindow.size()));
+  EXPECT_EQ(inWindow, onDisk);
+  auto after = testing_support::FolderFiles(dir.Path());
+  auto expected = folder;
+  after.erase("bits.det");
+  expected.erase("bits.det");
+  EXPECT_EQ(after, expected);
+  frame->OnCommand(CSoundWnd::kCmdUndo);
+  EXPECT_EQ(ReadDet(path), original);
 }
 
 TEST_F(BinaryWndTest, FillRepeatsTheBufferAndLeavesTheUpperEnd) {

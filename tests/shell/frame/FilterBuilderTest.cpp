@@ -6,6 +6,7 @@
 // earlier result with its detection file and their windows kept whole by a Break or a failed
 // step, replaced and reloaded by a done run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -715,6 +716,91 @@ TEST_F(FilterBuilderTest, BreakOrAFailedStepKeepsTheEarlierResultItsFlagsAndThei
     } else {
       EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
       EXPECT_EQ(frame->FindWindowByPath(MakeDetFilePath(out)), nullptr);
+    }
+  }
+}
+
+// A block run of MyFilter (DeClick, then LowPass) into a kept destination, one of the
+// source's format and length, writes the block into it in place, and the run's flags into its
+// detection file. A detection file that cannot be written (a named pipe under its name, a file
+// this user may only read) refuses the run before anything is written: one message names it,
+// and both files are as they were. A write that stops part way through the block (a file-size
+// limit inside it) is said once, naming the destination and the cause; the window showing the
+// destination shows it as it is on disk, and nothing else in the folder changed.
+TEST_F(FilterBuilderTest, ABlockRunIntoAKeptDestinationWritesNothingUntilItsDetectionFileOpens) {
+  StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
+    CFilter* f = doc.GetFilter(0);
+    const int click = f->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
+    f->InsertItemPair(click + 1, FindFilterClass("CFilterLowPass"));
+  });
+  constexpr int kFrames = kRate * 2;
+  CWaveWnd* wave = OpenClickedSource(kFrames);
+  ASSERT_NE(wave, nullptr);
+  enum class Det { NamedPipe, ReadOnly, SizeLimit };
+  // The read-only case last: it is skipped where no other user can be taken.
+  for (const Det kind : {Det::NamedPipe, Det::SizeLimit, Det::ReadOnly}) {
+    SCOPED_TRACE(kind == Det::NamedPipe ? "named pipe" : kind == Det::ReadOnly ? "read-only" : "size limit");
+    const std::string out = dir.File(kind == Det::NamedPipe ? "piped.wav" : kind == Det::ReadOnly ? "locked.wav" : "full.wav");
+    const std::string det = MakeDetFilePath(out);
+    toolbox_test::WriteWav(dir, out.substr(out.rfind('/') + 1), kRate, 1, toolbox_test::Sine(kFrames, 900.0, kRate, 3000));
+    if (kind == Det::NamedPipe) {
+      ASSERT_EQ(mkfifo(det.c_str(), 0600), 0);
+    } else if (kind == Det::ReadOnly) {
+      ASSERT_EQ(WriteDetFileZeros(det, kFrames, -1), kFrames);
+    }
+    CWaveWnd* shown = shell_test::OpenWaveWindow(*frame, out);
+    ASSERT_NE(shown, nullptr);
+    frame->SetSource(wave);
+    wave->SelectRange(30000, 39999);  // bytes 60,044 to 80,044 of the destination
+    const auto before = testing_support::FolderFiles(dir.Path());
+    std::optional<testing_support::OtherUserScope> other;
+    if (kind == Det::ReadOnly) {
+      other.emplace(dir.Path());
+      if (!other->Active()) GTEST_SKIP() << other->Why();
+      ASSERT_EQ(chmod(det.c_str(), 0444), 0);
+    }
+    user.Clear();
+    OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+      d.SetDestination(out);
+      qobject_cast<QAbstractButton*>(d.GetDlgItem(CFilterBuilderDlg::kRangeBlockId))->setChecked(true);
+      std::optional<testing_support::FileSizeLimit> limit;
+      if (kind == Det::SizeLimit) limit.emplace(70000);
+      d.OnCommand(CFilterBuilderDlg::kProcessId);
+      limit.reset();
+      d.OnCommand(IDCANCEL);
+    });
+    user.ScriptAnswers({plat::IDYES});  // write into the destination
+    frame->OnCommand(40084);
+    other.reset();
+    // Every message but the question before the run.
+    std::vector<std::string> said;
+    for (const auto& m : user.Messages())
+      if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+    if (kind == Det::SizeLimit) {
+      ASSERT_EQ(said.size(), 1u) << (said.empty() ? std::string("nothing said") : said[0] + "\n" + said.back());
+      EXPECT_NE(said[0].find(PathForText(out)), std::string::npos) << said[0];
+      EXPECT_NE(said[0].find(plat::LoadString(5872)), std::string::npos) << said[0];
+      const std::vector<std::int16_t> disk = toolbox_test::ReadWav(out);
+      std::vector<std::int16_t> inWindow(disk.size());
+      CWaveFile* file = shown->GetFile();
+      ASSERT_EQ(file->GetLengthFrames(), static_cast<std::int64_t>(disk.size()));
+      ASSERT_GE(file->SeekFrame(0, 0), 0);
+      file->ReadFrames(inWindow.data(), static_cast<std::int32_t>(inWindow.size()));
+      EXPECT_EQ(inWindow, disk);
+      auto after = testing_support::FolderFiles(dir.Path());
+      after.erase("full.wav");
+      auto expected = before;
+      expected.erase("full.wav");
+      EXPECT_EQ(after, expected);
+    } else {
+      EXPECT_EQ(said, std::vector<std::string>{
+                          plat::FormatText(plat::LoadString(5165).c_str(), PathForText(det).c_str())});
+      EXPECT_EQ(testing_support::FolderFiles(dir.Path()), before);
+      if (kind == Det::NamedPipe) {
+        struct stat st {};
+        ASSERT_EQ(lstat(det.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -45,8 +46,10 @@
 #include "toolbox/Crossfade.h"
 #include "toolbox/CrossfadeDlg.h"
 #include "toolbox/EqualizerDlg.h"
+#include "toolbox/FadeDlg.h"
 #include "toolbox/IirFilterDlg.h"
 #include "toolbox/ResampleOrderDlg.h"
+#include "toolbox/ScaleDlg.h"
 #include "ui/AuditionDlg.h"
 #include "ui/FileDialog.h"
 #include "ui/OverViewLite.h"
@@ -458,8 +461,203 @@ std::vector<FailedWriteCase> NoiseCases() {
 
 // ---- Edits in place ------------------------------------------------------------------------
 
+// Each edit writes its frames in steps. Its limit lets the disk take the first steps whole and
+// refuses the next one from its first byte on, so that the edit stops part way and the window's
+// file object meets a write that failed outright; its undo copy fits under the limit.
+
+// Where frame frame of the source (stereo, 16 bits, canonical header) starts [bytes].
+constexpr std::uint64_t SourceByte(std::int64_t frame) {
+  return 44 + 4 * static_cast<std::uint64_t>(frame);
+}
+
+// An edit keeps its undo copy in the temporary folder, for Undo last edit: the rows of edits
+// that keep one have it made in the temporary folder the test folder was made in, outside the
+// test folder, which the check holds to be as it was. The window removes it as it closes.
+void UndoCopiesOutsideTheFolder(FailedWriteTest& t) {
+  setenv("TMPDIR", std::filesystem::path(t.dir.Path()).parent_path().c_str(), 1);
+}
+
+// Opens the source, makes it the active window and selects first..last in it.
+CWaveWnd* SelectInSource(FailedWriteTest& t, std::int64_t first, std::int64_t last) {
+  CWaveWnd* wave = t.OpenSource();
+  if (!wave) return nullptr;
+  t.frame->ActivateWindow(wave);
+  wave->SelectRange(first, last);
+  return wave;
+}
+
+// Mute writes 1,024 frames at a time: frames 14,000 to 15,023, then from 15,024 on.
+unsigned MuteInPlace(FailedWriteTest& t, bool) {
+  UndoCopiesOutsideTheFolder(t);
+  SelectInSource(t, 14000, 15999);
+  return 303;
+}
+
+// Reverse swaps frames 14,000 to 14,999 with 15,000 to 15,999: the first half is written, the
+// second is not.
+unsigned ReverseInPlace(FailedWriteTest& t, bool) {
+  UndoCopiesOutsideTheFolder(t);
+  SelectInSource(t, 14000, 15999);
+  return 304;
+}
+
+// Scale and Maximize write 12,288 frames at a time: frames 2,000 to 14,287, then from 14,288 on.
+unsigned ScaleInPlace(FailedWriteTest& t, bool) {
+  UndoCopiesOutsideTheFolder(t);
+  SelectInSource(t, 2000, 15999);
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CScaleDlg*>(modal);
+    if (!dialog) return false;
+    dialog->SetItemText(CScaleDlg::kFactor, "0.5");
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+  return 302;
+}
+
+unsigned MaximizeInPlace(FailedWriteTest& t, bool) {
+  UndoCopiesOutsideTheFolder(t);
+  SelectInSource(t, 2000, 15999);
+  return 301;
+}
+
+// Answers the next fade dialog with a fade of frames frames.
+void AnswerFade(int frames) {
+  WhenModalShows([frames](QWidget* modal) {
+    auto* dialog = qobject_cast<CFadeDlg*>(modal);
+    if (!dialog) return false;
+    dialog->SetItemText(CFadeDlg::kSamples, std::to_string(frames));
+    dialog->OnSamplesChange();
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+}
+
+// The fades write 8,192 frames at a time. A fade in starts at the first frame, so that its
+// undo copy would be as long as what it writes: this source has a chunk of 20,000 bytes
+// before its samples, which start at byte 20,052. A fade in of 10,000 frames writes frames 0
+// to 8,191 and stops at 8,192; its undo copy takes 40,044 bytes.
+constexpr std::uint64_t kFadeInLimit = 20052 + 4 * 8192;
+unsigned FadeInInPlace(FailedWriteTest& t, bool) {
+  UndoCopiesOutsideTheFolder(t);
+  auto samples = t.Tone(kSourceFrames);
+  Bytes data(samples.size() * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    data[2 * i] = static_cast<std::uint8_t>(samples[i] & 0xFF);
+    data[2 * i + 1] = static_cast<std::uint8_t>((samples[i] >> 8) & 0xFF);
+  }
+  const std::string path = t.dir.File("SOURCE.WAV");
+  testing_support::WriteFileBytes(path, testing_support::WavBuilder()
+                                            .Format(2, 16, kRate)
+                                            .Chunk("LIST", Bytes(20000, 'x'))
+                                            .Data(data)
+                                            .Build());
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*t.frame, path);
+  if (wave) t.frame->ActivateWindow(wave);
+  AnswerFade(10000);
+  return 40034;
+}
+
+// A fade out of the last 10,000 frames writes frames 10,000 to 18,191 and stops at 18,192.
+unsigned FadeOutInPlace(FailedWriteTest& t, bool) {
+  UndoCopiesOutsideTheFolder(t);
+  t.frame->ActivateWindow(t.OpenSource());
+  AnswerFade(10000);
+  return 40040;
+}
+
+// The header's rate: 44 bytes at the start, of which the disk takes 30.
+unsigned AdjustSampleRateInPlace(FailedWriteTest& t, bool) {
+  t.OpenSource();
+  FailedWriteTest::AnswerAudition(IDOK, [](CAuditionDlg& d) {
+    auto* rates = qobject_cast<QComboBox*>(d.GetDlgItem(1182));
+    if (rates) rates->setCurrentIndex(rates->findText("22050 Hz"));
+  });
+  return 40074;
+}
+
+// Copies frames 0 to frames - 1 of the source into the paste buffer; the source stays active.
+CWaveWnd* CopyHead(FailedWriteTest& t, std::int64_t frames) {
+  CWaveWnd* wave = SelectInSource(t, 0, frames - 1);
+  if (!wave) return nullptr;
+  t.frame->OnCommand(CSoundWnd::kCmdCopy);
+  wave->ClearSelection();
+  return wave;
+}
+
+// Paste over copies 14,336 frames at a time: 16,000 frames at frame 2,000 write frames 2,000
+// to 16,335 and stop at 16,336. Taking the paste back writes the same steps and stops there
+// too, where nothing was changed.
+unsigned PasteOverInPlace(FailedWriteTest& t, bool) {
+  UndoCopiesOutsideTheFolder(t);
+  if (CWaveWnd* wave = CopyHead(t, 16000)) wave->SetCursorPos(2000, true, true, false);
+  return 206;
+}
+
+// 2,000 frames pasted at frame 19,000 of 20,000, of which the disk takes part of the 1,000
+// past the end: the frames overwritten come back and the tail is cut off again.
+unsigned PasteOverPastTheEnd(FailedWriteTest& t, bool) {
+  if (CWaveWnd* wave = CopyHead(t, 2000)) wave->SetCursorPos(kSourceFrames - 1000, true, true, false);
+  return 206;
+}
+
+// Paste fill writes the 300 frames of the paste buffer again and again from frame 14,000:
+// three times, then not from frame 14,900 on.
+unsigned PasteFillInPlace(FailedWriteTest& t, bool) {
+  UndoCopiesOutsideTheFolder(t);
+  if (CWaveWnd* wave = CopyHead(t, 300)) wave->SelectRange(14000, 15999);
+  return CSoundWnd::kCmdPasteFill;
+}
+
+// RESULT.WAV, a kept output of the source (its format and length), shown in a window; the
+// source, with frames 14,000 to 15,999 selected, is the source of the processing commands,
+// whose runs write that block into RESULT.WAV in place.
+void KeptOutputShown(FailedWriteTest& t) {
+  t.Write("RESULT.WAV", t.Tone(kSourceFrames, 1000));
+  CWaveWnd* wave = SelectInSource(t, 14000, 15999);
+  shell_test::OpenWaveWindow(*t.frame, t.dir.File("RESULT.WAV"));
+  if (wave) t.frame->SetSource(wave);
+  t.user.ScriptAnswers({plat::IDYES, plat::IDYES});  // write into RESULT.WAV
+}
+
+unsigned LowPassIntoKeptOutput(FailedWriteTest& t, bool) {
+  KeptOutputShown(t);
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CIirFilterDlg*>(modal);
+    if (!dialog) return false;
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+  return 40013;
+}
+
+unsigned EqualizeIntoKeptOutput(FailedWriteTest& t, bool) {
+  KeptOutputShown(t);
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CEqualizerDlg*>(modal);
+    if (!dialog) return false;
+    dialog->OnSliderMoved(3, 101 + 2);
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+  return 40022;
+}
+
 std::vector<FailedWriteCase> InPlaceCases() {
-  return {};
+  return {
+      {"Mute", "SOURCE.WAV", MuteInPlace, true, SourceByte(15024)},
+      {"Reverse", "SOURCE.WAV", ReverseInPlace, true, SourceByte(15000)},
+      {"Scale", "SOURCE.WAV", ScaleInPlace, true, SourceByte(14288)},
+      {"Maximize", "SOURCE.WAV", MaximizeInPlace, true, SourceByte(14288)},
+      {"FadeIn", "SOURCE.WAV", FadeInInPlace, true, kFadeInLimit},
+      {"FadeOut", "SOURCE.WAV", FadeOutInPlace, true, SourceByte(18192)},
+      {"AdjustSampleRate", "SOURCE.WAV", AdjustSampleRateInPlace, true, 30},
+      {"PasteOver", "SOURCE.WAV", PasteOverInPlace, true, SourceByte(16336)},
+      {"PasteOverPastTheEnd", "SOURCE.WAV", PasteOverPastTheEnd, true, SourceByte(20500)},
+      {"PasteFill", "SOURCE.WAV", PasteFillInPlace, true, SourceByte(14900)},
+      {"LowPassIntoKeptOutput", "RESULT.WAV", LowPassIntoKeptOutput, true, SourceByte(15000) + 2},
+      {"EqualizeIntoKeptOutput", "RESULT.WAV", EqualizeIntoKeptOutput, true, SourceByte(15000) + 2},
+  };
 }
 
 std::vector<FailedWriteCase> AllCases() {

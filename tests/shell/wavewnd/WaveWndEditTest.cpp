@@ -585,6 +585,47 @@ TEST_F(WaveEditTest, APasteThatFailsPartWayLeavesTheFileAsItWas) {
   }
 }
 
+// A Paste over that runs past the end of the file and stops part way, in a folder where no new
+// file can be made: the frames it overwrote come back and the tail it added is cut off in
+// place, so that the file is as it was byte for byte, and one message says so, naming the
+// file and the cause.
+TEST_F(WaveEditTest, APasteOverPastTheEndThatFailsWhereNoFileCanBeMadeCutsItsTailInPlace) {
+  const std::string source = Write("src.wav", Ramp(200, 5000));
+  CWaveWnd* src = Open(source);
+  ASSERT_NE(src, nullptr);
+  src->SelectRange(0, 199);
+  Run(kCopy);
+  // The other user reads the paste buffer.
+  if (const passwd* nobody = getpwnam("nobody"); nobody && geteuid() == 0) {
+    ASSERT_EQ(chown(frame->PasteBuffer().GetFileName().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  const std::string folder = RefusingFolder(false);
+  const std::string path = folder + "/a.wav";
+  testing_support::WriteFileBytes(
+      path, testing_support::WavBuilder().Format(1, 16, 44100).Data(Samples16(Ramp(1000))).Build());
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  const auto before = testing_support::ReadFileBytes(path);
+  CWaveWnd* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  window->SetCursorPos(900, true, true, false);
+  const std::vector<std::string> listing = testing_support::FolderListing(folder);
+  LockFolder(folder, false);
+  {
+    testing_support::OtherUserScope other(dir.Path());
+    if (!other.Active()) GTEST_SKIP() << other.Why();
+    user.Clear();
+    testing_support::FileSizeLimit full(WAVEFILEHEADER::kSize + 2 * 1050);
+    Run(kPasteOver);
+  }
+  EXPECT_EQ(Texts(), std::vector<std::string>{plat::FormatText(plat::LoadString(5867).c_str(), path.c_str(),
+                                                               plat::LoadString(5872).c_str())});
+  EXPECT_EQ(testing_support::ReadFileBytes(path), before);
+  EXPECT_EQ(testing_support::FolderListing(folder), listing);
+  EXPECT_EQ(window->GetLength(), 1000);
+  window->SubWindow()->close();
+  QCoreApplication::processEvents();
+}
+
 // Rename of a registered file drops its node from a soundtree that exists; with only an
 // info file beside it, no tree file is made.
 TEST_F(WaveEditTest, RenameOfARegisteredFileTouchesOnlyATreeThatExists) {

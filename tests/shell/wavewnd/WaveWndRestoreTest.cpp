@@ -1217,6 +1217,69 @@ TEST_F(ReTouchTest, AResultShorterThanTheRangeOpensNoPanel) {
 // ReTouch, ReEdit, more bits painted in the stretch, ReTouch again: the second run starts
 // from the result as it was before the first and keeps the painted bits, which it fills as
 // well; Reject then gives back the result and the flags as they were before the first run.
+// The frames of the result window's file, as the window reads them.
+std::vector<std::int16_t> WindowFrames(CWaveWnd& window) {
+  CWaveFile* file = window.GetFile();
+  std::vector<std::int16_t> frames(static_cast<std::size_t>(file->GetLengthFrames() * (window.IsStereo() ? 2 : 1)));
+  if (file->SeekFrame(0, 0) < 0 ||
+      file->ReadFrames(frames.data(), static_cast<std::int32_t>(file->GetLengthFrames())) != file->GetLengthFrames())
+    return {};
+  return frames;
+}
+
+// A switch of the compare panel whose write stops part way (a file-size limit inside the
+// compared range) is said once, naming the result and the cause; the window shows the file as
+// it is on disk, and Reject then puts the range back as it was before the run.
+TEST_F(ReTouchTest, ASwitchThatStopsPartWayIsSaidOnceAndRejectPutsTheRangeBack) {
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const std::uint64_t limit =
+      WAVEFILEHEADER::kSize + static_cast<std::uint64_t>(resultWnd->CompareFirst() + resultWnd->CompareLength() / 2) * 4;
+  user.Clear();
+  {
+    testing_support::FileSizeLimit full(limit);
+    resultWnd->OnCompareCommand(CRestoreCompareDlg::kBefore);
+  }
+  ASSERT_EQ(user.Messages().size(), 1u);
+  const std::string said = user.Messages()[0].text;
+  EXPECT_NE(said.find(PathForText(result)), std::string::npos) << said;
+  EXPECT_NE(said.find(plat::LoadString(5872)), std::string::npos) << said;
+  CWaveFile onDisk;
+  ASSERT_TRUE(onDisk.Open(result, OF_READ));
+  std::vector<std::int16_t> disk(static_cast<std::size_t>(onDisk.GetLengthFrames() * 2));
+  onDisk.ReadFrames(disk.data(), static_cast<std::int32_t>(onDisk.GetLengthFrames()));
+  EXPECT_EQ(WindowFrames(*resultWnd), disk);
+  resultWnd->OnCompareCommand(CRestoreCompareDlg::kReject);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
+// Accept takes undo copies of the accepted range into the temporary folder. When one cannot be
+// written there (a file-size limit smaller than the detection file's copy), that is said once,
+// naming the result, the folder and the cause; the accepted change stands.
+TEST_F(ReTouchTest, AnAcceptWhoseUndoCopyCannotBeWrittenSaysSoOnce) {
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  Run(40049);
+  ASSERT_NE(resultWnd->ComparePanel(), nullptr);
+  const auto accepted = testing_support::ReadFileBytes(result);
+  user.Clear();
+  {
+    testing_support::FileSizeLimit full(10000);
+    resultWnd->OnCompareCommand(CRestoreCompareDlg::kAccept);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  std::vector<std::string> said;
+  for (const auto& m : user.Messages()) said.push_back(m.text);
+  EXPECT_EQ(said, std::vector<std::string>{plat::FormatText(plat::LoadString(5893).c_str(), result.c_str(),
+                                                            plat::TempDirectory().c_str(),
+                                                            plat::LoadString(5872).c_str())});
+  EXPECT_EQ(testing_support::ReadFileBytes(result), accepted);
+}
+
 TEST_F(ReTouchTest, BitsPaintedAfterReEditAreUsedByTheNextReTouchAndRejectUndoesBoth) {
   const std::string det = ReplaceFileNameExt(result, "DET");
   const std::vector<std::uint8_t> flagsBefore = Flags(det);

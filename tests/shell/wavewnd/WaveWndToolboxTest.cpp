@@ -288,6 +288,36 @@ TEST_F(WaveWndToolboxTest, InPlaceEditsAskForTheWholeFileAndKeepAnUndoCopy) {
   EXPECT_EQ(Texts().back(), "The scaling factor must be positive.");
 }
 
+// A Mute whose write stops part way (a file-size limit inside the muted frames) says so once,
+// naming the file and the cause; the window shows the file as it is on disk, and Undo last
+// edit then puts back the frames it changed.
+TEST_F(WaveWndToolboxTest, UndoAfterAMuteThatStoppedPartWayPutsTheFileBack) {
+  const auto tone = Tone(20000, 2);
+  const std::string src = Write("m.wav", tone, 2);
+  CWaveWnd* wave = Open(src);
+  ASSERT_NE(wave, nullptr);
+  frame->ActivateWindow(wave);
+  wave->SelectRange(14000, 15999);
+  // Mute writes 1,024 frames at a time: the disk takes frames 14,000 to 15,023, and nothing
+  // from 15,024 on.
+  {
+    testing_support::FileSizeLimit limit(44 + 4 * 15024);
+    frame->OnCommand(303);
+  }
+  const auto partly = Read(src);
+  EXPECT_NE(partly, tone);
+  EXPECT_EQ(partly[2 * 14000], 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{plat::FormatText(plat::LoadString(5888).c_str(), src.c_str(),
+                                                               plat::LoadString(5872).c_str())});
+  std::vector<std::int16_t> shown(partly.size());
+  ASSERT_GE(wave->GetFile()->SeekFrame(0, 0), 0);
+  ASSERT_EQ(wave->GetFile()->ReadFrames(shown.data(), 20000), 20000);
+  EXPECT_EQ(shown, partly);
+  EXPECT_TRUE(wave->HasUndo());
+  frame->OnCommand(CSoundWnd::kCmdUndo);
+  EXPECT_EQ(Read(src), tone);
+}
+
 // Every edit, undo and tool run through the frame's commands leaves the window's toolbar
 // fields (length, the values at the cursor), the position strip (range and end label) and the
 // main toolbar showing the file and the view as they now are.
