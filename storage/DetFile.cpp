@@ -8,6 +8,7 @@
 #include "platform/ByteCodec.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "storage/PathUtil.h"
 
 namespace {
@@ -423,7 +424,8 @@ bool CDetFile::WritePageBytes(std::int32_t n, const DETPAGE& page) {
   const auto size = static_cast<std::int32_t>(DETPAGE::kSize);
   if (CBufferedFile::Seek(PageOffset(n), 0) < 0) return false;
   const std::int32_t put = CBufferedFile::Write(io_.data(), size);
-  if (put >= 0 && put != size) ReportError(kMsgWrite);  // a short write is no success
+  // A short write is no success; a command that watches its writes says it once itself.
+  if (put >= 0 && put != size && !plat::WriteFailuresSaidByCaller()) ReportError(kMsgWrite);
   if (put != size) return false;
   // The cached copy follows what is now on disk.
   for (CachedPage& slot : pages_) {
@@ -462,7 +464,7 @@ bool CDetFile::StoreDirectory(std::int32_t group, const DETDIRECTORY& dir) {
   if (directoryGroup_ == group) directoryGroup_ = -1;
   if (CBufferedFile::Seek(DirectoryOffset(group), 0) < 0) return false;
   const std::int32_t put = CBufferedFile::Write(bytes, size);
-  if (put >= 0 && put != size) ReportError(kMsgWrite);
+  if (put >= 0 && put != size && !plat::WriteFailuresSaidByCaller()) ReportError(kMsgWrite);
   if (put != size) return false;
   directory_ = dir;
   directoryGroup_ = group;
