@@ -159,7 +159,10 @@ int RestoreUndoFile(const std::string& path, const std::string& file) {
     ShowErrorId(kMsgNoUndoFile);
     return 1;
   }
-  return CopyFileWithProgress(undo, file);
+  // As CreateUndoFile: a copy that fails keeps the file as it was.
+  const bool made = WriteOutputBeside(
+      file, [&undo](const std::string& beside) { return CopyFileWithProgress(undo, beside) == 0; });
+  return made ? 0 : 1;
 }
 
 std::int64_t GetFreeDiskSpace(const std::string& path) {
