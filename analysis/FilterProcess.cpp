@@ -1,6 +1,7 @@
 #include "analysis/FilterProcess.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "analysis/Filter.h"
 #include "analysis/FilterSingleIO.h"
@@ -66,6 +67,21 @@ struct FailedWrite {
   std::string file;
   int error = 0;
 };
+
+// Runs copy, which writes a file beside target, and says once, naming target and the cause,
+// when a write in it failed or stopped short (the copy's own message stays unsaid). Answers
+// whether the copy was made whole.
+bool CopyBesideTarget(const std::string& target, const std::function<bool()>& copy) {
+  bool copied;
+  int error;
+  {
+    plat::WriteFailureWatch watch;
+    copied = copy();
+    error = watch.Error();
+  }
+  if (error != 0) SayOutputNotWritten(target, WriteFailureCause(error), plat::PathExists(target));
+  return copied && error == 0;
+}
 
 // True when a step that writes detection flags (DeClick) ran.
 bool RanAFlagWritingStep(const CFilter& filter) {
@@ -182,7 +198,9 @@ bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const st
   std::string target = request.destinationPath;
   if (!IsKeptOutputCopy(request.destinationPath, sourceFormat)) {
     if (!copy.Make(request.destinationPath, "wav") ||
-        CopyFileWithProgress(request.sourcePath, copy.Path()) != 0) {
+        !CopyBesideTarget(request.destinationPath, [&request, &copy] {
+          return CopyFileWithProgress(request.sourcePath, copy.Path()) == 0;
+        })) {
       outcome.refused = true;
       return false;
     }
@@ -223,9 +241,13 @@ bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const st
   bool copied = true;
   if (putBack && copy.Made() && filter.IsCarryingDetFile()) {
     // The destination's flags outside the range stay; a missing detection file gives zeros.
+    // A failed write names the destination: neither it nor its detection file is replaced.
     copied = flagsCopy.Make(destinationDet, "det") &&
-             (plat::PathExists(destinationDet) ? CopyFileWithProgress(destinationDet, flagsCopy.Path()) == 0
-                                               : WriteDetFileZeros(flagsCopy.Path(), length, -1) == length);
+             CopyBesideTarget(request.destinationPath, [&destinationDet, &flagsCopy, length] {
+               return plat::PathExists(destinationDet)
+                          ? CopyFileWithProgress(destinationDet, flagsCopy.Path()) == 0
+                          : WriteDetFileZeros(flagsCopy.Path(), length, -1) == length;
+             });
     targetDet = flagsCopy.Path();
   }
   FailedWrite failed;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/StringTable.h"
+#include "platform/WriteFailureWatch.h"
 #include "restore/ReTouchEngine.h"
 #include "storage/DetFile.h"
 #include "storage/FileServices.h"
@@ -24,7 +25,10 @@ constexpr const char* kReportFormat =
 constexpr const char* kCompleted = "Processing completed succesfully.";
 constexpr const char* kInterrupted = "Processing interrupted by user.";
 
+// A write that stopped short; a command that watches its writes says it once, naming its
+// own output instead of the file the engine writes.
 void ReportShortWrite(const CBufferedFile& file) {
+  if (plat::WriteFailuresSaidByCaller()) return;
   ShowError(
       plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), PathForText(file.GetFileName()).c_str()));
 }
@@ -152,6 +156,7 @@ int CReTouchEngine::EndRun(std::int64_t first, bool report, EndKind kind) {
   const double ratio = processed > 0 && rate > 0 ? elapsed / (static_cast<double>(processed) / rate) : 0.0;
   FinishStats(elapsed, ratio);
   if (!normal) return 1;
-  if (report && !writeFailed_) ShowInfo(MakeReport(first, elapsed, ratio));
+  // No report of a completed run after a failed copy of the tail or of the range's rest.
+  if (report && !writeFailed_ && !failed_) ShowInfo(MakeReport(first, elapsed, ratio));
   return 0;
 }

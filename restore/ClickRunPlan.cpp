@@ -1,7 +1,6 @@
 #include "restore/ClickRunPlan.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/FileApi.h"
 #include "storage/DetFile.h"
@@ -11,54 +10,29 @@
 
 namespace {
 
-// A new empty file, under a fresh name beside path, that is built and then renamed over it;
-// empty when none could be created (reported).
-std::string NewFileBeside(const std::string& path) {
-  return CreateFileBeside(path, GetFileKind(path) == kFileKindDet ? "det" : "wav");
-}
-
-// Only while its name still holds the file created beside the target (see plat::DeletePath).
-void RemoveQuietly(const std::string& path) {
-  plat::DeletePath(path);
-}
-
-// Renames the finished file over target; removes it when that fails.
-int Commit(const std::string& built, const std::string& target) {
-  if (ReplaceWithNewFile(built, target) == 0) return 0;
-  RemoveQuietly(built);
-  return 1;
-}
-
 // The source's frames from..I-1 appended to a copy of the result, or the result cut to I
-// frames: built beside, then renamed.
-int RebuildResult(const std::string& source, const std::string& result, std::int64_t sourceFrames,
-                  std::int64_t resultFrames) {
-  const std::string built = NewFileBeside(result);
-  if (built.empty()) return 1;
-  int failed = 0;
+// frames, written into built (an empty file beside the result). Answers whether it was.
+bool RebuildResult(const std::string& source, const std::string& result, std::int64_t sourceFrames,
+                   std::int64_t resultFrames, const std::string& built) {
   if (resultFrames < sourceFrames) {
-    if (CopyFileWithProgress(result, built) != 0) return 1;
+    if (CopyFileWithProgress(result, built) != 0) return false;
     CWaveFile src, out;
-    failed = !src.Open(source, OF_READ) || !out.Open(built, OF_READWRITE) ||
-             CopyWaveRange(&src, &out, resultFrames, sourceFrames - resultFrames, resultFrames) != 0;
+    const bool ok = src.Open(source, OF_READ) && out.Open(built, OF_READWRITE) &&
+                    CopyWaveRange(&src, &out, resultFrames, sourceFrames - resultFrames, resultFrames) == 0;
     out.Close();
     src.Close();
-  } else {
-    CWaveFile old, out;
-    WAVEFILEHEADER header;
-    failed = !old.Open(result, OF_READ) || !old.GetHeader(&header) || !out.Open(built, OF_CREATE | OF_READWRITE);
-    if (!failed) {
-      out.SetHeader(header);
-      failed = CopyWaveRange(&old, &out, 0, sourceFrames, 0) != 0;
-    }
-    out.Close();
-    old.Close();
+    return ok;
   }
-  if (failed) {
-    RemoveQuietly(built);
-    return 1;
+  CWaveFile old, out;
+  WAVEFILEHEADER header;
+  bool ok = old.Open(result, OF_READ) && old.GetHeader(&header) && out.Open(built, OF_CREATE | OF_READWRITE);
+  if (ok) {
+    out.SetHeader(header);
+    ok = CopyWaveRange(&old, &out, 0, sourceFrames, 0) == 0;
   }
-  return Commit(built, result);
+  out.Close();
+  old.Close();
+  return ok;
 }
 
 }  // namespace
@@ -119,16 +93,17 @@ ReconcilePlan PlanReconcile(std::int64_t sourceFrames, std::int64_t resultFrames
 int ReconcileResultFile(const std::string& source, const std::string& result, std::int64_t sourceFrames,
                         std::int64_t resultFrames, int answer) {
   if (resultFrames < 0 || answer == kAnswerOverwrite) {
-    const std::string built = NewFileBeside(result);
-    if (built.empty()) return 1;
-    if (CopyFileWithProgress(source, built) != 0) {
-      RemoveQuietly(built);
-      return 1;
-    }
-    return Commit(built, result);
+    const auto copy = [&source](const std::string& built) {
+      return CopyFileWithProgress(source, built) == 0;
+    };
+    return WriteOutputBeside(result, copy) ? 0 : 1;
   }
-  if (answer == kAnswerCopyMissing && resultFrames != sourceFrames)
-    return RebuildResult(source, result, sourceFrames, resultFrames);
+  if (answer == kAnswerCopyMissing && resultFrames != sourceFrames) {
+    const auto rebuild = [&](const std::string& built) {
+      return RebuildResult(source, result, sourceFrames, resultFrames, built);
+    };
+    return WriteOutputBeside(result, rebuild) ? 0 : 1;
+  }
   return 0;
 }
 
@@ -137,24 +112,21 @@ int ReconcileDetFile(const std::string& detection, std::int64_t sourceFrames, st
   const bool rebuilt = detPositions < 0 || answer == kAnswerOverwrite ||
                        (answer == kAnswerCopyMissing && detPositions != sourceFrames);
   if (!rebuilt) return 0;
-  const std::string built = NewFileBeside(detection);
-  if (built.empty()) return 1;
-  int failed = 0;
-  if (detPositions < 0 || answer == kAnswerOverwrite) {
-    failed = WriteDetFileZeros(built, sourceFrames, -1) != sourceFrames;
-  } else if (detPositions < sourceFrames) {  // Copy missing, the file too short
-    failed = CopyFileWithProgress(detection, built) != 0 ||
-             WriteDetFileZeros(built, sourceFrames - detPositions, detPositions) != sourceFrames - detPositions;
-  } else {  // Copy missing, the file too long
+  const auto build = [&](const std::string& built) {
+    if (detPositions < 0 || answer == kAnswerOverwrite)
+      return WriteDetFileZeros(built, sourceFrames, -1) == sourceFrames;
+    if (detPositions < sourceFrames) {  // Copy missing, the file too short
+      return CopyFileWithProgress(detection, built) == 0 &&
+             WriteDetFileZeros(built, sourceFrames - detPositions, detPositions) ==
+                 sourceFrames - detPositions;
+    }
+    // Copy missing, the file too long
     CDetFile old, out;
-    failed = !old.Open(detection, OF_READ) || !out.Open(built, OF_CREATE | OF_READWRITE) ||
-             CopyFileRange(&old, &out, 0, sourceFrames, 0) != 0;
+    const bool ok = old.Open(detection, OF_READ) && out.Open(built, OF_CREATE | OF_READWRITE) &&
+                    CopyFileRange(&old, &out, 0, sourceFrames, 0) == 0;
     out.Close();
     old.Close();
-  }
-  if (failed) {
-    RemoveQuietly(built);
-    return 1;
-  }
-  return Commit(built, detection);
+    return ok;
+  };
+  return WriteOutputBeside(detection, build) ? 0 : 1;
 }

@@ -65,7 +65,9 @@ struct ReconcilePlan {
 ReconcilePlan PlanReconcile(std::int64_t sourceFrames, std::int64_t resultFrames, std::int64_t detPositions,
                             std::int64_t b);
 
-// The file work. Answers 0 done, 1 failed (reported). resultFrames/detPositions < 0: missing.
+// The file work, each new file written beside its target as WriteOutputBeside does: a
+// failure keeps the target as it was and is said once, naming it and why (the cause of a
+// failed write). Answers 0 done, 1 failed (reported). resultFrames/detPositions < 0: missing.
 int ReconcileResultFile(const std::string& source, const std::string& result, std::int64_t sourceFrames,
                         std::int64_t resultFrames, int answer);
 int ReconcileDetFile(const std::string& detection, std::int64_t sourceFrames, std::int64_t detPositions,

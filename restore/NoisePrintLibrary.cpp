@@ -8,6 +8,7 @@
 #include "platform/FileApi.h"
 #include "platform/SettingsDir.h"
 #include "platform/StringTable.h"
+#include "platform/WriteFailureWatch.h"
 #include "restore/NoisePrintCapture.h"
 #include "restore/WaveWindow.h"
 #include "storage/FileServices.h"
@@ -33,6 +34,8 @@ constexpr unsigned kMsgNone = 5273;
 constexpr unsigned kMsgInvalidName = 5274;
 constexpr unsigned kMsgLibraryDamaged = 5395;
 constexpr unsigned kMsgLibraryUnreadable = 5396;
+constexpr unsigned kMsgSampleNotChosen = 5885;  // "... %s was not copied to %s: %s. ..."
+constexpr unsigned kMsgSampleNotStored = 5886;  // "... %s was not stored as %s: %s. ..."
 
 unsigned char FoldCase(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
@@ -46,6 +49,24 @@ unsigned char FoldCase(unsigned char c) {
 
 std::string SampleFileIn(const std::string& folder, std::int32_t number) {
   return folder + "/" + plat::FormatText("%d", number) + ".nps";
+}
+
+// Copies the sample file from to to. A write that failed or stopped short is said once, by
+// the text messageId naming the noiseprint name, the file to and the cause, instead of by the
+// copy. Answers whether to holds the whole sample (a failed copy leaves no file there).
+bool CopySample(const std::string& from, const std::string& to, unsigned messageId, const std::string& name) {
+  bool copied;
+  int error;
+  {
+    plat::WriteFailureWatch watch;
+    copied = CopyFileWithProgress(from, to) == 0;
+    error = watch.Error();
+  }
+  if (error != 0) {
+    ShowError(plat::FormatText(plat::LoadString(messageId).c_str(), name.c_str(), PathForText(to).c_str(),
+                               WriteFailureCause(error).c_str()));
+  }
+  return copied && error == 0;
 }
 
 }  // namespace
@@ -239,7 +260,8 @@ void CNoisePrintLibrary::SelectEntry(int index) {
     state_.entry.sampleNumber = 0;
     if (e.hasSample) {
       const std::string sample = SampleFilePath(e.sampleNumber);
-      const bool copied = plat::PathExists(sample) && CopyFileWithProgress(sample, SampleFilePath(0)) == 0;
+      const bool copied =
+          plat::PathExists(sample) && CopySample(sample, SampleFilePath(0), kMsgSampleNotChosen, e.name);
       state_.entry.hasSample = copied ? 1 : 0;
     }
     return;
@@ -355,7 +377,7 @@ bool CNoisePrintLibrary::Add(std::string_view typed) {
       ++number;
       made = plat::CreateNewFile(SampleFilePath(number), error);
     }
-    if (made && CopyFileWithProgress(SampleFilePath(0), SampleFilePath(number)) == 0) {
+    if (made && CopySample(SampleFilePath(0), SampleFilePath(number), kMsgSampleNotStored, name)) {
       entry.sampleNumber = number;
       state_.nextSampleNumber = number + 1;
       added_.push_back(number);

@@ -146,7 +146,11 @@ bool WriteOutputBeside(const std::string& output, const std::function<bool(const
 int CreateUndoFile(const std::string& path, const std::string& file) {
   const std::string undo = UndoFilePath(path);
   if (FileExists(undo) && AskYesNoId(kMsgUndoExists) == plat::IDNO) return 1;
-  return CopyFileWithProgress(file, undo);
+  // Copied beside the undo file and renamed over it only when whole: a copy that fails keeps
+  // the earlier undo file.
+  const bool made = WriteOutputBeside(
+      undo, [&file](const std::string& beside) { return CopyFileWithProgress(file, beside) == 0; });
+  return made ? 0 : 1;
 }
 
 int RestoreUndoFile(const std::string& path, const std::string& file) {
@@ -155,7 +159,10 @@ int RestoreUndoFile(const std::string& path, const std::string& file) {
     ShowErrorId(kMsgNoUndoFile);
     return 1;
   }
-  return CopyFileWithProgress(undo, file);
+  // As CreateUndoFile: a copy that fails keeps the file as it was.
+  const bool made = WriteOutputBeside(
+      file, [&undo](const std::string& beside) { return CopyFileWithProgress(undo, beside) == 0; });
+  return made ? 0 : 1;
 }
 
 std::int64_t GetFreeDiskSpace(const std::string& path) {

@@ -100,8 +100,10 @@ bool WriteOutputsBeside(const std::vector<std::string>& outputs,
 bool WriteOutputBeside(const std::string& output, const std::function<bool(const std::string& beside)>& write);
 
 // The whole-file undo file of path is path with the extension "und". CreateUndoFile copies
-// file to it (asking first when it exists; No answers 1); RestoreUndoFile copies it back
-// over file ("The undo file does not exist." when missing). Answer 0 done, 1 failed.
+// file to it (asking first when it exists; No answers 1) through a file beside it, as
+// WriteOutputBeside does: a copy that fails says so once, naming the undo file and the cause,
+// and keeps the earlier undo file as it was. RestoreUndoFile copies it back over file the same
+// way ("The undo file does not exist." when missing). Answer 0 done, 1 failed.
 int CreateUndoFile(const std::string& path, const std::string& file);
 int RestoreUndoFile(const std::string& path, const std::string& file);
 

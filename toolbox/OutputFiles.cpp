@@ -32,7 +32,11 @@ bool PrepareOutputCopy(const std::string& outputPath, CWaveFile* source) {
     return false;
   }
   if (IsKeptOutputCopy(outputPath, header)) return true;
-  return CopyFileWithProgress(sourcePath, outputPath) == 0;
+  // The copy takes the output's name only when whole: a copy that fails keeps the earlier
+  // output as it was.
+  return WriteOutputBeside(outputPath, [&sourcePath](const std::string& beside) {
+    return CopyFileWithProgress(sourcePath, beside) == 0;
+  });
 }
 
 bool IsKeptOutputCopy(const std::string& outputPath, const WAVEFILEHEADER& format) {

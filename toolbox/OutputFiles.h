@@ -13,9 +13,11 @@
 // only a block of the file can work in it. An existing file with the source's channels,
 // sampling rate, bits per sample and data length is kept as it is; any other (or one whose
 // header cannot be read) is overwritten by the copy. An output that is the source file
-// itself, under whatever spelling, is refused with a message. Answers true when the output
-// is ready, false when it was refused or the copy failed (the copy has shown its message
-// and deleted the partial file).
+// itself, under whatever spelling, is refused with a message. The copy is made beside the
+// output and takes its name only when whole (WriteOutputBeside). Answers true when the output
+// is ready, false when it was refused or the copy failed: the earlier output is then as it
+// was (or still absent), nothing is left beside it, and one message has said why, naming the
+// output and the cause of a failed write.
 bool PrepareOutputCopy(const std::string& outputPath, CWaveFile* source);
 // True when PrepareOutputCopy keeps the file at outputPath as it is: it exists and has the
 // channels, sampling rate, bits per sample and data length of format.

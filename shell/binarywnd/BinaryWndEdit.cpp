@@ -359,16 +359,20 @@ bool CBinaryWnd::SwitchToPath(const std::string& path) {
 
 bool CBinaryWnd::SaveAs(const std::string& path) {
   if (path.empty() || IsSameFile(path, path_)) return false;
-  if (frame_) {
-    ISoundWindow* other = frame_->FindWindowByPath(path);
-    if (other && other != this && other->SubWindow()) other->SubWindow()->close();
-    frame_->AutoStrip();
-  }
   file_.Close();
   // A copy beside the target, renamed over it: the window switches only to a whole copy. A
-  // copy that was not made is reported: the window staying as it was looks like success.
-  const char* why = ReplaceThroughFileBeside(
-      path, [this](const std::string& temp) { return CopyFileWithProgress(path_, temp) == 0; });
+  // copy that was not made is reported: the window staying as it was looks like success. A
+  // window showing the target goes only once the copy is whole, so that a copy that fails
+  // leaves it showing its file.
+  const char* why = ReplaceThroughFileBeside(path, [this, &path](const std::string& temp) {
+    if (CopyFileWithProgress(path_, temp) != 0) return false;
+    if (frame_) {
+      ISoundWindow* other = frame_->FindWindowByPath(path);
+      if (other && other != this && other->SubWindow()) other->SubWindow()->close();
+      frame_->AutoStrip();
+    }
+    return true;
+  });
   if (why) {
     ReopenFile();
     SayCopyNotMade(path, why);
@@ -413,18 +417,15 @@ bool CBinaryWnd::RestoreWholeUndoFile() {
   }
   if (RefuseReadOnly()) return false;
   // A window that stays as it was would look like the undo file taken back: a failure is
-  // said (a failed copy by the copy itself).
+  // said once (a failed open or read by the file classes, anything else here).
   const char* why = ReplaceThroughFileBeside(path_, [this, &undo](const std::string& temp) {
     const bool copied = CopyFileWithProgress(undo, temp) == 0;
     // The window's file is closed only for the rename that replaces it.
     if (copied) file_.Close();
     return copied;
   });
-  if (why == kNoNewFileBeside) {
-    SayUndoFileNotTaken(undo, why);
-    return false;
-  }
-  if (why == kNameNotTaken) SayUndoFileNotTaken(undo, why);
+  if (why && why != kCopyNotWritten) SayUndoFileNotTaken(undo, why);
+  if (why == kNoNewFileBeside) return false;
   ReopenFile();
   // The window's own undo copy belongs to the file as it was.
   ClearUndo();

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 #include <sys/stat.h>
@@ -313,12 +314,13 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   // A file the user may not write is never replaced by an edited copy.
   if (!IsWritable()) return false;
   // An edit or undo that leaves the file as it was says why; the window alone, unchanged,
-  // would not tell the user that the cut, the insert or the undo was not made. A copy not
-  // written in full has been reported by the file classes already.
+  // would not tell the user that the cut, the insert or the undo was not made. A copy that
+  // failed for another reason than a write has been reported by the file classes already.
   const auto sayNotChanged = [&path](const char* why) {
     ShowError(plat::FormatText(plat::LoadString(kMsgNotRebuilt).c_str(), PathForText(path).c_str(), why));
   };
-  const char* why = ReplaceThroughFileBeside(path, [this, &pieces](const std::string& temp) {
+  bool closed = false;
+  const char* why = ReplaceThroughFileBeside(path, [this, &pieces, &closed](const std::string& temp) {
     std::unique_ptr<CBufferedFile> out = NewFileObject();
     if (!out->Open(temp, OF_CREATE | OF_READWRITE)) return false;
     std::int64_t at = 0;
@@ -339,12 +341,15 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
     GetFile()->SetCloseBetweenAccesses(betweenAccesses);
     out->Close();
     // The window's file is closed only for the rename that replaces it.
-    if (ok) GetFile()->Close();
+    if (ok) {
+      GetFile()->Close();
+      closed = true;
+    }
     return ok;
   });
   if (why && why != kCopyNotWritten) sayNotChanged(why);
   // Reopened once it was closed for the rename, whether the rename took place or not.
-  if (!why || why == kNameNotTaken) {
+  if (closed) {
     ReopenFile();
     ReloadFile();
   }
@@ -365,11 +370,30 @@ const char* CSoundWnd::ReplaceThroughFileBeside(const std::string& destination,
   // A name of its own beside the destination: a file the user keeps there is never truncated.
   const std::string temp = ReserveFileBeside(destination);
   if (temp.empty()) return kNoNewFileBeside;
-  const char* why = !write(temp)                                 ? kCopyNotWritten
+  // The layers under write leave a failed write to the caller's one message, which names
+  // its cause; a write that stopped short keeps nothing, whatever write answers.
+  bool written;
+  int error;
+  {
+    plat::WriteFailureWatch watch;
+    written = write(temp);
+    error = watch.Error();
+  }
+  const char* why = error != 0                                   ? WriteFailureText(error)
+                    : !written                                   ? kCopyNotWritten
                     : ReplaceWithNewFile(temp, destination) != 0 ? kNameNotTaken
                                                                  : nullptr;
   if (why) plat::DeletePath(temp);  // only while its name still holds the file reserved
   return why;
+}
+
+const char* CSoundWnd::WriteFailureText(int error) {
+  // One text per error for the program's life, so that the answer of
+  // ReplaceThroughFileBeside can be kept like its other answers.
+  static std::map<int, std::string> texts;
+  auto it = texts.find(error);
+  if (it == texts.end()) it = texts.emplace(error, WriteFailureCause(error)).first;
+  return it->second.c_str();
 }
 
 void CSoundWnd::SayPasteBufferNotSaved(const std::string& name, const char* why) {

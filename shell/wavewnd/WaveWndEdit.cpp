@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
@@ -50,22 +51,25 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // Copies source to destination through a file beside destination that then replaces it:
 // destination is never truncated, and stays as it was when the copy fails. A RAW source
-// with rawFormat becomes a WAV file with that format. Answers null when the copy was made,
-// else the step that failed as the messages say it (CSoundWnd's kNoNewFileBeside,
-// kCopyNotWritten or kNameNotTaken); a copy not written in full has been reported by its own
-// open, read or write.
+// with rawFormat becomes a WAV file with that format. whole, when given, runs once the copy
+// is whole, before it takes the destination's name; its false keeps the destination as it
+// was. Answers null when the copy was made, else the step that failed as the messages say it
+// (CSoundWnd's kNoNewFileBeside, kCopyNotWritten or kNameNotTaken, or the cause of a failed
+// write); a copy that failed for another reason has been reported by its own open or read.
 const char* CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::string& destination,
-                       bool toWave) {
+                       bool toWave, const std::function<bool()>& whole = {}) {
   return CSoundWnd::ReplaceThroughFileBeside(destination, [&](const std::string& temp) {
+    bool ok;
     if (!toWave) {
       source.Close();
-      return CopyFileWithProgress(sourcePath, temp) == 0;
+      ok = CopyFileWithProgress(sourcePath, temp) == 0;
+    } else {
+      CWaveFile out;
+      if (!out.Open(temp, OF_CREATE | OF_READWRITE)) return false;
+      ok = CopyWaveRange(&source, &out, 0, source.GetLengthFrames(), 0) == 0;
+      out.Close();
     }
-    CWaveFile out;
-    if (!out.Open(temp, OF_CREATE | OF_READWRITE)) return false;
-    const bool ok = CopyWaveRange(&source, &out, 0, source.GetLengthFrames(), 0) == 0;
-    out.Close();
-    return ok;
+    return ok && (!whole || whole());
   });
 }
 
@@ -335,27 +339,28 @@ void CWaveWnd::TakeNewPath(const std::string& newName) {
 
 bool CWaveWnd::SwitchToCopy(const std::string& newName) {
   if (SameName(newName, path_)) return true;
-  if (frame_) {
-    // A window showing the file that is about to be replaced goes first.
-    if (ISoundWindow* shown = frame_->FindWindowByPath(newName); shown && shown != this) {
-      if (QMdiSubWindow* sub = shown->SubWindow()) sub->close();
-      if (frame_->IsSoundWindowOpen(shown)) {
-        SayCopyNotMade(newName, "the window showing it would not close");
-        return false;
-      }
-      frame_->AutoStrip();
-      QCoreApplication::processEvents();
-    }
-  }
+  // A window showing the file that is about to be replaced goes once the copy is whole, just
+  // before the copy takes its name: a copy that fails leaves that window showing its file.
+  bool windowStayed = false;
+  const auto closeShown = [this, &newName, &windowStayed] {
+    ISoundWindow* shown = frame_ ? frame_->FindWindowByPath(newName) : nullptr;
+    if (!shown || shown == this) return true;
+    if (QMdiSubWindow* sub = shown->SubWindow()) sub->close();
+    windowStayed = frame_->IsSoundWindowOpen(shown);
+    if (windowStayed) return false;
+    frame_->AutoStrip();
+    QCoreApplication::processEvents();
+    return true;
+  };
   const std::string oldPath = path_;
   const bool ownTemporary = !keepFile_;
   // A RAW file written under a name that is not RAW gets a WAV header.
   const bool toWave = hasRawFormat_ && !EndsWithRaw(newName);
   file_.AcquireHandle();
   // A copy that was not made is reported: the window staying as it was looks like success.
-  if (const char* why = CopyBeside(file_, path_, newName, toWave)) {
+  if (const char* why = CopyBeside(file_, path_, newName, toWave, closeShown)) {
     ReopenFile();
-    SayCopyNotMade(newName, why);
+    SayCopyNotMade(newName, windowStayed ? "the window showing it would not close" : why);
     return false;
   }
   if (frame_ && keepFile_ && SameName(oldPath, frame_->WorkingWaveName())) frame_->SetWorkingNames(newName);

@@ -49,6 +49,7 @@ constexpr unsigned kMsgOutOfMemory = 5281;
 constexpr unsigned kMsgNotRegistered = 5472;
 constexpr unsigned kMsgRangeTooLong = 5473;
 constexpr unsigned kMsgNotReplaced = 5891;  // "The result could not replace %s; ..."
+constexpr unsigned kMsgRangeInPart = 5879;  // "The run could not write all of its range into %s: %s. ..."
 constexpr unsigned kMsgUndoNotWidened = 5862;  // "ReTouch did not run: the undo copy of %s could not be made ..."
 constexpr unsigned kMsgUndoFileUnread = 5865;  // "... as that file could not be read. ..."
 constexpr std::int64_t kMinFrames = 2048;
@@ -375,12 +376,20 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
   params.m_bUnfiltered = settings.declickOutputMode > 0 ? 1 : 0;
   CClickRunStats stats;
   int code = kClickFailed;
+  int writeError = 0;
   {
+    // The engine and the file classes leave a failed write to the one message below, which
+    // names the result instead of a file the run writes beside it.
+    plat::WriteFailureWatch watch;
     std::unique_ptr<CRestoreEngine> engine = MakeClickEngine(true);
     if (!second.empty()) engine->SetSecondOutputName(second);
     code = engine->Run(&params, &stats, path_.c_str(), runResult.c_str(), runDet.c_str());
+    engine.reset();
+    writeError = watch.Error();
   }
   if (code == kClickOutOfMemory) ShowErrorId(kMsgOutOfMemory);
+  // A write that failed or stopped short fails the run, also one the user stopped.
+  if (writeError != 0) code = kClickFailed;
   // The second output becomes the working RAW file after every run that ended well.
   const bool cutShort = !range && code == kClickInterrupted;
   if ((code != kClickDone && code != kClickInterrupted) || (cutShort && hadResult)) {
@@ -393,6 +402,12 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
       // The range may have been written in part.
       if (ISoundWindow* shown = frame_->FindWindowByPath(result)) shown->ReloadFile();
       if (ISoundWindow* shown = frame_->FindWindowByPath(det)) shown->ReloadFile();
+    }
+    if (writeError != 0 && range) {
+      ShowError(plat::FormatText(plat::LoadString(kMsgRangeInPart).c_str(), PathForText(result).c_str(),
+                                 WriteFailureCause(writeError).c_str()));
+    } else if (writeError != 0) {
+      SayOutputNotWritten(result, WriteFailureCause(writeError), hadResult);
     }
     return;
   }
@@ -651,25 +666,40 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   const bool both = params.m_nLargeBlocks == 2;
   if (both) params.m_nLargeBlocks = 0;
   params.m_bSpeechMode = 1;
-  int code = engine->Run(&params, nullptr, path_.c_str(), t0.c_str(), det.c_str());
+  int code = kClickFailed;
   std::string t1, t2, t3;
-  if (code == kClickDone && !whole) {
-    CWaveFile resultFile, sourceFile;
-    const std::int64_t count = last - first - 1;
-    if (resultFile.Open(result, OF_READ)) t1 = MakeTempWave(file_, &resultFile, first, count);
-    resultFile.Close();
-    t2 = MakeTempWave(file_, &file_, first, count);
-    temps.push_back(t1);
-    temps.push_back(t2);
-    if (t1.empty() || t2.empty()) code = kClickFailed;
-    if (code == kClickDone && both) {
-      params.m_nLargeBlocks = 1;
-      t3 = MakeTempWave(file_, nullptr, 0, 0);
-      temps.push_back(t3);
-      code = t3.empty() ? kClickFailed : engine->Run(&params, nullptr, path_.c_str(), t3.c_str(), det.c_str());
+  int writeError = 0;
+  {
+    // The engine and the file classes leave a failed write to one message naming the result
+    // instead of the scratch files the run writes.
+    plat::WriteFailureWatch watch;
+    code = engine->Run(&params, nullptr, path_.c_str(), t0.c_str(), det.c_str());
+    if (code == kClickDone && !whole) {
+      CWaveFile resultFile, sourceFile;
+      const std::int64_t count = last - first - 1;
+      if (resultFile.Open(result, OF_READ)) t1 = MakeTempWave(file_, &resultFile, first, count);
+      resultFile.Close();
+      t2 = MakeTempWave(file_, &file_, first, count);
+      temps.push_back(t1);
+      temps.push_back(t2);
+      if (t1.empty() || t2.empty()) code = kClickFailed;
+      if (code == kClickDone && both) {
+        params.m_nLargeBlocks = 1;
+        t3 = MakeTempWave(file_, nullptr, 0, 0);
+        temps.push_back(t3);
+        code =
+            t3.empty() ? kClickFailed : engine->Run(&params, nullptr, path_.c_str(), t3.c_str(), det.c_str());
+      }
     }
+    engine.reset();
+    writeError = watch.Error();
   }
-  engine.reset();
+  // A write that failed or stopped short fails the run, also one the user stopped; the result
+  // is as it was.
+  if (writeError != 0) {
+    code = kClickFailed;
+    SayOutputNotWritten(result, WriteFailureCause(writeError), true);
+  }
   params.m_bSpeechMode = keptSpeech;
   params.m_nLargeBlocks = both ? 2 : params.m_nLargeBlocks;
   if (flags & (kScanNoMarkedBlock | kScanBlocksTooClose)) params.m_nLargeBlocks = keptLarge;

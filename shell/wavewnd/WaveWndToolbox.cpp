@@ -43,7 +43,6 @@ constexpr unsigned kCmdReverse = 304;
 constexpr unsigned kCmdFadeIn = 40034;
 constexpr unsigned kCmdFadeOut = 40040;
 
-constexpr unsigned kMsgCouldNotOpen = 5165;
 constexpr unsigned kMsgRegistrationRefused = 5400;
 constexpr unsigned kMsgChangeTitle = 5056;
 constexpr unsigned kAskMuteAll = 5096;
@@ -407,18 +406,9 @@ void CWaveWnd::OnDuplicate() {
   if (IsSameFile(copy, path_)) return;
   const bool emptyDet = AskYesNoId(kAskEmptyDetFile) == IDYES;
   // The copy is made beside the target and renamed over it only when complete, so a copy
-  // that fails leaves an existing file as it was.
-  const std::string partial = CreateFileBeside(copy, "tmp");
-  if (partial.empty()) return;  // reported
-  if (CopyFileWithProgress(path_, partial) != 0) {
-    plat::DeletePath(partial);
-    return;
-  }
-  if (ReplaceWithNewFile(partial, copy) != 0) {
-    plat::DeletePath(partial);
-    ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), PathForText(copy).c_str()));
-    return;
-  }
+  // that fails leaves an existing file as it was; one message names the copy and why.
+  const auto write = [this](const std::string& beside) { return CopyFileWithProgress(path_, beside) == 0; };
+  if (!WriteOutputBeside(copy, write)) return;
   // A window that already shows the copy or its detection file reads the new one.
   if (!frame_->ReloadWrittenFile(copy)) frame_->OpenSoundWindow(copy, false);
   ISoundWindow* detWindow = nullptr;

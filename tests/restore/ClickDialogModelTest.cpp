@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ClickTestSupport.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "restore/ClickDialogModel.h"
 #include "restore/ClickRunPlan.h"
@@ -305,6 +307,50 @@ TEST_F(ReconcileFiles, DetectionFileTakesTheSourceLength) {
   EXPECT_EQ(GetDetFileLength(det), 700);
   ASSERT_EQ(ReconcileDetFile(det, 900, 700, kAnswerOverwrite), 0);
   EXPECT_EQ(GetDetFileLength(det), 900);
+}
+
+// A new result or detection file the disk cannot take in full (a file-size limit stands in
+// for a full disk) keeps the earlier file byte for byte and leaves nothing beside it; one
+// message names the file and the cause.
+TEST_F(ReconcileFiles, AFileTheDiskCannotTakeIsSaidOnceAndKeepsTheEarlierOne) {
+  const std::string src = Path("SRC.WAV"), res = Path("RES.WAV"), det = Path("RES.DET");
+  const int frames = 40000;  // 80,044 bytes of soundfile
+  MakeWave(src, frames, 0);
+  // A detection file of zeros takes a page of 18,480 bytes behind its header and directory.
+  struct Case {
+    const char* what;
+    std::function<int()> run;
+    std::string file;
+    std::uint64_t limit;  // [bytes]
+  } cases[] = {
+      {"result overwritten", [&] { return ReconcileResultFile(src, res, frames, 600, kAnswerOverwrite); },
+       res, 60000},
+      {"result's missing part copied",
+       [&] { return ReconcileResultFile(src, res, frames, 600, kAnswerCopyMissing); }, res, 60000},
+      {"detection file overwritten", [&] { return ReconcileDetFile(det, frames, 600, kAnswerOverwrite); },
+       det, 10000},
+      {"detection file's missing part added",
+       [&] { return ReconcileDetFile(det, frames, 600, kAnswerCopyMissing); }, det, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeWave(res, 600, 5000);
+    ASSERT_EQ(WriteDetFileZeros(det, 600, -1), 600);
+    const testing_support::Bytes before = testing_support::ReadFileBytes(c.file);
+    const std::vector<std::string> listing = testing_support::FolderListing(dir_.string());
+    plat::RecordingUserServices user;
+    int answer;
+    {
+      testing_support::FileSizeLimit limit(c.limit);
+      answer = c.run();
+    }
+    EXPECT_EQ(answer, 1);
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, plat::FormatText(plat::LoadString(5868).c_str(), c.file.c_str(),
+                                                        plat::LoadString(5872).c_str()));
+    EXPECT_EQ(testing_support::ReadFileBytes(c.file), before);
+    EXPECT_EQ(testing_support::FolderListing(dir_.string()), listing);
+  }
 }
 
 // The new files are built under fresh names: whatever stands beside the result under the

@@ -8,6 +8,7 @@
 
 #include "platform/ByteCodec.h"
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "restore/NoisePrintInfo.h"
 #include "tests/restore/NoiseTestSupport.h"
@@ -491,6 +492,42 @@ TEST_F(NoisePrintLibraryTest, SelectingAnEntryMakesItCurrent) {
   library.SelectEntry(0);
   EXPECT_FALSE(library.HasAuditionSample());
   EXPECT_TRUE(Messages().empty());
+}
+
+// A sample copy the disk cannot take in full (a file-size limit stands in for a full disk)
+// is said once, naming the noiseprint, the sample file and the cause; the noiseprint is
+// chosen or stored without a sample, and no part of the copy is left.
+TEST_F(NoisePrintLibraryTest, ASampleCopyTheDiskCannotTakeIsSaidOnceWithItsCause) {
+  const std::string cause = plat::LoadString(5872);
+  {
+    CNoisePrintLibrary library(state, dir.Path());
+    library.Load();
+    state.nextSampleNumber = 1;
+    {
+      testing_support::FileSizeLimit limit(60000);
+      ASSERT_TRUE(library.Add("Hiss"));
+    }
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{plat::FormatText(plat::LoadString(5886).c_str(), "Hiss",
+                                                        dir.File("1.nps").c_str(), cause.c_str())});
+    EXPECT_EQ(library.GetEntry(0).hasSample, 0);
+    EXPECT_FALSE(library.HasAuditionSample());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("1.nps")));
+    EXPECT_EQ(state.nextSampleNumber, 1);
+  }
+  const CNoisePrintEntry stored = SampleEntry("Tape", 4);
+  WriteFileBytes(dir.File("sonrest.npl"), LibraryBytes({EntryBytes(stored)}, 1, 5));
+  std::filesystem::copy_file(dir.File("0.nps"), dir.File("4.nps"));
+  CNoisePrintLibrary library(state, dir.Path());
+  library.Load();
+  {
+    testing_support::FileSizeLimit limit(60000);
+    library.SelectEntry(0);
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{plat::FormatText(plat::LoadString(5885).c_str(), "Tape",
+                                                                  dir.File("0.nps").c_str(), cause.c_str())});
+  EXPECT_EQ(state.entry.name, "Tape");
+  EXPECT_FALSE(library.HasAuditionSample());
 }
 
 TEST_F(NoisePrintLibraryTest, TakeMakesAnAnonymousNoisePrintWithASample) {

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "platform/WriteFailureWatch.h"
 #include "storage/DetFile.h"
@@ -208,6 +209,41 @@ TEST(UndoFiles, RestoreCopiesTheUndoFileBackOrSaysItIsMissing) {
   WriteFileBytes(dir.File("take.und"), {4, 5});
   EXPECT_EQ(RestoreUndoFile(dir.File("take.wav"), dir.File("take.wav")), 0);
   EXPECT_EQ(ReadFileBytes(dir.File("take.wav")), (Bytes{4, 5}));
+}
+
+// Creating the undo file and copying it back, on a disk that cannot take the copy (a
+// file-size limit stands in for a full disk): the file copied over is kept byte for byte,
+// nothing is left beside it, and one message names it and the cause.
+TEST(UndoFiles, ACopyTheDiskCannotTakeKeepsTheFileItWouldReplace) {
+  struct Case {
+    const char* what;
+    int (*copy)(const std::string&, const std::string&);
+    const char* target;
+  } cases[] = {{"create", CreateUndoFile, "take.und"}, {"restore", RestoreUndoFile, "take.wav"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingUserServices rec;
+    TempDir dir;
+    WriteFileBytes(dir.File("take.wav"), Pattern(100000));
+    WriteFileBytes(dir.File("take.und"), Bytes(90000, 7));
+    const Bytes before = ReadFileBytes(dir.File(c.target));
+    const std::vector<std::string> listing = FolderListing(dir.Path());
+    rec.ScriptAnswers({plat::IDYES});  // replace the undo file
+    int answer;
+    {
+      FileSizeLimit limit(60000);
+      answer = c.copy(dir.File("take.wav"), dir.File("take.wav"));
+    }
+    EXPECT_EQ(answer, 1);
+    std::vector<std::string> said;
+    for (const auto& m : rec.Messages())
+      if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+    EXPECT_EQ(said, std::vector<std::string>{plat::FormatText(plat::LoadString(5868).c_str(),
+                                                              dir.File(c.target).c_str(),
+                                                              plat::LoadString(5872).c_str())});
+    EXPECT_EQ(ReadFileBytes(dir.File(c.target)), before);
+    EXPECT_EQ(FolderListing(dir.Path()), listing);
+  }
 }
 
 TEST(DetFileZeros, CreatesOrClearsARangeAndAnswersThePositionsWritten) {

@@ -729,6 +729,74 @@ TEST_F(BinaryWndTest, CommandsThatCannotWriteInTheirFolderSayWhy) {
   EXPECT_EQ(ReadDet(dir.File("kept.det")), Bytes(original.begin() + 10, original.begin() + 20));
 }
 
+// Save as and Create undo file of a detection file while the disk takes only a part of the
+// copy (a file-size limit stands in for a full disk), with no file under the copy's name, an
+// earlier one, and an earlier one shown in a window: one message names the copy and the
+// cause, the earlier file is kept byte for byte (or no file is made), its window still shows
+// it, nothing is left beside it, and the window stays on its file.
+TEST_F(BinaryWndTest, ACopyTheDiskCannotTakeIsSaidOnceAndKeepsTheEarlierFile) {
+  struct Case {
+    const char* what;
+    unsigned command;
+    const char* copy;
+  };
+  const Case cases[] = {{"Save as", CBinaryWnd::kCmdSaveAs, "copy.det"},
+                        {"Create undo file", CBinaryWnd::kCmdCreateUndoFile, "mine.und"}};
+  enum class Earlier { None, Kept, Shown };
+  const Bytes original = Pattern(100000);
+  const std::string path = Det("mine.det", original);
+  CBinaryWnd* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  for (const Case& c : cases) {
+    for (const Earlier earlier : {Earlier::None, Earlier::Kept, Earlier::Shown}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", earlier file " << static_cast<int>(earlier));
+      const std::string copy = dir.File(c.copy);
+      std::remove(copy.c_str());
+      CBinaryWnd* shown = nullptr;
+      if (earlier != Earlier::None) WriteDet(copy, Bytes(300, 6));
+      if (earlier == Earlier::Shown) {
+        shown = Open(copy);
+        ASSERT_NE(shown, nullptr);
+      }
+      const Bytes earlierBytes = testing_support::ReadFileBytes(copy);
+      const std::vector<std::string> listing = testing_support::FolderListing(dir.Path());
+      frame->ActivateWindow(window);
+      user.Clear();
+      {
+        testing_support::FileSizeLimit limit(60000);
+        if (c.command == CBinaryWnd::kCmdSaveAs) {
+          // The copy Save as makes once the name is chosen (and its replacement agreed to).
+          EXPECT_FALSE(window->SaveAs(copy));
+        } else {
+          if (earlier != Earlier::None) user.ScriptAnswers({plat::IDYES});  // replace it
+          frame->OnCommand(c.command);
+        }
+      }
+      QCoreApplication::processEvents();
+      std::vector<std::string> said;
+      for (const auto& m : user.Messages())
+        if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+      ASSERT_EQ(said.size(), 1u) << (said.empty() ? std::string("nothing said") : said[0] + "\n" + said[1]);
+      EXPECT_NE(said[0].find(PathForText(copy)), std::string::npos) << said[0];
+      EXPECT_NE(said[0].find(plat::LoadString(5872)), std::string::npos) << said[0];
+      EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);
+      if (earlier == Earlier::None) {
+        EXPECT_FALSE(plat::PathExists(copy));
+      } else {
+        EXPECT_EQ(testing_support::ReadFileBytes(copy), earlierBytes);
+      }
+      EXPECT_EQ(window->GetPathName(), path);
+      EXPECT_EQ(ReadDet(path), original);
+      if (shown) {
+        ASSERT_EQ(frame->FindWindowByPath(copy), shown);
+        EXPECT_EQ(shown->GetLength(), 300);
+        shown->SubWindow()->close();
+        shell_test::FrameFixture::Pump();
+      }
+    }
+  }
+}
+
 // A user who may not write a detection file (mode 0444, in a folder the user owns): Save as
 // over it replaces it with the copy, which keeps that mode, and the window goes on with the
 // copy read-only; Cut, the pastes and Open undo file then refuse it before anything

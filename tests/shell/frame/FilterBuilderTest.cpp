@@ -805,6 +805,60 @@ TEST_F(FilterBuilderTest, ABlockRunIntoAKeptDestinationWritesNothingUntilItsDete
   }
 }
 
+// MyFilter over a block into a destination that must first become a full copy of the source,
+// on a disk that cannot take that copy (a file-size limit stands in for a full disk): one
+// message names the destination and the cause; the earlier destination and its detection file
+// stay byte for byte with their windows (or no file is made), nothing is left beside them, and
+// the dialog stays open.
+TEST_F(FilterBuilderTest, ABlockRunWhoseCopyOfTheSourceCannotBeWrittenSaysSoOnce) {
+  StoreDocument({{"Low", ""}}, [](CFilterBuilderDoc& doc) {
+    doc.GetFilter(0)->InsertItemPair(1, FindFilterClass("CFilterLowPass"));
+  });
+  CWaveWnd* wave = OpenClickedSource(kRate * 2);
+  ASSERT_NE(wave, nullptr);
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier result" : "a new result");
+    user.Clear();
+    const std::string out = dir.File(earlier ? "kept.wav" : "new.wav");
+    ShownPair shown;
+    if (earlier) {
+      shown = ShowEarlierPair(out, kRate);
+      ASSERT_NE(shown.result, nullptr);
+    }
+    frame->SetSource(wave);
+    wave->SelectRange(kRate / 2, kRate);
+    const auto before = testing_support::FolderFiles(dir.Path());
+    bool stayedOpen = false;
+    OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+      d.SetDestination(out);
+      qobject_cast<QAbstractButton*>(d.GetDlgItem(CFilterBuilderDlg::kRangeBlockId))->setChecked(true);
+      {
+        testing_support::FileSizeLimit limit(60000);
+        d.OnCommand(CFilterBuilderDlg::kProcessId);
+      }
+      stayedOpen =
+          d.isVisible() && !d.IsRunning() && d.result() != static_cast<int>(CFilterBuilderDlg::kProcessId);
+      d.OnCommand(IDCANCEL);
+    });
+    frame->OnCommand(40084);
+    EXPECT_TRUE(stayedOpen);
+    std::vector<std::string> said;
+    for (const auto& m : user.Messages())
+      if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+    EXPECT_EQ(said, std::vector<std::string>{plat::FormatText(plat::LoadString(earlier ? 5868 : 5869).c_str(),
+                                                              PathForText(out).c_str(),
+                                                              plat::LoadString(5872).c_str())});
+    EXPECT_EQ(testing_support::FolderFiles(dir.Path()), before);
+    if (earlier) {
+      EXPECT_EQ(frame->FindWindowByPath(out), shown.result);
+      EXPECT_EQ(frame->FindWindowByPath(MakeDetFilePath(out)), shown.flags);
+      EXPECT_TRUE(shown.result->HasUndo());
+    } else {
+      EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
+    }
+  }
+}
+
 // Every report of the run is answered "go on", while the dialog's Break is pressed at the
 // end of each step: each step answers done before a Break could reach it.
 class LateBreakDlg : public CFilterBuilderDlg {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,9 +26,12 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "restore/ClickRunPlan.h"
+#include "restore/DeClickDlg.h"
 #include "restore/NoiseDlg.h"
 #include "restore/NoisePrintDlg.h"
 #include "restore/NoisePrintState.h"
+#include "restore/RunQuestionDlg.h"
 #include "shell/app/ConversionTools.h"
 #include "shell/app/FilterBuilderHooks.h"
 #include "shell/app/NoiseHooks.h"
@@ -403,14 +407,148 @@ std::vector<FailedWriteCase> TwoFileToolCases() {
 
 // ---- Copies: Duplicate, Create undo file, a range run's output copy ------------------------
 
+namespace copy_rows {
+
+// Presses button on the next modal dialog of class D, after act.
+template <class D>
+void AnswerDialog(unsigned button, std::function<void(D&)> act = {}) {
+  WhenModalShows([button, act](QWidget* modal) {
+    auto* dialog = qobject_cast<D*>(modal);
+    if (!dialog) return false;
+    if (act) act(*dialog);
+    dialog->OnCommand(button);
+    return true;
+  });
+}
+
+// Chooses path in the next Save dialog, also when a file of that name is listed there: the
+// file the dialog proposes, selected in its list, is unselected first, so that only the name
+// typed is chosen (whether or not the name field has the focus).
+void AnswerSaveDialog(const std::string& path) {
+  WhenModalShows([path](QWidget* modal) {
+    auto* dialog = qobject_cast<CFileDialog*>(modal);
+    auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name) return false;
+    dialog->setDirectory(QString::fromStdString(path.substr(0, path.rfind('/'))));
+    for (auto* view : dialog->findChildren<QAbstractItemView*>())
+      if (view->selectionModel()) view->selectionModel()->clear();
+    name->setText(QString::fromStdString(path.substr(path.rfind('/') + 1)));
+    QMetaObject::invokeMethod(dialog, "accept");
+    return true;
+  });
+}
+
+// Save as from the source's window, named RESULT.WAV in the Save dialog.
+unsigned SaveAs(FailedWriteTest& t, bool earlier) {
+  t.OpenSource();
+  AnswerSaveDialog(t.dir.File("RESULT.WAV"));
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace RESULT.WAV
+  return 104;
+}
+
+// Duplicate without an empty detection file; an unregistered source's copy is named
+// RESULT.WAV in the Save dialog, a registered one's by the tree.
+unsigned Duplicate(FailedWriteTest& t, bool earlier) {
+  t.OpenSource();
+  if (!t.registered) shell_test::AnswerFileDialog(t.dir.Path(), "RESULT.WAV");
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace RESULT.WAV
+  t.user.ScriptAnswers({plat::IDNO});                // no detection file
+  return 40056;
+}
+
+// Create undo file of the source: SOURCE.und.
+unsigned CreateUndo(FailedWriteTest& t, bool earlier) {
+  t.OpenSource();
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace the undo file
+  return 105;
+}
+
+// Save paste buffer of the whole source, named RESULT.WAV in the Save dialog.
+unsigned SavePasteBuffer(FailedWriteTest& t, bool earlier) {
+  CWaveWnd* wave = t.OpenSource();
+  if (!wave) return 0;
+  wave->SelectRange(0, kSourceFrames - 1);
+  t.frame->OnCommand(CSoundWnd::kCmdCopy);
+  AnswerSaveDialog(t.dir.File("RESULT.WAV"));
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace RESULT.WAV
+  return 204;
+}
+
+// Open undo file of the source, whose undo file holds another stretch of sound as long.
+unsigned OpenUndoFile(FailedWriteTest& t, bool) {
+  t.OpenSource();
+  t.Write("SOURCE.und", t.Tone(kSourceFrames, 1000));
+  return 106;
+}
+
+// A block of the source selected, so that the run first makes its output a copy of the
+// source.
+CWaveWnd* OpenSourceWithBlock(FailedWriteTest& t) {
+  CWaveWnd* wave = t.OpenSource();
+  if (wave) wave->SelectRange(2000, 12000);
+  return wave;
+}
+
+unsigned LowPassOfABlock(FailedWriteTest& t, bool earlier) {
+  OpenSourceWithBlock(t);
+  AnswerDialog<CIirFilterDlg>(IDOK);
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace RESULT.WAV
+  return 40013;
+}
+
+unsigned EqualizeABlock(FailedWriteTest& t, bool earlier) {
+  OpenSourceWithBlock(t);
+  AnswerDialog<CEqualizerDlg>(IDOK, [](CEqualizerDlg& d) { d.OnSliderMoved(3, 103); });
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace RESULT.WAV
+  return 40022;
+}
+
+}  // namespace copy_rows
+
 std::vector<FailedWriteCase> CopyCases() {
-  return {};
+  return {
+      {"SaveAs", "RESULT.WAV", copy_rows::SaveAs},
+      {"Duplicate", "RESULT.WAV", copy_rows::Duplicate, false, 60000, true},
+      {"CreateUndoFile", "SOURCE.und", copy_rows::CreateUndo},
+      {"SavePasteBuffer", "RESULT.WAV", copy_rows::SavePasteBuffer},
+      {"OpenUndoFile", "SOURCE.WAV", copy_rows::OpenUndoFile, true},
+      {"LowPassOfABlock", "RESULT.WAV", copy_rows::LowPassOfABlock, false, 60000, true},
+      {"EqualizeABlock", "RESULT.WAV", copy_rows::EqualizeABlock, false, 60000, true},
+  };
 }
 
 // ---- DeClick and the range runs ------------------------------------------------------------
 
+namespace click_rows {
+
+// DeClick of the whole source (range) or of a block of it into the working result: an
+// unregistered source is not registered, an earlier result is replaced, and a block run
+// overwrites an earlier result of another length when asked.
+unsigned DeClick(FailedWriteTest& t, bool earlier, unsigned range) {
+  CWaveWnd* wave = range == CDeClickDlg::kRangeBlockId ? copy_rows::OpenSourceWithBlock(t) : t.OpenSource();
+  if (!t.registered) t.user.ScriptAnswers({plat::IDNO});  // do not register the source
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});       // replace RESULT.WAV
+  copy_rows::AnswerDialog<CDeClickDlg>(IDOK, [range](CDeClickDlg& d) { d.OnCommand(range); });
+  if (earlier && wave && range == CDeClickDlg::kRangeBlockId)
+    copy_rows::AnswerDialog<CRunQuestionDlg>(static_cast<unsigned>(kAnswerOverwrite));
+  return CDeClickDlg::kCmdDeClick;
+}
+
+unsigned DeClickAll(FailedWriteTest& t, bool earlier) {
+  return DeClick(t, earlier, CDeClickDlg::kRangeAllId);
+}
+
+unsigned DeClickABlock(FailedWriteTest& t, bool earlier) {
+  return DeClick(t, earlier, CDeClickDlg::kRangeBlockId);
+}
+
+}  // namespace click_rows
+
 std::vector<FailedWriteCase> ClickCases() {
-  return {};
+  return {
+      {"DeClick", "RESULT.WAV", click_rows::DeClickAll, false, 60000, true},
+      {"DeClickOfABlock", "RESULT.WAV", click_rows::DeClickABlock, false, 60000, true},
+  };
 }
 
 // ---- DeNoise and DeHiss --------------------------------------------------------------------

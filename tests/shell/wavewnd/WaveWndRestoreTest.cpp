@@ -334,7 +334,11 @@ TEST_F(WaveWndRestoreTest, FailedRunKeepsTheOldResultAndRegistersNothing) {
     const testing_support::FileSizeLimit full(64 * 1024);
     Run(40048);
   }
-  EXPECT_FALSE(user.Messages().empty());  // the engine's message
+  // One message, naming the result the user knows (not the file the run wrote beside it)
+  // and the cause, and saying that the earlier result is kept.
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text,
+            plat::FormatText(plat::LoadString(5868).c_str(), result.c_str(), plat::LoadString(5872).c_str()));
   EXPECT_EQ(testing_support::ReadFileBytes(result), before);
   EXPECT_EQ(InfoOf(result).Encode(), infoBefore);
   EXPECT_TRUE(FileExists(ReplaceFileNameExt(result, "DET")));
@@ -510,6 +514,35 @@ TEST_F(WaveWndRestoreTest, BlockRunReconcilesAShorterResultWithOneAnswer) {
   EXPECT_EQ(GetDetFileLength(ReplaceFileNameExt(result, "DET")), kFrames);
   EXPECT_EQ(wave->GetDeClickRange(), 2);
   EXPECT_NE(frame->FindWindowByPath(result), nullptr);
+}
+
+// A block run into a result of the source's length, on a disk that takes no write past its
+// first 16,000 bytes (a file-size limit stands in for a full disk): one message names the
+// result and the cause and says that the range holds the new result only in part; the result
+// outside the range is as it was.
+TEST_F(WaveWndRestoreTest, ABlockRunWhoseWriteFailsSaysOnceThatItsRangeIsWrittenInPart) {
+  const std::string source = WriteSource(dir.File("take.wav"));
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, source);
+  ASSERT_NE(wave, nullptr);
+  const std::string result = WriteSource(dir.File("RESULT.WAV"));
+  ASSERT_EQ(WriteDetFileZeros(ReplaceFileNameExt(result, "DET"), kFrames, -1), kFrames);
+  const auto before = testing_support::ReadFileBytes(result);
+  user.Clear();
+  {
+    testing_support::FileSizeLimit limit(16000);
+    EXPECT_TRUE(RunBlockDeClick(wave, kAnswerProcess).empty());  // the lengths agree: no question
+  }
+  std::vector<std::string> said;
+  for (const auto& m : user.Messages())
+    if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+  EXPECT_EQ(said, std::vector<std::string>{plat::FormatText(plat::LoadString(5879).c_str(), result.c_str(),
+                                                            plat::LoadString(5872).c_str())});
+  const auto after = testing_support::ReadFileBytes(result);
+  ASSERT_EQ(after.size(), before.size());
+  const std::size_t rangeStart = 44 + 5000 * 4;
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + rangeStart, after.begin()));
+  const std::size_t rangeEnd = 44 + 9003 * 4;
+  EXPECT_TRUE(std::equal(before.begin() + rangeEnd, before.end(), after.begin() + rangeEnd));
 }
 
 // A range run whose detection file is shorter than the source, Cancel at that file's
@@ -1058,7 +1091,12 @@ TEST_F(ReTouchTest, WholeFileRewritesTheResultOrKeepsItWhenTheRunFails) {
     const bool registered =
         std::find(info.localOperations.begin(), info.localOperations.end(), 14) != info.localOperations.end();
     if (fails) {
-      EXPECT_FALSE(user.Messages().empty());  // the engine's message
+      // One message, naming the result and the cause instead of the file written beside it.
+      std::vector<std::string> said;
+      for (const auto& m : user.Messages())
+        if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+      EXPECT_EQ(said, std::vector<std::string>{plat::FormatText(
+                          plat::LoadString(5868).c_str(), result.c_str(), plat::LoadString(5872).c_str())});
       EXPECT_EQ(after, before);
       EXPECT_FALSE(registered);
       EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);  // no scratch file is left
