@@ -350,7 +350,7 @@ bool MakeUnreadable(Unreadable kind, const std::string& path, const Bytes& conte
   return chmod(path.c_str(), 0200) == 0;
 }
 
-PipeWaitGuard::PipeWaitGuard(std::string path, int seconds) : path_(std::move(path)) {
+PipeWaitGuard::PipeWaitGuard(std::string path, int seconds) : PipeWatchdog(std::move(path)) {
   watchdog_ = std::thread([this, seconds] {
     // A reader that closes the pipe between the open and the write below makes the write
     // fail (EPIPE) instead of ending the test program.
@@ -374,16 +374,8 @@ PipeWaitGuard::PipeWaitGuard(std::string path, int seconds) : path_(std::move(pa
   });
 }
 
-PipeWaitGuard::~PipeWaitGuard() {
-  {
-    const std::lock_guard<std::mutex> hold(lock_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  watchdog_.join();
-}
 
-PipeDrainGuard::PipeDrainGuard(std::string path, int seconds) : path_(std::move(path)) {
+PipeDrainGuard::PipeDrainGuard(std::string path, int seconds) : PipeWatchdog(std::move(path)) {
   watchdog_ = std::thread([this, seconds] {
     std::unique_lock<std::mutex> hold(lock_);
     if (wake_.wait_for(hold, std::chrono::seconds(seconds), [this] { return stopping_; })) return;
@@ -403,7 +395,7 @@ PipeDrainGuard::PipeDrainGuard(std::string path, int seconds) : path_(std::move(
   });
 }
 
-PipeDrainGuard::~PipeDrainGuard() {
+PipeWatchdog::~PipeWatchdog() {
   {
     const std::lock_guard<std::mutex> hold(lock_);
     stopping_ = true;

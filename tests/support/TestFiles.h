@@ -198,23 +198,18 @@ const std::vector<UnreadableCase>& UnreadableWholeFileCases();
 bool MakeUnreadable(Unreadable kind, const std::string& path, const Bytes& content, const std::string& folder,
                     std::optional<OtherUserScope>& scope);
 
-// Keeps a test from hanging on code that waits on a named pipe. From `seconds` after it was
-// made, the watchdog looks every tenth of a second for a named pipe at path that someone holds
-// open for reading; it opens such a pipe for writing, puts zero bytes into it as far as the
-// pipe takes them and closes it again. That ends the reader's wait: a reader that opened the
-// pipe for reading only finds the zeros and then its end, and one that opened it for reading
-// and writing (whose reads never find an end) gets the zeros, and more each tenth of a second,
-// until it has read what it wanted. Waited() turns true so that the test fails instead of
-// hanging. Nothing but a named pipe is touched.
-class PipeWaitGuard {
+// What the pipe guards below share: the path they watch, the watchdog thread a guard starts
+// in its constructor, and the stop that ends and joins that thread when the guard dies.
+class PipeWatchdog {
  public:
-  explicit PipeWaitGuard(std::string path, int seconds = 5);
-  ~PipeWaitGuard();
-  PipeWaitGuard(const PipeWaitGuard&) = delete;
-  PipeWaitGuard& operator=(const PipeWaitGuard&) = delete;
+  PipeWatchdog(const PipeWatchdog&) = delete;
+  PipeWatchdog& operator=(const PipeWatchdog&) = delete;
   bool Waited() const { return waited_; }
 
- private:
+ protected:
+  explicit PipeWatchdog(std::string path) : path_(std::move(path)) {}
+  ~PipeWatchdog();
+
   std::string path_;
   std::atomic<bool> waited_{false};
   std::mutex lock_;
@@ -223,27 +218,28 @@ class PipeWaitGuard {
   std::thread watchdog_;
 };
 
+// Keeps a test from hanging on code that waits on a named pipe. From `seconds` after it was
+// made, the watchdog looks every tenth of a second for a named pipe at path that someone holds
+// open for reading; it opens such a pipe for writing, puts zero bytes into it as far as the
+// pipe takes them and closes it again. That ends the reader's wait: a reader that opened the
+// pipe for reading only finds the zeros and then its end, and one that opened it for reading
+// and writing (whose reads never find an end) gets the zeros, and more each tenth of a second,
+// until it has read what it wanted. Waited() turns true so that the test fails instead of
+// hanging. Nothing but a named pipe is touched.
+class PipeWaitGuard : public PipeWatchdog {
+ public:
+  explicit PipeWaitGuard(std::string path, int seconds = 5);
+};
+
 // Keeps a test from hanging on code that writes into a named pipe at path, which waits in its
 // open for a reader (write-only) or in a write once the pipe holds 64 KiB. From `seconds`
 // after it was made, the watchdog opens a named pipe at path for reading, without waiting,
 // and every tenth of a second reads whatever was put into it; it holds the pipe open until it
 // dies, so that no writer is cut off. Waited() turns true once anything came through, so that
 // the test fails instead of hanging. Nothing but a named pipe is touched.
-class PipeDrainGuard {
+class PipeDrainGuard : public PipeWatchdog {
  public:
   explicit PipeDrainGuard(std::string path, int seconds = 5);
-  ~PipeDrainGuard();
-  PipeDrainGuard(const PipeDrainGuard&) = delete;
-  PipeDrainGuard& operator=(const PipeDrainGuard&) = delete;
-  bool Waited() const { return waited_; }
-
- private:
-  std::string path_;
-  std::atomic<bool> waited_{false};
-  std::mutex lock_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::thread watchdog_;
 };
 
 }  // namespace testing_support
