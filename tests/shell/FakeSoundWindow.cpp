@@ -1,5 +1,7 @@
 #include "tests/shell/FakeSoundWindow.h"
 
+#include "ui/AuditionDlg.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -276,6 +278,16 @@ void WhenNestedModalShows(const std::function<bool(QWidget*)>& act) {
     }
   });
   timer->start();
+}
+
+void AnswerAuditionDialog(unsigned button, std::function<void(CAuditionDlg&)> act) {
+  WhenModalShows([button, act](QWidget* modal) {
+    auto* dialog = qobject_cast<CAuditionDlg*>(modal);
+    if (!dialog) return false;
+    if (act) act(*dialog);
+    dialog->OnCommand(button);
+    return true;
+  });
 }
 
 void WhenModalShows(const std::function<bool(QWidget*)>& act) {

@@ -19,6 +19,8 @@
 
 class CWaveWnd;
 
+class CAuditionDlg;
+
 namespace shell_test {
 
 // How the next fake windows behave.
@@ -177,6 +179,10 @@ class FakeWindowFactory : public ISoundWindowFactory {
 // Offers the program's modal dialog to act, on a short timer, until act answers true (it
 // handled the dialog). For dialogs that the code under test runs itself.
 void WhenModalShows(const std::function<bool(QWidget*)>& act);
+
+// Presses button on the next audition dialog (the dialogs of Stereo, Mono, CD format, the
+// filters and the rate tools), after act.
+void AnswerAuditionDialog(unsigned button, std::function<void(CAuditionDlg&)> act = {});
 
 // Acts on the next modal dialog that opens over the one active now (a dialog run from within
 // a dialog the test is handling, which WhenModalShows cannot reach), until act answers true.

@@ -85,13 +85,7 @@ class ConversionCommandTest : public ::testing::Test {
 
   // Answers the next audition dialog: act on it, then press the button.
   static void Answer(unsigned button, std::function<void(CSkinDialog&)> act = {}) {
-    WhenModalShows([button, act](QWidget* modal) {
-      auto* dialog = qobject_cast<CAuditionDlg*>(modal);
-      if (!dialog) return false;
-      if (act) act(*dialog);
-      dialog->OnCommand(button);
-      return true;
-    });
+    shell_test::AnswerAuditionDialog(button, std::move(act));
   }
 
   testing_support::TempDir dir;

@@ -165,16 +165,8 @@ class FailedWriteTest : public ::testing::TestWithParam<std::tuple<FailedWriteCa
     if (!registered) frame->m_strProcDestName = dir.File("RESULT.WAV");
     return wave;
   }
-  // Presses button on the next audition dialog (the dialogs of Stereo, Mono, CD format and
-  // the filters), after act.
   static void AnswerAudition(unsigned button, std::function<void(CAuditionDlg&)> act = {}) {
-    WhenModalShows([button, act](QWidget* modal) {
-      auto* dialog = qobject_cast<CAuditionDlg*>(modal);
-      if (!dialog) return false;
-      if (act) act(*dialog);
-      dialog->OnCommand(button);
-      return true;
-    });
+    shell_test::AnswerAuditionDialog(button, std::move(act));
   }
 
   testing_support::TempDir dir;
