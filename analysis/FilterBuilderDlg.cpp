@@ -468,9 +468,10 @@ void CFilterBuilderDlg::OnProcess() {
     return;
   }
   if (outcome.result != kFilterStepDone) {
-    // Said after the failed step's own message, when it showed one. A run that failed
-    // before its first step (a graph that cannot run, a source that cannot be opened) wrote
-    // nothing and has no step to name.
+    // Said after the failed step's own message, when it showed one (a file it could not
+    // read or open, an engine that could not start); a failed write was said by the run
+    // itself, once, and ends it as refused. A run that failed before its first step (a graph
+    // that cannot run, a source that cannot be opened) wrote nothing and has no step to name.
     const std::vector<std::uint16_t>& order = filter->GetRunOrder();
     if (!order.empty() && order.back() < filter->GetItemCount()) {
       ShowError(plat::FormatText(plat::LoadString(kMsgRunFailed).c_str(),

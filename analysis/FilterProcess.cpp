@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "analysis/Filter.h"
+#include "analysis/FilterItem.h"
+#include "analysis/FilterRunHost.h"
 #include "analysis/FilterSingleIO.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
@@ -24,6 +26,8 @@ constexpr unsigned kMsgFormatChanged = 5591;  // a local result in another forma
 constexpr unsigned kMsgNotReplaced = 5891;    // "The result could not replace %s; ..."
 constexpr unsigned kMsgOldFlagsKept = 5892;   // "... detection file %s could not be removed ..."
 constexpr unsigned kMsgWrittenInPart = 5889;  // "%s was not changed in full: %s. ..."
+constexpr unsigned kMsgStepNotWrittenKept = 5925;  // "The run failed at %s: %s. %s was not written; ..."
+constexpr unsigned kMsgStepNotWrittenNone = 5926;  // "... no file was made under that name."
 
 bool SameFormat(const WAVEFILEHEADER& a, const WAVEFILEHEADER& b) {
   return a.channels == b.channels && a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample &&
@@ -81,6 +85,59 @@ bool CopyBesideTarget(const std::string& target, const std::function<bool()>& co
   }
   if (error != 0) SayOutputNotWritten(target, WriteFailureCause(error), plat::PathExists(target));
   return copied && error == 0;
+}
+
+// The run's writes watched for the host that started it: the step that was running when the
+// first write failed or stopped short (a full disk, a quota, the file-size limit) is
+// remembered, and from then on every progress report answers stop, so that an engine that
+// went on after such a write ends the run. While it lives the steps' engines and files leave
+// the message about a failed write to the run (RunWatched).
+class WatchedRun final : public IFilterRunHost {
+ public:
+  explicit WatchedRun(IFilterRunHost* host) : host_(host) {}
+  int ShowRunningItem(const CFilterItem& item, int index) override {
+    if (!watch_.Failed()) step_ = item.Name();
+    return host_ ? host_->ShowRunningItem(item, index) : 0;
+  }
+  int Progress(double fraction) override {
+    if (watch_.Failed()) return 1;
+    return host_ ? host_->Progress(fraction) : 0;
+  }
+  bool BreakRequested() const override { return host_ && host_->BreakRequested(); }
+
+  // The errno of the first write that failed; 0 when none did.
+  int Error() const { return watch_.Error(); }
+  // The step that wrote it; empty when it came before the first step.
+  const std::string& Step() const { return step_; }
+
+ private:
+  IFilterRunHost* host_;
+  plat::WriteFailureWatch watch_;
+  std::string step_;
+};
+
+// Runs filter from source into output (with detection flags into detFile) under a watch of
+// its writes. A write that failed or stopped short fails the run, whatever its steps
+// answered (a step stopped after it was stopped by the watch, not by the user), and is said
+// once: the step, the cause, and that destination, the result the user chose, was not
+// written and is as it was. outcome.result takes the run's answer; outcome.refused tells that
+// the failure was said.
+void RunWatched(CFilter& filter, const std::string& source, const std::string& output,
+                const std::string& detFile, const std::string& destination, IFilterRunHost* host,
+                FilterProcessOutcome& outcome) {
+  WatchedRun run(host);
+  outcome.result = filter.Run(source, output, detFile, &run);
+  if (run.Error() == 0) return;
+  outcome.result = kFilterStepFailed;
+  outcome.refused = true;
+  const std::string cause = WriteFailureCause(run.Error());
+  const bool kept = plat::PathExists(destination);
+  if (run.Step().empty()) {
+    SayOutputNotWritten(destination, cause, kept);
+    return;
+  }
+  ShowError(plat::FormatText(plat::LoadString(kept ? kMsgStepNotWrittenKept : kMsgStepNotWrittenNone).c_str(),
+                             run.Step().c_str(), cause.c_str(), PathForText(destination).c_str()));
 }
 
 // True when a step that writes detection flags (DeClick) ran.
@@ -160,7 +217,7 @@ bool ProcessWhole(CFilter& filter, const FilterProcessRequest& request, const st
     outcome.refused = true;
     return false;
   }
-  outcome.result = filter.Run(request.sourcePath, result.Path(), flags.Path(), host);
+  RunWatched(filter, request.sourcePath, result.Path(), flags.Path(), request.destinationPath, host, outcome);
   if (outcome.result != kFilterStepDone) return false;
   if (filter.GetRunOrder().empty()) return true;
   if (!result.Replace(request.destinationPath)) {
@@ -214,13 +271,26 @@ bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const st
   std::int64_t end = last;
   const std::int64_t start = LocalPaddedStart(first, last, length, &end);
 
+  // The padded range is copied into a scratch file of the temporary folder, which the run
+  // reads. A write that failed or stopped short there is said once, naming the destination
+  // and the cause; nothing was written to the destination.
   CWaveFile input;
   CWaveFile output;
-  if (!input.OpenTemp() || !output.OpenTemp() ||
-      (end > start && CopyFileRangeWithFormat(&source, &input, start, end - start, 0) != 0) ||
-      (end <= start && CopyWaveRange(&source, &input, start, 0, 0) != 0)) {
+  bool scratchMade;
+  int scratchError;
+  {
+    plat::WriteFailureWatch watch;
+    scratchMade = input.OpenTemp() && output.OpenTemp() &&
+                  (end > start ? CopyFileRangeWithFormat(&source, &input, start, end - start, 0) == 0
+                               : CopyWaveRange(&source, &input, start, 0, 0) == 0);
+    scratchError = watch.Error();
+  }
+  if (!scratchMade || scratchError != 0) {
     input.CloseAndDelete();
     output.CloseAndDelete();
+    if (scratchError != 0)
+      SayOutputNotWritten(request.destinationPath, WriteFailureCause(scratchError),
+                          plat::PathExists(request.destinationPath));
     outcome.refused = true;
     return false;
   }
@@ -230,7 +300,8 @@ bool ProcessRange(CFilter& filter, const FilterProcessRequest& request, const st
   output.Close();
   source.Close();
 
-  outcome.result = filter.Run(inputName, outputName, host);
+  RunWatched(filter, inputName, outputName, MakeDetFilePath(outputName), request.destinationPath, host,
+             outcome);
   plat::DeletePath(inputName);
   // A run that did not reach its end has no result to put back; a filter without a
   // processing step (whose output was never written) puts nothing back, and the destination

@@ -4,8 +4,10 @@
 // 10,000 frames of padding on each side, copied back into a full copy of the source; then
 // the registration in the soundtree and the list of files to open. Nothing the run writes
 // reaches the destination or its detection file before every step answered done: a run
-// that was stopped or failed leaves both as they were. The dialog calls it between BeginRun
-// and the end of the run. User-interface thread only.
+// that was stopped or failed leaves both as they were. A write of the run that failed or
+// stopped short (a full disk, a quota, the file-size limit) fails it and is said once, naming
+// the step, the destination and the cause. The dialog calls it between BeginRun and the end
+// of the run. User-interface thread only.
 
 #include <cstdint>
 #include <string>
@@ -27,8 +29,8 @@ struct FilterProcessOutcome {
   int result = 0;            // the run's answer (kFilterStepDone, ...)
   bool stopped = false;      // the run answered stopped (Break); like a failed run it kept
                              // nothing, and nothing is registered or opened
-  bool refused = false;      // nothing was run, or its result could not be put in place (a
-                             // message was shown)
+  bool refused = false;      // nothing was run, its result could not be put in place, or a
+                             // write of the run failed (a message was shown)
   // Files to open or reload after a done run: the destination and its detection file,
   // those that exist.
   std::vector<std::string> results;

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "analysis/FilterBuilderDoc.h"
 #include "analysis/FilterBuilderView.h"
 #include "analysis/FilterDeClick.h"
+#include "analysis/FilterIirItem.h"
 #include "analysis/FilterItemProperties.h"
 #include "analysis/FilterRegistry.h"
 #include "analysis/FilterResample.h"
@@ -616,7 +618,7 @@ namespace {
 
 // MyFilter, DeClick then LowPass, over the whole source or a block of it: a Break in the
 // first or in the last step, or either step failing (its writes refused past 4,096 bytes, as
-// on a full disk), says so, each reason once, and keeps the dialog open, and leaves the folder as it was: an
+// on a full disk), says so once, and keeps the dialog open, and leaves the folder as it was: an
 // earlier result and its detection file byte for byte (of another length than the source,
 // so a block run needs a full copy of the source), and no file made for the run; their
 // windows are neither reloaded nor left on a deleted file, and no window opens.
@@ -647,6 +649,8 @@ TEST_F(FilterBuilderTest, BreakOrAFailedStepKeepsTheEarlierResultItsFlagsAndThei
       {"Block, DeClick fails over an earlier result", true, "DeClick", true, true},
       {"All, LowPass fails over an earlier result", false, "LowPass", true, true},
       {"Block, LowPass fails over an earlier result", true, "LowPass", true, true},
+      {"All, DeClick fails", false, "DeClick", true, false},
+      {"Block, LowPass fails", true, "LowPass", true, false},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -696,16 +700,14 @@ TEST_F(FilterBuilderTest, BreakOrAFailedStepKeepsTheEarlierResultItsFlagsAndThei
     frame->OnCommand(40084);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(stayedOpen);
-    // Every message, in order: a Break says only that; a failed step says why once, in its
-    // own words (DeClick's output, a scratch file, is named by the file's message; LowPass
-    // says it itself), then that the run failed there.
+    // Every message: a Break says only that; a failed step says once where the run failed,
+    // why, and that the result the user chose was not written, the earlier one kept (never
+    // the scratch file the step wrote, nor a second message after the step's own).
     const std::vector<std::string> said =
         !c.fails ? std::vector<std::string>{plat::LoadString(5596)}
                  : std::vector<std::string>{
-                       std::string(c.step) == "DeClick"
-                           ? plat::FormatText(plat::LoadString(5168).c_str(), "<scratch>.wav")
-                           : plat::LoadString(5017),
-                       plat::FormatText(plat::LoadString(5598).c_str(), c.step, PathForText(out).c_str())};
+                       plat::FormatText(plat::LoadString(c.earlier ? 5925 : 5926).c_str(), c.step,
+                                        plat::LoadString(5872).c_str(), PathForText(out).c_str())};
     EXPECT_EQ(TextsWithScratchNames(), said);
     EXPECT_EQ(testing_support::FolderFiles(dir.Path()), before);
     if (c.earlier) {
@@ -857,6 +859,120 @@ TEST_F(FilterBuilderTest, ABlockRunWhoseCopyOfTheSourceCannotBeWrittenSaysSoOnce
       EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
     }
   }
+}
+
+// A step that fails without a failed write (a LowPass above the band of a Resample before
+// it, which the LowPass refuses) says why in its own words, then where the run failed; the
+// earlier result stays byte for byte and the dialog stays open.
+TEST_F(FilterBuilderTest, AStepThatFailsWithoutAFailedWriteSaysItsOwnMessageThenWhereTheRunFailed) {
+  StoreDocument({{"Narrow", ""}}, [](CFilterBuilderDoc& doc) {
+    CFilter* f = doc.GetFilter(0);
+    const int resample = f->InsertItemPair(1, FindFilterClass("CFilterResample"));
+    dynamic_cast<CFilterResample*>(f->GetItem(resample))->SetRate(8000);
+    const int low = f->InsertItemPair(resample + 1, FindFilterClass("CFilterLowPass"));
+    dynamic_cast<CFilterIirItem*>(f->GetItem(low))->Set({6000, 0, 0, 0});
+  });
+  CWaveWnd* wave = OpenClickedSource(kRate);
+  ASSERT_NE(wave, nullptr);
+  const std::string out = dir.File("narrow.wav");
+  toolbox_test::WriteWav(dir, "narrow.wav", kRate, 1, toolbox_test::Sine(kRate / 2, 900.0, kRate, 3000));
+  frame->SetSource(wave);
+  const auto before = testing_support::FolderFiles(dir.Path());
+  user.Clear();
+  bool stayedOpen = false;
+  OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+    d.SetDestination(out);
+    d.OnCommand(CFilterBuilderDlg::kProcessId);
+    stayedOpen =
+        d.isVisible() && !d.IsRunning() && d.result() != static_cast<int>(CFilterBuilderDlg::kProcessId);
+    d.OnCommand(IDCANCEL);
+  });
+  user.ScriptAnswers({plat::IDYES});  // replace narrow.wav
+  frame->OnCommand(40084);
+  EXPECT_TRUE(stayedOpen);
+  std::vector<std::string> said;
+  for (const auto& m : user.Messages())
+    if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+  ASSERT_EQ(said.size(), 2u) << testing::PrintToString(said);
+  EXPECT_EQ(said[0].find(PathForText(out)), std::string::npos) << said[0];
+  EXPECT_EQ(said[1], plat::FormatText(plat::LoadString(5598).c_str(), "LowPass", PathForText(out).c_str()));
+  EXPECT_EQ(testing_support::FolderFiles(dir.Path()), before);
+  EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
+}
+
+// The program's temporary folder (TMPDIR) is folder while the object lives.
+class TempFolderScope {
+ public:
+  explicit TempFolderScope(const std::string& folder) {
+    if (const char* now = std::getenv("TMPDIR")) saved_ = now;
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TempFolderScope() {
+    if (saved_.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", saved_.c_str(), 1);
+  }
+  TempFolderScope(const TempFolderScope&) = delete;
+  TempFolderScope& operator=(const TempFolderScope&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+// MyFilter (DeClick, then LowPass) over a block into a kept destination, one of the source's
+// format and length shown with its detection file, while the temporary folder cannot take the
+// run's copy of the padded block (a file-size limit below that copy stands in for a full
+// disk): one message names the destination and the cause and says that it is kept; the
+// destination and its detection file stay byte for byte with their windows, nothing is left
+// beside them or in the temporary folder, no window opens and the dialog stays open.
+TEST_F(FilterBuilderTest, ABlockRunWhoseScratchCopyStopsShortSaysSoOnceAndKeepsTheDestination) {
+  StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
+    CFilter* f = doc.GetFilter(0);
+    const int click = f->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
+    f->InsertItemPair(click + 1, FindFilterClass("CFilterLowPass"));
+  });
+  constexpr int kFrames = kRate * 2;
+  CWaveWnd* wave = OpenClickedSource(kFrames);
+  ASSERT_NE(wave, nullptr);
+  const std::string out = dir.File("kept.wav");
+  const ShownPair shown = ShowEarlierPair(out, kFrames);
+  ASSERT_NE(shown.result, nullptr);
+  frame->SetSource(wave);
+  // Frames 11,025 to 22,050, padded by 10,000 frames on each side: a copy of 62,096 bytes.
+  wave->SelectRange(kRate / 2, kRate);
+  const testing_support::TempDir scratch;
+  const auto before = testing_support::FolderFiles(dir.Path());
+  user.Clear();
+  bool stayedOpen = false;
+  OnFilterDialog(nullptr, [&](CFilterBuilderDlg& d) {
+    d.SetDestination(out);
+    qobject_cast<QAbstractButton*>(d.GetDlgItem(CFilterBuilderDlg::kRangeBlockId))->setChecked(true);
+    {
+      const TempFolderScope temporary(scratch.Path());
+      const testing_support::FileSizeLimit limit(30000);
+      d.OnCommand(CFilterBuilderDlg::kProcessId);
+    }
+    stayedOpen =
+        d.isVisible() && !d.IsRunning() && d.result() != static_cast<int>(CFilterBuilderDlg::kProcessId);
+    d.OnCommand(IDCANCEL);
+  });
+  user.ScriptAnswers({plat::IDYES});  // write into the destination
+  frame->OnCommand(40084);
+  EXPECT_TRUE(stayedOpen);
+  std::vector<std::string> said;
+  for (const auto& m : user.Messages())
+    if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+  EXPECT_EQ(said,
+            std::vector<std::string>{plat::FormatText(
+                plat::LoadString(5868).c_str(), PathForText(out).c_str(), plat::LoadString(5872).c_str())});
+  EXPECT_EQ(testing_support::FolderFiles(dir.Path()), before);
+  EXPECT_TRUE(testing_support::FolderListing(scratch.Path()).empty())
+      << testing::PrintToString(testing_support::FolderListing(scratch.Path()));
+  EXPECT_EQ(frame->FindWindowByPath(out), shown.result);
+  EXPECT_EQ(frame->FindWindowByPath(MakeDetFilePath(out)), shown.flags);
+  EXPECT_TRUE(shown.result->HasUndo());
+  EXPECT_TRUE(shown.flags->HasUndo());
 }
 
 // Every report of the run is answered "go on", while the dialog's Break is pressed at the

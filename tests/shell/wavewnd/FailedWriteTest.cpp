@@ -23,6 +23,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "analysis/Filter.h"
+#include "analysis/FilterBuilderDlg.h"
+#include "analysis/FilterBuilderDoc.h"
+#include "analysis/FilterRegistry.h"
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
@@ -790,9 +794,57 @@ std::vector<FailedWriteCase> InPlaceCases() {
   };
 }
 
+// ---- The Filter Builder's whole run --------------------------------------------------------
+
+namespace filter_rows {
+
+// MyFilter over the whole source into the frame's destination name, with a filter of the
+// steps given (by class) stored as the current one: a run that fails leaves the dialog open,
+// and it is closed.
+unsigned MyFilter(FailedWriteTest& t, bool earlier, const std::vector<const char*>& steps) {
+  CFilterBuilderDoc doc;
+  doc.DeleteContents();
+  CFilter* filter = doc.GetFilter(doc.AddFilter("Steps"));
+  int at = 1;
+  for (const char* step : steps) at = filter->InsertItemPair(at, FindFilterClass(step)) + 1;
+  doc.SetCurrent(0);
+  if (!doc.SaveFile(CFilterBuilderDoc::GetFilePath(t.frame->SettingsFolder()))) return 0;
+  if (!t.OpenSource()) return 0;
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace the output
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<CFilterBuilderDlg*>(modal);
+    if (!dialog) return false;
+    dialog->OnCommand(CFilterBuilderDlg::kProcessId);
+    if (dialog->isVisible()) dialog->OnCommand(IDCANCEL);
+    return true;
+  });
+  return 40084;
+}
+
+// The LowPass, the last step, writes the result beside the output.
+unsigned LowPass(FailedWriteTest& t, bool earlier) {
+  return MyFilter(t, earlier, {"CFilterLowPass"});
+}
+
+// The DeClick writes its output into a scratch file of the temporary folder, which the
+// LowPass reads, and its flags beside the output's detection file: its write fails first.
+unsigned DeClickThenLowPass(FailedWriteTest& t, bool earlier) {
+  return MyFilter(t, earlier, {"CFilterDeClick", "CFilterLowPass"});
+}
+
+}  // namespace filter_rows
+
+std::vector<FailedWriteCase> FilterBuilderCases() {
+  return {
+      {"FilterBuilder", "RESULT.WAV", filter_rows::LowPass, false, 20000, true},
+      {"FilterBuilderThroughAScratchFile", "RESULT.WAV", filter_rows::DeClickThenLowPass, false, 60000, true},
+  };
+}
+
 std::vector<FailedWriteCase> AllCases() {
   std::vector<FailedWriteCase> all;
-  for (auto group : {WaveToolCases, TwoFileToolCases, CopyCases, ClickCases, NoiseCases, InPlaceCases})
+  for (auto group :
+       {WaveToolCases, TwoFileToolCases, CopyCases, ClickCases, NoiseCases, InPlaceCases, FilterBuilderCases})
     for (FailedWriteCase& c : group()) all.push_back(std::move(c));
   return all;
 }
