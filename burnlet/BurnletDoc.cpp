@@ -160,14 +160,19 @@ bool CBurnletDoc::ReadSoundfileFacts(const std::string& path, WAVEFILEHEADER* he
   CWaveFile file;
   WAVEFILEHEADER h;
   if (!OpenSoundfileReadOnly(file, path, &h)) return false;
+  if (header) *header = h;
+  TakeSoundfileFacts(file, h, seconds, bytes);
+  return true;
+}
+
+void CBurnletDoc::TakeSoundfileFacts(CWaveFile& file, const WAVEFILEHEADER& h, std::int32_t* seconds,
+                                     std::int64_t* bytes) {
   // The size of the whole file in bytes: the plain file's length, not the frames.
   const std::int64_t size = file.CBufferedFile::GetLength();
   file.Close();
-  if (header) *header = h;
   const std::int64_t duration = h.dataSize / h.bytesPerSecond;
   if (seconds) *seconds = static_cast<std::int32_t>(std::clamp<std::int64_t>(duration, 1, INT32_MAX));
   if (bytes) *bytes = std::max<std::int64_t>(0, size);
-  return true;
 }
 
 int CBurnletDoc::AddFile(const std::string& path, const std::string& title) {
@@ -221,17 +226,24 @@ void CBurnletDoc::ValidateEntries() {
   std::size_t i = 0;
   while (i < entries_.size()) {
     CWaveFileInfo& entry = *entries_[i];
-    std::int32_t seconds = 0;
-    std::int64_t bytes = 0;
-    if (FileExists(entry.path) && ReadSoundfileFacts(entry.path, nullptr, &seconds, &bytes)) {
-      entry.seconds = seconds;
-      entry.bytes = bytes;
+    // Opened without the soundfile class's messages: one message says what stands under the
+    // name, or that nothing does, and that the entry goes.
+    CWaveFile file;
+    WAVEFILEHEADER h;
+    std::string reason;
+    const SoundfileOpening found = OpenSoundfileQuietly(file, entry.path, &h, &reason);
+    if (found == SoundfileOpening::kOpened) {
+      TakeSoundfileFacts(file, h, &entry.seconds, &entry.bytes);
       ++i;
       continue;
     }
+    const std::string title = EscapeControlBytes(entry.title);
+    const std::string shown = EscapeControlBytes(PathForText(entry.path));
     const std::string text =
-        plat::FormatText(plat::LoadString(IDS_CANNOT_FIND_FILE).c_str(), EscapeControlBytes(entry.title).c_str(),
-                         EscapeControlBytes(PathForText(entry.path)).c_str());
+        found == SoundfileOpening::kMissing
+            ? plat::FormatText(plat::LoadString(IDS_CANNOT_FIND_FILE).c_str(), title.c_str(), shown.c_str())
+            : plat::FormatText(plat::LoadString(IDS_CANNOT_USE_FILE).c_str(), title.c_str(), shown.c_str(),
+                               EscapeControlBytes(reason).c_str());
     ShowError(Limit(text, kMessageLimit));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   }

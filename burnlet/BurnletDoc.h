@@ -17,10 +17,12 @@
 
 #include "burnlet/WaveFileInfo.h"
 
+class CWaveFile;
 struct WAVEFILEHEADER;
 
 // The string ids of the document's messages (Burnlet's own texts, plat::SelectProgramStrings).
 inline constexpr unsigned IDS_CANNOT_FIND_FILE = 5;      // "Cannot find file %s (%s)..."
+inline constexpr unsigned IDS_CANNOT_USE_FILE = 5902;    // "Cannot use file %s (%s): %s..."
 inline constexpr unsigned IDS_BAD_SCHEMA = 61879;        // "%1 contains an incorrect schema."
 inline constexpr unsigned IDS_BAD_PLAYLIST = 61872;      // "%1 cannot be read as a playlist: %2."
 inline constexpr unsigned IDS_EMPTY_ENTRIES = 61873;     // "%1: %2 of its %3 entries were empty ..."
@@ -85,8 +87,11 @@ class CBurnletDoc {
   std::int64_t GetTotalSeconds() const;
   std::int64_t GetTotalBytes() const;
 
-  // Drops every entry whose soundfile is gone or does not open, one message each, and
-  // refreshes the times and sizes of the others.
+  // Drops every entry whose soundfile is gone or does not open, and refreshes the times and
+  // sizes of the others. Each entry dropped gets one message: "Cannot find file" when nothing
+  // stands under its name (no file, a link to nothing, a loop of links), else what stands
+  // there and why it cannot be used (a folder, a named pipe, a file that is no soundfile or
+  // whose header is cut off, one that cannot be read).
   void ValidateEntries();
 
   // What a soundfile's header says of its playing time: the header and the file's size, or
@@ -102,4 +107,8 @@ class CBurnletDoc {
   std::string directory_;
   std::vector<std::unique_ptr<CWaveFileInfo>> entries_;
   std::string pathName_;  // the file last opened or saved; empty while untitled
+
+  // The playing time and the whole file's size of file, opened with header h; closes it.
+  static void TakeSoundfileFacts(CWaveFile& file, const WAVEFILEHEADER& h, std::int32_t* seconds,
+                                 std::int64_t* bytes);
 };

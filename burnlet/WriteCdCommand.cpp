@@ -38,6 +38,7 @@ bool IsCdFormat(const WAVEFILEHEADER& h) {
 // One playlist entry as it goes to the disc.
 struct Entry {
   std::string path;
+  std::string source;       // the playlist's file, when path names its converted copy
   std::uint32_t bytes = 0;  // audio bytes in CD format
   double gap = 0;           // after this entry [s]
   bool convert = false;     // not in CD format: a converted copy goes to the disc
@@ -111,8 +112,9 @@ std::string& ChosenConversionFolder() {
 }
 
 // "Check CD Format" for the listed entries, then their conversion into the chosen folder;
-// each entry converted then names its copy. False when the user cancelled (cancelled set)
-// or a conversion failed (its message shown).
+// each entry converted then names its copy. False when the user cancelled (cancelled set),
+// or when a conversion failed (the conversion has said which and why) or was stopped. The
+// copies made so far go with copies when the command ends.
 bool ConvertEntries(QWidget* mainWindow, std::vector<Entry>& entries, std::vector<std::string> lines,
                     CConvertedCopies& copies, bool& cancelled) {
   std::int64_t convertBytes = 0;
@@ -135,6 +137,7 @@ bool ConvertEntries(QWidget* mainWindow, std::vector<Entry>& entries, std::vecto
     if (!e.convert) continue;
     std::string converted;
     if (!ConvertSoundfileToCdFormat(e.path, check.TempDirectory(), copies, &converted)) return false;
+    e.source = e.path;
     e.path = converted;
   }
   return true;
@@ -150,6 +153,10 @@ bool FitsOnCd(const std::vector<AUDIOTRACKSOURCE>& sources, WRITELAYOUT* layout)
 }
 
 }  // namespace
+
+void ForgetChosenConversionFolder() {
+  ChosenConversionFolder().clear();
+}
 
 WriteCdHooks& WriteCdCommandHooks() {
   static WriteCdHooks hooks;
@@ -189,7 +196,9 @@ WriteCdResult RunWriteCdCommand(QWidget* mainWindow, const CBurnletDoc& doc) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     auto file = std::make_unique<CWaveFile>();
     WAVEFILEHEADER h;
-    if (!OpenSoundfileReadOnly(*file, entries[i].path, &h)) return WriteCdResult::kRefused;
+    const bool opened = entries[i].convert ? OpenConvertedCopy(*file, entries[i].path, entries[i].source, &h)
+                                           : OpenSoundfileReadOnly(*file, entries[i].path, &h);
+    if (!opened) return WriteCdResult::kRefused;
     AUDIOTRACKSOURCE& s = sources[i];
     s.bytes = static_cast<std::uint32_t>(std::min<std::int64_t>(file->GetLengthFrames() * 4, 0xFFFFFFF0));
     CWaveFile* f = file.get();

@@ -20,5 +20,8 @@ struct WriteCdHooks {
   std::function<int(CWriteCdDlg&)> runWriteCd;
 };
 WriteCdHooks& WriteCdCommandHooks();
+// For tests: forgets the folder chosen with Change in "Check CD Format", which the command
+// otherwise offers again for the rest of the run, so that each test starts as the program does.
+void ForgetChosenConversionFolder();
 
 WriteCdResult RunWriteCdCommand(QWidget* mainWindow, const CBurnletDoc& doc);

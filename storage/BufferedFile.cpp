@@ -54,6 +54,7 @@ CBufferedFile::~CBufferedFile() {
 void CBufferedFile::ReportError(unsigned id) const { ReportError(id, std::string()); }
 
 void CBufferedFile::ReportError(unsigned id, const std::string& reason) const {
+  if (quiet_) return;
   const char* burnlet = g_fileFlavor == FileFlavor::Burnlet ? BurnletText(id) : nullptr;
   if (!burnlet && !g_showFileErrors) return;
   const std::string& format = burnlet ? std::string(burnlet) : plat::LoadString(id);
@@ -130,6 +131,7 @@ int CBufferedFile::Open(const std::string& path, unsigned style) {
   // being waited on or written into.
   const bool opens = (style & (OF_DELETE | OF_EXIST)) == 0;
   plat::FileHandle h = plat::OpenFile(path, record, opens ? style | OF_REGULAR_ONLY : style);
+  openError_ = h == plat::kNoHandle ? record.error : 0;
   if (h == plat::kNoHandle) {
     // The message names the file that failed, not the one bound before.
     std::string previous = name_;

@@ -71,6 +71,13 @@ class CBufferedFile {
   int IsOk() const { return ok_ ? 1 : 0; }
   bool IsBound() const { return bound_; }
   bool IsHandleOpen() const { return open_; }
+  // Leaves every message of this object to its caller, in both programs' builds: for a caller
+  // that says in its own words what a failure means. Off until set.
+  void SetQuiet(bool on) { quiet_ = on; }
+  bool IsQuiet() const { return quiet_; }
+  // The errno of the last Open (or Recreate) when it failed to open the file; 0 after one that
+  // opened it.
+  int OpenError() const { return openError_; }
   void GetCreationDate(int& year, int& month, int& day, int& hour, int& minute, int& second);
   int CloseAndDelete();
   // Callers may set the delete-on-close flag directly; Close and the destructor honour it.
@@ -113,4 +120,6 @@ class CBufferedFile {
   std::int64_t cachedLength_ = 0;     // last measured length [bytes]
   std::int64_t savedHandlePos_ = 0;   // handle position when it was released [bytes]
   bool deleteOnClose_ = false;
+  bool quiet_ = false;                // no message of its own (SetQuiet)
+  int openError_ = 0;                 // errno of the last Open that failed
 };

@@ -184,7 +184,7 @@ int CWaveFile::OpenWithFormat(const std::string& path, unsigned style, const WAV
   }
   const int valid = raw_ ? (headerValid_ ? 1 : 0) : ReadHeader();
   if (!valid) {
-    if (g_showFileErrors || GetFileFlavor() == FileFlavor::Burnlet) {
+    if (!IsQuiet() && (g_showFileErrors || GetFileFlavor() == FileFlavor::Burnlet)) {
       // The first line as ever; the second names the file and what is wrong with it.
       const std::string text = plat::LoadString(kMsgBadHeader) + "\n" +
                                plat::FormatText(plat::LoadString(kMsgPathReason).c_str(),

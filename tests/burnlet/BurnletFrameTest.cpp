@@ -170,8 +170,8 @@ TEST_F(BurnletFrameTest, NewSaveAsOpenAndRecentFilesThroughTheDispatch) {
 }
 
 // A playlist one of whose entries is a named pipe opens at once without that entry, as any
-// entry whose file does not open is dropped: the soundfile's open message, then the entry's
-// own; the other entries are kept in their order.
+// entry whose file does not open is dropped: one message says what stands under its name and
+// that the entry is removed; the other entries are kept in their order.
 TEST_F(BurnletFrameTest, APlaylistEntryThatIsANamedPipeIsDroppedWithoutWaitingOnIt) {
   SelectBurnletEnvironment();
   plat::RecordingUserServices ui;
@@ -202,10 +202,10 @@ TEST_F(BurnletFrameTest, APlaylistEntryThatIsANamedPipeIsDroppedWithoutWaitingOn
   EXPECT_EQ(frame.Document().GetPath(0), songs[0]);
   EXPECT_EQ(frame.Document().GetPath(1), songs[2]);
   EXPECT_EQ(frame.View()->PlaylistBox()->count(), 2);
-  ASSERT_EQ(ui.Messages().size(), 2u);
-  EXPECT_EQ(ui.Messages()[0].text, "Couldn't open a file " + songs[1] + ".");
-  EXPECT_EQ(ui.Messages()[1].text,
-            "Cannot find file two.wav (" + songs[1] + ").\n File will be removed from the list.");
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "Cannot use file two.wav (" + songs[1] +
+                                       "): it is not a regular file (a named pipe, a device or a socket).\n File "
+                                       "will be removed from the list.");
 }
 
 TEST_F(BurnletFrameTest, HelpAboutAndThePlayModeLegend) {

@@ -87,6 +87,7 @@ class CdCommandTest : public testing::Test, public ui_test::AppFirst {
   }
   void TearDown() override {
     WriteCdCommandHooks() = {};
+    ForgetChosenConversionFolder();
     SetSleepFunction(nullptr);
     plat::InstallScsiTransport(nullptr);
   }

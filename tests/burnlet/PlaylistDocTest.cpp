@@ -1,11 +1,16 @@
 // The playlist's operations: adding soundfiles (times, sizes, the 1-second minimum, files
 // that are not soundfiles or whose header has no rate), the check after loading (one message
-// per missing file, every entry examined), the playlist lines, totals and swaps.
+// per entry dropped, saying why, every entry examined), the playlist lines, totals and swaps.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "burnlet/BurnletDoc.h"
@@ -97,6 +102,65 @@ TEST_F(PlaylistDocTest, ValidateDropsEachMissingFileWithItsOwnMessage) {
             "Cannot find file gone one (" + dir.File("gone1.wav") + ").\n File will be removed from the list.");
   EXPECT_NE(ui.Messages()[1].text.find("gone two"), std::string::npos);
   EXPECT_NE(ui.Messages()[2].text.find("gone three"), std::string::npos);
+}
+
+// An entry under whose name something stands that is no soundfile Burnlet can use gets one
+// message with the real reason and that the entry is removed; "Cannot find file" is said only
+// when nothing stands under the name. The entries around it are kept.
+TEST_F(PlaylistDocTest, ValidateSaysOnceWhyAnEntryThatIsThereCannotBeUsed) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;  // puts it under the entry's name
+    const char* reason;                             // nullptr: nothing stands there
+  };
+  const Bytes wave = testing_support::WavBuilder().Format(2, 16, 8000).Data(burnlet_test::MakePcm(8000, 2, 16)).Build();
+  Bytes noBytesPerSecond = wave;
+  std::fill(noBytesPerSecond.begin() + 28, noBytesPerSecond.begin() + 32, 0);
+  const std::vector<Case> cases = {
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "it is a folder"},
+      {"an empty file", [](const std::string& p) { testing_support::WriteFileBytes(p, {}); }, "not a RIFF WAVE file"},
+      {"a text file", [](const std::string& p) { testing_support::WriteFileBytes(p, {'h', 'i', '\n'}); },
+       "not a RIFF WAVE file"},
+      {"a cut-off header", [&](const std::string& p) { testing_support::WriteFileBytes(p, Bytes(wave.begin(), wave.begin() + 30)); },
+       "format chunk of 16 bytes: too short or cut off"},
+      {"no bytes per second", [&](const std::string& p) { testing_support::WriteFileBytes(p, noBytesPerSecond); },
+       "its header gives no sampling rate or no bytes per second"},
+      {"a named pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "it is not a regular file (a named pipe, a device or a socket)"},
+      {"a missing file", [](const std::string&) {}, nullptr},
+      {"a link to nothing", [&](const std::string& p) { std::filesystem::create_symlink(dir.File("nowhere.wav"), p); },
+       nullptr},
+      {"a loop of links", [](const std::string& p) { std::filesystem::create_symlink(p, p); }, nullptr},
+  };
+  const std::string before = WriteWav(dir, "before.wav", 1, 16, 8000, 8000 * 2);
+  const std::string after = WriteWav(dir, "after.wav", 1, 16, 8000, 8000 * 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.Clear();
+    const std::string path = dir.File("entry.wav");
+    std::filesystem::remove_all(path);
+    c.make(path);
+    std::optional<testing_support::PipeWaitGuard> guard;
+    if (std::string(c.name) == "a named pipe") guard.emplace(path);
+    CBurnletDoc doc;
+    doc.AppendEntry(CWaveFileInfo(before, "before", 9, 9));
+    doc.AppendEntry(CWaveFileInfo(path, "the entry", 9, 9));
+    doc.AppendEntry(CWaveFileInfo(after, "after", 9, 9));
+    doc.ValidateEntries();
+    if (guard) {
+      EXPECT_FALSE(guard->Waited());
+    }
+    ASSERT_EQ(doc.GetCount(), 2);
+    EXPECT_EQ(doc.GetTitle(0), "before");
+    EXPECT_EQ(doc.GetEntry(0).seconds, 2);
+    EXPECT_EQ(doc.GetTitle(1), "after");
+    EXPECT_EQ(doc.GetEntry(1).seconds, 3);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text,
+              c.reason ? "Cannot use file the entry (" + path + "): " + c.reason + ".\n File will be removed from the list."
+                       : "Cannot find file the entry (" + path + ").\n File will be removed from the list.");
+    std::filesystem::remove_all(path);
+  }
 }
 
 TEST_F(PlaylistDocTest, AMessageOfAVeryLongPathIsCut) {

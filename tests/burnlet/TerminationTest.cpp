@@ -98,7 +98,10 @@ struct SignalScene {
       return IDOK;
     };
   }
-  ~SignalScene() { WriteCdCommandHooks() = {}; }
+  ~SignalScene() {
+    WriteCdCommandHooks() = {};
+    ForgetChosenConversionFolder();
+  }
 
   CMainFrame frame;
   std::function<void()> afterCheck;

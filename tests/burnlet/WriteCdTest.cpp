@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -146,6 +147,7 @@ class WriteCdCommandTest : public testing::Test, public ui_test::AppFirst {
   }
   void TearDown() override {
     WriteCdCommandHooks() = {};
+    ForgetChosenConversionFolder();
     CdCopyCreatedHook() = nullptr;
     SetSleepFunction(nullptr);
     plat::InstallScsiTransport(nullptr);
@@ -488,33 +490,128 @@ TEST_F(WriteCdCommandTest, TheCopyPassesOverAnythingUnderItsName) {
   }
 }
 
-// The copy is created exclusively, then opened again to be filled. When its name holds
-// something else by then (the program's empty file taken away, and the user's file or a link
-// to a file elsewhere or to nothing put in its place), that is neither filled, burned nor
-// removed, by the command or by the signal-time clean-up: the command says that the copy could
-// not be opened, naming it, and writes nothing.
-TEST_F(WriteCdCommandTest, ACopyReplacedBeforeItIsFilledIsLeftAsItIs) {
+// The copy is created exclusively, then opened again to be filled, and again to be burned.
+// When its name holds something else at either moment (the program's file taken away, and the
+// user's file, a link to a file elsewhere or to nothing, a folder, or a hard link to the
+// user's file put in its place, before it is filled, or while the next entry is converted),
+// that is neither filled, burned nor removed, by the command or by the signal-time clean-up:
+// one message says that the copy could not be used because another file stands under its
+// name, which is left as it is, and that the CD was not written.
+TEST_F(WriteCdCommandTest, ACopyReplacedBeforeItIsFilledOrBurnedIsLeftAsItIs) {
+  struct Kind {
+    std::string name;
+    std::optional<testing_support::Planted> planted;  // none: a hard link to the user's file
+  };
   const std::string mono = burnlet_test::WriteWav(dir, "mono.wav", 1, 16, 22050, 22050 * 5);
-  for (const testing_support::Planted kind : testing_support::kEveryPlanted) {
-    SCOPED_TRACE(testing_support::PlantedText(kind));
+  const std::string next = burnlet_test::WriteWav(dir, "next.wav", 1, 8, 22050, 22050 * 5);
+  std::vector<Kind> kinds;
+  for (const testing_support::Planted kind : testing_support::kEveryPlantedOrFolder)
+    kinds.push_back({testing_support::PlantedText(kind), kind});
+  kinds.push_back({"a hard link to the user's file", std::nullopt});
+  for (const bool filled : {false, true}) {
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(kind.name + (filled ? ", after the copy was filled" : ", before the copy is filled"));
+      ui.Clear();
+      bus.Remove(plat::ScsiAddress{0, 1, 0});
+      auto& emu = AddRecorder();
+      testing_support::TempDir copies;
+      testing_support::TempDir outside;
+      const std::string folder = copies.Path() + "/";
+      const std::string copy = folder + "mono.wav";
+      const std::string usersFile = outside.File("users.wav");
+      const Bytes usersBytes = testing_support::Pattern(300);
+      testing_support::WriteFileBytes(usersFile, usersBytes);
+      std::optional<testing_support::PlantedFiles> planted;
+      bool replaced = false;
+      // What stands under the copy's name is as it was put there; listed: the folder's names.
+      const auto expectUntouched = [&](const std::vector<std::string>& listed) {
+        EXPECT_EQ(testing_support::FolderListing(folder), listed);
+        if (planted) {
+          planted->ExpectUntouched();
+        } else {
+          struct stat link {}, user {};
+          ASSERT_EQ(lstat(copy.c_str(), &link), 0);
+          ASSERT_EQ(lstat(usersFile.c_str(), &user), 0);
+          EXPECT_EQ(link.st_ino, user.st_ino);
+          EXPECT_EQ(testing_support::ReadFileBytes(usersFile), usersBytes);
+        }
+      };
+      // Before it is filled: right after its create. Once filled: when the next entry's copy
+      // is created.
+      CdCopyCreatedHook() = [&](const std::string& created) {
+        if (created != (filled ? folder + "next.wav" : copy)) return;
+        ASSERT_EQ(unlink(copy.c_str()), 0);
+        if (kind.planted) {
+          planted.emplace(*kind.planted, copies.Path(), std::vector<std::string>{"mono.wav"});
+        } else {
+          ASSERT_EQ(link(usersFile.c_str(), copy.c_str()), 0);
+        }
+        replaced = true;
+        // A second termination signal at this moment: its clean-up leaves the name alone too
+        // (once the copy was filled, the next one is being converted, which it would remove).
+        if (!filled) CConvertedCopies::RemoveAllNow();
+        expectUntouched(filled ? std::vector<std::string>{"mono.wav", "next.wav"} : std::vector<std::string>{"mono.wav"});
+      };
+      WriteCdCommandHooks().runCheckFormat = [&](CCheckCdFormatDlg& dlg) {
+        dlg.OnInitDialog();
+        dlg.chooseFolder = [&](std::string* chosen) {
+          *chosen = folder;
+          return true;
+        };
+        dlg.OnChange();
+        return IDOK;
+      };
+      bool writeOffered = false;
+      WriteCdCommandHooks().runWriteCd = [&](CWriteCdDlg&) {
+        writeOffered = true;
+        return IDCANCEL;
+      };
+      CMainFrame frame(settings.Path());
+      ASSERT_TRUE(frame.Create());
+      frame.OnFileNew();
+      frame.Document().AddFile(mono, "mono");
+      frame.Document().AddFile(next, "next");
+      frame.OnCommand(ID_WRITE_CD);
+      CdCopyCreatedHook() = nullptr;
+      ASSERT_TRUE(replaced);
+      ASSERT_EQ(ui.Messages().size(), 1u);
+      EXPECT_EQ(ui.Messages()[0].text, "The converted copy " + copy + " of " + mono +
+                                           " could not be used: another file now stands under its name, and it was "
+                                           "left as it is. The CD was not written.");
+      EXPECT_FALSE(writeOffered);
+      EXPECT_TRUE(emu.Burn().sectors.empty());
+      expectUntouched({"mono.wav"});
+      CConvertedCopies::RemoveAllNow();
+      expectUntouched({"mono.wav"});
+    }
+  }
+}
+
+// A conversion that does not fit (a file-size limit stands in for a full disk, which "Check
+// CD Format" cannot foresee: it sees no quota and no limit, and another program may fill the
+// disk meanwhile) says once which source could not be converted into which folder, and why;
+// nothing goes to the disc, and no copy stays, also not one converted whole before it.
+TEST_F(WriteCdCommandTest, AConversionThatDoesNotFitSaysSoOnceAndWritesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> playlist;  // the last one cannot be converted whole
+    std::uint64_t limit;                // [bytes] a file may have
+  };
+  const std::string small = burnlet_test::WriteWav(dir, "small.wav", 1, 8, 44100, 44100 * 41 / 10);
+  const std::string cd = burnlet_test::WriteWav(dir, "cd.wav", 2, 16, 44100, 44100 * 4);
+  const std::string mono = burnlet_test::WriteWav(dir, "mono.wav", 1, 16, 22050, 22050 * 5);
+  const std::string longer = burnlet_test::WriteWav(dir, "longer.wav", 1, 16, 22050, 22050 * 6);
+  const std::string folder = dir.File("copies");
+  std::filesystem::create_directory(folder);
+  for (const Case& c : {Case{"alone", {mono}, 100000}, Case{"after a copy made whole", {small, cd, longer}, 900000}}) {
+    SCOPED_TRACE(c.name);
     ui.Clear();
     bus.Remove(plat::ScsiAddress{0, 1, 0});
     auto& emu = AddRecorder();
-    testing_support::TempDir copies;
-    const std::string folder = copies.Path() + "/";
-    std::optional<testing_support::PlantedFiles> planted;
-    CdCopyCreatedHook() = [&](const std::string& copy) {
-      ASSERT_EQ(copy, folder + "mono.wav");
-      ASSERT_EQ(unlink(copy.c_str()), 0);
-      planted.emplace(kind, copies.Path(), std::vector<std::string>{"mono.wav"});
-      // A second termination signal at this moment: its clean-up leaves the name alone too.
-      CConvertedCopies::RemoveAllNow();
-      planted->ExpectUntouched();
-    };
     WriteCdCommandHooks().runCheckFormat = [&](CCheckCdFormatDlg& dlg) {
       dlg.OnInitDialog();
       dlg.chooseFolder = [&](std::string* chosen) {
-        *chosen = folder;
+        *chosen = folder + "/";
         return true;
       };
       dlg.OnChange();
@@ -528,18 +625,19 @@ TEST_F(WriteCdCommandTest, ACopyReplacedBeforeItIsFilledIsLeftAsItIs) {
     CMainFrame frame(settings.Path());
     ASSERT_TRUE(frame.Create());
     frame.OnFileNew();
-    frame.Document().AddFile(mono, "mono");
-    frame.OnCommand(ID_WRITE_CD);
-    CdCopyCreatedHook() = nullptr;
-    ASSERT_TRUE(planted.has_value());
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0].text, "Couldn't open a file " + folder + "mono.wav.");
+    for (const std::string& path : c.playlist) frame.Document().AddFile(path, "entry");
+    ASSERT_EQ(frame.Document().GetCount(), static_cast<int>(c.playlist.size()));
+    {
+      testing_support::FileSizeLimit limit(c.limit);
+      frame.OnCommand(ID_WRITE_CD);
+    }
+    ASSERT_EQ(ui.Messages().size(), 1u) << (ui.Messages().empty() ? "nothing said" : ui.Messages().back().text);
+    EXPECT_EQ(ui.Messages()[0].text, c.playlist.back() + " could not be converted into CD format in the folder " +
+                                         folder + ": " + plat::LoadString(5872) + ". The CD was not written.");
     EXPECT_FALSE(writeOffered);
     EXPECT_TRUE(emu.Burn().sectors.empty());
-    EXPECT_EQ(testing_support::FolderListing(folder), std::vector<std::string>{"mono.wav"});
-    planted->ExpectUntouched();
-    CConvertedCopies::RemoveAllNow();
-    planted->ExpectUntouched();
+    EXPECT_TRUE(FilesIn(folder).empty());
+    EXPECT_EQ(RegisteredDeviceCount(), 0);
   }
 }
 

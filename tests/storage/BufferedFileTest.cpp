@@ -191,6 +191,34 @@ TEST_F(BufferedFileTest, MessagesFollowTheFlagAndTheFlavor) {
   EXPECT_EQ(user.Messages()[0].text, "Couldn't open a file " + dir.File("none") + ".");
 }
 
+// A quiet object says nothing, even in Burnlet's build, and leaves the open's errno to its
+// caller: nothing under the name, a folder, a soundfile header that is no header; a later
+// open that succeeds clears it.
+TEST_F(BufferedFileTest, AQuietFileLeavesItsMessagesAndTheOpenErrorToItsCaller) {
+  SetFileFlavor(FileFlavor::Burnlet);
+  std::filesystem::create_directory(dir.File("folder"));
+  WriteFileBytes(dir.File("text.wav"), {'h', 'e', 'l', 'l', 'o'});
+  CBufferedFile f;
+  f.SetQuiet(true);
+  EXPECT_EQ(f.Open(dir.File("none"), OF_READ), 0);
+  EXPECT_EQ(f.OpenError(), ENOENT);
+  EXPECT_EQ(f.Open(dir.File("folder"), OF_READ), 0);
+  EXPECT_EQ(f.OpenError(), EISDIR);
+  EXPECT_EQ(f.Open(dir.File("text.wav"), OF_READ), 1);
+  EXPECT_EQ(f.OpenError(), 0);
+  CWaveFile w;
+  w.SetQuiet(true);
+  EXPECT_EQ(w.Open(dir.File("text.wav"), OF_READ), 0);
+  EXPECT_EQ(w.OpenError(), 0);
+  EXPECT_FALSE(w.GetRefusal().empty());
+  EXPECT_TRUE(user.Messages().empty());
+  // The same opens of an object that is not quiet say each one.
+  CWaveFile loud;
+  EXPECT_EQ(loud.Open(dir.File("none"), OF_READ), 0);
+  EXPECT_EQ(loud.Open(dir.File("text.wav"), OF_READ), 0);
+  EXPECT_EQ(user.Messages().size(), 2u);
+}
+
 TEST_F(BufferedFileTest, DeleteOnCloseWaitsForTheDestructorWhenTheHandleIsReleased) {
   const std::string path = dir.File("d.bin");
   {
