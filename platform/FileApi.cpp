@@ -430,6 +430,14 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+NameKind KindOfName(const std::string& path) {
+  if (memory::InFolder(path)) return memory::Exists(path) ? NameKind::RegularFile : NameKind::Nothing;
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) != 0) return NameKind::Nothing;
+  if (S_ISREG(st.st_mode)) return NameKind::RegularFile;
+  return S_ISLNK(st.st_mode) ? NameKind::SymbolicLink : NameKind::Other;
+}
+
 bool SetFileMode(const std::string& path, unsigned mode) {
   if (memory::InFolder(path)) return memory::Exists(path);
   // Through a descriptor of the file itself: a link is refused, not followed to a file

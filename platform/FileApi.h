@@ -103,6 +103,11 @@ bool SetFileMode(const std::string& path, unsigned mode);
 // True when path names a regular file itself: not a symbolic link (to one or to nothing),
 // not a folder or anything else.
 bool IsRegularFile(const std::string& path);
+// What stands under path itself, never followed through a symbolic link: nothing, a regular
+// file, a symbolic link (to anything or to nothing), or anything else (a folder, a named
+// pipe, a device, a socket). A memory file is a regular file.
+enum class NameKind { Nothing, RegularFile, SymbolicLink, Other };
+NameKind KindOfName(const std::string& path);
 
 // The names of the files (not folders) in a folder, in no particular order; empty when the
 // folder cannot be read.

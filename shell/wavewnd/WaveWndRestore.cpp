@@ -516,7 +516,15 @@ int CWaveWnd::RunDeClickPreview(std::int64_t first, std::int64_t last, const std
     out.WriteHeader();
     out.Close();
   }
-  RemoveFile(detection);
+  {
+    // The detection file is emptied, not removed and made again by name: the engine writes
+    // into the file the program created (in the temporary folder, where anyone may put a
+    // link under a name that has just been given up), and one that another file has taken
+    // the place of refuses the preview with its open message.
+    CDetFile det;
+    if (!det.Open(detection, OF_CREATE | OF_READWRITE)) return kClickFailed;
+    det.Close();
+  }
   CClickRunStats stats;
   std::unique_ptr<CRestoreEngine> engine = MakeClickEngine(true);
   const int code = engine->Run(&params, &stats, path_.c_str(), result.c_str(), detection.c_str());
