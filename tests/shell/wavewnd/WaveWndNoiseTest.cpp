@@ -893,6 +893,8 @@ TEST_F(WaveWndNoiseTest, AWholeFileResultThatCannotReplaceTheOldOutputSaysSo) {
   EXPECT_EQ(user.Messages().back().text,
             plat::FormatText(plat::LoadString(5869).c_str(), out.c_str(), kNameNotTaken));
   for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("soundtree"), std::string::npos) << m.text;
+  // Nor is the engine's report of a completed run shown: the result did not take its name.
+  for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("Processing"), std::string::npos) << m.text;
   EXPECT_EQ(testing_support::ReadFileBytes(out + "/keep"), (testing_support::Bytes{1, 2, 3}));
   EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);  // the new file is gone
   EXPECT_EQ(frame->FindWindowByPath(out), nullptr);

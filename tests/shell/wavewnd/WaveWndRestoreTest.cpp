@@ -538,6 +538,8 @@ TEST_F(WaveWndRestoreTest, WholeRunThatCannotReplaceTheResultSaysSoAndLeavesNoSc
   Run(40048);
   ASSERT_FALSE(user.Messages().empty());
   EXPECT_NE(user.Messages().back().text.find("could not replace " + result), std::string::npos);
+  // The engine's report of a completed run is not shown: the result did not take its name.
+  for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("Processing"), std::string::npos) << m.text;
   EXPECT_TRUE(std::filesystem::is_directory(result));
   EXPECT_EQ(frame->FindWindowByPath(result), nullptr);
   EXPECT_EQ(ScratchNames(), std::vector<std::string>{});
