@@ -92,6 +92,10 @@ bool PathExists(const std::string& path);
 // Both paths must lie on the same side: both in one memory folder or both on disk. An own
 // file under from is renamed only while the name still holds the file created.
 bool RenamePath(const std::string& from, const std::string& to);
+// True when the file at path and the folder lie on one file system, so that a rename from
+// one into the other can work: the same device by stat, or both inside memory folders.
+// False when either cannot be looked at.
+bool OnSameFileSystem(const std::string& path, const std::string& folder);
 // The permissions a file about to be written at path is to have, as other programs give
 // them: those of the file there now when it replaces one, else those of any newly created
 // file (0666 less the process's umask).
