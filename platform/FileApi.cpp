@@ -404,6 +404,15 @@ bool RenamePath(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool OnSameFileSystem(const std::string& path, const std::string& folder) {
+  const bool memoryPath = memory::InFolder(path);
+  if (memoryPath || memory::InFolder(folder + "/")) return memoryPath && memory::InFolder(folder + "/");
+  struct stat file;
+  struct stat dir;
+  return !path.empty() && !folder.empty() && stat(path.c_str(), &file) == 0 && stat(folder.c_str(), &dir) == 0 &&
+         file.st_dev == dir.st_dev;
+}
+
 unsigned NewFileMode(const std::string& path) {
   struct stat st;
   if (!memory::InFolder(path) && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
@@ -428,6 +437,14 @@ bool IsRegularFile(const std::string& path) {
   if (memory::InFolder(path)) return memory::Exists(path);
   struct stat st;
   return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+NameKind KindOfName(const std::string& path) {
+  if (memory::InFolder(path)) return memory::Exists(path) ? NameKind::RegularFile : NameKind::Nothing;
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) != 0) return NameKind::Nothing;
+  if (S_ISREG(st.st_mode)) return NameKind::RegularFile;
+  return S_ISLNK(st.st_mode) ? NameKind::SymbolicLink : NameKind::Other;
 }
 
 bool SetFileMode(const std::string& path, unsigned mode) {

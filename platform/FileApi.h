@@ -92,6 +92,10 @@ bool PathExists(const std::string& path);
 // Both paths must lie on the same side: both in one memory folder or both on disk. An own
 // file under from is renamed only while the name still holds the file created.
 bool RenamePath(const std::string& from, const std::string& to);
+// True when the file at path and the folder lie on one file system, so that a rename from
+// one into the other can work: the same device by stat, or both inside memory folders.
+// False when either cannot be looked at.
+bool OnSameFileSystem(const std::string& path, const std::string& folder);
 // The permissions a file about to be written at path is to have, as other programs give
 // them: those of the file there now when it replaces one, else those of any newly created
 // file (0666 less the process's umask).
@@ -103,6 +107,11 @@ bool SetFileMode(const std::string& path, unsigned mode);
 // True when path names a regular file itself: not a symbolic link (to one or to nothing),
 // not a folder or anything else.
 bool IsRegularFile(const std::string& path);
+// What stands under path itself, never followed through a symbolic link: nothing, a regular
+// file, a symbolic link (to anything or to nothing), or anything else (a folder, a named
+// pipe, a device, a socket). A memory file is a regular file.
+enum class NameKind { Nothing, RegularFile, SymbolicLink, Other };
+NameKind KindOfName(const std::string& path);
 
 // The names of the files (not folders) in a folder, in no particular order; empty when the
 // folder cannot be read.

@@ -157,6 +157,11 @@ int CReTouchEngine::EndRun(std::int64_t first, bool report, EndKind kind) {
   FinishStats(elapsed, ratio);
   if (!normal) return 1;
   // No report of a completed run after a failed copy of the tail or of the range's rest.
-  if (report && !writeFailed_ && !failed_) ShowInfo(MakeReport(first, elapsed, ratio));
+  if (report && !writeFailed_ && !failed_) {
+    if (heldReport_)
+      *heldReport_ = MakeReport(first, elapsed, ratio);
+    else
+      ShowInfo(MakeReport(first, elapsed, ratio));
+  }
   return 0;
 }

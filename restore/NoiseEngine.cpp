@@ -611,6 +611,10 @@ int CNoiseEngine::Run(float* ratio) {
 void CNoiseEngine::Report(double elapsed, float timeRatio) const {
   const int minutes = static_cast<int>(std::floor(elapsed / 60.0));
   const int seconds = static_cast<int>(std::floor(elapsed - 60.0 * minutes));
-  ShowInfo(plat::FormatText(kReportFormat, interrupted_ ? kReportInterrupted : kReportCompleted,
-                            static_cast<int>(produced_), minutes, seconds, static_cast<double>(timeRatio)));
+  std::string text = plat::FormatText(kReportFormat, interrupted_ ? kReportInterrupted : kReportCompleted,
+                                      static_cast<int>(produced_), minutes, seconds, static_cast<double>(timeRatio));
+  if (params_->holdReport)
+    params_->report = std::move(text);
+  else
+    ShowInfo(text);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "platform/ByteCodec.h"
@@ -51,10 +52,20 @@ std::string SampleFileIn(const std::string& folder, std::int32_t number) {
   return folder + "/" + plat::FormatText("%d", number) + ".nps";
 }
 
+// The text messageId naming the noiseprint name, the sample file shown and why it was not
+// written.
+void SaySampleNotWritten(unsigned messageId, const std::string& name, const std::string& shown,
+                         const std::string& why) {
+  ShowError(plat::FormatText(plat::LoadString(messageId).c_str(), name.c_str(), PathForText(shown).c_str(),
+                             why.c_str()));
+}
+
 // Copies the sample file from to to. A write that failed or stopped short is said once, by
-// the text messageId naming the noiseprint name, the file to and the cause, instead of by the
-// copy. Answers whether to holds the whole sample (a failed copy leaves no file there).
-bool CopySample(const std::string& from, const std::string& to, unsigned messageId, const std::string& name) {
+// the text messageId naming the noiseprint name, the file shown (to unless given) and the
+// cause, instead of by the copy. Answers whether to holds the whole sample (a failed copy
+// leaves no file there).
+bool CopySample(const std::string& from, const std::string& to, unsigned messageId, const std::string& name,
+                const std::string& shown = {}) {
   bool copied;
   int error;
   {
@@ -62,11 +73,33 @@ bool CopySample(const std::string& from, const std::string& to, unsigned message
     copied = CopyFileWithProgress(from, to) == 0;
     error = watch.Error();
   }
-  if (error != 0) {
-    ShowError(plat::FormatText(plat::LoadString(messageId).c_str(), name.c_str(), PathForText(to).c_str(),
-                               WriteFailureCause(error).c_str()));
-  }
+  if (error != 0) SaySampleNotWritten(messageId, name, shown.empty() ? to : shown, WriteFailureCause(error));
   return copied && error == 0;
+}
+
+// Copies the sample file from over sample file zero (the current sample, a name of the
+// program's own) through a file beside it, which takes the name only once whole: a link
+// standing under the name is replaced and its target never written (see RefuseFixedName).
+// A copy or a rename that fails keeps the file under the name as it was and is said once by
+// the text messageId, naming the noiseprint and zero. Answers whether zero holds the whole
+// sample.
+bool CopySampleOverZero(const std::string& from, const std::string& zero, unsigned messageId,
+                        const std::string& name) {
+  if (RefuseFixedName(zero)) return false;
+  const std::string beside = CreateFileBeside(zero, "tmp");  // says when the folder takes no new file
+  if (beside.empty()) return false;
+  if (!CopySample(from, beside, messageId, name, zero)) {
+    plat::DeletePath(beside);
+    return false;
+  }
+  errno = 0;
+  if (ReplaceWithNewFile(beside, zero) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    plat::DeletePath(beside);
+    SaySampleNotWritten(messageId, name, zero, std::strerror(error));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -84,9 +117,12 @@ std::string GetNoisePrintLibraryPath() {
 bool EnsureNoisePrintSampleFile(const std::string& folder) {
   const std::string path = SampleFileIn(folder, 0);
   if (plat::PathExists(path)) return true;
-  if (!plat::EnsureDirectory(folder)) return false;
-  CWaveFile file;
-  return file.Open(path, OF_CREATE | OF_READWRITE) && file.Close() == 1;
+  if (!plat::EnsureDirectory(folder) || RefuseFixedName(path)) return false;
+  // Made beside its name and renamed over it: a link to nothing under the name is replaced.
+  return WriteOutputBeside(path, [](const std::string& beside) {
+    CWaveFile file;
+    return file.Open(beside, OF_CREATE | OF_READWRITE) && file.Close() == 1;
+  });
 }
 
 void DeleteNoisePrintSampleFile(const std::string& folder) {
@@ -261,7 +297,7 @@ void CNoisePrintLibrary::SelectEntry(int index) {
     if (e.hasSample) {
       const std::string sample = SampleFilePath(e.sampleNumber);
       const bool copied =
-          plat::PathExists(sample) && CopySample(sample, SampleFilePath(0), kMsgSampleNotChosen, e.name);
+          plat::PathExists(sample) && CopySampleOverZero(sample, SampleFilePath(0), kMsgSampleNotChosen, e.name);
       state_.entry.hasSample = copied ? 1 : 0;
     }
     return;
@@ -322,11 +358,16 @@ bool CNoisePrintLibrary::MakeTakeSample(IWaveWindow* window, std::int64_t a, std
   if (!source || !source->GetHeader(&format)) return false;
   const std::int64_t halfSecond = format.sampleRate / 2;
   if (a < 0 || std::max(a, b) - std::min(a, b) < halfSecond) return false;
-  if (!plat::EnsureDirectory(folder_)) return false;
-  CWaveFile sample;
-  if (!sample.Open(SampleFilePath(0), OF_CREATE | OF_READWRITE)) return false;
-  const bool copied = CopyWaveRange(source, &sample, std::min(a, b), halfSecond, 0) == 0;
-  return sample.Close() == 1 && copied;
+  const std::string zero = SampleFilePath(0);
+  if (!plat::EnsureDirectory(folder_) || RefuseFixedName(zero)) return false;
+  // Written beside its name and renamed over it once whole (see RefuseFixedName); a write
+  // that fails is said once, naming the sample file, which is kept as it was.
+  return WriteOutputBeside(zero, [&](const std::string& beside) {
+    CWaveFile sample;
+    if (!sample.Open(beside, OF_CREATE | OF_READWRITE)) return false;
+    const bool copied = CopyWaveRange(source, &sample, std::min(a, b), halfSecond, 0) == 0;
+    return sample.Close() == 1 && copied;
+  });
 }
 
 bool CNoisePrintLibrary::CanAdd() const {

@@ -35,6 +35,10 @@ class CNoiseRunParams {
   // it is to take): the engine writes it, and when the run fails leaves its removal to the
   // caller, who made it.
   int resultReserved = 0;
+  // A whole-file run that shows its report (see parentWindow) leaves it in report instead,
+  // for the caller to show once the result has taken its name.
+  int holdReport = 0;
+  std::string report;  // out: the report held
   // 0: the whole file, the result is created. 1 (Window) or 2 (Block): the result already
   // is a copy of the source and only the range is rewritten. For a test run the mode only
   // decides whether the output may join the material before the range.

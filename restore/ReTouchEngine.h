@@ -77,6 +77,7 @@ class CReTouchEngine : public CRestoreEngine {
   int ScanDetFile(int first, int last, int maxAlarm, const char* detection) override;
   void SetProgressCallback(plat::ProgressCallback callback) override;
   void SetSecondOutputName(const std::string& path) override { secondName_ = path; }
+  void HoldReport(std::string* report) override { heldReport_ = report; }
 
   // 0 ReTouch, 1 DeClick, 2 a channel engine.
   virtual int GetEngineKind() const { return 0; }
@@ -174,6 +175,7 @@ class CReTouchEngine : public CRestoreEngine {
 
   Config cfg_;
   std::string secondName_;  // the caller's name for the second output, empty for the derived one
+  std::string* heldReport_ = nullptr;  // where the report of a whole run goes instead of a box
   const CClickParams* params_ = nullptr;
   CClickRunStats* stats_ = nullptr;
 

@@ -42,6 +42,11 @@ void CReTouchStereoEngine::SetSecondOutputName(const std::string& path) {
   right_->SetSecondOutputName(path);
 }
 
+void CReTouchStereoEngine::HoldReport(std::string* report) {
+  left_->HoldReport(report);
+  right_->HoldReport(report);
+}
+
 int CReTouchStereoEngine::ScanDetFile(int first, int last, int maxAlarm, const char* detection) {
   return ScanDetectionFile(detection ? detection : "detec.res", first, last, maxAlarm, {{2, 4}, {8, 16}},
                            16384, 4096, progressFactory_);

@@ -20,6 +20,7 @@ class CReTouchStereoEngine : public CRestoreEngine {
   int ScanDetFile(int first, int last, int maxAlarm, const char* detection) override;
   void SetProgressCallback(plat::ProgressCallback callback) override;
   void SetSecondOutputName(const std::string& path) override;
+  void HoldReport(std::string* report) override;
 
   const CReTouchChannelEngine& Channel(int channel) const { return channel == 0 ? *left_ : *right_; }
 

@@ -42,4 +42,8 @@ class CRestoreEngine {
   // for it beside its target. Empty goes back to the derived name. Set before Run; an engine
   // that writes no second output ignores it.
   virtual void SetSecondOutputName(const std::string& /*path*/) {}
+  // The report a whole run shows when it ends, done or stopped by the user, goes into
+  // *report instead, for the caller to show once the result has taken its name; null shows
+  // it again. Set before Run.
+  virtual void HoldReport(std::string* /*report*/) {}
 };

@@ -165,6 +165,12 @@ int RestoreUndoFile(const std::string& path, const std::string& file) {
   return made ? 0 : 1;
 }
 
+bool RefuseFixedName(const std::string& path) {
+  if (plat::KindOfName(path) != plat::NameKind::Other) return false;
+  ShowError(plat::FormatText(plat::LoadString(kMsgCouldNotOpen).c_str(), PathForText(path).c_str()));
+  return true;
+}
+
 std::int64_t GetFreeDiskSpace(const std::string& path) {
   if (IsFolder(path)) return FreeBytesOf(path);
   const std::size_t nameStart = FileNameStart(path);

@@ -107,6 +107,15 @@ bool WriteOutputBeside(const std::string& output, const std::function<bool(const
 int CreateUndoFile(const std::string& path, const std::string& file);
 int RestoreUndoFile(const std::string& path, const std::string& file);
 
+// A file the program makes under a fixed name of its own (the current noiseprint's sample
+// file, a new soundtree's .SFM) is written beside that name and renamed over it, never
+// created through the name: a symbolic link standing there, to a user's file or to nothing,
+// is replaced by the program's file, and its target is never written. Anything else under
+// the name but a regular file or a link (a folder, a named pipe, a device) refuses the write
+// before anything is written, as a create refuses it: RefuseFixedName then says the open
+// message naming it and answers true.
+bool RefuseFixedName(const std::string& path);
+
 // Free bytes on the file system that holds path: path itself when it is a folder, else
 // the folder of its file name (the current folder for a bare name); 0 when unknown.
 std::int64_t GetFreeDiskSpace(const std::string& path);

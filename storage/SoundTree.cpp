@@ -152,9 +152,21 @@ int CSoundTree::Open(const std::string& path) {
   if (record_.rootPath.size() > SOUNDTREERECORD::kPathField - 1) record_.rootPath.clear();
   record_.highest = 0;
   record_.nodes[0].used = 1;
-  if (!sfm_.Open(sfmPath_, OF_CREATE | OF_READWRITE)) return 1;
+  // The new tree file is written beside its name and renamed over it, never created through
+  // the name: a link there (to nothing, say) is replaced, and its target is not written. A
+  // write that fails is said once, naming the tree file, and no tree is made.
+  if (RefuseFixedName(sfmPath_)) return 1;
+  std::uint8_t bytes[SOUNDTREERECORD::kSize];
+  record_.Encode(bytes);
+  const bool made = WriteOutputBeside(sfmPath_, [&bytes](const std::string& beside) {
+    CBufferedFile file;
+    if (!file.Open(beside, OF_READWRITE)) return false;
+    const bool written =
+        file.Write(bytes, static_cast<std::int32_t>(sizeof bytes)) == static_cast<std::int32_t>(sizeof bytes);
+    return file.Close() == 1 && written;
+  });
+  if (!made || !sfm_.Open(sfmPath_, OF_READWRITE)) return 1;
   open_ = true;
-  WriteRecord();
   return 0;
 }
 

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
+#include "platform/WriteFailureWatch.h"
 #include "storage/BufferedFile.h"
 #include "storage/CompanionFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
+#include "storage/PathUtil.h"
 #include "storage/WaveFile.h"
 #include "toolbox/OutputFiles.h"
 
@@ -20,6 +24,9 @@ constexpr std::int32_t kBlock = 8192;  // [frames]
 constexpr unsigned kMsgDiskFull = 5017;
 constexpr unsigned kMsgOutOfMemory = 5281;
 constexpr unsigned kMsgWriteError = 5299;
+constexpr unsigned kCauseNotReadInFull = 5940;          // "%s could not be read in full"
+constexpr unsigned kMsgNotConverted = 5941;             // "%s was not converted to %s: %s. ..."
+constexpr unsigned kMsgNotConvertedNorPutBack = 5942;  // "... its first 44 bytes could not be put back ..."
 constexpr std::int64_t kMaxWavData = 0xFFFFFFFFLL - 36;  // [bytes]
 constexpr std::int64_t kHeader = 44;                       // [bytes]
 
@@ -35,28 +42,53 @@ WAVEFILEHEADER RawHeader(int rate, int channels, int bits, std::int64_t dataByte
   return h;
 }
 
+// What the message of a fast conversion that did not happen says: the source, the output
+// and why; the source keeps its name and its content, or (putBack false) its first 44 bytes
+// could not be put back.
+void SayNotConverted(const std::string& path, const std::string& target, const std::string& why, bool putBack) {
+  ShowError(plat::FormatText(plat::LoadString(putBack ? kMsgNotConverted : kMsgNotConvertedNorPutBack).c_str(),
+                             PathForText(path).c_str(), PathForText(target).c_str(), why.c_str()));
+}
+
 // Writes 44 bytes at the start of the file and renames it, putting the old bytes back
-// when either step fails.
+// when either step fails. A failure is said once, naming the file and why.
 int ReplaceHeaderAndRename(const std::string& path, const std::string& target, const std::uint8_t* bytes) {
   CBufferedFile file;
-  if (!file.Open(path, OF_READWRITE)) return -1;
+  if (!file.Open(path, OF_READWRITE)) return -1;  // the file class has named it
   std::array<std::uint8_t, kHeader> old{};
-  if (file.Seek(0, 0) < 0 || file.Read(old.data(), kHeader) != kHeader) {
+  const bool placed = file.Seek(0, 0) == 0;
+  const std::int32_t got = placed ? file.Read(old.data(), kHeader) : -1;
+  if (got != kHeader) {
     file.Close();
-    ShowErrorId(kMsgWriteError);
+    // A read that failed outright was said by the file class.
+    if (placed && got >= 0)
+      SayNotConverted(path, target, plat::FormatText(plat::LoadString(kCauseNotReadInFull).c_str(),
+                                                     PathForText(path).c_str()),
+                      true);
     return -1;
   }
-  const bool written = file.Seek(0, 0) == 0 && file.Write(bytes, kHeader) == kHeader;
-  const bool closed = file.Close() == 1;
-  if (written && closed && ReplaceFile(path, target) == 0) return 0;
-  // Put the old bytes back: the file keeps its name and its content.
-  CBufferedFile again;
-  if (again.Open(path, OF_READWRITE)) {
-    again.Seek(0, 0);
-    again.Write(old.data(), kHeader);
-    again.Close();
+  std::string why;
+  {
+    // The file class leaves a failed write to the one message below.
+    plat::WriteFailureWatch watch;
+    const bool written = file.Seek(0, 0) == 0 && file.Write(bytes, kHeader) == kHeader;
+    const bool closed = file.Close() == 1;
+    if (!written || !closed) why = WriteFailureCause(watch.Error() != 0 ? watch.Error() : EIO);
   }
-  ShowErrorId(kMsgWriteError);
+  if (why.empty()) {
+    errno = 0;
+    if (ReplaceFile(path, target) == 0) return 0;
+    why = std::strerror(errno != 0 ? errno : EIO);
+  }
+  // Put the old bytes back: the file keeps its name and its content.
+  bool putBack;
+  {
+    plat::WriteFailureWatch watch;
+    CBufferedFile again;
+    putBack = again.Open(path, OF_READWRITE) && again.Seek(0, 0) == 0 && again.Write(old.data(), kHeader) == kHeader;
+    putBack = again.Close() == 1 && putBack;
+  }
+  SayNotConverted(path, target, why, putBack);
   return -1;
 }
 
@@ -207,4 +239,11 @@ int WavToRawInPlace(const std::string& wavPath, const std::string& rawPath) {
   }
   const std::uint8_t zeros[kHeader] = {};
   return ReplaceHeaderAndRename(wavPath, rawPath, zeros);
+}
+
+bool CanConvertInPlace(const std::string& source, const std::string& output) {
+  const std::size_t nameStart = FileNameStart(output);
+  std::string folder = nameStart == 0 ? std::string(".") : output.substr(0, nameStart - 1);
+  if (folder.empty()) folder.assign(1, '/');  // the file system's root
+  return plat::OnSameFileSystem(source, folder);
 }

@@ -4,13 +4,15 @@
 // commands hand in one reserved beside the output, which takes the output's name when the
 // copy ends); in place (the fast mode) changes the first 44 bytes of the file and renames
 // it, and only where that keeps the data: RAW files over 44 bytes, and WAV files whose data
-// run from byte 44 to the end. In place the old 44 bytes are kept and written back when the
-// write or the rename fails, so a failure leaves the file as it was. The callers ask before
-// an existing target is replaced (CheckOverwrite). Qt-free, user-interface thread.
+// run from byte 44 to the end, and only where the rename can work (CanConvertInPlace). In
+// place the old 44 bytes are kept and written back when the write or the rename fails, so a
+// failure leaves the file as it was. The callers ask before an existing target is replaced
+// (CheckOverwrite). Qt-free, user-interface thread.
 //
 // Results: 0 done, 1 stopped, -1 error (shown: "Disk full." for a short write unless the
-// command watches its writes, 5299 for a failed in-place write or rename, the file's message
-// for a failed open or read).
+// command watches its writes; in place one message naming the file, the output and why the
+// write or the rename failed, or 5299 for a file that cannot be converted in place; the
+// file's message for a failed open or read).
 
 #include <cstdint>
 #include <string>
@@ -46,3 +48,8 @@ bool IsCanonicalWav(const std::string& path);
 // WAV -> RAW in place: 44 zero bytes over the header, then the rename. Only for a
 // canonical soundfile (-1, 5299 otherwise).
 int WavToRawInPlace(const std::string& wavPath, const std::string& rawPath);
+
+// True when source can be converted in place into output: output's folder lies on source's
+// file system, so that the rename can give the file its new name. Elsewhere the conversion
+// copies, as without the fast mode, and nothing is written into source.
+bool CanConvertInPlace(const std::string& source, const std::string& output);

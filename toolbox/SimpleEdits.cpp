@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/FileApi.h"
@@ -255,7 +256,9 @@ bool IsValidScaleFactor(float factor) {
   return std::isfinite(factor) && factor > 0.0f;
 }
 
-int CompareFiles(CWaveFile* a, CWaveFile* b, CWaveFile* out, const plat::ProgressCallback& progress) {
+int CompareFiles(CWaveFile* a, CWaveFile* b, CWaveFile* out, const plat::ProgressCallback& progress,
+                 CWaveFile** unread) {
+  if (unread) *unread = nullptr;
   RawFormat f;
   if (!GetRawFormat(a, f) || !b || !out) return -1;
   ExpansionOff rawA(a);
@@ -270,9 +273,16 @@ int CompareFiles(CWaveFile* a, CWaveFile* b, CWaveFile* out, const plat::Progres
     status = -1;
   for (std::int64_t pos = 0; status == 0 && pos < count;) {
     const std::int64_t n = std::min(kEditBlockFrames, count - pos);
-    if (a->ReadFrames(x.data(), static_cast<std::int32_t>(n)) != n ||
-        b->ReadFrames(y.data(), static_cast<std::int32_t>(n)) != n) {
+    CWaveFile* stopped = nullptr;
+    for (auto [file, buffer] : {std::pair{a, x.data()}, std::pair{b, y.data()}}) {
+      const std::int32_t got = file->ReadFrames(buffer, static_cast<std::int32_t>(n));
+      if (got == n) continue;
+      if (got >= 0) stopped = file;  // short: nothing has said so
       status = -1;
+      break;
+    }
+    if (status != 0) {
+      if (unread) *unread = stopped;
       break;
     }
     const std::int64_t samples = n * f.channels;

@@ -60,4 +60,8 @@ bool IsValidScaleFactor(float factor);
 // differences wrap in 16 bits (silence still means equal), 8-bit (a - b + 128) mod 256.
 // The output is created by the caller with the header of a; its header sizes are
 // rewritten at the end. A short read or write is an error ("Disk full." for a write).
-int CompareFiles(CWaveFile* a, CWaveFile* b, CWaveFile* out, const plat::ProgressCallback& progress);
+// unread, when given, is set to the input whose read stopped short of the frames its length
+// promised (a file cut short meanwhile): no message has named it then, while a read that
+// failed outright was said by the file class and leaves unread null.
+int CompareFiles(CWaveFile* a, CWaveFile* b, CWaveFile* out, const plat::ProgressCallback& progress,
+                 CWaveFile** unread = nullptr);

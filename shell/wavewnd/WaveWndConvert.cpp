@@ -280,11 +280,15 @@ int DoMix(CMainMDIFrame& frame, CWaveWnd& first, CWaveWnd& second) {
 
 namespace {
 
-// Closes the window that shows path, if one does, before its file changes in place.
-void CloseWindowShowing(CMainMDIFrame& frame, const std::string& path) {
-  if (ISoundWindow* shown = frame.FindWindowByPath(path))
-    if (QMdiSubWindow* sub = shown->SubWindow()) sub->close();
+// Closes the window that shows path, if one does, before its file changes in place; answers
+// whether one did.
+bool CloseWindowShowing(CMainMDIFrame& frame, const std::string& path) {
+  bool closed = false;
+  if (ISoundWindow* shown = frame.FindWindowByPath(path)) {
+    if (QMdiSubWindow* sub = shown->SubWindow()) closed = sub->close();
+  }
   PumpMessages();
+  return closed;
 }
 
 }  // namespace
@@ -303,7 +307,7 @@ int DoRawToWav(CMainMDIFrame& frame) {
   std::int64_t bytes = RawFileBytes(input);
   if (bytes < 0) return -2;
   // In place only where the header can take the place of 44 bytes of the file.
-  const bool fast = frame.Settings().fastFormatConversion != 0 && bytes > 44;
+  bool fast = frame.Settings().fastFormatConversion != 0 && bytes > 44;
   if (fast) bytes -= 44;
   std::string output = MakeWavName(input);
   int rate = s.rate, stereo = s.stereo, sixteen = s.sixteen;
@@ -326,15 +330,22 @@ int DoRawToWav(CMainMDIFrame& frame) {
   const int channels = stereo ? 2 : 1;
   const int bits = sixteen ? 16 : 8;
   int result = -1;
+  // In place only where the rename can work, decided before anything is written: into a
+  // folder on another file system the RAW file is copied (its data are the same, 44 bytes
+  // being a whole number of frames in every format, so the checks above hold for the copy).
+  if (fast && !CanConvertInPlace(input, output)) fast = false;
   // Whether the output took what the run wrote: in place only a conversion that ended well
   // renamed the RAW file to it; a copy is built beside the output and takes its name when it
   // ends, done or stopped by the user. An older file of that name is never shown as the
   // result, and after a failed copy a window that shows it goes on showing it.
   bool written = false;
   if (fast) {
-    CloseWindowShowing(frame, output);
+    const bool closed = CloseWindowShowing(frame, output);
     result = RawToWavInPlace(input, output, rate, channels, bits);
     written = result == 0 || result == 1;
+    // A conversion that failed left the earlier file of that name as it was: the window
+    // closed for it shows it again.
+    if (!written && closed) frame.OpenSoundWindow(output, false);
   } else {
     if (IsSameFile(input, output)) return -1;  // the copy would take the place of its input
     bool created = false;
@@ -357,13 +368,16 @@ int DoWavToRaw(CMainMDIFrame& frame, CWaveWnd& window) {
   const std::string input = window.GetPathName();
   // In place only for a soundfile whose data run from byte 44 to its end; any other is
   // copied.
-  const bool fast = frame.Settings().fastFormatConversion != 0 && IsCanonicalWav(input);
+  bool fast = frame.Settings().fastFormatConversion != 0 && IsCanonicalWav(input);
   const bool registered = window.IsRegistered();
   if (fast && registered && AskYesNoId(5304) != plat::IDYES) return -2;
   std::string output = ReplaceExtension(input, ".RAW");
   CWavToRawDlg dialog(&window, input, &output);
   if (dialog.DoModal() != IDOK) return -2;
   if (frame.CheckOverwrite(output, true) != 0) return -2;
+  // In place only where the rename can work, decided before anything is written: into a
+  // folder on another file system the soundfile is copied, and it stays as it is.
+  if (fast && !CanConvertInPlace(input, output)) fast = false;
   if (!fast) {
     // The copy is built beside the output and takes its name when it ends, done or stopped
     // by the user; a failed one leaves the earlier file of that name as it was.
@@ -382,6 +396,9 @@ int DoWavToRaw(CMainMDIFrame& frame, CWaveWnd& window) {
   }
   CloseWindowShowing(frame, input);  // the window (this one) goes: its file changes name
   const int result = WavToRawInPlace(input, output);
+  // A conversion that failed (said, naming the file) left the soundfile under its name: a
+  // window opens on it again.
+  if (result != 0) frame.OpenSoundWindow(input, false);
   if (result == 0 && registered) {
     CSoundTree tree;
     if (tree.Open(input) == 0) {

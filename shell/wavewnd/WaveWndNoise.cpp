@@ -9,6 +9,7 @@
 #include "platform/FileApi.h"
 #include "platform/SettingsDir.h"
 #include "platform/StringTable.h"
+#include "platform/WriteFailureWatch.h"
 #include "restore/NoiseDlg.h"
 #include "restore/NoiseEngine.h"
 #include "restore/NoisePrintDlg.h"
@@ -130,13 +131,26 @@ void CWaveWnd::RunNoiseDialog(bool deHiss, bool testRun) {
     // or no file under its name, and is said once. A run the user stopped is no whole
     // result: it replaces no earlier output; without one it is kept, shown and registered
     // nowhere.
+    // The engine's report of the run is shown only once the result has taken the output's
+    // name, or when the user stopped a run that then replaced nothing: never before a
+    // failure is said.
     const bool earlier = plat::PathExists(output);
     params.resultReserved = 1;
+    params.holdReport = 1;
+    bool ran = false;
+    bool writeFailed = false;
     const bool replaced = WriteOutputBeside(output, [&](const std::string& beside) {
       params.resultName = beside;
-      return run() && !(interrupted && earlier);
+      plat::WriteFailureWatch watch;
+      ran = run();
+      writeFailed = watch.Error() != 0;
+      return ran && !(interrupted && earlier);
     });
-    if (!frame || !replaced) return;
+    if (!frame) return;
+    if (replaced || (ran && interrupted && earlier && !writeFailed)) {
+      if (!params.report.empty()) ShowInfo(params.report);
+    }
+    if (!replaced) return;
   }
   const bool cutShort = whole && interrupted;
   shown = frame_->ReloadWrittenFile(output);

@@ -377,12 +377,16 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
   CClickRunStats stats;
   int code = kClickFailed;
   int writeError = 0;
+  // A whole run's report is shown once its result and detection file have taken their
+  // names, or after a stop that replaced nothing: never before a failure is said.
+  std::string report;
   {
     // The engine and the file classes leave a failed write to the one message below, which
     // names the result instead of a file the run writes beside it.
     plat::WriteFailureWatch watch;
     std::unique_ptr<CRestoreEngine> engine = MakeClickEngine(true);
     if (!second.empty()) engine->SetSecondOutputName(second);
+    if (!range) engine->HoldReport(&report);
     code = engine->Run(&params, &stats, path_.c_str(), runResult.c_str(), runDet.c_str());
     engine.reset();
     writeError = watch.Error();
@@ -408,6 +412,8 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
                                  WriteFailureCause(writeError).c_str()));
     } else if (writeError != 0) {
       SayOutputNotWritten(result, WriteFailureCause(writeError), hadResult);
+    } else if (cutShort && !report.empty()) {
+      ShowInfo(report);
     }
     return;
   }
@@ -422,6 +428,7 @@ void CWaveWnd::RunDeClickFiles(CClickParams params, std::int64_t first, std::int
     if (ISoundWindow* shown = frame_->FindWindowByPath(result)) shown->ReloadFile();
     return;
   }
+  if (!report.empty()) ShowInfo(report);
   // The engine writes the second output only with postfiltering on: the file made for it
   // stays empty otherwise. One that was written but cannot take the RAW file's name is
   // reported, as the result and detection file are.
@@ -516,7 +523,15 @@ int CWaveWnd::RunDeClickPreview(std::int64_t first, std::int64_t last, const std
     out.WriteHeader();
     out.Close();
   }
-  RemoveFile(detection);
+  {
+    // The detection file is emptied, not removed and made again by name: the engine writes
+    // into the file the program created (in the temporary folder, where anyone may put a
+    // link under a name that has just been given up), and one that another file has taken
+    // the place of refuses the preview with its open message.
+    CDetFile det;
+    if (!det.Open(detection, OF_CREATE | OF_READWRITE)) return kClickFailed;
+    det.Close();
+  }
   CClickRunStats stats;
   std::unique_ptr<CRestoreEngine> engine = MakeClickEngine(true);
   const int code = engine->Run(&params, &stats, path_.c_str(), result.c_str(), detection.c_str());
@@ -669,6 +684,9 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   int code = kClickFailed;
   std::string t1, t2, t3;
   int writeError = 0;
+  // A whole run's report follows its rename (or a stop, which replaces nothing).
+  std::string report;
+  if (whole) engine->HoldReport(&report);
   {
     // The engine and the file classes leave a failed write to one message naming the result
     // instead of the scratch files the run writes.
@@ -708,6 +726,7 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
   if (whole && code == kClickDone && !ReplaceWithRunOutput(t0, result)) code = kClickFailed;
   // A whole run wrote the result anew: the copies of an earlier ReTouch no longer fit it.
   if (whole && code == kClickDone) frame_->ForgetEditsOf(result);
+  if ((code == kClickDone || code == kClickInterrupted) && !report.empty()) ShowInfo(report);
 
   // Windows to open (or a whole result to show anew) are placed and drawn with the frame's
   // redraw locked. A range run into open result and detection windows changes no more than

@@ -57,6 +57,7 @@ constexpr unsigned kMsgAtFullScale = 5105;
 constexpr unsigned kAskEmptyDetFile = 5260;
 constexpr unsigned kMsgCompareTitle = 5285;
 constexpr unsigned kMsgDetFileShort = 5890;
+constexpr unsigned kCauseNotReadInFull = 5940;  // "%s could not be read in full"
 
 // The progress dialog's answer as an engine's callback.
 plat::ProgressCallback CallbackFor(CProgressDlg& progress) {
@@ -368,25 +369,37 @@ void CWaveWnd::DoCompare() {
   WAVEFILEHEADER header;
   if (!file_.GetHeader(&header)) return;
   plat::UserServices().SetWaitCursor(true);
-  // The difference is built beside the output and takes its name when the run ends, done,
-  // stopped, or ended by an error of its own after some blocks (the output then holds the
-  // blocks written). A write that fails keeps the earlier output as it was and is said once.
+  // The difference is built beside the output and takes its name when the run ends, done or
+  // stopped by the user (the output then holds the blocks written). A run that failed keeps
+  // the earlier output as it was and opens nothing: a write that failed is said once by
+  // WriteOutputBeside, a read that stopped short below, naming the input cut short.
+  std::string unreadPath;
   const bool replaced = WriteOutputBeside(output, [&](const std::string& beside) {
     CWaveFile out;
     // An output that cannot be made is reported by the file class and nothing opens.
     if (!out.Open(beside, OF_CREATE | OF_READWRITE)) return false;
     out.SetExpand8Bit(0);
     out.SetHeader(header);
+    int status;
+    CWaveFile* unread = nullptr;
     {
       CProgressDlg progress(this);
-      CompareFiles(&file_, destination->GetFile(), &out, CallbackFor(progress));
+      status = CompareFiles(&file_, destination->GetFile(), &out, CallbackFor(progress), &unread);
       progress.close();
     }
     out.Close();
-    return true;
+    if (unread) unreadPath = unread == &file_ ? path_ : destination->GetPathName();
+    return status >= 0;
   });
   plat::UserServices().SetWaitCursor(false);
-  if (!replaced) return;
+  if (!replaced) {
+    if (!unreadPath.empty()) {
+      const std::string why = plat::FormatText(plat::LoadString(kCauseNotReadInFull).c_str(),
+                                               PathForText(unreadPath).c_str());
+      SayOutputNotWritten(output, why, FileExists(output));
+    }
+    return;
+  }
   if (!frame_->ReloadWrittenFile(output)) frame_->OpenSoundWindow(output, false);
 }
 

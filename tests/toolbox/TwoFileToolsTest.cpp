@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/PathUtil.h"
 #include "tests/toolbox/Signals.h"
 #include "toolbox/RawConvert.h"
 #include "toolbox/TwoFileTools.h"
@@ -186,13 +190,17 @@ TEST_F(TwoFileToolsTest, InPlaceConversionsRenameOrLeaveTheFileAsItWas) {
   EXPECT_TRUE(std::all_of(back.begin(), back.begin() + 44, [](std::uint8_t b) { return b == 0; }));
 
   // A rename that fails (the target is a folder with something in it) puts the old
-  // bytes back under the old name.
+  // bytes back under the old name, and one message names the file, the name it was to take
+  // and why.
   std::filesystem::create_directories(dir.File("busy.wav/x"));
   WriteFileBytes(dir.File("c.raw"), raw);
+  user.Clear();
   EXPECT_EQ(RawToWavInPlace(dir.File("c.raw"), dir.File("busy.wav"), 44100, 1, 16), -1);
   EXPECT_EQ(ReadFileBytes(dir.File("c.raw")), raw);
-  ASSERT_FALSE(user.Messages().empty());
-  EXPECT_EQ(user.Messages().back().text, "Error while writing to a file.");
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text,
+            plat::FormatText(plat::LoadString(5941).c_str(), PathForText(dir.File("c.raw")).c_str(),
+                             PathForText(dir.File("busy.wav")).c_str(), std::strerror(EISDIR)));
 
   // Only a canonical soundfile is converted in place; a RAW file of 44 bytes or less is not.
   testing_support::WriteFileBytes(dir.File("chunky.wav"), testing_support::WavBuilder()

@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +26,7 @@
 #include <sys/stat.h>
 
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "shell/app/ConversionTools.h"
 #include "shell/app/RestoreHooks.h"
@@ -47,6 +51,7 @@
 #include "toolbox/ResampleOrderDlg.h"
 #include "toolbox/TrimLengthDlg.h"
 #include "ui/AuditionDlg.h"
+#include "ui/FileDialog.h"
 #include "ui/OverViewLite.h"
 #include "ui/ProgressDlg.h"
 #include "ui/SkinDialog.h"
@@ -491,6 +496,133 @@ TEST_F(ConversionCommandTest, RawToWavAndBackFromTheFrameInBothModes) {
     }
   }
   EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+}
+
+// Answers the next RAW conversion dialog: its Change button (change) chooses path in the
+// file dialog it opens, then OK.
+void AnswerWithOutput(unsigned change, const std::string& path) {
+  WhenModalShows([change, path](QWidget* modal) {
+    auto* dialog = qobject_cast<CSkinDialog*>(modal);
+    if (!dialog || qobject_cast<CAuditionDlg*>(modal)) return false;
+    shell_test::WhenNestedModalShows([path](QWidget* nested) {
+      auto* files = qobject_cast<CFileDialog*>(nested);
+      auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+      if (!name) return false;
+      files->setDirectory(QString::fromStdString(path.substr(0, path.rfind('/'))));
+      name->setText(QString::fromStdString(path.substr(path.rfind('/') + 1)));
+      QMetaObject::invokeMethod(files, "accept");
+      return true;
+    });
+    dialog->OnCommand(change);
+    dialog->OnCommand(IDOK);
+    return true;
+  });
+}
+
+// A new folder on another file system than near's (the memory file system at /dev/shm),
+// removed again when the object dies; empty when the machine offers none.
+class FolderOnAnotherFileSystem {
+ public:
+  explicit FolderOnAnotherFileSystem(const std::string& near) {
+    char name[] = "/dev/shm/sonrest-XXXXXX";
+    if (!mkdtemp(name)) return;
+    struct stat a;
+    struct stat b;
+    if (stat(name, &a) == 0 && stat(near.c_str(), &b) == 0 && a.st_dev != b.st_dev) {
+      path = name;
+    } else {
+      std::filesystem::remove_all(name);
+    }
+  }
+  ~FolderOnAnotherFileSystem() {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+  FolderOnAnotherFileSystem(const FolderOnAnotherFileSystem&) = delete;
+  FolderOnAnotherFileSystem& operator=(const FolderOnAnotherFileSystem&) = delete;
+
+  std::string path;
+};
+
+// The fast conversions rename the file they change: into a folder on another file system a
+// rename cannot work, so they copy there as without the option, and the file converted stays
+// as it was, byte for byte and with its time, its window open on it.
+TEST_F(ConversionCommandTest, FastConversionsIntoAnotherFileSystemCopyAndLeaveTheFileAsItWas) {
+  const FolderOnAnotherFileSystem other(dir.Path());
+  if (other.path.empty()) GTEST_SKIP() << "no folder on a second file system";
+  frame->Settings().fastFormatConversion = 1;
+
+  std::vector<std::int16_t> v(2000);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int16_t>(i * 37);
+  const std::string wav = Write("TAKE.WAV", 1, 22050, v);
+  const testing_support::Bytes wavBytes = testing_support::ReadFileBytes(wav);
+  const auto wavTime = std::filesystem::last_write_time(wav);
+  CWaveWnd* window = OpenWaveWindow(*frame, wav);
+  ASSERT_NE(window, nullptr);
+  frame->SetSource(window);
+  AnswerWithOutput(1090, other.path + "/TAKE.RAW");
+  frame->OnCommand(40032);
+  EXPECT_EQ(testing_support::ReadFileBytes(other.path + "/TAKE.RAW"),
+            testing_support::Bytes(wavBytes.begin() + 44, wavBytes.end()));
+  EXPECT_EQ(testing_support::ReadFileBytes(wav), wavBytes);
+  EXPECT_EQ(std::filesystem::last_write_time(wav), wavTime);
+  EXPECT_EQ(frame->FindWindowByPath(wav), window);
+
+  const testing_support::Bytes raw = testing_support::Pattern(1004);
+  const std::string rawPath = dir.File("BACK.raw");
+  testing_support::WriteFileBytes(rawPath, raw);
+  const auto rawTime = std::filesystem::last_write_time(rawPath);
+  AnswerFileDialog(dir.Path(), "BACK.raw");
+  AnswerWithOutput(1078, other.path + "/BACK.WAV");
+  frame->OnCommand(40033);
+  const testing_support::Bytes back = testing_support::ReadFileBytes(other.path + "/BACK.WAV");
+  ASSERT_EQ(back.size(), 1048u);
+  EXPECT_TRUE(std::equal(back.begin() + 44, back.end(), raw.begin()));
+  EXPECT_EQ(testing_support::ReadFileBytes(rawPath), raw);
+  EXPECT_EQ(std::filesystem::last_write_time(rawPath), rawTime);
+  EXPECT_NE(frame->FindWindowByPath(other.path + "/BACK.WAV"), nullptr);
+  EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+}
+
+// A fast conversion whose rename is refused (a folder with a file in it stands under the new
+// name) puts the file's first 44 bytes back and says once which file was not converted, into
+// which name and why; a soundfile's window, closed for the rename, opens on it again.
+TEST_F(ConversionCommandTest, AFastConversionWhoseRenameIsRefusedSaysWhyAndKeepsTheFile) {
+  frame->Settings().fastFormatConversion = 1;
+  const auto expectOneRefusal = [this](const std::string& file, const std::string& target) {
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, plat::FormatText(plat::LoadString(5941).c_str(), PathForText(file).c_str(),
+                                                        PathForText(target).c_str(), std::strerror(EISDIR)));
+    EXPECT_EQ(testing_support::ReadFileBytes(target + "/keep"), (testing_support::Bytes{1, 2, 3}));
+    user.Clear();
+  };
+
+  std::vector<std::int16_t> v(2000);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::int16_t>(i * 37);
+  const std::string wav = Write("TAKE.WAV", 1, 22050, v);
+  const testing_support::Bytes wavBytes = testing_support::ReadFileBytes(wav);
+  std::filesystem::create_directory(dir.File("TAKE.RAW"));
+  testing_support::WriteFileBytes(dir.File("TAKE.RAW/keep"), {1, 2, 3});
+  CWaveWnd* window = OpenWaveWindow(*frame, wav);
+  ASSERT_NE(window, nullptr);
+  frame->SetSource(window);
+  AnswerPlain(IDOK);
+  frame->OnCommand(40032);
+  expectOneRefusal(wav, dir.File("TAKE.RAW"));
+  EXPECT_EQ(testing_support::ReadFileBytes(wav), wavBytes);
+  auto* reopened = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(wav));
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->GetLength(), 2000);
+
+  const testing_support::Bytes raw = testing_support::Pattern(1004);
+  const std::string rawPath = dir.File("BACK.raw");
+  testing_support::WriteFileBytes(rawPath, raw);
+  std::filesystem::create_directory(dir.File("BACK.WAV"));
+  testing_support::WriteFileBytes(dir.File("BACK.WAV/keep"), {1, 2, 3});
+  AnswerFileDialog(dir.Path(), "BACK.raw");
+  AnswerPlain(IDOK);
+  frame->OnCommand(40033);
+  expectOneRefusal(rawPath, dir.File("BACK.WAV"));
+  EXPECT_EQ(testing_support::ReadFileBytes(rawPath), raw);
 }
 
 TEST_F(ConversionCommandTest, EqualizeFromTheFrameWarnsOfClippingAndRemembersTheSettings) {

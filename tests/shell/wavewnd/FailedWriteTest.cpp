@@ -96,6 +96,9 @@ struct FailedWriteCase {
   // The command names its output after the frame's destination name: it is run from a
   // registered source too.
   bool fromTree = false;
+  // The command fails because it cannot read this file of the test folder in full, not
+  // because of the limit: its message names that file as the cause.
+  const char* unreadable = nullptr;
 };
 
 void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
@@ -841,10 +844,61 @@ std::vector<FailedWriteCase> FilterBuilderCases() {
   };
 }
 
+// ---- Reads that stop short ---------------------------------------------------------------
+
+namespace read_rows {
+
+// A soundfile of the test folder whose samples a LIST chunk follows, so that a window that
+// opened it goes on taking all its frames for samples when the file is cut short on disk
+// meanwhile: its reads then stop short.
+std::string WriteWithTrailingChunk(FailedWriteTest& t, const std::string& name, const std::vector<std::int16_t>& v) {
+  const std::string path = t.dir.File(name);
+  testing_support::WriteFileBytes(path, testing_support::WavBuilder()
+                                            .Format(2, 16, kRate)
+                                            .Data(testing_support::Samples16(v))
+                                            .Chunk("LIST", Bytes(100, 'x'))
+                                            .Build());
+  return path;
+}
+
+// Compare of the source with OTHER.WAV into RESULT.WAV, after the source (cutSource) or
+// OTHER.WAV was cut short in the middle of its samples while its window was open.
+template <bool cutSource>
+unsigned CompareOfAFileCutShort(FailedWriteTest& t, bool earlier) {
+  const std::vector<std::int16_t> tone = t.Tone(kSourceFrames);
+  const std::vector<std::int16_t> other = t.Tone(kSourceFrames, 3000);
+  const std::string sourcePath =
+      cutSource ? WriteWithTrailingChunk(t, "SOURCE.WAV", tone) : t.Write("SOURCE.WAV", tone);
+  const std::string otherPath =
+      cutSource ? t.Write("OTHER.WAV", other) : WriteWithTrailingChunk(t, "OTHER.WAV", other);
+  CWaveWnd* source = shell_test::OpenWaveWindow(*t.frame, sourcePath);
+  CWaveWnd* second = shell_test::OpenWaveWindow(*t.frame, otherPath);
+  if (!source || !second) return 0;
+  std::filesystem::resize_file(cutSource ? sourcePath : otherPath, SourceByte(kSourceFrames / 2));
+  t.frame->SetSource(source);
+  t.frame->SetDestination(second);
+  t.frame->ActivateWindow(source);
+  shell_test::AnswerFileDialog(t.dir.Path(), "RESULT.WAV", true);
+  if (earlier) t.user.ScriptAnswers({plat::IDYES});  // replace RESULT.WAV
+  return 40004;
+}
+
+}  // namespace read_rows
+
+std::vector<FailedWriteCase> ReadCases() {
+  constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 30;
+  return {
+      {"CompareOfAnInputCutShort", "RESULT.WAV", read_rows::CompareOfAFileCutShort<false>, false, kNoLimit, false,
+       "OTHER.WAV"},
+      {"CompareOfASourceCutShort", "RESULT.WAV", read_rows::CompareOfAFileCutShort<true>, false, kNoLimit, false,
+       "SOURCE.WAV"},
+  };
+}
+
 std::vector<FailedWriteCase> AllCases() {
   std::vector<FailedWriteCase> all;
-  for (auto group :
-       {WaveToolCases, TwoFileToolCases, CopyCases, ClickCases, NoiseCases, InPlaceCases, FilterBuilderCases})
+  for (auto group : {WaveToolCases, TwoFileToolCases, CopyCases, ClickCases, NoiseCases, InPlaceCases,
+                     FilterBuilderCases, ReadCases})
     for (FailedWriteCase& c : group()) all.push_back(std::move(c));
   return all;
 }
@@ -878,7 +932,10 @@ TEST_P(FailedWriteTest, SaysItOnceAndLosesNothing) {
     if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
   ASSERT_EQ(said.size(), 1u) << (said.empty() ? std::string("nothing said") : said[0] + "\n" + said.back());
   EXPECT_NE(said[0].find(PathForText(output)), std::string::npos) << said[0];
-  EXPECT_NE(said[0].find(plat::LoadString(5872)), std::string::npos) << said[0];
+  const std::string cause = c.unreadable ? plat::FormatText(plat::LoadString(5940).c_str(),
+                                                            PathForText(dir.File(c.unreadable)).c_str())
+                                         : plat::LoadString(5872);
+  EXPECT_NE(said[0].find(cause), std::string::npos) << said[0];
 
   auto after = FolderSnapshot(dir.Path());
   if (c.inPlace) {

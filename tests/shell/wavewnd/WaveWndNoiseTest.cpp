@@ -488,6 +488,72 @@ TEST_F(WaveWndNoiseTest, ANamedPipeAsTheCurrentSampleFileIsRefusedWhenAnEntryIsC
   dialog.reject();
 }
 
+// The current sample file (0.nps) is a name of the program's own: the dialog's empty one, a
+// Take's sample and a chosen entry's sample are each written beside the name and renamed
+// over it. A symbolic link standing there, to a user's file or to nothing, is replaced by the
+// program's own file: the user's file keeps its bytes, nothing is made at the end of a link
+// to nothing, and the file the program made goes when the program ends.
+TEST_F(WaveWndNoiseTest, ALinkAsTheCurrentSampleFileIsReplacedAndItsTargetIsNeverWritten) {
+  CWaveWnd* wave = Open(WriteWav("src.wav", NoisyTone(3.0, 2.0)));
+  ASSERT_NE(wave, nullptr);
+  FileWindow fw(wave->GetFile());
+  wave->SelectRange(0, 2 * kRate - 1);
+  {
+    ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+    dialog.OnInitDialog();
+    dialog.OnTake();
+    dialog.names = {"Lead-in"};
+    dialog.OnAdd();
+    dialog.OnOK();
+    ASSERT_EQ(dialog.result(), IDOK);
+  }
+  const testing_support::Bytes stored = testing_support::ReadFileBytes(Settings("1.nps"));
+  ASSERT_GT(stored.size(), 44u);
+  const std::string sample = Settings("0.nps");
+  const std::string theirs = dir.File("theirs.wav");
+  const testing_support::Bytes their = testing_support::Pattern(3000);
+  for (const bool dangling : {true, false}) {
+    SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a user's file");
+    ResetNoisePrints();  // nothing chosen yet
+    fs::remove(sample);
+    fs::remove(theirs);
+    if (!dangling) testing_support::WriteFileBytes(theirs, their);
+    fs::create_symlink(theirs, sample);
+    user.Clear();
+    {
+      // Take first: its sample goes the same way.
+      ScriptedNoisePrintDlg dialog(wave, &fw, wave, frame->SettingsFolder());
+      dialog.OnInitDialog();
+      if (!dangling) {
+        dialog.OnTake();
+        EXPECT_TRUE(dialog.Library().HasAuditionSample());
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(sample)));
+        fs::remove(sample);
+        fs::create_symlink(theirs, sample);
+      }
+      auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(CNoisePrintDlg::kLibraryId));
+      ASSERT_NE(combo, nullptr);
+      combo->setCurrentIndex(0);
+      dialog.OnLibrarySelect();
+      EXPECT_EQ(NoisePrints().frameName, "Lead-in");
+      EXPECT_TRUE(dialog.Library().HasAuditionSample());
+      dialog.reject();
+    }
+    EXPECT_TRUE(user.Messages().empty()) << user.Messages()[0].text;
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(sample)));
+    EXPECT_EQ(testing_support::ReadFileBytes(sample), stored);
+    if (dangling) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(theirs)));
+    } else {
+      EXPECT_EQ(testing_support::ReadFileBytes(theirs), their);
+    }
+  }
+  const std::string folder = frame->SettingsFolder();
+  frame.reset();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/0.nps")));
+  EXPECT_EQ(testing_support::ReadFileBytes(theirs), their);
+}
+
 // While the library cannot be read its sample numbers are unknown: a noiseprint added then
 // takes a number whose sample file does not exist, and the files already there stay as
 // they are.
@@ -827,6 +893,8 @@ TEST_F(WaveWndNoiseTest, AWholeFileResultThatCannotReplaceTheOldOutputSaysSo) {
   EXPECT_EQ(user.Messages().back().text,
             plat::FormatText(plat::LoadString(5869).c_str(), out.c_str(), kNameNotTaken));
   for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("soundtree"), std::string::npos) << m.text;
+  // Nor is the engine's report of a completed run shown: the result did not take its name.
+  for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("Processing"), std::string::npos) << m.text;
   EXPECT_EQ(testing_support::ReadFileBytes(out + "/keep"), (testing_support::Bytes{1, 2, 3}));
   EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);  // the new file is gone
   EXPECT_EQ(frame->FindWindowByPath(out), nullptr);

@@ -183,6 +183,30 @@ TEST_F(RegisterTest, RegisterWithRenameMakesTheFileTheRootOfANewTree) {
   EXPECT_EQ(user.Messages()[0].style, plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2);
 }
 
+// A new tree's .SFM is written beside its name and renamed over it: a link to nothing
+// standing under that name is replaced by the tree file, and nothing is made at its end.
+TEST_F(RegisterTest, ANewTreeReplacesALinkToNothingUnderItsNameAndWritesNothingAtItsEnd) {
+  const std::string path = Write("KLAVIERSONATE.WAV");
+  const std::string target = dir.File("elsewhere.SFM");
+  const std::string sfm = dir.File("KLAVIE.SFM");
+  std::filesystem::create_symlink(target, sfm);
+  CWaveWnd* wave = Open(path);
+  ASSERT_NE(wave, nullptr);
+  user.ScriptAnswers({plat::IDNO});  // keep the proposed name
+  Press(kRename);
+  Press(plat::IDCANCEL);  // the info record's dialog
+  frame->OnCommand(kRegister);
+  EXPECT_TRUE(wave->IsRegistered());
+  EXPECT_EQ(MessageIds(), std::vector<unsigned>({5155}));
+  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(sfm)));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+  CSoundTree tree;
+  ASSERT_EQ(tree.Open(dir.File("KLAVIE00.WAV")), 0);
+  EXPECT_EQ(tree.GetNodeFileName(0), dir.File("KLAVIE00.WAV"));
+  for (const std::string& name : testing_support::FolderListing(dir.Path()))
+    EXPECT_NE(name.rfind("~sonrest", 0), 0u) << name << ": a file beside the tree's name was left";
+}
+
 TEST_F(RegisterTest, RegisterWithCopyAndAChosenNameKeepsTheOriginal) {
   const std::string path = Write("take.wav");
   CWaveWnd* wave = Open(path);

@@ -313,6 +313,73 @@ TEST_F(WaveWndRestoreTest, TestCycleReturnsToDeClickWithoutQuestionAndLeavesNoFi
   EXPECT_EQ(frame->FindWindowByPath(frame->WorkingWaveName()), nullptr);
 }
 
+// The preview of the test run writes its flags into the detection file the program created
+// in the temporary folder, emptied for each preview, instead of removing it and letting the
+// engine create the name again: the file stays the program's own from preview to preview,
+// and a link put in its place (in a folder anyone may write to) refuses the next preview with
+// the open message naming it, while the link and the user's file at its end stay as they were.
+TEST_F(WaveWndRestoreTest, PreviewsWriteIntoTheDetectionFileTheProgramCreated) {
+  const std::string temp = dir.File("tmp");
+  std::filesystem::create_directory(temp);
+  const TempFolderScope scope(temp);
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, WriteSource(dir.File("take.wav")));
+  ASSERT_NE(wave, nullptr);
+  wave->SetCursorPos(kFrames / 2, false, false, false);
+  const std::string theirs = dir.File("theirs.det");
+  const testing_support::Bytes their = testing_support::Pattern(5000);
+  testing_support::WriteFileBytes(theirs, their);
+  const auto previewDet = [&temp] {
+    std::vector<std::string> found;
+    for (const std::string& name : testing_support::FolderListing(temp))
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".det") found.push_back(temp + "/" + name);
+    return found;
+  };
+  user.ScriptAnswers({plat::IDNO});  // "Do you want to register this file?"
+  int forms = 0;
+  std::string det;
+  std::vector<std::string> refusal;
+  AnswerDeClick([&](CDeClickDlg& d) {
+    ++forms;
+    d.OnCommand(CDeClickDlg::kTestButton);
+  });
+  AnswerDeClick([&](CDeClickDlg& d) {
+    ++forms;
+    EXPECT_TRUE(d.IsTest());
+    const std::vector<std::string> made = previewDet();
+    ASSERT_EQ(made.size(), 1u);
+    det = made[0];
+    plat::DiskFileId created;
+    ASSERT_TRUE(plat::OwnFileId(det, created));
+    for (const float seconds : {0.5f, 0.6f}) {
+      d.SetItemFloat(CDeClickDlg::kLocalTime, seconds);
+      d.OnCommand(CDeClickDlg::kPlayResult);
+      EXPECT_TRUE(plat::IsSameDiskFile(det.c_str(), created));
+      EXPECT_GT(GetDetFileLength(det), 0);
+    }
+    EXPECT_EQ(d.PreviewRuns(), 2);
+    // Another file takes the name: a link to the user's file.
+    std::filesystem::remove(det);
+    std::filesystem::create_symlink(theirs, det);
+    user.Clear();
+    d.SetItemFloat(CDeClickDlg::kLocalTime, 0.7f);
+    d.OnCommand(CDeClickDlg::kPlayResult);
+    for (const auto& m : user.Messages()) refusal.push_back(m.text);
+    d.OnCommand(IDOK);  // Close: back to the DeClick form
+  });
+  AnswerDeClick([&](CDeClickDlg& d) {
+    ++forms;
+    d.OnCommand(IDCANCEL);
+  });
+  Run(40048);
+  ui_test::RunUntil([&] { return forms == 3 && QApplication::activeModalWidget() == nullptr; });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(forms, 3);
+  ASSERT_EQ(refusal.size(), 1u);
+  EXPECT_EQ(refusal[0], plat::FormatText(plat::LoadString(5165).c_str(), PathForText(det).c_str()));
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(det)));
+  EXPECT_EQ(testing_support::ReadFileBytes(theirs), their);
+}
+
 TEST_F(WaveWndRestoreTest, FailedRunKeepsTheOldResultAndRegistersNothing) {
   const std::string source = RegisteredSource();
   ASSERT_NE(shell_test::OpenWaveWindow(*frame, source), nullptr);
@@ -471,6 +538,8 @@ TEST_F(WaveWndRestoreTest, WholeRunThatCannotReplaceTheResultSaysSoAndLeavesNoSc
   Run(40048);
   ASSERT_FALSE(user.Messages().empty());
   EXPECT_NE(user.Messages().back().text.find("could not replace " + result), std::string::npos);
+  // The engine's report of a completed run is not shown: the result did not take its name.
+  for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("Processing"), std::string::npos) << m.text;
   EXPECT_TRUE(std::filesystem::is_directory(result));
   EXPECT_EQ(frame->FindWindowByPath(result), nullptr);
   EXPECT_EQ(ScratchNames(), std::vector<std::string>{});
