@@ -825,7 +825,8 @@ TEST_F(WaveWndNoiseTest, AWholeFileResultThatCannotReplaceTheOldOutputSaysSo) {
   // under the name now is the folder, no file.
   ASSERT_FALSE(user.Messages().empty());
   EXPECT_EQ(user.Messages().back().text,
-            plat::FormatText(plat::LoadString(5869).c_str(), out.c_str(), kNameNotTaken));
+            plat::FormatText(plat::LoadString(5869).c_str(), out.c_str(),
+                             BesideStepText(BesideStep::kNameNotTaken).c_str()));
   for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("soundtree"), std::string::npos) << m.text;
   EXPECT_EQ(testing_support::ReadFileBytes(out + "/keep"), (testing_support::Bytes{1, 2, 3}));
   EXPECT_EQ(testing_support::FolderListing(dir.Path()), listing);  // the new file is gone
