@@ -790,9 +790,24 @@ std::vector<FailedWriteCase> InPlaceCases() {
   };
 }
 
+// ---- Files saved whole --------------------------------------------------------------------
+
+// Group Save as, named GROUP.SQB in the Save dialog, with the source open.
+unsigned GroupSaveAs(FailedWriteTest& t, bool) {
+  t.OpenSource();
+  copy_rows::AnswerSaveDialog(t.dir.File("GROUP.SQB"));
+  return 604;
+}
+
+std::vector<FailedWriteCase> SavedWholeCases() {
+  return {
+      {"GroupSaveAs", "GROUP.SQB", GroupSaveAs, false, 2000},
+  };
+}
+
 std::vector<FailedWriteCase> AllCases() {
   std::vector<FailedWriteCase> all;
-  for (auto group : {WaveToolCases, TwoFileToolCases, CopyCases, ClickCases, NoiseCases, InPlaceCases})
+  for (auto group : {WaveToolCases, TwoFileToolCases, CopyCases, ClickCases, NoiseCases, InPlaceCases, SavedWholeCases})
     for (FailedWriteCase& c : group()) all.push_back(std::move(c));
   return all;
 }
