@@ -4,13 +4,10 @@
 
 #include "platform/ByteCodec.h"
 #include "platform/SettingsDir.h"
-#include "storage/MessageBoxes.h"
 #include "storage/ObjectArchive.h"
 #include "storage/WholeFileSave.h"
 
 namespace {
-constexpr unsigned kMsgCannotSave = 5342;
-
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 }  // namespace
 
@@ -95,9 +92,6 @@ bool CSpectrumSettingsFile::Save(const std::string& path, const SpectrumFileValu
   Encode(values, bytes);
   const std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) plat::EnsureDirectory(path.substr(0, slash));
-  if (!SaveWholeFile(path, bytes, kSize)) {
-    ShowErrorId(kMsgCannotSave);
-    return false;
-  }
-  return true;
+  // A save that fails says so itself, naming the file and why.
+  return SaveWholeFile(path, bytes, kSize);
 }

@@ -154,12 +154,14 @@ int OpenWithoutWaiting(const std::string& path, int flags) {
 }
 
 // Removes the name path (OF_DELETE, DeletePath): an own file only while the name still holds
-// it. Answers 0, or the errno.
+// it. Answers 0, or the errno. An own file whose name holds nothing any more (ENOENT: it was
+// removed or moved away by someone else) is forgotten as well: its pinned descriptor would
+// keep the blocks of a file that may be large until the program ends.
 int RemoveName(const std::string& path) {
-  if (!StillOwnOrNotOwn(path)) return errno;
-  if (unlink(path.c_str()) != 0) return errno;
-  ForgetOwnFile(path);
-  return 0;
+  int error = StillOwnOrNotOwn(path) ? 0 : errno;
+  if (error == 0 && unlink(path.c_str()) != 0) error = errno;
+  if (error == 0 || error == ENOENT) ForgetOwnFile(path);
+  return error;
 }
 
 int AccessFlags(unsigned style) {

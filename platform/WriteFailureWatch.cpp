@@ -5,19 +5,21 @@
 namespace plat {
 
 namespace {
-WriteFailureWatch* g_innermost = nullptr;
+// Per thread: a write on another thread is never charged to a command of this one.
+thread_local WriteFailureWatch* t_innermost = nullptr;
 }  // namespace
 
-WriteFailureWatch::WriteFailureWatch() : outer_(g_innermost) { g_innermost = this; }
+WriteFailureWatch::WriteFailureWatch(Scope scope) : outer_(t_innermost), scope_(scope) { t_innermost = this; }
 
-WriteFailureWatch::~WriteFailureWatch() { g_innermost = outer_; }
+WriteFailureWatch::~WriteFailureWatch() { t_innermost = outer_; }
 
 void NoteWriteFailure(int error) {
-  for (WriteFailureWatch* w = g_innermost; w; w = w->outer_) {
+  for (WriteFailureWatch* w = t_innermost; w; w = w->outer_) {
     if (w->error_ == 0) w->error_ = error != 0 ? error : EIO;
+    if (w->scope_ == WriteFailureWatch::kOwn) break;
   }
 }
 
-bool WriteFailuresSaidByCaller() { return g_innermost != nullptr; }
+bool WriteFailuresSaidByCaller() { return t_innermost != nullptr; }
 
 }  // namespace plat

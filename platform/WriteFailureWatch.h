@@ -4,16 +4,23 @@
 // write failed (a full disk, a disk quota, the file-size limit) instead of each layer under
 // it saying something of its own.
 //
-// Watches nest: a failed write is noted in every watch that lives at that moment. While any
-// watch lives, the file classes, the whole-file copy and the engines leave the message about
-// a failed write to the command that opened the watch (WriteFailuresSaidByCaller).
-// User-interface thread only, like the commands that open them.
+// Watches nest: a failed write is noted in every watch that lives at that moment, up to and
+// including the innermost watch of its own (kOwn), which keeps it from the watches around it.
+// While any watch lives, the file classes, the whole-file copy and the engines leave the
+// message about a failed write to the code that opened the watch (WriteFailuresSaidByCaller).
+// Each thread has its own chain of watches; the commands that open them run on the
+// user-interface thread.
 
 namespace plat {
 
 class WriteFailureWatch {
  public:
-  WriteFailureWatch();
+  // kShared: a failed write is noted here and in the watches around this one (a command's
+  // output written by layers under it). kOwn: here alone: a file the program saves of its own
+  // accord inside a command (a whole-file save), whose failure it says itself and which is no
+  // part of the command's output.
+  enum Scope { kShared, kOwn };
+  explicit WriteFailureWatch(Scope scope = kShared);
   ~WriteFailureWatch();
   WriteFailureWatch(const WriteFailureWatch&) = delete;
   WriteFailureWatch& operator=(const WriteFailureWatch&) = delete;
@@ -27,15 +34,17 @@ class WriteFailureWatch {
  private:
   friend void NoteWriteFailure(int error);
   WriteFailureWatch* outer_;
+  Scope scope_;
   int error_ = 0;
 };
 
-// Notes a write that failed or stopped short with error (errno) in every living watch.
-// WriteHandle calls it; so does any writer that does not go through WriteHandle.
+// Notes a write that failed or stopped short with error (errno) in the living watches (see
+// above). WriteHandle calls it; so does any writer whose write failed before it reached
+// WriteHandle (a file that could not be reopened, a seek that failed).
 void NoteWriteFailure(int error);
 
-// True while a watch lives: a failed write is then said by the command, not by the layer
-// that met it.
+// True while a watch lives on this thread: a failed write is then said by the code that
+// opened it, not by the layer that met it.
 bool WriteFailuresSaidByCaller();
 
 }  // namespace plat

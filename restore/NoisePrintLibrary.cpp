@@ -25,7 +25,6 @@ constexpr const char* kLibraryFileName = "sonrest.npl";
 constexpr std::size_t kCountSize = 2;   // [bytes]
 constexpr std::size_t kNumberSize = 4;  // [bytes]
 
-constexpr unsigned kMsgWriteError = 5168;
 constexpr unsigned kMsgNoNoiseModel = 5253;
 constexpr unsigned kMsgMarkBlock = 5258;
 constexpr unsigned kMsgNameExists = 5262;
@@ -251,7 +250,7 @@ bool CNoisePrintLibrary::Save() {
     entries_[i].Encode(bytes.data() + kCountSize + i * CNoisePrintEntry::kSize);
   le::PutI32(bytes.data() + bytes.size() - kNumberSize, state_.nextSampleNumber);
   if (!plat::EnsureDirectory(folder_)) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgWriteError).c_str(), PathForText(LibraryPath()).c_str()));
+    SayOutputNotWritten(LibraryPath(), BesideStepText(BesideStep::kNoNewFile), false);
     return false;
   }
   if (!SaveWholeFile(LibraryPath(), bytes.data(), bytes.size())) return false;

@@ -1,6 +1,7 @@
 #include "storage/BufferedFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -273,8 +274,17 @@ std::int32_t CBufferedFile::Read(void* buffer, std::int32_t count) {
 std::int32_t CBufferedFile::Write(const void* buffer, std::int32_t count) {
   if (!ok_ || !bound_) return -1;
   std::int64_t written = -1;
-  // Writes land at the logical position, not where the read-ahead left the handle.
-  if (Reacquire() && SyncHandle()) written = count > 0 ? plat::WriteHandle(handle_, buffer, count) : 0;
+  // Writes land at the logical position, not where the read-ahead left the handle. A write
+  // that cannot start (the file not reopened, the seek refused) is a failed write too: it is
+  // noted in the living watches as WriteHandle notes its own failures, so that the command
+  // watching its writes says it.
+  if (!Reacquire()) {
+    plat::NoteWriteFailure(record_.error);
+  } else if (!SyncHandle()) {
+    plat::NoteWriteFailure(errno);
+  } else {
+    written = count > 0 ? plat::WriteHandle(handle_, buffer, count) : 0;
+  }
   EmptyReadAhead();
   if (written < 0) {
     // A command that watches its writes names its own output and the cause once; the
@@ -316,10 +326,14 @@ std::int64_t CBufferedFile::Seek(std::int64_t offset, int origin) {
 
 int CBufferedFile::Truncate(std::int64_t bytes) {
   if (!ok_ || !bound_ || bytes < 0) return 0;
-  if (!Reacquire()) return 0;
+  // A file that cannot be reopened, or whose size cannot be read, is not cut: a failed write,
+  // noted as in Write (TruncateHandle notes its own refusal).
+  const bool reopened = Reacquire();
+  if (!reopened) plat::NoteWriteFailure(record_.error);
   EmptyReadAhead();
   handleLead_ = 0;
-  const std::int64_t size = plat::HandleSize(handle_);
+  const std::int64_t size = reopened ? plat::HandleSize(handle_) : -1;
+  if (reopened && size < 0) plat::NoteWriteFailure(errno);
   if (size >= 0 && size <= bytes) {
     ReleaseIfBetweenAccesses();
     return 1;

@@ -49,7 +49,10 @@ class CBufferedFile {
   virtual int Delete();    // 1 deleted or unnamed, 0 the delete failed
   virtual int Recreate();  // Open's result; 1 when unnamed
   virtual std::int32_t Read(void* buffer, std::int32_t count);         // units read, or -1
-  virtual std::int32_t Write(const void* buffer, std::int32_t count);  // units written, or -1
+  // Units written, or -1. A write that fails, also one that cannot start because the file is
+  // not reopened or the seek to the logical position fails, is noted in the living
+  // plat::WriteFailureWatch; without one it shows the write message (5168).
+  virtual std::int32_t Write(const void* buffer, std::int32_t count);
   // origin 0 begin / 1 current (logical) position / 2 end; answers the new byte position or -1.
   virtual std::int64_t Seek(std::int64_t offset, int origin);
   virtual std::int64_t GetLength();  // length in units

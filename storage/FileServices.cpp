@@ -27,6 +27,19 @@ constexpr unsigned kMsgOutputNotWrittenNone = 5869;
 constexpr unsigned kCauseDiskFull = 5870;
 constexpr unsigned kCauseQuota = 5871;
 constexpr unsigned kCauseSizeLimit = 5872;
+constexpr unsigned kCauseTakenByAnother = 5910;
+// Of two outputs neither was written: the earlier files of both names are kept, neither had
+// one, or the first named had one and the second none.
+constexpr unsigned kMsgPairNotWrittenKept = 5911;
+constexpr unsigned kMsgPairNotWrittenNone = 5912;
+constexpr unsigned kMsgPairNotWrittenOneKept = 5913;
+// The first of two outputs took its new content, the second was not written.
+constexpr unsigned kMsgSecondNotWrittenKept = 5914;
+constexpr unsigned kMsgSecondNotWrittenNone = 5915;
+constexpr unsigned kStepNoNewFile = 5917;
+constexpr unsigned kStepCopyNotWritten = 5918;
+constexpr unsigned kStepNameNotTaken = 5919;
+constexpr unsigned kMsgPathReason = 5430;  // "%s: %s"
 // The start of the name of every file CreateFileBeside makes.
 constexpr const char* kBesidePrefix = "~sonrest";
 
@@ -89,8 +102,23 @@ std::string WriteFailureCause(int error) {
     case ENOSPC: return plat::LoadString(kCauseDiskFull);
     case EDQUOT: return plat::LoadString(kCauseQuota);
     case EFBIG: return plat::LoadString(kCauseSizeLimit);
+    // Only the reopen of an own file between accesses, refused because its name now holds
+    // another file or a link (see plat::OpenFile), fails a write so.
+    case EEXIST:
+    case ELOOP: return plat::LoadString(kCauseTakenByAnother);
     default: return std::strerror(error != 0 ? error : EIO);
   }
+}
+
+std::string BesideStepText(BesideStep step) {
+  switch (step) {
+    case BesideStep::kNoNewFile: return plat::LoadString(kStepNoNewFile);
+    case BesideStep::kCopyNotWritten: return plat::LoadString(kStepCopyNotWritten);
+    case BesideStep::kNameNotTaken: return plat::LoadString(kStepNameNotTaken);
+    case BesideStep::kWriteFailed:  // its cause is the write's (BesideOutcome::Why)
+    case BesideStep::kDone: break;
+  }
+  return std::string();
 }
 
 void SayOutputNotWritten(const std::string& output, const std::string& why, bool earlierKept) {
@@ -98,19 +126,52 @@ void SayOutputNotWritten(const std::string& output, const std::string& why, bool
   ShowError(plat::FormatText(plat::LoadString(id).c_str(), PathForText(output).c_str(), why.c_str()));
 }
 
+namespace {
+
+// The one message of a command none of whose outputs was written, naming each and why; for
+// each, whether the earlier file of its name is kept or no file was made under it.
+void SayOutputsNotWritten(const std::vector<std::string>& outputs, const std::string& why) {
+  if (outputs.size() != 2) {
+    for (const std::string& output : outputs) SayOutputNotWritten(output, why, FileExists(output));
+    return;
+  }
+  const std::string a = PathForText(outputs[0]);
+  const std::string b = PathForText(outputs[1]);
+  const bool aKept = FileExists(outputs[0]);
+  const bool bKept = FileExists(outputs[1]);
+  if (aKept == bKept) {
+    const unsigned id = aKept ? kMsgPairNotWrittenKept : kMsgPairNotWrittenNone;
+    ShowError(plat::FormatText(plat::LoadString(id).c_str(), a.c_str(), b.c_str(), why.c_str()));
+    return;
+  }
+  ShowError(plat::FormatText(plat::LoadString(kMsgPairNotWrittenOneKept).c_str(), a.c_str(), b.c_str(), why.c_str(),
+                             (aKept ? a : b).c_str(), (aKept ? b : a).c_str()));
+}
+
+// The cause of a step that concerns one output of several, named with it.
+std::string CauseOf(const std::vector<std::string>& outputs, std::size_t i, BesideStep step) {
+  const std::string text = BesideStepText(step);
+  if (outputs.size() < 2) return text;
+  return plat::FormatText(plat::LoadString(kMsgPathReason).c_str(), PathForText(outputs[i]).c_str(), text.c_str());
+}
+
+}  // namespace
+
 bool WriteOutputsBeside(const std::vector<std::string>& outputs,
-                        const std::function<bool(const std::vector<std::string>& beside)>& write) {
+                        const std::function<bool(const std::vector<std::string>& beside)>& write,
+                        std::size_t* replaced) {
+  if (replaced) *replaced = 0;
   std::vector<std::string> beside;
   const auto removeBeside = [&beside] {
     for (const std::string& b : beside) plat::DeletePath(b);
   };
   // Every file is reserved before anything is written: an output whose folder takes no new
   // file stops the command before it starts.
-  for (const std::string& output : outputs) {
-    std::string b = CreateFileBeside(output, "tmp", false);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    std::string b = CreateFileBeside(outputs[i], "tmp", false);
     if (b.empty()) {
       removeBeside();
-      SayOutputNotWritten(output, kNoNewFileBeside, FileExists(output));
+      SayOutputsNotWritten(outputs, CauseOf(outputs, i, BesideStep::kNoNewFile));
       return false;
     }
     beside.push_back(std::move(b));
@@ -124,17 +185,27 @@ bool WriteOutputsBeside(const std::vector<std::string>& outputs,
   }
   if (error != 0 || !keep) {
     removeBeside();
-    if (error != 0) SayOutputNotWritten(outputs.front(), WriteFailureCause(error), FileExists(outputs.front()));
+    // The watch does not tell which file a failed write was meant for: every output is named.
+    if (error != 0) SayOutputsNotWritten(outputs, WriteFailureCause(error));
     return false;
   }
   // Only whole files take their names, and one after the other; a rename refused on the way
-  // leaves that output and the later ones as they were.
+  // leaves that output and the later ones as they were. An output renamed before it already
+  // replaced its earlier file, which is gone: it keeps its new content.
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (ReplaceWithNewFile(beside[i], outputs[i]) != 0) {
       for (std::size_t j = i; j < beside.size(); ++j) plat::DeletePath(beside[j]);
-      SayOutputNotWritten(outputs[i], kNameNotTaken, FileExists(outputs[i]));
+      if (i == 0) {
+        SayOutputsNotWritten(outputs, CauseOf(outputs, i, BesideStep::kNameNotTaken));
+      } else {
+        const unsigned id = FileExists(outputs[i]) ? kMsgSecondNotWrittenKept : kMsgSecondNotWrittenNone;
+        ShowError(plat::FormatText(plat::LoadString(id).c_str(), PathForText(outputs[i - 1]).c_str(),
+                                   PathForText(outputs[i]).c_str(),
+                                   BesideStepText(BesideStep::kNameNotTaken).c_str()));
+      }
       return false;
     }
+    if (replaced) *replaced = i + 1;
   }
   return true;
 }

@@ -72,30 +72,58 @@ std::string CreateFileBeside(const std::string& target, const std::string& exten
 
 // What the messages about a failed write say of its cause: "the disk is full" (ENOSPC), "the
 // disk quota is used up" (EDQUOT), "it would be larger than the file-size limit allows"
-// (EFBIG), else the system's own text of error.
+// (EFBIG), that another file now stands under the name of the file being written (EEXIST or
+// ELOOP: a file of the program's own, closed between accesses, whose reopen was refused
+// because another file or a link took its name; a write itself never fails so), else the
+// system's own text of error.
 std::string WriteFailureCause(int error);
-// What the messages about an output file built beside its target say of the step that failed
-// when it was not a write: no file could be reserved there, or the finished file could not
-// take the target's name.
-inline constexpr const char* kNoNewFileBeside = "no new file can be created in its folder";
-inline constexpr const char* kNameNotTaken = "the finished copy could not take that name";
+
+// How building a file beside its target and renaming it over the target ended.
+enum class BesideStep {
+  kDone,            // the file took the target's name
+  kNoNewFile,       // no new file could be reserved in the target's folder
+  kCopyNotWritten,  // the copy was not made in full, for another reason than a failed write
+                    // (a failed open or read, which the file classes have said)
+  kNameNotTaken,    // the finished file could not take the target's name
+  kWriteFailed,     // a write failed or stopped short on the way
+};
+// What the messages say of a step that failed (from the string table): "no new file can be
+// created in its folder", "the copy could not be written there in full", "the finished copy
+// could not take that name".
+std::string BesideStepText(BesideStep step);
+// The answer of a build beside a target: the step it ended at and, after a failed write,
+// its errno.
+struct BesideOutcome {
+  BesideStep step = BesideStep::kDone;
+  int error = 0;
+  bool Failed() const { return step != BesideStep::kDone; }
+  // What the messages say of the failure: the step's text, or the failed write's cause.
+  std::string Why() const {
+    return step == BesideStep::kWriteFailed ? WriteFailureCause(error) : BesideStepText(step);
+  }
+};
+
 // The one message of a command whose output was not written, naming it and why: the earlier
 // file of that name is kept as it was, or (earlierKept false) no file was made under it.
 void SayOutputNotWritten(const std::string& output, const std::string& why, bool earlierKept);
 
-// Writes the whole output files of a command beside them and gives each its output's name
-// only when the run has ended: write fills the files reserved beside the outputs (created
-// empty and private, one per output, in the same order) and answers whether what it wrote
-// is to take the outputs' names: true for a run done or stopped by the user, false for a run
-// that failed of its own (it has said why, and nothing is kept). A write that failed or
+// Writes the whole output files of a command (one or two) beside them and gives each its
+// output's name only when the run has ended: write fills the files reserved beside the outputs
+// (created empty and private, one per output, in the same order) and answers whether what it
+// wrote is to take the outputs' names: true for a run done or stopped by the user, false for a
+// run that failed of its own (it has said why, and nothing is kept). A write that failed or
 // stopped short on the way (a full disk, a quota, the file-size limit) keeps nothing,
 // whatever write answers; while write runs, the layers under it leave that message to this
-// call. Answers true when every output was replaced. Otherwise the outputs are as they were
-// (or still absent), the files beside are gone, and a reservation, write or rename that
-// failed was said once, naming the output and the cause; an output that cannot be reserved
-// beside stops the command before write runs.
+// call. Answers true when every output was replaced. Otherwise the files beside are gone, a
+// reservation, write or rename that failed was said once, naming the outputs and the cause
+// (of two outputs, both: neither was written), and the outputs are as they were (or still
+// absent), but for the one case where the first of two outputs took its name and the second
+// could not: the message then says which output holds the new content and which kept its
+// earlier file (or has none). replaced, when given, tells how many outputs took their names.
+// An output that cannot be reserved beside stops the command before write runs.
 bool WriteOutputsBeside(const std::vector<std::string>& outputs,
-                        const std::function<bool(const std::vector<std::string>& beside)>& write);
+                        const std::function<bool(const std::vector<std::string>& beside)>& write,
+                        std::size_t* replaced = nullptr);
 // WriteOutputsBeside for one output.
 bool WriteOutputBeside(const std::string& output, const std::function<bool(const std::string& beside)>& write);
 

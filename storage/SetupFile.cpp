@@ -3,6 +3,7 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
 #include "storage/WholeFileSave.h"
@@ -10,10 +11,6 @@
 namespace {
 
 constexpr const char* kSetupFileName = "sonrest.stp";
-
-void ShowWriteError(const std::string& path) {
-  ShowError(plat::FormatText(plat::LoadString(5168).c_str(), PathForText(path).c_str()));
-}
 
 constexpr unsigned kMsgPathReason = 5430;
 constexpr unsigned kMsgSetupVersion = 5458;
@@ -44,7 +41,8 @@ bool SaveSetupFile(const SetupSettings& settings, const std::string& folder) {
     return false;
   }
   if (!plat::EnsureDirectory(folder)) {
-    ShowWriteError(path);
+    // Said as a whole-file save says a folder that takes no new file.
+    SayOutputNotWritten(path, BesideStepText(BesideStep::kNoNewFile), false);
     return false;
   }
   CSetupRecord record;

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <string>
 
-// Writes size bytes as the whole content of path. A failure is reported ("Disk full." for
-// a short write, the write-error message with the path otherwise), leaves no new file
-// behind and answers false.
+// Writes size bytes as the whole content of path. A failure (no new file in the folder, a
+// short write, a full disk, a quota or the file-size limit, a refused rename) leaves no new
+// file behind, answers false and is said once: path was not written, why, and that the
+// earlier file of that name is kept as it was (or that no file was made under it). A save
+// inside a command's write watch is said here alone: the command's watch does not see it.
 bool SaveWholeFile(const std::string& path, const void* bytes, std::size_t size);
 
 // A store (presets, a library, the Filter Builder file) whose file is there but could not be

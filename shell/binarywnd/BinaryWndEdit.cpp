@@ -327,16 +327,16 @@ void CBinaryWnd::SavePasteBuffer() {
   const std::string name = AskDetName(std::string(), true);
   if (name.empty()) return;
   // Written beside the target and renamed over it: a failed save leaves the target alone.
-  const char* why = ReplaceThroughFileBeside(name, [this, count](const std::string& temp) {
+  const BesideOutcome saved = ReplaceThroughFileBeside(name, [this, count](const std::string& temp) {
     CDetFile out;
     const bool ok = out.Open(temp, OF_CREATE | OF_READWRITE) &&
                     CopyFileRange(&frame_->BinaryPasteBuffer(), &out, 0, count, 0) == 0;
     out.Close();
     return ok;
   });
-  if (why) {
+  if (saved.Failed()) {
     // A failed open or write has been reported by the file classes.
-    if (why != kCopyNotWritten) SayPasteBufferNotSaved(name, why);
+    if (saved.step != BesideStep::kCopyNotWritten) SayPasteBufferNotSaved(name, saved.Why());
     return;
   }
   // A window showing the replaced file (this one or another) drops its undo copy and last
@@ -364,7 +364,7 @@ bool CBinaryWnd::SaveAs(const std::string& path) {
   // copy that was not made is reported: the window staying as it was looks like success. A
   // window showing the target goes only once the copy is whole, so that a copy that fails
   // leaves it showing its file.
-  const char* why = ReplaceThroughFileBeside(path, [this, &path](const std::string& temp) {
+  const BesideOutcome copied = ReplaceThroughFileBeside(path, [this, &path](const std::string& temp) {
     if (CopyFileWithProgress(path_, temp) != 0) return false;
     if (frame_) {
       ISoundWindow* other = frame_->FindWindowByPath(path);
@@ -373,9 +373,9 @@ bool CBinaryWnd::SaveAs(const std::string& path) {
     }
     return true;
   });
-  if (why) {
+  if (copied.Failed()) {
     ReopenFile();
-    SayCopyNotMade(path, why);
+    SayCopyNotMade(path, copied.Why());
     return false;
   }
   // The working detection file follows the window only to a copy that was made.
@@ -418,19 +418,19 @@ bool CBinaryWnd::RestoreWholeUndoFile() {
   if (RefuseReadOnly()) return false;
   // A window that stays as it was would look like the undo file taken back: a failure is
   // said once (a failed open or read by the file classes, anything else here).
-  const char* why = ReplaceThroughFileBeside(path_, [this, &undo](const std::string& temp) {
+  const BesideOutcome taken = ReplaceThroughFileBeside(path_, [this, &undo](const std::string& temp) {
     const bool copied = CopyFileWithProgress(undo, temp) == 0;
     // The window's file is closed only for the rename that replaces it.
     if (copied) file_.Close();
     return copied;
   });
-  if (why && why != kCopyNotWritten) SayUndoFileNotTaken(undo, why);
-  if (why == kNoNewFileBeside) return false;
+  if (taken.Failed() && taken.step != BesideStep::kCopyNotWritten) SayUndoFileNotTaken(undo, taken.Why());
+  if (taken.step == BesideStep::kNoNewFile) return false;
   ReopenFile();
   // The window's own undo copy belongs to the file as it was.
   ClearUndo();
   ReloadFile();
-  return !why;
+  return !taken.Failed();
 }
 
 // --- Find bits ---

@@ -23,7 +23,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <utility>
 
 #include <sys/stat.h>
@@ -55,6 +54,8 @@ constexpr unsigned kMsgPasteNotSaved = 5863;  // "The paste buffer was not saved
 constexpr unsigned kMsgUndoNotTaken = 5864;   // "The undo file %s was not copied back over %s: %s. ..."
 constexpr unsigned kMsgNotRenamed = 5866;     // "The rename of %s to %s was refused: %s. ..."
 constexpr unsigned kMsgNotRebuilt = 5867;     // "%s was not changed: %s. ..."
+constexpr unsigned kMsgOutputNotWrittenKept = 5868;  // "%s was not written: %s. The earlier file ... kept ..."
+constexpr unsigned kMsgWindowStays = 5916;           // "The window stays on %s."
 constexpr unsigned kMsgEditWrittenInPart = 5888;  // "%s was not changed in full: %s. ... Undo last edit ..."
 constexpr unsigned kMsgWrittenInPart = 5889;      // "%s was not changed in full: %s. ..."
 
@@ -316,11 +317,11 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
   // An edit or undo that leaves the file as it was says why; the window alone, unchanged,
   // would not tell the user that the cut, the insert or the undo was not made. A copy that
   // failed for another reason than a write has been reported by the file classes already.
-  const auto sayNotChanged = [&path](const char* why) {
-    ShowError(plat::FormatText(plat::LoadString(kMsgNotRebuilt).c_str(), PathForText(path).c_str(), why));
+  const auto sayNotChanged = [&path](const std::string& why) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgNotRebuilt).c_str(), PathForText(path).c_str(), why.c_str()));
   };
   bool closed = false;
-  const char* why = ReplaceThroughFileBeside(path, [this, &pieces, &closed](const std::string& temp) {
+  const BesideOutcome rebuilt = ReplaceThroughFileBeside(path, [this, &pieces, &closed](const std::string& temp) {
     std::unique_ptr<CBufferedFile> out = NewFileObject();
     if (!out->Open(temp, OF_CREATE | OF_READWRITE)) return false;
     std::int64_t at = 0;
@@ -347,13 +348,13 @@ bool CSoundWnd::RebuildFile(const std::vector<Piece>& pieces) {
     }
     return ok;
   });
-  if (why && why != kCopyNotWritten) sayNotChanged(why);
+  if (rebuilt.Failed() && rebuilt.step != BesideStep::kCopyNotWritten) sayNotChanged(rebuilt.Why());
   // Reopened once it was closed for the rename, whether the rename took place or not.
   if (closed) {
     ReopenFile();
     ReloadFile();
   }
-  return !why;
+  return !rebuilt.Failed();
 }
 
 std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
@@ -365,11 +366,11 @@ std::string CSoundWnd::ReserveFileBeside(const std::string& path) {
   return CreateFileBeside(path, "tmp", false);
 }
 
-const char* CSoundWnd::ReplaceThroughFileBeside(const std::string& destination,
-                                                const std::function<bool(const std::string& temp)>& write) {
+BesideOutcome CSoundWnd::ReplaceThroughFileBeside(const std::string& destination,
+                                                  const std::function<bool(const std::string& temp)>& write) {
   // A name of its own beside the destination: a file the user keeps there is never truncated.
   const std::string temp = ReserveFileBeside(destination);
-  if (temp.empty()) return kNoNewFileBeside;
+  if (temp.empty()) return {BesideStep::kNoNewFile};
   // The layers under write leave a failed write to the caller's one message, which names
   // its cause; a write that stopped short keeps nothing, whatever write answers.
   bool written;
@@ -379,35 +380,37 @@ const char* CSoundWnd::ReplaceThroughFileBeside(const std::string& destination,
     written = write(temp);
     error = watch.Error();
   }
-  const char* why = error != 0                                   ? WriteFailureText(error)
-                    : !written                                   ? kCopyNotWritten
-                    : ReplaceWithNewFile(temp, destination) != 0 ? kNameNotTaken
-                                                                 : nullptr;
-  if (why) plat::DeletePath(temp);  // only while its name still holds the file reserved
-  return why;
+  BesideOutcome outcome;
+  if (error != 0) {
+    outcome = {BesideStep::kWriteFailed, error};
+  } else if (!written) {
+    outcome = {BesideStep::kCopyNotWritten};
+  } else if (ReplaceWithNewFile(temp, destination) != 0) {
+    outcome = {BesideStep::kNameNotTaken};
+  }
+  if (outcome.Failed()) plat::DeletePath(temp);  // only while its name still holds the file reserved
+  return outcome;
 }
 
-const char* CSoundWnd::WriteFailureText(int error) {
-  // One text per error for the program's life, so that the answer of
-  // ReplaceThroughFileBeside can be kept like its other answers.
-  static std::map<int, std::string> texts;
-  auto it = texts.find(error);
-  if (it == texts.end()) it = texts.emplace(error, WriteFailureCause(error)).first;
-  return it->second.c_str();
+void CSoundWnd::SayPasteBufferNotSaved(const std::string& name, const std::string& why) {
+  ShowError(plat::FormatText(plat::LoadString(kMsgPasteNotSaved).c_str(), PathForText(name).c_str(), why.c_str()));
 }
 
-void CSoundWnd::SayPasteBufferNotSaved(const std::string& name, const char* why) {
-  ShowError(plat::FormatText(plat::LoadString(kMsgPasteNotSaved).c_str(), PathForText(name).c_str(), why));
-}
-
-void CSoundWnd::SayCopyNotMade(const std::string& copy, const char* why) const {
-  ShowError(plat::FormatText(plat::LoadString(kMsgCopyNotMade).c_str(), PathForText(copy).c_str(), why,
+void CSoundWnd::SayCopyNotMade(const std::string& copy, const std::string& why) const {
+  // The copy's name holds the earlier file still when the copy was not made: it is kept.
+  if (FileExists(copy)) {
+    ShowError(plat::FormatText(plat::LoadString(kMsgOutputNotWrittenKept).c_str(), PathForText(copy).c_str(),
+                               why.c_str()) +
+              " " + plat::FormatText(plat::LoadString(kMsgWindowStays).c_str(), PathForText(GetPathName()).c_str()));
+    return;
+  }
+  ShowError(plat::FormatText(plat::LoadString(kMsgCopyNotMade).c_str(), PathForText(copy).c_str(), why.c_str(),
                              PathForText(GetPathName()).c_str()));
 }
 
-void CSoundWnd::SayUndoFileNotTaken(const std::string& undo, const char* why) const {
+void CSoundWnd::SayUndoFileNotTaken(const std::string& undo, const std::string& why) const {
   ShowError(plat::FormatText(plat::LoadString(kMsgUndoNotTaken).c_str(), PathForText(undo).c_str(),
-                             PathForText(GetPathName()).c_str(), why));
+                             PathForText(GetPathName()).c_str(), why.c_str()));
 }
 
 void CSoundWnd::SayNotRenamed(const std::string& name, int error) const {

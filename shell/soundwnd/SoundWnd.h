@@ -381,32 +381,24 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // private; ReplaceWithNewFile gives it path's permissions as it replaces path); empty when
   // none could be made.
   static std::string ReserveFileBeside(const std::string& path);
-  // What the messages about a file built beside its target say of the step that failed: no
-  // file could be reserved there, the copy could not be made for a reason other than a failed
-  // write (a failed open or read, which the file classes have said), or the finished file
-  // could not take the target's name.
-  static constexpr const char* kNoNewFileBeside = ::kNoNewFileBeside;
-  static constexpr const char* kCopyNotWritten = "the copy could not be written there in full";
-  static constexpr const char* kNameNotTaken = ::kNameNotTaken;
   // Builds a new file for destination beside it and renames it over destination: write fills
   // the reserved file (at the path it is given) and answers whether it did. destination is
-  // never truncated and stays as it was when a step fails. Answers null when destination was
-  // replaced, else the step that failed (kNoNewFileBeside, kCopyNotWritten, kNameNotTaken) or,
-  // when a write failed or stopped short on the way, its cause (WriteFailureText); the file
-  // beside is gone then. While write runs, the layers under it say nothing of a failed write:
-  // the caller's message names the cause once.
-  static const char* ReplaceThroughFileBeside(const std::string& destination,
-                                              const std::function<bool(const std::string& temp)>& write);
-  // WriteFailureCause(error) as a text that lives as long as the program.
-  static const char* WriteFailureText(int error);
+  // never truncated and stays as it was when a step fails. Answers the step it ended at
+  // (BesideStep::kDone when destination was replaced; kNoNewFile, kCopyNotWritten,
+  // kNameNotTaken, or kWriteFailed with the errno of a write that failed or stopped short on
+  // the way); the file beside is gone after a failure. While write runs, the layers under it
+  // say nothing of a failed write: the caller's message names the cause (Why()) once.
+  static BesideOutcome ReplaceThroughFileBeside(const std::string& destination,
+                                                const std::function<bool(const std::string& temp)>& write);
   // The messages of a save, copy or rename that was not made, naming the files and why: a
   // window that only stays as it was would look like the command done.
   // The paste buffer was not saved as name (5863); it is a temporary file, lost at exit.
-  static void SayPasteBufferNotSaved(const std::string& name, const char* why);
-  // The copy was not made and the window stays on its file (5861).
-  void SayCopyNotMade(const std::string& copy, const char* why) const;
+  static void SayPasteBufferNotSaved(const std::string& name, const std::string& why);
+  // The copy was not made and the window stays on its file (5861); over an earlier file of
+  // that name, the earlier file is kept as it was (5868) and the window stays on its file.
+  void SayCopyNotMade(const std::string& copy, const std::string& why) const;
   // The undo file was not copied back over the window's file (5864).
-  void SayUndoFileNotTaken(const std::string& undo, const char* why) const;
+  void SayUndoFileNotTaken(const std::string& undo, const std::string& why) const;
   // The window's file was not renamed to name; error is the system's refusal (5866).
   void SayNotRenamed(const std::string& name, int error) const;
 

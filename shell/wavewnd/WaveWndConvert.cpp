@@ -190,17 +190,24 @@ int DoSplit(CMainMDIFrame& frame, CWaveWnd& window) {
   s.left = left;
   s.right = right;
   if (frame.CheckOverwrite(left, true) || frame.CheckOverwrite(right, true)) return -2;
-  // Both outputs are built beside their names and take them together, only when both are
-  // whole (done, or stopped by the user); a run that wrote nothing (too short an input)
-  // keeps nothing.
+  // Both outputs are built beside their names and take them, one after the other, only when
+  // both are whole (done, or stopped by the user); a run that wrote nothing (too short an
+  // input) keeps nothing.
   int result = -1;
   int created = 0;
-  const bool written = WriteOutputsBeside({left, right}, [&](const std::vector<std::string>& beside) {
-    result = WithProgress(window, [&](const plat::ProgressCallback& p) {
-      return SplitStereoFile(input, beside[0], beside[1], p, &created);
-    });
-    return (result == 0 || result == 1) && created == 2;
-  });
+  std::size_t replaced = 0;
+  const bool written = WriteOutputsBeside(
+      {left, right},
+      [&](const std::vector<std::string>& beside) {
+        result = WithProgress(window, [&](const plat::ProgressCallback& p) {
+          return SplitStereoFile(input, beside[0], beside[1], p, &created);
+        });
+        return (result == 0 || result == 1) && created == 2;
+      },
+      &replaced);
+  // A left output that took its name when the right one could not holds the new content: a
+  // window that shows it reads it again, and none is opened on half a Split.
+  if (!written && replaced > 0) frame.ReloadWrittenFile(left);
   ShowOutput(frame, left, written);
   ShowOutput(frame, right, written);
   return written || created == 0 ? result : -1;

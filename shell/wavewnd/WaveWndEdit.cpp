@@ -53,10 +53,9 @@ bool SameName(const std::string& a, const std::string& b) {
 // destination is never truncated, and stays as it was when the copy fails. A RAW source
 // with rawFormat becomes a WAV file with that format. whole, when given, runs once the copy
 // is whole, before it takes the destination's name; its false keeps the destination as it
-// was. Answers null when the copy was made, else the step that failed as the messages say it
-// (CSoundWnd's kNoNewFileBeside, kCopyNotWritten or kNameNotTaken, or the cause of a failed
-// write); a copy that failed for another reason has been reported by its own open or read.
-const char* CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::string& destination,
+// was. Answers the step it ended at (CSoundWnd::ReplaceThroughFileBeside); a copy that failed
+// for another reason than a write (kCopyNotWritten) has been reported by its own open or read.
+BesideOutcome CopyBeside(CWaveFile& source, const std::string& sourcePath, const std::string& destination,
                        bool toWave, const std::function<bool()>& whole = {}) {
   return CSoundWnd::ReplaceThroughFileBeside(destination, [&](const std::string& temp) {
     bool ok;
@@ -260,10 +259,10 @@ void CWaveWnd::OnSavePasteBuffer() {
   paste.WriteHeader();
   // Written beside the destination and renamed over it: a window showing that file keeps
   // a whole file, and then shows the new one.
-  const char* why = CopyBeside(paste, paste.GetFileName(), name, true);
+  const BesideOutcome saved = CopyBeside(paste, paste.GetFileName(), name, true);
   paste.AcquireHandle();
-  if (why) {
-    if (why != kCopyNotWritten) SayPasteBufferNotSaved(name, why);
+  if (saved.Failed()) {
+    if (saved.step != BesideStep::kCopyNotWritten) SayPasteBufferNotSaved(name, saved.Why());
     return;
   }
   frame_->ForgetEditsOf(name);
@@ -299,12 +298,12 @@ void CWaveWnd::OnOpenUndoFile() {
     return;
   }
   file_.Close();
-  const char* why = CopyBeside(probe, undo, path_, false);
+  const BesideOutcome taken = CopyBeside(probe, undo, path_, false);
   probe.Close();
-  if (why) {
+  if (taken.Failed()) {
     ReopenFile();
     // Reloading the window alone would look like the undo file taken back.
-    if (why != kCopyNotWritten) SayUndoFileNotTaken(undo, why);
+    if (taken.step != BesideStep::kCopyNotWritten) SayUndoFileNotTaken(undo, taken.Why());
     return;
   }
   ClearUndo();
@@ -358,9 +357,9 @@ bool CWaveWnd::SwitchToCopy(const std::string& newName) {
   const bool toWave = hasRawFormat_ && !EndsWithRaw(newName);
   file_.AcquireHandle();
   // A copy that was not made is reported: the window staying as it was looks like success.
-  if (const char* why = CopyBeside(file_, path_, newName, toWave, closeShown)) {
+  if (const BesideOutcome copied = CopyBeside(file_, path_, newName, toWave, closeShown); copied.Failed()) {
     ReopenFile();
-    SayCopyNotMade(newName, windowStayed ? "the window showing it would not close" : why);
+    SayCopyNotMade(newName, windowStayed ? std::string("the window showing it would not close") : copied.Why());
     return false;
   }
   if (frame_ && keepFile_ && SameName(oldPath, frame_->WorkingWaveName())) frame_->SetWorkingNames(newName);

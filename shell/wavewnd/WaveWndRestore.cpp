@@ -919,9 +919,10 @@ void CWaveWnd::OnCompareCommand(unsigned id) {
       CloseComparePanel();
       reEdit_ = false;
       if (detWnd) detWnd->ClearBlock();
-      // The undo copies go to the temporary folder and the ReTouch mark into the info file,
-      // which is written beside its name: a write that fails there is said once, naming the
-      // file the user knows, instead of the file classes' words about a scratch file.
+      // The undo copies go to the temporary folder: a write that fails there is said once,
+      // naming the file the user knows, instead of the file classes' words about a scratch
+      // file. The ReTouch mark goes into the info file, saved whole, which says a failed save
+      // of its own and is not seen by this watch.
       int failed;
       bool copied;
       {
@@ -936,12 +937,9 @@ void CWaveWnd::OnCompareCommand(unsigned id) {
         MarkRetouched();
         failed = watch.Error();
       }
-      std::string info;
       if (failed && !copied) {
         ShowError(plat::FormatText(plat::LoadString(kMsgAcceptedWithoutUndo).c_str(), PathForText(path_).c_str(),
                                    PathForText(plat::TempDirectory()).c_str(), WriteFailureCause(failed).c_str()));
-      } else if (failed && GetInfoFileName(path_, info)) {
-        SayOutputNotWritten(info, WriteFailureCause(failed), true);
       }
       return;
     }

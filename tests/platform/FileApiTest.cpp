@@ -465,6 +465,51 @@ TEST(FileApi, AnOwnFileIsOpenedRenamedAndRemovedOnlyWhileItsNameHoldsTheFileCrea
   }
 }
 
+namespace {
+
+// Whether a descriptor of this process is open on the file that was at path (also once the
+// name was removed, which the system then shows as "<path> (deleted)").
+bool DescriptorOpenOn(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && (target == path || target == path + " (deleted)")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The table of own files keeps the create's descriptor while it knows the name. A removal by
+// the name that finds nothing there (someone else removed the file: ENOENT) forgets the file
+// and closes that descriptor, so that a large scratch file's blocks are given back at once,
+// not at exit; the name is an ordinary one from then on. A name that another file took keeps
+// its entry and its descriptor: every later removal still leaves that other file alone.
+TEST(FileApi, AnOwnFileRemovedBySomeoneElseIsForgottenAtTheRemovalByItsName) {
+  TempDir dir;
+  unsigned counter = 0;
+  const std::string gone = plat::CreateUniqueTempFile(dir.Path(), "g", "tmp", counter);
+  const std::string taken = plat::CreateUniqueTempFile(dir.Path(), "t", "tmp", counter);
+  ASSERT_FALSE(gone.empty());
+  ASSERT_FALSE(taken.empty());
+  ASSERT_TRUE(DescriptorOpenOn(gone));
+
+  ASSERT_EQ(unlink(gone.c_str()), 0);
+  EXPECT_TRUE(DescriptorOpenOn(gone));
+  EXPECT_FALSE(plat::DeletePath(gone));
+  EXPECT_FALSE(DescriptorOpenOn(gone));
+  plat::DiskFileId id;
+  EXPECT_FALSE(plat::OwnFileId(gone, id));
+
+  ASSERT_EQ(unlink(taken.c_str()), 0);
+  WriteFileBytes(taken, Bytes{4, 5});
+  EXPECT_FALSE(plat::DeletePath(taken));
+  EXPECT_TRUE(plat::OwnFileId(taken, id));
+  EXPECT_TRUE(DescriptorOpenOn(taken));  // the file created, no longer under the name
+  EXPECT_FALSE(plat::DeletePath(taken));
+  EXPECT_EQ(ReadFileBytes(taken), (Bytes{4, 5}));
+}
+
 // A create writes into nothing but a regular file: a named pipe (on which a write-only open
 // would wait for a reader), a device (by its name or at the end of a link) or a folder under
 // the name is refused at once, for every access, and stays as it was.

@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <type_traits>
 #include <vector>
 
+#include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
 #include "platform/WriteFailureWatch.h"
@@ -301,6 +305,9 @@ TEST(WriteFailure, EachCauseHasItsOwnText) {
       {EFBIG, "it would be larger than the file-size limit allows"},
       {EIO, "Input/output error"},
       {0, "Input/output error"},
+      // A file of the program's own whose reopen finds another file or a link under its name.
+      {EEXIST, "another file now stands under the name of the file being written; that file was left as it is"},
+      {ELOOP, "another file now stands under the name of the file being written; that file was left as it is"},
   };
   for (const auto& c : cases) EXPECT_EQ(WriteFailureCause(c.error), c.text) << c.error;
 }
@@ -373,4 +380,150 @@ TEST(WriteFailure, AnOutputBuiltBesideTakesItsNameOnlyWhenWhole) {
   ASSERT_EQ(user.Messages().size(), 1u);
   EXPECT_NE(user.Messages()[0].text.find("no new file can be created in its folder. No file was made"),
             std::string::npos);
+}
+
+// An output built beside its name by a file object that lets its file go between accesses:
+// between two writes another file, a link or a dangling link takes the name of the file
+// beside. The second write cannot reopen the file; it is a failed write all the same, said
+// once by the command, naming the output and why. The output keeps its earlier file, and
+// what now stands under the name beside it is left as it is.
+TEST(WriteFailure, AFileBesideWhoseNameAnotherFileTookBetweenTwoWritesIsSaidOnce) {
+  const std::vector<std::uint8_t> block(100, 9);
+  for (const Planted kind : kEveryPlanted) {
+    SCOPED_TRACE(PlantedText(kind));
+    TempDir dir;
+    RecordingUserServices user;
+    const std::string out = dir.File("RESULT.WAV");
+    WriteFileBytes(out, {1, 2, 3});
+    std::optional<PlantedFiles> planted;
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    const bool replaced = WriteOutputBeside(out, [&](const std::string& beside) {
+      CBufferedFile f;
+      if (!f.Open(beside, OF_CREATE | OF_READWRITE)) return false;
+      f.SetCloseBetweenAccesses(1);
+      first = f.Write(block.data(), 100);
+      unlink(beside.c_str());
+      planted.emplace(kind, dir.Path(), std::vector<std::string>{beside.substr(beside.rfind('/') + 1)});
+      second = f.Write(block.data(), 100);
+      return true;
+    });
+    EXPECT_EQ(first, 100);
+    EXPECT_EQ(second, -1);
+    EXPECT_FALSE(replaced);
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, plat::FormatText(plat::LoadString(5868).c_str(), out.c_str(),
+                                                        plat::LoadString(5910).c_str()));
+    EXPECT_EQ(ReadFileBytes(out), (Bytes{1, 2, 3}));
+    ASSERT_TRUE(planted);
+    planted->ExpectUntouched();
+    EXPECT_EQ(FolderListing(dir.Path()).size(), 2u);  // the output and what took the name beside
+  }
+}
+
+// Two outputs built beside their names (Split's): a write that fails names both and says that
+// neither was written, each with its earlier file kept or none made; when the first takes its
+// name and the second cannot, the message says which output holds the new content and which
+// is as it was. The first is not put back: the rename over it replaced its earlier file.
+TEST(WriteFailure, TwoOutputsAreNamedTogetherAndARefusedSecondRenameSaysWhichTookItsContent) {
+  const Bytes block(500, 9);
+  const std::string sizeLimit = plat::LoadString(5872);
+  const std::string notTaken = BesideStepText(BesideStep::kNameNotTaken);
+  const auto text = [](unsigned id, const std::vector<std::string>& args) {
+    const std::string format = plat::LoadString(id);
+    switch (args.size()) {
+      case 3: return plat::FormatText(format.c_str(), args[0].c_str(), args[1].c_str(), args[2].c_str());
+      default:
+        return plat::FormatText(format.c_str(), args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str(),
+                                args[4].c_str());
+    }
+  };
+  struct Case {
+    const char* what;
+    bool leftEarlier, rightEarlier;
+    bool limited;           // the disk takes 100 bytes of each file
+    // What refuses a rename: a folder put in place of this output while the run writes, or
+    // (besideRight) a user's file put in place of the right output's file beside it.
+    const char* folderFor;
+    bool besideRight;
+    std::function<std::string(const std::string& left, const std::string& right)> said;
+    bool leftNew;           // the left output holds the new content afterwards
+  };
+  const Case cases[] = {
+      {"write fails, both kept", true, true, true, nullptr, false,
+       [&](auto& l, auto& r) { return text(5911, {l, r, sizeLimit}); }, false},
+      {"write fails, none", false, false, true, nullptr, false,
+       [&](auto& l, auto& r) { return text(5912, {l, r, sizeLimit}); }, false},
+      {"write fails, the right kept", false, true, true, nullptr, false,
+       [&](auto& l, auto& r) { return text(5913, {l, r, sizeLimit, r, l}); }, false},
+      {"first rename refused", false, false, false, "LEFT.WAV", false,
+       [&](auto& l, auto& r) { return text(5912, {l, r, l + ": " + notTaken}); }, false},
+      {"second rename refused, the right kept", true, true, false, nullptr, true,
+       [&](auto& l, auto& r) { return text(5914, {l, r, notTaken}); }, true},
+      {"second rename refused, no right", false, false, false, "RIGHT.WAV", false,
+       [&](auto& l, auto& r) { return text(5915, {l, r, notTaken}); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    RecordingUserServices user;
+    const std::string left = dir.File("LEFT.WAV");
+    const std::string right = dir.File("RIGHT.WAV");
+    if (c.leftEarlier) WriteFileBytes(left, {1});
+    if (c.rightEarlier) WriteFileBytes(right, {2});
+    const std::string folder = c.folderFor ? dir.File(c.folderFor) : std::string();
+    std::string usersFile;  // the name of the right output's file beside, when a user's file took it
+    bool written;
+    std::size_t replaced = 9;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.limited) limit.emplace(100);
+      written = WriteOutputsBeside(
+          {left, right},
+          [&](const std::vector<std::string>& beside) {
+            for (const std::string& b : beside) {
+              CBufferedFile f;
+              if (f.Open(b, OF_CREATE | OF_READWRITE)) f.Write(block.data(), 500);
+            }
+            // A folder in place of an output refuses the rename over it.
+            if (!folder.empty()) {
+              std::filesystem::remove(folder);
+              std::filesystem::create_directory(folder);
+            }
+            if (c.besideRight) {
+              usersFile = beside[1];
+              unlink(usersFile.c_str());
+              WriteFileBytes(usersFile, {3});
+            }
+            return true;
+          },
+          &replaced);
+    }
+    EXPECT_FALSE(written);
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, c.said(left, right));
+    EXPECT_EQ(replaced, c.leftNew ? 1u : 0u);
+    if (c.leftNew) {
+      EXPECT_EQ(ReadFileBytes(left), block);
+    } else if (left != folder) {
+      EXPECT_EQ(plat::PathExists(left), c.leftEarlier);
+      if (c.leftEarlier) {
+        EXPECT_EQ(ReadFileBytes(left), Bytes{1});
+      }
+    }
+    if (right != folder) {
+      EXPECT_EQ(plat::PathExists(right), c.rightEarlier);
+      if (c.rightEarlier) {
+        EXPECT_EQ(ReadFileBytes(right), Bytes{2});
+      }
+    }
+    // Nothing is left beside the outputs but a user's file that took a name there, as it was.
+    for (const std::string& name : FolderListing(dir.Path())) {
+      if (!usersFile.empty() && dir.File(name) == usersFile) {
+        EXPECT_EQ(ReadFileBytes(usersFile), Bytes{3});
+        continue;
+      }
+      EXPECT_TRUE(name == "LEFT.WAV" || name == "RIGHT.WAV") << name;
+    }
+  }
 }

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "storage/FileServices.h"
 #include "tests/support/TestFiles.h"
 
 using testing_support::Bytes;
@@ -83,7 +85,9 @@ TEST(SetupFile, OverwritingAsksFirstAndNoKeepsTheOldFile) {
   EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
-TEST(SetupFile, AShortWriteKeepsTheOldFileWholeAndSaysDiskFull) {
+// A save that stops short (the file-size limit standing for a full disk) keeps the earlier
+// file byte for byte, leaves nothing beside it and says once which file and why.
+TEST(SetupFile, AShortWriteKeepsTheOldFileWholeAndSaysWhichFileAndWhy) {
   TempDir dir;
   plat::RecordingUserServices user;
   ASSERT_TRUE(SaveSetupFile(SetupSettings{}, dir.Path()));
@@ -96,8 +100,9 @@ TEST(SetupFile, AShortWriteKeepsTheOldFileWholeAndSaysDiskFull) {
     saved = SaveSetupFile(Changed(), dir.Path());
   }
   EXPECT_FALSE(saved);
-  ASSERT_EQ(user.Messages().size(), 2u);
-  EXPECT_EQ(user.Messages()[1].text, "Disk full.");
+  ASSERT_EQ(user.Messages().size(), 2u);  // the question, then why nothing was saved
+  EXPECT_EQ(user.Messages()[1].text, plat::FormatText(plat::LoadString(5868).c_str(), SetupFilePath(dir.Path()).c_str(),
+                                                      plat::LoadString(5872).c_str()));
   EXPECT_EQ(ReadFileBytes(SetupFilePath(dir.Path())), old);
   EXPECT_EQ(EntriesIn(dir.Path()), 1u);  // the partial new file is gone
 }
@@ -109,7 +114,8 @@ TEST(SetupFile, AFolderThatCannotBeMadeIsReported) {
   plat::RecordingUserServices user;
   EXPECT_FALSE(SaveSetupFile(SetupSettings{}, folder));
   ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_EQ(user.Messages()[0].text, "Error occured while writing the file " + SetupFilePath(folder) + ".");
+  EXPECT_EQ(user.Messages()[0].text, plat::FormatText(plat::LoadString(5869).c_str(), SetupFilePath(folder).c_str(),
+                                                      BesideStepText(BesideStep::kNoNewFile).c_str()));
   EXPECT_EQ(ReadFileBytes(dir.File("file")), Bytes{1});
 }
 

@@ -231,7 +231,7 @@ TEST(SoundInfo, TextsWithoutTheirZeroAreCutToTheirField) {
   EXPECT_EQ(info.path, std::string(255, 'p'));
 }
 
-TEST(SoundInfo, AShortWriteKeepsTheOldFileAndSaysDiskFull) {
+TEST(SoundInfo, AShortWriteKeepsTheOldFileAndSaysWhichFileAndWhy) {
   TempDir dir;
   const std::string path = dir.File("W.INF");
   CSoundInfo info;

@@ -19,6 +19,7 @@
 
 #include "platform/ByteCodec.h"
 #include "platform/FileApi.h"
+#include "platform/StringTable.h"
 #include "platform/UserServices.h"
 
 namespace testing_support {
@@ -184,7 +185,8 @@ void ExpectFullDiskKeepsOldFile(const std::string& path, std::uint64_t limit,
   }
   EXPECT_FALSE(saved);
   ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_EQ(user.Messages()[0].text, "Disk full.");
+  EXPECT_EQ(user.Messages()[0].text,
+            plat::FormatText(plat::LoadString(5868).c_str(), path.c_str(), plat::LoadString(5872).c_str()));
   EXPECT_EQ(ReadFileBytes(path), old);
   EXPECT_EQ(entries(), before);  // the partial new file is gone
 }

@@ -117,8 +117,9 @@ struct FileIdentity {
 FileIdentity IdentityOf(const std::string& path);
 
 // Runs save with this process limited to files of limit bytes, as on a full disk, and
-// checks that it answers false, says "Disk full." once, and leaves the file at path and
-// the other files of its folder as they were.
+// checks that it answers false, says once that the file at path was not written, for the
+// file-size limit, and that the earlier file is kept (5868), and leaves that file and the
+// other files of its folder as they were.
 void ExpectFullDiskKeepsOldFile(const std::string& path, std::uint64_t limit,
                                 const std::function<bool()>& save);
 

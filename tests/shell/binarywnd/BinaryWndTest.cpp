@@ -704,7 +704,8 @@ TEST_F(BinaryWndTest, CommandsThatCannotWriteInTheirFolderSayWhy) {
       if (c.name) shell_test::AnswerFileDialog(locked, c.name);
       frame->OnCommand(c.command);
       const std::string target = c.name ? locked + "/" + c.name : std::string();
-      const char* noFile = CSoundWnd::kNoNewFileBeside;
+      const std::string noFileText = BesideStepText(BesideStep::kNoNewFile);
+      const char* noFile = noFileText.c_str();
       const std::string said =
           c.command == CBinaryWnd::kCmdSavePasteBuffer
               ? plat::FormatText(plat::LoadString(5863).c_str(), target.c_str(), noFile)

@@ -211,6 +211,30 @@ TEST_F(ColorSettingsTest, PresetsAreAddedRenamedRemovedAndWrittenOnOk) {
   EXPECT_EQ(ColorPresetsInMemory().presets.names, (std::vector<std::string>{"Default look"}));
 }
 
+// OK with a new preset when the disk takes only part of the presets file (a file-size limit):
+// one message says which file was not saved, why, and that the earlier file is kept, which
+// stays byte for byte as it was, with nothing left beside it.
+TEST_F(ColorSettingsTest, PresetsThatCannotBeSavedSayWhichFileAndWhyAndKeepTheEarlierFile) {
+  AddPresetThroughTheDialog("First");
+  ASSERT_TRUE(user.Messages().empty());
+  const auto earlier = testing_support::ReadFileBytes(PresetsPath());
+  ASSERT_FALSE(earlier.empty());
+  const auto listing = testing_support::FolderListing(frame->SettingsFolder());
+  WhenModalShows([](QWidget* dialog) {
+    AnswerName("Second");
+    Click(dialog, CColorSettingsDlg::kAdd);
+    testing_support::FileSizeLimit limit(10);
+    Click(dialog, IDOK);
+    return true;
+  });
+  frame->OnCommand(cmd::kColors);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text,
+            plat::FormatText(plat::LoadString(5868).c_str(), PresetsPath().c_str(), plat::LoadString(5872).c_str()));
+  EXPECT_EQ(testing_support::ReadFileBytes(PresetsPath()), earlier);
+  EXPECT_EQ(testing_support::FolderListing(frame->SettingsFolder()), listing);
+}
+
 TEST_F(ColorSettingsTest, ADamagedPresetsFileIsReportedOnceAndKeptUntilPresetsChange) {
   const testing_support::Bytes damaged = {0x05, 0x00, 0x03, 'a', 'b'};
   plat::EnsureDirectory(frame->SettingsFolder());

@@ -16,6 +16,7 @@
 #include "shell/frame/StripLayout.h"
 #include "storage/SetupFile.h"
 #include "tests/shell/FakeSoundWindow.h"
+#include "tests/support/TestFiles.h"
 #include "ui/DialogTemplate.h"
 
 namespace shell_test {
@@ -142,6 +143,30 @@ TEST_F(SetupDlgTest, SaveSetupWritesEvenAnUncheckedValue) {
   ASSERT_EQ(bytes.size(), CSetupRecord::kSize);
   EXPECT_EQ(bytes[1574] | bytes[1575] << 8, 0);  // play buffers per second, as typed
   EXPECT_EQ(static_cast<std::int32_t>(bytes[1776] | bytes[1777] << 8 | bytes[1778] << 16 | bytes[1779] << 24), -7);
+}
+
+// Save setup over the earlier setup file when the disk takes only part of it (a file-size
+// limit): one message says which file was not saved, why, and that the earlier file is kept;
+// that file is byte for byte as it was and nothing is left beside it.
+TEST_F(SetupDlgTest, ASaveSetupThatFailsSaysWhichFileAndWhyAndKeepsTheEarlierFile) {
+  const std::string path = SetupFilePath(frame->SettingsFolder());
+  ASSERT_TRUE(SaveSetupFile(frame->Settings(), frame->SettingsFolder()));
+  const auto earlier = testing_support::ReadFileBytes(path);
+  const auto listing = testing_support::FolderListing(frame->SettingsFolder());
+  user.Clear();
+  user.ScriptAnswers({plat::IDYES});  // overwrite the current setup file
+  WhenModalShows([](QWidget* dialog) {
+    Type(dialog, CSetupDlg::kResponseDelay, "-7");
+    testing_support::FileSizeLimit limit(1000);
+    Click(dialog, CSetupDlg::kSaveSetup);
+    return true;
+  });
+  frame->OnCommand(cmd::kSetup);
+  ASSERT_EQ(user.Messages().size(), 2u);  // the question, then why nothing was saved
+  EXPECT_EQ(user.Messages()[1].text,
+            plat::FormatText(plat::LoadString(5868).c_str(), path.c_str(), plat::LoadString(5872).c_str()));
+  EXPECT_EQ(testing_support::ReadFileBytes(path), earlier);
+  EXPECT_EQ(testing_support::FolderListing(frame->SettingsFolder()), listing);
 }
 
 class HardwareDlgTest : public FrameFixture {

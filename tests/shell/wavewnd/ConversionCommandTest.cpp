@@ -332,6 +332,51 @@ TEST_F(StaleOutputTest, OutputsTheRunCannotBuildAreNotWrittenNorOpened) {
   EXPECT_EQ(testing_support::FolderListing(locked).size(), 3u);
 }
 
+// A Split whose right output cannot take its name once both are written (a folder put under
+// that name while the run writes): the left output took its new content before, and keeps it,
+// since the rename over it replaced its earlier file. One message says which output holds the
+// new content and which was not written, and why; the window that shows the left output reads
+// it again, no window opens on the right one, and nothing is left beside the outputs.
+TEST_F(StaleOutputTest, ASplitWhoseSecondOutputCannotTakeItsNameSaysWhichOutputTookItsContent) {
+  constexpr int kFrames = 40000;  // several blocks of the engine, so that its progress shows
+  std::vector<std::int16_t> st;
+  for (int i = 0; i < kFrames; ++i) st.insert(st.end(), {static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i)});
+  const std::string stereo = Write("st.wav", 2, 22050, st);
+  const std::string left = dir.File("LEFT.WAV");
+  const std::string right = dir.File("RIGHT.WAV");
+  CWaveWnd* shown = OpenWaveWindow(*frame, Write("LEFT.WAV", 1, 22050, Frames(20, 1)));
+  ASSERT_NE(shown, nullptr);
+  frame->SetSource(OpenWaveWindow(*frame, stereo));
+  // Once the run's progress shows, a folder takes the right output's name.
+  QTimer planter;
+  QObject::connect(&planter, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!dynamic_cast<CProgressDlg*>(w) || std::filesystem::exists(right)) continue;
+      std::filesystem::create_directory(right);
+      testing_support::WriteFileBytes(right + "/keep", {1, 2, 3});
+    }
+  });
+  planter.start(0);
+  const std::size_t windows = frame->CollectSoundWindows().size();
+  user.ScriptAnswers({IDYES});  // overwrite LEFT.WAV
+  AnswerPlain(IDOK);
+  frame->OnCommand(40028);
+  planter.stop();
+  QCoreApplication::processEvents();
+  std::vector<std::string> said;
+  for (const auto& m : user.Messages())
+    if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+  EXPECT_EQ(said, std::vector<std::string>{plat::FormatText(plat::LoadString(5915).c_str(), left.c_str(), right.c_str(),
+                                                            BesideStepText(BesideStep::kNameNotTaken).c_str())});
+  EXPECT_EQ(FramesOf("LEFT.WAV"), kFrames);
+  EXPECT_EQ(shown->GetLength(), kFrames);
+  EXPECT_EQ(testing_support::ReadFileBytes(right + "/keep"), (testing_support::Bytes{1, 2, 3}));
+  EXPECT_EQ(frame->FindWindowByPath(right), nullptr);
+  EXPECT_EQ(frame->CollectSoundWindows().size(), windows);
+  EXPECT_EQ(testing_support::FolderListing(dir.Path()),
+            (std::vector<std::string>{"LEFT.WAV", "RIGHT.WAV", "st.wav"}));
+}
+
 // RAW to WAV copying (not in place): a RAW file of one frame writes nothing, and a WAV file
 // the run cannot build (its folder takes no new file) is not written; the older file of that
 // name stays as it was, and closed.

@@ -895,10 +895,25 @@ std::vector<FailedWriteCase> ReadCases() {
   };
 }
 
+// ---- Files saved whole --------------------------------------------------------------------
+
+// Group Save as, named GROUP.SQB in the Save dialog, with the source open.
+unsigned GroupSaveAs(FailedWriteTest& t, bool) {
+  t.OpenSource();
+  copy_rows::AnswerSaveDialog(t.dir.File("GROUP.SQB"));
+  return 604;
+}
+
+std::vector<FailedWriteCase> SavedWholeCases() {
+  return {
+      {"GroupSaveAs", "GROUP.SQB", GroupSaveAs, false, 2000},
+  };
+}
+
 std::vector<FailedWriteCase> AllCases() {
   std::vector<FailedWriteCase> all;
   for (auto group : {WaveToolCases, TwoFileToolCases, CopyCases, ClickCases, NoiseCases, InPlaceCases,
-                     FilterBuilderCases, ReadCases})
+                     FilterBuilderCases, ReadCases, SavedWholeCases})
     for (FailedWriteCase& c : group()) all.push_back(std::move(c));
   return all;
 }

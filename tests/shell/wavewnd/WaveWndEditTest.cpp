@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -42,6 +43,7 @@
 #include "tests/shell/FakeSoundWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/FileDialog.h"
 #include "ui/SpinControl.h"
 
 namespace {
@@ -412,6 +414,42 @@ TEST_F(WaveEditTest, SaveAsIntoAFolderThatTakesNoFileSaysWhy) {
   EXPECT_EQ(ReadSamples(a), Ramp(18, 2));
 }
 
+// Save as over an earlier file, when the copy stops short (a file-size limit): the message says
+// that the earlier file of that name is kept, as every other command's does, and that the
+// window stays on its file; the earlier file is byte for byte as it was.
+TEST_F(WaveEditTest, SaveAsOverAnEarlierFileThatFailsSaysTheEarlierFileIsKept) {
+  const std::string a = Write("a.wav", Ramp(2000));
+  const std::string b = Write("b.wav", Ramp(5));
+  const auto earlier = testing_support::ReadFileBytes(b);
+  CWaveWnd* wa = Open(a);
+  ASSERT_NE(wa, nullptr);
+  user.Clear();
+  user.ScriptAnswers({plat::IDYES});  // replace b.wav
+  // b.wav typed, with a.wav, which the dialog proposes, no longer selected in its list.
+  shell_test::WhenModalShows([this](QWidget* modal) {
+    auto* dialog = qobject_cast<CFileDialog*>(modal);
+    auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name) return false;
+    dialog->setDirectory(QString::fromStdString(dir.Path()));
+    for (auto* view : dialog->findChildren<QAbstractItemView*>())
+      if (view->selectionModel()) view->selectionModel()->clear();
+    name->setText(QStringLiteral("b.wav"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    return true;
+  });
+  {
+    testing_support::FileSizeLimit limit(1000);
+    Run(kSaveAs);
+  }
+  const std::vector<std::string> said = Texts();
+  ASSERT_EQ(said.size(), 2u);  // the question, then the one message
+  EXPECT_EQ(said[1], plat::FormatText(plat::LoadString(5868).c_str(), b.c_str(), plat::LoadString(5872).c_str()) +
+                         " " + plat::FormatText(plat::LoadString(5916).c_str(), a.c_str()));
+  EXPECT_EQ(testing_support::ReadFileBytes(b), earlier);
+  EXPECT_EQ(wa->GetPathName(), a);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>({"a.wav", "b.wav"}));
+}
+
 // Save paste buffer and Open undo file whose file cannot be built beside its target: in a
 // folder where this user may create no file, or in a folder open to all (sticky) where the
 // target is another user's, so that the finished copy cannot take its name. Each says so,
@@ -464,11 +502,11 @@ TEST_F(WaveEditTest, SavePasteBufferAndOpenUndoFileThatCannotBuildTheirFileSayWh
       }
       Run(c.command);
     }
-    const char* why = c.sticky ? CSoundWnd::kNameNotTaken : CSoundWnd::kNoNewFileBeside;
+    const std::string why = BesideStepText(c.sticky ? BesideStep::kNameNotTaken : BesideStep::kNoNewFile);
     const std::string said =
         c.command == kSavePaste
-            ? plat::FormatText(plat::LoadString(5863).c_str(), target.c_str(), why)
-            : plat::FormatText(plat::LoadString(5864).c_str(), undo.c_str(), target.c_str(), why);
+            ? plat::FormatText(plat::LoadString(5863).c_str(), target.c_str(), why.c_str())
+            : plat::FormatText(plat::LoadString(5864).c_str(), undo.c_str(), target.c_str(), why.c_str());
     std::vector<std::string> expected = {said};
     if (c.command == kSavePaste && c.sticky) expected.insert(expected.begin(), plat::LoadString(5027));
     EXPECT_EQ(Texts(), expected);
@@ -534,8 +572,9 @@ TEST_F(WaveEditTest, ACutOrInsertThatCannotBuildItsFileSaysWhy) {
       user.Clear();
       Run(c.command);
     }
-    const char* why = c.sticky ? CSoundWnd::kNameNotTaken : CSoundWnd::kNoNewFileBeside;
-    EXPECT_EQ(Texts(), std::vector<std::string>{plat::FormatText(plat::LoadString(5867).c_str(), path.c_str(), why)});
+    const std::string why = BesideStepText(c.sticky ? BesideStep::kNameNotTaken : BesideStep::kNoNewFile);
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{plat::FormatText(plat::LoadString(5867).c_str(), path.c_str(), why.c_str())});
     EXPECT_EQ(testing_support::FolderListing(folder), listing);
     EXPECT_EQ(testing_support::ReadFileBytes(path), before);
     EXPECT_EQ(window->GetLength(), 12);

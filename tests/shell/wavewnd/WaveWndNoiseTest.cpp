@@ -891,7 +891,8 @@ TEST_F(WaveWndNoiseTest, AWholeFileResultThatCannotReplaceTheOldOutputSaysSo) {
   // under the name now is the folder, no file.
   ASSERT_FALSE(user.Messages().empty());
   EXPECT_EQ(user.Messages().back().text,
-            plat::FormatText(plat::LoadString(5869).c_str(), out.c_str(), kNameNotTaken));
+            plat::FormatText(plat::LoadString(5869).c_str(), out.c_str(),
+                             BesideStepText(BesideStep::kNameNotTaken).c_str()));
   for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("soundtree"), std::string::npos) << m.text;
   // Nor is the engine's report of a completed run shown: the result did not take its name.
   for (const auto& m : user.Messages()) EXPECT_EQ(m.text.find("Processing"), std::string::npos) << m.text;

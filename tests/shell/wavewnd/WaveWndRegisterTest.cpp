@@ -377,7 +377,7 @@ TEST_F(RegisterTest, ACopyThatCannotBeMadeInItsFolderSaysWhy) {
     }
     ASSERT_NE(window, nullptr);
     expected.push_back(plat::FormatText(plat::LoadString(5861).c_str(), copy.c_str(),
-                                        CSoundWnd::kNoNewFileBeside, path.c_str()));
+                                        BesideStepText(BesideStep::kNoNewFile).c_str(), path.c_str()));
     std::vector<std::string> texts;
     for (const auto& m : user.Messages()) texts.push_back(m.text);
     EXPECT_EQ(texts, expected);
