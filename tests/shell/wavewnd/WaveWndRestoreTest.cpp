@@ -1266,8 +1266,9 @@ std::vector<std::int16_t> WindowFrames(CWaveWnd& window) {
 }
 
 // A switch of the compare panel whose write stops part way (a file-size limit inside the
-// compared range) is said once, naming the result and the cause; the window shows the file as
-// it is on disk, and Reject then puts the range back as it was before the run.
+// compared range) is said once, naming the result and the cause (the file lies past the limit
+// already); the window shows the file as it is on disk, and Reject then puts the range back as
+// it was before the run.
 TEST_F(ReTouchTest, ASwitchThatStopsPartWayIsSaidOnceAndRejectPutsTheRangeBack) {
   frame->ActivateWindow(wave);
   AnswerReTouchLeft(user);
@@ -1283,7 +1284,7 @@ TEST_F(ReTouchTest, ASwitchThatStopsPartWayIsSaidOnceAndRejectPutsTheRangeBack) 
   ASSERT_EQ(user.Messages().size(), 1u);
   const std::string said = user.Messages()[0].text;
   EXPECT_NE(said.find(PathForText(result)), std::string::npos) << said;
-  EXPECT_NE(said.find(plat::LoadString(5872)), std::string::npos) << said;
+  EXPECT_NE(said.find(plat::LoadString(5931)), std::string::npos) << said;
   CWaveFile onDisk;
   ASSERT_TRUE(onDisk.Open(result, OF_READ));
   std::vector<std::int16_t> disk(static_cast<std::size_t>(onDisk.GetLengthFrames() * 2));
