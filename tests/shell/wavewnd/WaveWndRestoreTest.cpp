@@ -1319,6 +1319,29 @@ TEST_F(ReTouchTest, AnAcceptWhoseUndoCopyCannotBeWrittenSaysSoOnce) {
   EXPECT_EQ(testing_support::ReadFileBytes(result), accepted);
 }
 
+// A ReTouch over a range first takes undo copies of that range of the result and of its
+// detection file. When the temporary folder cannot take them (a file-size limit below the
+// result's copy of 61 frames), the run does not start, and one message says so, naming the
+// result, the folder and the cause; the result is as it was and no compare panel opens.
+TEST_F(ReTouchTest, ARunWhoseUndoCopyCannotBeWrittenDoesNotStartAndSaysSoOnce) {
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  {
+    testing_support::FileSizeLimit full(200);
+    Run(40049);
+  }
+  QCoreApplication::processEvents();
+  std::vector<std::string> said;
+  for (const auto& m : user.Messages())
+    if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+  const std::string cause = plat::FormatText(plat::LoadString(5932).c_str(), plat::TempDirectory().c_str(),
+                                             plat::LoadString(5872).c_str());
+  EXPECT_EQ(said, std::vector<std::string>{plat::FormatText(plat::LoadString(5867).c_str(), result.c_str(),
+                                                            cause.c_str())});
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
+}
+
 TEST_F(ReTouchTest, BitsPaintedAfterReEditAreUsedByTheNextReTouchAndRejectUndoesBoth) {
   const std::string det = ReplaceFileNameExt(result, "DET");
   const std::vector<std::uint8_t> flagsBefore = Flags(det);
