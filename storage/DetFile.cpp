@@ -203,9 +203,10 @@ int CDetFile::OpenTemp() {
 bool CDetFile::WriteHeader() {
   std::uint8_t bytes[DETHEADER::kSize];
   header_.Encode(bytes);
-  return CBufferedFile::Seek(0, 0) == 0 &&
-         CBufferedFile::Write(bytes, static_cast<std::int32_t>(sizeof bytes)) ==
-             static_cast<std::int32_t>(sizeof bytes);
+  if (CBufferedFile::Seek(0, 0) != 0) return false;
+  const std::int32_t put = CBufferedFile::Write(bytes, static_cast<std::int32_t>(sizeof bytes));
+  if (put > 0) ++stores_;
+  return put == static_cast<std::int32_t>(sizeof bytes);
 }
 
 // The magic, version 1, 3,072 slots, sane counts, every page the header counts present
@@ -428,6 +429,7 @@ bool CDetFile::WritePageBytes(std::int32_t n, const DETPAGE& page) {
   const auto size = static_cast<std::int32_t>(DETPAGE::kSize);
   if (CBufferedFile::Seek(PageOffset(n), 0) < 0) return false;
   const std::int32_t put = CBufferedFile::Write(io_.data(), size);
+  if (put > 0) ++stores_;
   // A short write is no success; a command that watches its writes says it once itself.
   if (put >= 0 && put != size && !plat::WriteFailuresSaidByCaller()) ReportError(kMsgWrite);
   if (put != size) return false;
@@ -465,9 +467,18 @@ bool CDetFile::StoreDirectory(std::int32_t group, const DETDIRECTORY& dir) {
   std::uint8_t bytes[DETDIRECTORY::kSize];
   dir.Encode(bytes);
   const auto size = static_cast<std::int32_t>(sizeof bytes);
-  if (directoryGroup_ == group) directoryGroup_ = -1;
+  // A directory written again as it stands changes nothing (a write of runs that leaves every
+  // page's first position where it was).
+  bool same = false;
+  if (directoryGroup_ == group) {
+    std::uint8_t stored[DETDIRECTORY::kSize];
+    directory_.Encode(stored);
+    same = std::memcmp(stored, bytes, sizeof bytes) == 0;
+    directoryGroup_ = -1;
+  }
   if (CBufferedFile::Seek(DirectoryOffset(group), 0) < 0) return false;
   const std::int32_t put = CBufferedFile::Write(bytes, size);
+  if (put > 0 && !same) ++stores_;
   if (put >= 0 && put != size && !plat::WriteFailuresSaidByCaller()) ReportError(kMsgWrite);
   if (put != size) return false;
   directory_ = dir;
@@ -785,10 +796,13 @@ std::int32_t CDetFile::Write(const void* buffer, std::int32_t count) {
     ReportError(kMsgWrite);  // the format holds no position beyond int32
     return -1;
   }
+  const std::uint64_t storesBefore = stores_;
   bool ok = true;
   if (start < length) ok = WriteInPlace(data, start, std::min(start + n, length));
   if (ok && start + n > length) ok = WriteAppend(data + (length - start), length, start + n - length);
   if ((header_.length != length || header_.pageCount != pages) && !WriteHeader()) ok = false;
+  // A write that failed before anything of it reached the file changed no position.
+  if (ok || stores_ != storesBefore) writeReach_ = std::max(writeReach_, start + n);
   if (!ok) {
     // What reached the file is read back from it, not trusted from memory.
     DropCaches();

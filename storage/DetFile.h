@@ -116,6 +116,12 @@ class CDetFile : public CBufferedFile {
   // opened again. GetDamage says what was found.
   bool IsDamaged() const { return damaged_; }
   const std::string& GetDamage() const { return damage_; }
+  // How far the writes through this object reach, for a caller that must know which positions
+  // a run of writes may have changed (an edit in place that stopped part way): one past the
+  // last position a Write since ForgetWriteReach was asked to write, also a Write that failed
+  // after it stored a part of its pages, header or directory; -1 when there was none.
+  std::int64_t GetWriteReach() const { return writeReach_; }
+  void ForgetWriteReach() { writeReach_ = -1; }
 
  private:
   struct EncodeResult {
@@ -190,6 +196,10 @@ class CDetFile : public CBufferedFile {
   std::string damage_;
   std::string refusal_;
   std::int64_t detPosition_ = 0;     // next Read or Write [sample position]
+  std::int64_t writeReach_ = -1;     // [sample positions], see GetWriteReach
+  // Header, directory and page writes that reached the file, a directory written as it stood
+  // not counted.
+  std::uint64_t stores_ = 0;
   std::array<CachedPage, 3> pages_;  // the current page and two spares
   std::uint64_t useClock_ = 0;
   DETDIRECTORY directory_;  // cached directory block

@@ -492,6 +492,7 @@ std::int32_t CWaveFile::WriteFrames(const void* buffer, std::int32_t frames) {
   // Frames written over the chunks behind the data replace them: from now on the data
   // run to the end of the file.
   if (trailingChunks_ && written > 0 && start + written > dataEnd_) trailingChunks_ = false;
+  if (written > 0) writeReach_ = std::max(writeReach_, (start + written - dataOffset_ + align - 1) / align);
   if (summary_ && written > 0) {
     const std::int64_t from = (start - dataOffset_) / align;
     const std::int64_t to = (start + written - dataOffset_ + align - 1) / align;

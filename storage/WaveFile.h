@@ -99,6 +99,13 @@ class CWaveFile : public CBufferedFile {
   bool IsRaw() const { return raw_; }
   std::int64_t GetDataOffset() const { return dataOffset_; }
 
+  // How far the frames written through this object reach, for a caller that must know which
+  // frames a run of writes may have changed (an edit in place that stopped part way): one past
+  // the last frame a write since ForgetWriteReach changed, a frame written in part included;
+  // -1 when none was. Header writes do not count.
+  std::int64_t GetWriteReach() const { return writeReach_; }
+  void ForgetWriteReach() { writeReach_ = -1; }
+
  private:
   // A header set by a caller is used only when its format is one the frame operations
   // can size: any other (a block align of 0, or one smaller than its channels need) would
@@ -138,6 +145,7 @@ class CWaveFile : public CBufferedFile {
   // An extensible PCM file shows callers tag 1 (PCM); its own tag is written back while
   // channels and bits stay as read.
   bool extensible_ = false;
+  std::int64_t writeReach_ = -1;  // [frames], see GetWriteReach
   std::uint16_t extensibleChannels_ = 0;
   std::uint16_t extensibleBits_ = 0;
   std::string refusal_;

@@ -12,6 +12,7 @@
 #include "platform/FileApi.h"
 #include "platform/StringTable.h"
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "shell/binarywnd/BinaryWnd.h"
 #include "shell/binarywnd/FindBitsDlg.h"
 #include "shell/frame/MainMDIFrame.h"
@@ -83,12 +84,27 @@ bool CBinaryWnd::ModifyBits(int kind, std::int64_t a, std::int64_t b) {
   if (mask == 0 || length_ <= 0) return true;
   const std::int64_t lo = std::clamp<std::int64_t>(std::min(a, b), 0, length_ - 1);
   const std::int64_t hi = std::clamp<std::int64_t>(std::max(a, b), 0, length_ - 1);
-  if (!PrepareUndo(lo, hi, kEditOverwrite)) {
+  if (!PrepareEdit(lo, hi, kEditOverwrite)) {
     MessageBeep(plat::MB_ICONEXCLAMATION);
     return false;
   }
-  if (auto* companion = dynamic_cast<CSoundWnd*>(FindCompanionWaveWindow()))
-    companion->PrepareUndo(lo, hi, kEditOverwrite);
+  // The soundfile's copy of the same range goes with it. When the temporary folder cannot take
+  // it, the edit is not done, and one message says so of this file.
+  if (auto* companion = dynamic_cast<CSoundWnd*>(FindCompanionWaveWindow())) {
+    bool prepared;
+    int failed;
+    bool unread = false;
+    {
+      plat::WriteFailureWatch watch;
+      prepared = companion->PrepareUndo(lo, hi, kEditOverwrite, &unread);
+      failed = watch.Error();
+    }
+    if (!prepared && failed != 0 && !unread) {
+      if (!EditReusesCopy()) AbandonEdit(false);
+      SayUndoCopyNotWritten(failed);
+      return false;
+    }
+  }
   ExtendBlock(lo, hi);
   std::uint8_t buffer[kEditChunk];
   bool ok = true;
@@ -119,6 +135,9 @@ bool CBinaryWnd::ModifyBits(int kind, std::int64_t a, std::int64_t b) {
     const int putBackFailed = WriteInPlace([&] { putBack = RestoreUndoRange(lo, hi, false); });
     if (!failed) MessageBeep(plat::MB_ICONEXCLAMATION);
     if (putBackFailed) ReloadFile();
+    // Put back whole, the file is as it was: a copy taken for this edit alone leaves nothing
+    // to undo.
+    if (putBack && !putBackFailed && !EditReusesCopy()) AbandonEdit(false);
     if (failed && putBack && !putBackFailed) SayNotChanged(failed);
     if (failed && (!putBack || putBackFailed)) SayWriteFailed(failed, true);
     RepaintColumns(lo, hi);
@@ -230,7 +249,7 @@ int CBinaryWnd::Cut() {
   std::int64_t hi = 0;
   GetSelection(lo, hi);
   ClearUndo();
-  if (!PrepareUndo(lo, hi, kEditCut)) return 1;
+  if (!PrepareEdit(lo, hi, kEditCut)) return 1;
   if (!RebuildFile({{&file_, 0, lo}, {&file_, hi + 1, length_ - hi - 1}})) {
     AbandonEdit(false);
     return 1;
@@ -250,7 +269,7 @@ int CBinaryWnd::Paste(int mode) {
   ClearUndo();
   const std::int64_t c = cursor_;
   if (mode == 1) {
-    if (!PrepareUndo(c, c + count - 1, kEditOverwrite)) return 1;
+    if (!PrepareEdit(c, c + count - 1, kEditOverwrite)) return 1;
     bool copied = false;
     const int failed = WriteInPlace([&] { copied = CopyFileRange(&buffer, &file_, 0, count, c) == 0; });
     if (!copied || failed) {
@@ -275,7 +294,7 @@ int CBinaryWnd::Paste(int mode) {
     GetSelection(lo, hi);
     // From the lower end on, |anchor - end| positions: the upper end itself is not written.
     const std::int64_t total = hi - lo;
-    if (!PrepareUndo(lo, hi, kEditOverwrite)) return 1;
+    if (!PrepareEdit(lo, hi, kEditOverwrite)) return 1;
     bool ok = true;
     const int failed = WriteInPlace([&] {
       if (count <= 0x10000) {

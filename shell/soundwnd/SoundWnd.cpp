@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QLabel>
@@ -38,6 +39,8 @@
 #include "shell/frame/PositionStrip.h"
 #include "shell/soundwnd/GoToDlg.h"
 #include "storage/BufferedFile.h"
+#include "storage/DetFile.h"
+#include "storage/WaveFile.h"
 #include "storage/FileServices.h"
 #include "storage/MessageBoxes.h"
 #include "storage/PathUtil.h"
@@ -58,6 +61,9 @@ constexpr unsigned kMsgOutputNotWrittenKept = 5868;  // "%s was not written: %s.
 constexpr unsigned kMsgWindowStays = 5916;           // "The window stays on %s."
 constexpr unsigned kMsgEditWrittenInPart = 5888;  // "%s was not changed in full: %s. ... Undo last edit ..."
 constexpr unsigned kMsgWrittenInPart = 5889;      // "%s was not changed in full: %s. ..."
+constexpr unsigned kMsgUndoWrittenInPart = 5930;  // "Undo last edit did not put %s back in full: %s. ..."
+constexpr unsigned kCauseFilePastLimit = 5931;    // "the file already lies past the file-size limit"
+constexpr unsigned kCauseUndoCopy = 5932;         // "the temporary folder %s could not take its undo copy (%s)"
 
 // What a message says of a rename the system refused with error.
 const char* RenameRefusal(int error) {
@@ -193,6 +199,7 @@ bool CSoundWnd::SaveUndoRange(std::int64_t first, std::int64_t last, bool* fileU
   }
   undoFirst_ = first;
   undoLast_ = last;
+  editReach_ = kReachUnknown;
   return true;
 }
 
@@ -210,7 +217,12 @@ bool CSoundWnd::PrepareUndo(std::int64_t first, std::int64_t last, int kind, boo
                         undoFirst_ <= savedFirst && undoLast_ >= savedLast;
   if (!reusable) lengthBeforeEdit_ = GetLength();
   lastEditKind_ = -1;
+  copyUntouched_ = false;
+  editReusesCopy_ = reusable;
   if (kind != kEditInsert && !reusable && !SaveUndoRange(first, last, fileUnread)) return false;
+  // A new copy for an overwrite: the edit's own write, which comes next, tells how far the
+  // changes to the file reach.
+  copyUntouched_ = kind == kEditOverwrite && !reusable;
   lastEditKind_ = kind;
   lastEditFirst_ = first;
   lastEditLast_ = last;
@@ -246,6 +258,9 @@ bool CSoundWnd::WidenUndo(std::int64_t first, std::int64_t last, bool* fileUnrea
   undo_ = std::move(wider);
   undoFirst_ = lo;
   undoLast_ = hi;
+  // The positions taken in hold what the file holds now: how far the writes since the first
+  // copy reached still tells what differs from it.
+  copyUntouched_ = false;
   if (lastEditKind_ == kEditOverwrite) {
     lastEditFirst_ = std::min(lastEditFirst_, lo);
     lastEditLast_ = std::max(lastEditLast_, hi);
@@ -253,7 +268,8 @@ bool CSoundWnd::WidenUndo(std::int64_t first, std::int64_t last, bool* fileUnrea
   return true;
 }
 
-bool CSoundWnd::RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter) {
+bool CSoundWnd::RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter, int* writeError) {
+  if (writeError) *writeError = 0;
   if (!undo_) return false;
   if (first < 0 || last < 0) {
     first = undoFirst_;
@@ -261,9 +277,19 @@ bool CSoundWnd::RestoreUndoRange(std::int64_t first, std::int64_t last, bool del
   }
   first = std::max(first, undoFirst_);
   last = std::min(last, undoLast_);
+  // An edit that stopped part way (at the file-size limit, say) changed nothing from where its
+  // writes stopped: writing that stretch back would only meet the same limit again.
+  if (editReach_ != kReachUnknown) last = std::min(last, editReach_ - 1);
   bool ok = true;
-  if (first <= last)
+  const auto copyBack = [&] {
     ok = CopyFileRange(undo_.get(), GetFile(), first - undoFirst_, last - first + 1, first) == 0;
+  };
+  if (first <= last && writeError) {
+    *writeError = WriteInPlace(copyBack);
+    if (*writeError != 0) ok = false;
+  } else if (first <= last) {
+    copyBack();
+  }
   ReloadFile();
   if (ok && deleteAfter) ClearUndo();
   return ok;
@@ -282,6 +308,8 @@ void CSoundWnd::ForgetEdits() {
 void CSoundWnd::DropUndo() {
   undoFirst_ = 0x7FFFFFFF;
   undoLast_ = -1;
+  editReach_ = kReachUnknown;
+  copyUntouched_ = false;
   if (undo_) {
     undo_->CloseAndDelete();
     undo_.reset();
@@ -445,12 +473,45 @@ QWidget* CSoundWnd::PlotWidget() const {
 bool CSoundWnd::UndoLastEdit() {
   // The undo writes into the file or rebuilds it: a file that became read-only stays.
   if (lastEditKind_ >= 0 && RefuseReadOnly()) return false;
-  if (!RevertLastEdit()) {
-    MessageBeep(plat::MB_OK);
+  int failed = 0;
+  if (!RevertLastEdit(&failed)) {
+    // A write back that failed is said once; the copy stays, and the window shows the file
+    // as it now is.
+    if (failed != 0 && !plat::WriteFailuresSaidByCaller()) {
+      ShowError(plat::FormatText(plat::LoadString(kMsgUndoWrittenInPart).c_str(),
+                                 PathForText(GetPathName()).c_str(),
+                                 InPlaceWriteCause(GetPathName(), failed).c_str()));
+    } else if (failed == 0) {
+      MessageBeep(plat::MB_OK);
+    }
     return false;
   }
   Repaint();
   return true;
+}
+
+bool CSoundWnd::PrepareEdit(std::int64_t first, std::int64_t last, int kind) {
+  bool fileUnread = false;
+  bool prepared;
+  int failed;
+  {
+    // The copy goes to the temporary folder, which the user never named: a write that fails
+    // there is said here, naming the file the user edits.
+    plat::WriteFailureWatch watch;
+    prepared = PrepareUndo(first, last, kind, &fileUnread);
+    failed = watch.Error();
+  }
+  if (!prepared && failed != 0 && !fileUnread) SayUndoCopyNotWritten(failed);
+  return prepared;
+}
+
+void CSoundWnd::SayUndoCopyNotWritten(int error) const {
+  if (plat::WriteFailuresSaidByCaller()) return;
+  const std::string cause = plat::FormatText(plat::LoadString(kCauseUndoCopy).c_str(),
+                                             PathForText(plat::TempDirectory()).c_str(),
+                                             WriteFailureCause(error).c_str());
+  ShowError(plat::FormatText(plat::LoadString(kMsgNotRebuilt).c_str(), PathForText(GetPathName()).c_str(),
+                             cause.c_str()));
 }
 
 bool CSoundWnd::AbandonEdit(bool written) {
@@ -462,28 +523,83 @@ bool CSoundWnd::AbandonEdit(bool written) {
   return true;
 }
 
+namespace {
+
+// The window's file object tells how far its writes reach: soundfiles and detection files.
+void ForgetWriteReach(CBufferedFile* file) {
+  if (auto* wave = dynamic_cast<CWaveFile*>(file)) wave->ForgetWriteReach();
+  if (auto* det = dynamic_cast<CDetFile*>(file)) det->ForgetWriteReach();
+}
+
+std::int64_t WriteReach(CBufferedFile* file, std::int64_t unknown) {
+  if (auto* wave = dynamic_cast<CWaveFile*>(file)) return wave->GetWriteReach();
+  if (auto* det = dynamic_cast<CDetFile*>(file)) return det->GetWriteReach();
+  return unknown;
+}
+
+}  // namespace
+
 int CSoundWnd::WriteInPlace(const std::function<void()>& edit) {
+  ForgetWriteReach(GetFile());
   int error;
   {
     plat::WriteFailureWatch watch;
     edit();
     error = watch.Error();
   }
+  // Read before the file is opened again.
+  NoteEditReach(WriteReach(GetFile(), kReachUnknown));
   if (error != 0) ReopenFile();
   return error;
+}
+
+void CSoundWnd::NoteEditReach(std::int64_t reach) {
+  if (copyUntouched_) {
+    editReach_ = reach;
+  } else if (editReach_ != kReachUnknown) {
+    editReach_ = reach == kReachUnknown ? kReachUnknown : std::max(editReach_, reach);
+  }
+  copyUntouched_ = false;
+}
+
+bool CSoundWnd::EditWroteNothing() const {
+  return lastEditKind_ == kEditOverwrite && undo_ && editReach_ != kReachUnknown && editReach_ <= undoFirst_;
+}
+
+void CSoundWnd::SayEditFailed(int error) {
+  if (EditWroteNothing()) {
+    // Nothing to undo: the file is as it was.
+    AbandonEdit(false);
+    SayNotChanged(error);
+    return;
+  }
+  SayWriteFailed(error, true);
+}
+
+std::string CSoundWnd::InPlaceWriteCause(const std::string& path, int error) {
+  // The file-size limit refuses every write from that size on, also inside a larger file,
+  // which then would not have grown.
+  if (error == EFBIG) {
+    rlimit limit{};
+    struct stat info {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        ::stat(path.c_str(), &info) == 0 && static_cast<rlim_t>(info.st_size) > limit.rlim_cur)
+      return plat::LoadString(kCauseFilePastLimit);
+  }
+  return WriteFailureCause(error);
 }
 
 void CSoundWnd::SayWriteFailed(const std::string& path, int error, bool undoable) {
   if (plat::WriteFailuresSaidByCaller()) return;
   const unsigned id = undoable ? kMsgEditWrittenInPart : kMsgWrittenInPart;
   ShowError(plat::FormatText(plat::LoadString(id).c_str(), PathForText(path).c_str(),
-                             WriteFailureCause(error).c_str()));
+                             InPlaceWriteCause(path, error).c_str()));
 }
 
 void CSoundWnd::SayNotChanged(int error) const {
   if (plat::WriteFailuresSaidByCaller()) return;
   ShowError(plat::FormatText(plat::LoadString(kMsgNotRebuilt).c_str(), PathForText(GetPathName()).c_str(),
-                             WriteFailureCause(error).c_str()));
+                             InPlaceWriteCause(GetPathName(), error).c_str()));
 }
 
 bool CSoundWnd::TakeBackEdit(int failed) {
@@ -506,7 +622,8 @@ bool CSoundWnd::CutTail(std::int64_t length) {
   return cut != 0;
 }
 
-bool CSoundWnd::RevertLastEdit() {
+bool CSoundWnd::RevertLastEdit(int* writeError) {
+  if (writeError) *writeError = 0;
   const int kind = lastEditKind_;
   const bool needsCopy = kind == kEditOverwrite || kind == kEditCut;
   if (kind < 0 || (needsCopy && !undo_)) return false;
@@ -515,7 +632,7 @@ bool CSoundWnd::RevertLastEdit() {
   const std::int64_t last = lastEditLast_;
   const std::int64_t length = GetLength();
   if (kind == kEditOverwrite) {
-    ok = RestoreUndoRange(-1, -1, true);
+    ok = RestoreUndoRange(-1, -1, true, writeError);
     // An overwrite that ran past the end lengthened the file: the added tail goes again.
     if (ok && GetLength() > lengthBeforeEdit_) ok = CutTail(lengthBeforeEdit_);
   } else if (kind == kEditCut) {
@@ -1124,6 +1241,9 @@ void CSoundWnd::UpdatePositionStrip() {
 }
 
 void CSoundWnd::ReloadFile() {
+  // Something may have written the file other than through WriteInPlace: no later write is
+  // taken for the prepared edit's own.
+  copyUntouched_ = false;
   CMainToolBar* bar = frame_ ? frame_->ToolBar() : nullptr;
   std::uint16_t syncSet = 0;
   if (frame_) {

@@ -119,13 +119,27 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // the whole stretch in the undo file unless it holds it already, and records the edit.
   // False when the copy failed: the edit must not go ahead (fileUnread as for SaveUndoRange).
   bool PrepareUndo(std::int64_t first, std::int64_t last, int kind, bool* fileUnread = nullptr);
+  // PrepareUndo for an edit the user asked for. When the undo copy could not be written (the
+  // temporary folder full, at its quota or its file-size limit), one message says that the
+  // file was not changed, naming it and the cause, instead of the file classes' words about
+  // the scratch file; a failed read of the window's file keeps the file classes' message.
+  bool PrepareEdit(std::int64_t first, std::int64_t last, int kind);
+  // PrepareEdit's message: the undo copy could not be written into the temporary folder
+  // (error), so that the file was not changed.
+  void SayUndoCopyNotWritten(int error) const;
+  // The last PrepareUndo kept the copy an earlier overwrite had saved, instead of taking one.
+  bool EditReusesCopy() const { return editReusesCopy_; }
   // Makes the undo copy cover first..last as well (both included, cut to the file): the
   // positions it holds keep their saved values, the others are taken from the file as it is
   // now (with no copy, a copy of first..last is taken for an overwrite). False, with the
   // copy as it was, when the wider copy could not be made (fileUnread as for SaveUndoRange).
   bool WidenUndo(std::int64_t first, std::int64_t last, bool* fileUnread = nullptr);
-  // Copies the saved stretch (or its part inside first..last) back into the file.
-  bool RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter);
+  // Copies the saved stretch (or its part inside first..last) back into the file; positions
+  // that the writes since the copy was taken did not reach hold its values already and are
+  // not written. With writeError, the write is watched (WriteInPlace) and writeError takes
+  // the errno of a write that failed, for the caller's one message; else the file classes
+  // say a failure themselves, unless an outer watch lives.
+  bool RestoreUndoRange(std::int64_t first, std::int64_t last, bool deleteAfter, int* writeError = nullptr);
   void ClearUndo();
   bool HasUndo() const { return undo_ != nullptr; }
   // The undo copy and the record of the last edit are dropped (the file was written by a
@@ -135,7 +149,8 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // same positions.
   bool CopyOriginal(CBufferedFile& destination, std::int64_t first, std::int64_t last);
   // Undoes the recorded edit; beeps and answers false when there is none or it failed (the
-  // file is then as it was before the undo).
+  // file is then as it was before the undo). A write back in place that fails is said once,
+  // naming the file and the cause, and the undo copy stays for another try.
   bool UndoLastEdit();
   // An edit that failed after PrepareUndo: when it may have written (written), what it
   // wrote is put back as Undo last edit does it (the saved stretch back, a tail it added cut
@@ -147,8 +162,18 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // opened again (its file object refuses every later access after a failed write), so that
   // the window reads the file as it now is when the caller reloads it, as after any edit.
   // Answers the errno of the failed write, or 0; the caller then says it once
-  // (SayWriteFailed, SayNotChanged).
+  // (SayWriteFailed, SayNotChanged, SayEditFailed). How far the writes reached is kept with
+  // the undo copy: putting it back writes only the stretch they reached.
   int WriteInPlace(const std::function<void()>& edit);
+  // The edit prepared last (PrepareUndo, with a copy of its own) wrote nothing into the file:
+  // its first write failed.
+  bool EditWroteNothing() const;
+  // The one message about an edit in place whose own write (WriteInPlace after PrepareEdit)
+  // failed with error, the window having read the file again: when the edit wrote nothing,
+  // the file is as it was, the edit and its undo copy are forgotten and SayNotChanged says so;
+  // else part of the change is in the file, and Undo last edit puts back what was changed
+  // (SayWriteFailed, undoable).
+  void SayEditFailed(int error);
   // The one message about an edit in place of the window's file (or of the file at path)
   // whose write failed with error, naming the file and the cause: with undoable, that the
   // window shows the file as it now is and Undo last edit puts back what was changed (5888);
@@ -156,6 +181,10 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // the writes: that command says it.
   void SayWriteFailed(int error, bool undoable) const { SayWriteFailed(GetPathName(), error, undoable); }
   static void SayWriteFailed(const std::string& path, int error, bool undoable);
+  // WriteFailureCause(error) for a write into the file at path in place: a write refused by
+  // the file-size limit inside a file that already lies past that limit says so, as the
+  // file would not have grown.
+  static std::string InPlaceWriteCause(const std::string& path, int error);
   // The same for an edit whose write failed with error and that was taken back whole: the
   // file and the window are as they were (5867).
   void SayNotChanged(int error) const;
@@ -416,8 +445,12 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   // Deletes the undo copy, telling no one.
   void DropUndo();
   // Puts the file back as it was before the recorded edit and forgets the edit; false
-  // (nothing forgotten) when there is none or putting back failed.
-  bool RevertLastEdit();
+  // (nothing forgotten) when there is none or putting back failed. writeError as for
+  // RestoreUndoRange, for the write back of an overwrite.
+  bool RevertLastEdit(int* writeError = nullptr);
+  // A write in place (WriteInPlace) whose writes reached reach (one past the last position
+  // written, -1 for none, kReachUnknown when the file object does not tell) has ended.
+  void NoteEditReach(std::int64_t reach);
   // Cuts the window's file after position length (a tail an edit added): a soundfile in place,
   // its header's sizes written anew, so that no new file is needed in its folder; any other
   // file by rebuilding it beside. The window reads it again. False when the tail stays.
@@ -427,6 +460,16 @@ class CSoundWnd : public QMdiSubWindow, public ISoundWindow {
   std::int64_t undoFirst_ = 0x7FFFFFFF;  // the saved stretch [positions], both ends included
   std::int64_t undoLast_ = -1;
   int lastEditKind_ = -1;  // none
+  // How far the writes into the file since the undo copy was taken reached: from this
+  // position on, the file holds what the copy holds. Known only while every write since the
+  // copy went through WriteInPlace, the first one right after the copy was taken; else
+  // kReachUnknown, and the whole saved stretch is written back.
+  static constexpr std::int64_t kReachUnknown = INT64_MAX;
+  std::int64_t editReach_ = kReachUnknown;
+  // PrepareUndo took a new copy for an overwrite, and nothing has written into the file
+  // since, nor has the window read it again: the next WriteInPlace is the edit's own write.
+  bool copyUntouched_ = false;
+  bool editReusesCopy_ = false;
   std::int64_t lastEditFirst_ = 0;
   std::int64_t lastEditLast_ = -1;
   Client* client_ = nullptr;

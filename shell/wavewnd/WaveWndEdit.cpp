@@ -163,7 +163,7 @@ int CWaveWnd::Cut(int, int) {
   if (RefuseReadOnly()) return 1;
   if (Copy() != 0) return 1;
   ClearUndo();
-  if (!PrepareUndo(lo, hi, kEditCut)) return 1;
+  if (!PrepareEdit(lo, hi, kEditCut)) return 1;
   const std::int64_t anchor = anchor_;
   const std::int64_t end = end_;
   if (!RebuildFile({{&file_, 0, lo}, {&file_, hi + 1, length_ - hi - 1}})) {
@@ -212,7 +212,7 @@ int CWaveWnd::Paste(int mode) {
   int failed = 0;
   if (mode == kPasteOver) {
     // Into an empty file the paste is an insertion: its undo removes it again.
-    ok = length_ == 0 ? PrepareUndo(c, c + n - 1, kEditInsert) : PrepareUndo(c, c + n - 1, kEditOverwrite);
+    ok = length_ == 0 ? PrepareUndo(c, c + n - 1, kEditInsert) : PrepareEdit(c, c + n - 1, kEditOverwrite);
     // A window file of 0 frames takes the paste buffer's format on the way.
     if (ok) failed = WriteInPlace([&] { ok = CopyWaveRange(&paste, &file_, 0, n, c) == 0; });
     if (failed) ok = false;
@@ -224,7 +224,7 @@ int CWaveWnd::Paste(int mode) {
          RebuildFile({{&file_, 0, c}, {&paste, 0, n}, {&file_, c, length_ - c}});
     if (ok) ExtendBlock(c, c + n - 1);
   } else if (mode == kPasteFill) {
-    ok = PrepareUndo(lo, hi, kEditOverwrite);
+    ok = PrepareEdit(lo, hi, kEditOverwrite);
     // Copies of the buffer one after another until hi - lo frames are written: the frame at
     // hi itself stays.
     if (ok) {

@@ -644,7 +644,7 @@ void CWaveWnd::RunReTouch(std::int64_t, std::int64_t) {
     } else {
       resultWnd->ClearUndo();
       detWnd->ClearUndo();
-      if (!resultWnd->PrepareUndo(first, last, kEditOverwrite) || !detWnd->PrepareUndo(first, last, kEditOverwrite))
+      if (!resultWnd->PrepareEdit(first, last, kEditOverwrite) || !detWnd->PrepareEdit(first, last, kEditOverwrite))
         return;
     }
   }
@@ -893,7 +893,7 @@ void CWaveWnd::SwitchAlternative(int index) {
   // The range holds part of the alternative: the window shows it, and Reject puts back the
   // range as it was before the run.
   ShowError(plat::FormatText(plat::LoadString(kMsgSwitchWrittenInPart).c_str(), PathForText(path_).c_str(),
-                             WriteFailureCause(failed).c_str()));
+                             InPlaceWriteCause(path_, failed).c_str()));
 }
 
 void CWaveWnd::OnCompareCommand(unsigned id) {

@@ -212,7 +212,7 @@ bool CWaveWnd::EditRange(std::int64_t& first, std::int64_t& last, unsigned quest
 
 bool CWaveWnd::SaveEditUndo(std::int64_t first, std::int64_t last) {
   ClearUndo();
-  return PrepareUndo(first, last, kEditOverwrite);
+  return PrepareEdit(first, last, kEditOverwrite);
 }
 
 void CWaveWnd::OnMute() {
@@ -225,9 +225,9 @@ void CWaveWnd::OnMute() {
     MuteRange(first, last, &file_, CallbackFor(progress));
     progress.close();
   });
-  ExtendBlock(first, last);
+  if (!failed || !EditWroteNothing()) ExtendBlock(first, last);
   ReloadFile();
-  if (failed) SayWriteFailed(failed, true);
+  if (failed) SayEditFailed(failed);
 }
 
 void CWaveWnd::OnReverse() {
@@ -245,7 +245,7 @@ void CWaveWnd::OnReverse() {
   });
   if (result == 0) ExtendBlock(first, last);
   ReloadFile();
-  if (failed) SayWriteFailed(failed, true);
+  if (failed) SayEditFailed(failed);
   // The detection flags follow their samples, but only when the samples moved and the
   // detection file covers the whole range.
   const std::string detPath = GetDetFileName();
@@ -258,7 +258,7 @@ void CWaveWnd::OnReverse() {
     return;
   }
   auto* detWindow = dynamic_cast<CSoundWnd*>(FindDetWindow());
-  if (detWindow && !(detWindow->ClearUndo(), detWindow->PrepareUndo(first, last, kEditOverwrite))) return;
+  if (detWindow && !(detWindow->ClearUndo(), detWindow->PrepareEdit(first, last, kEditOverwrite))) return;
   int detResult;
   int detFailed;
   {
@@ -303,7 +303,7 @@ void CWaveWnd::OnScale() {
     plat::UserServices().SetWaitCursor(false);
   });
   ReloadFile();
-  if (failed) SayWriteFailed(failed, true);
+  if (failed) SayEditFailed(failed);
 }
 
 void CWaveWnd::OnMaximize() {
@@ -331,7 +331,7 @@ void CWaveWnd::OnMaximize() {
     });
   }
   ReloadFile();
-  if (failed) SayWriteFailed(failed, true);
+  if (failed) SayEditFailed(failed);
 }
 
 void CWaveWnd::OnFadeIn() { DoFade(kFadeIn); }
@@ -346,7 +346,7 @@ void CWaveWnd::DoFade(int direction) {
   CFadeDlg dialog(context, std::move(target), direction, this);
   if (dialog.DoModal() != IDOK || dialog.ProcessResult() == 2) return;
   ReloadFile();
-  if (dialog.WriteError()) SayWriteFailed(dialog.WriteError(), true);
+  if (dialog.WriteError()) SayEditFailed(dialog.WriteError());
 }
 
 // --- Two-file tools and Duplicate ---

@@ -15,6 +15,7 @@
 
 #include "platform/ByteCodec.h"
 #include "platform/UserServices.h"
+#include "platform/WriteFailureWatch.h"
 #include "tests/support/TestFiles.h"
 
 using testing_support::Bytes;
@@ -1016,6 +1017,49 @@ TEST_F(DetFileTest, AFailedPageStoreIsNotAnsweredAsWritten) {
   model.resize(static_cast<std::size_t>(again.GetLength()));
   EXPECT_GT(model.size(), 5000u);
   EXPECT_EQ(ReadAll(again), model);
+}
+
+// How far the writes reach, for an edit in place that stopped part way: a write that failed
+// before anything of it reached the file (its page lies past a file-size limit, the directory
+// it writes again stays as it stood) reaches no position; one that stored its pages, or a part
+// of them, reaches the end of what it was asked to write.
+TEST_F(DetFileTest, AWriteReachesThePositionsItWasAskedToWriteOnlyOnceSomethingOfItIsStored) {
+  {
+    CDetFile f;
+    ASSERT_EQ(f.Open(Path(), kCreate), 1);
+    const Bytes initial = Cycle(100000, {1, 0, 4});
+    ASSERT_EQ(f.Write(initial.data(), 100000), 100000);
+    ASSERT_GT(f.GetHeader().pageCount, 3);
+  }
+  CDetFile f;
+  ASSERT_EQ(f.Open(Path(), OF_READWRITE), 1);
+  EXPECT_EQ(f.GetWriteReach(), -1);
+  // The limit where the last page starts: every position of that page lies past it.
+  const std::uint64_t limit = DETHEADER::kSize + DETDIRECTORY::kSize +
+                              static_cast<std::uint64_t>(f.GetHeader().pageCount - 1) * DETPAGE::kSize;
+  const Bytes twos(100, 2);
+  std::int32_t past;
+  std::int64_t reachPast;
+  std::int32_t before;
+  {
+    plat::WriteFailureWatch watch;
+    testing_support::FileSizeLimit full(limit);
+    f.Seek(99800, 0);
+    past = f.Write(twos.data(), 100);
+    reachPast = f.GetWriteReach();
+  }
+  EXPECT_EQ(past, -1);
+  EXPECT_EQ(reachPast, -1);
+  CDetFile again;
+  ASSERT_EQ(again.Open(Path(), OF_READWRITE), 1);
+  again.ForgetWriteReach();
+  again.Seek(1000, 0);
+  before = again.Write(twos.data(), 100);
+  EXPECT_EQ(before, 100);
+  EXPECT_EQ(again.GetWriteReach(), 1100);
+  again.Seek(500, 0);
+  ASSERT_EQ(again.Write(twos.data(), 10), 10);
+  EXPECT_EQ(again.GetWriteReach(), 1100);
 }
 
 }  // namespace

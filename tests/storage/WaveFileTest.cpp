@@ -793,6 +793,48 @@ TEST_F(WaveFileTest, ATemporaryFileWhoseHeaderCannotBeWrittenIsNotLeftBehind) {
   EXPECT_TRUE(testing_support::FolderListing(dir.Path()).empty());
 }
 
+// How far the frames written reach, for an edit in place that stopped part way: every frame a
+// write changed counts, one written in part too (the file-size limit inside it), and a header
+// write does not; a write that the limit refuses from its first byte on reaches nothing.
+TEST_F(WaveFileTest, TheWriteReachCountsEveryFrameAWriteChanged) {
+  // 100 stereo frames of 16 bits behind the canonical header.
+  const std::string path =
+      Write("r.wav", testing_support::WavBuilder().Format(2, 16, 22050).Data(Bytes(400, 7)).Build());
+  CWaveFile w;
+  ASSERT_TRUE(w.Open(path, OF_READWRITE));
+  EXPECT_EQ(w.GetWriteReach(), -1);
+  w.WriteHeader();
+  EXPECT_EQ(w.GetWriteReach(), -1);
+  const std::vector<std::int16_t> zeros(80, 0);
+  w.SeekFrame(10, 0);
+  ASSERT_EQ(w.WriteFrames(zeros.data(), 5), 5);
+  EXPECT_EQ(w.GetWriteReach(), 15);
+  w.SeekFrame(2, 0);
+  ASSERT_EQ(w.WriteFrames(zeros.data(), 1), 1);
+  EXPECT_EQ(w.GetWriteReach(), 15);
+  std::int32_t shortWrite;
+  std::int64_t reach;
+  {
+    // Two bytes of frame 50 fit.
+    testing_support::FileSizeLimit full(44 + 4 * 50 + 2);
+    w.SeekFrame(40, 0);
+    shortWrite = w.WriteFrames(zeros.data(), 20);
+    reach = w.GetWriteReach();
+  }
+  EXPECT_EQ(shortWrite, 10);
+  EXPECT_EQ(reach, 51);
+  CWaveFile again;
+  ASSERT_TRUE(again.Open(path, OF_READWRITE));
+  {
+    testing_support::FileSizeLimit full(44 + 4 * 50);
+    again.SeekFrame(60, 0);
+    shortWrite = again.WriteFrames(zeros.data(), 10);
+    reach = again.GetWriteReach();
+  }
+  EXPECT_EQ(shortWrite, -1);
+  EXPECT_EQ(reach, -1);
+}
+
 TEST_F(WaveFileTest, BurnletWritesTheHeaderSizesAsTheyStand) {
   SetFileFlavor(FileFlavor::Burnlet);
   const std::string path = dir.File("b.wav");

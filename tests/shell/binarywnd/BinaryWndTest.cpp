@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -87,6 +88,31 @@ class BinaryWndTest : public ::testing::Test {
     CFindBitsDlg::CloseInstance();
     frame.reset();
     shell_test::FrameFixture::Pump();
+    if (ownTmp_) {
+      if (hadTmp_) {
+        setenv("TMPDIR", oldTmp_.c_str(), 1);
+      } else {
+        unsetenv("TMPDIR");
+      }
+    }
+  }
+
+  // The temporary folder of this test alone (the undo copies go there from now on), so that
+  // what is left there is seen; answers it.
+  std::string UseOwnTempFolder() {
+    const std::string tmp = dir.File("tmp");
+    std::filesystem::create_directory(tmp);
+    const char* old = std::getenv("TMPDIR");
+    hadTmp_ = old != nullptr;
+    if (old) oldTmp_ = old;
+    ownTmp_ = true;
+    setenv("TMPDIR", tmp.c_str(), 1);
+    return tmp;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& m : user.Messages()) texts.push_back(m.text);
+    return texts;
   }
 
   std::string Det(const std::string& name, const Bytes& bytes) {
@@ -121,6 +147,11 @@ class BinaryWndTest : public ::testing::Test {
   plat::RecordingUserServices user;
   CSoundWindowFactory factory;
   std::unique_ptr<CMainMDIFrame> frame;
+
+ private:
+  bool ownTmp_ = false;
+  bool hadTmp_ = false;
+  std::string oldTmp_;
 };
 
 TEST_F(BinaryWndTest, RowsFollowTheCompanionSoundfile) {
@@ -401,10 +432,12 @@ TEST_F(BinaryWndTest, EditsThatCannotFinishLeaveNoPartBehind) {
 
 // Set bits over positions on two pages of the detection file, whose write stops part way: the
 // disk takes the first page but nothing from the start of the second on (a file-size limit
-// there). One message names the file and the cause, the window shows the positions as they
-// are on disk, nothing else in the folder changes, and Undo last edit then puts the file back
-// as it was.
+// there); first over positions on the second page alone, which changes nothing and is said so.
+// One message names the file and the cause (the file lies past the limit already),
+// the window shows the positions as they are on disk, nothing else in the folder changes, and
+// Undo last edit then puts the file back as it was, once the disk has room for the pages.
 TEST_F(BinaryWndTest, SetBitsThatStopPartWayShowTheFileAsItIsAndSayItOnce) {
+  const std::string tmp = UseOwnTempFolder();
   std::mt19937 random(11);
   Bytes original(100000);
   for (std::uint8_t& flags : original) flags = static_cast<std::uint8_t>(random() & 0xDC);
@@ -424,6 +457,23 @@ TEST_F(BinaryWndTest, SetBitsThatStopPartWayShowTheFileAsItIsAndSayItOnce) {
   CBinaryWnd* window = Open(path);
   ASSERT_NE(window, nullptr);
   window->SetActiveBit(1, true);
+  // Wholly on that page, the edit changes nothing: the file stays byte for byte, and there is
+  // nothing to undo.
+  window->SelectRange(boundary + 100, boundary + 199);
+  {
+    testing_support::FileSizeLimit full(limit);
+    frame->OnCommand(CBinaryWnd::kCmdSetBits);
+  }
+  EXPECT_EQ(Texts(), std::vector<std::string>{plat::FormatText(plat::LoadString(5867).c_str(),
+                                                               PathForText(path).c_str(),
+                                                               plat::LoadString(5931).c_str())});
+  EXPECT_EQ(testing_support::ReadFileBytes(path), stored);
+  EXPECT_FALSE(window->HasUndo());
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  user.Clear();
+  frame->OnCommand(CSoundWnd::kCmdUndo);
+  EXPECT_EQ(user.Beeps().size(), 1u);
+
   window->SelectRange(boundary - 50, boundary + 49);
   const auto folder = testing_support::FolderFiles(dir.Path());
   user.Clear();
@@ -434,7 +484,7 @@ TEST_F(BinaryWndTest, SetBitsThatStopPartWayShowTheFileAsItIsAndSayItOnce) {
   ASSERT_EQ(user.Messages().size(), 1u);
   const std::string said = user.Messages()[0].text;
   EXPECT_NE(said.find(PathForText(path)), std::string::npos) << said;
-  EXPECT_NE(said.find(plat::LoadString(5872)), std::string::npos) << said;
+  EXPECT_NE(said.find(plat::LoadString(5931)), std::string::npos) << said;
   const Bytes onDisk = ReadDet(path);
   CDetFile* shown = window->GetFile();
   ASSERT_EQ(shown->GetLength(), static_cast<std::int64_t>(onDisk.size()));
@@ -448,8 +498,114 @@ TEST_F(BinaryWndTest, SetBitsThatStopPartWayShowTheFileAsItIsAndSayItOnce) {
   after.erase("bits.det");
   expected.erase("bits.det");
   EXPECT_EQ(after, expected);
+  // Undo last edit under the same limit: putting the edit's pages back meets the limit again,
+  // which is said once, and the undo copy stays.
+  ASSERT_TRUE(window->HasUndo());
+  user.Clear();
+  {
+    testing_support::FileSizeLimit full(limit);
+    frame->OnCommand(CSoundWnd::kCmdUndo);
+  }
+  EXPECT_EQ(Texts(), std::vector<std::string>{plat::FormatText(plat::LoadString(5930).c_str(),
+                                                               PathForText(path).c_str(),
+                                                               plat::LoadString(5931).c_str())});
+  EXPECT_TRUE(window->HasUndo());
+  // With room on the disk, Undo last edit puts the file back; its copy goes, and a further
+  // Undo has nothing to put back.
+  user.Clear();
   frame->OnCommand(CSoundWnd::kCmdUndo);
+  EXPECT_TRUE(user.Messages().empty());
   EXPECT_EQ(ReadDet(path), original);
+  EXPECT_FALSE(window->HasUndo());
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  frame->OnCommand(CSoundWnd::kCmdUndo);
+  EXPECT_EQ(user.Beeps().size(), 1u);
+  EXPECT_EQ(ReadDet(path), original);
+}
+
+// The undo copy of a bit edit or a paste that the temporary folder cannot take (a file-size
+// limit below the copy's size stands in for a full folder): the edit is not done, and one
+// message says so, naming the detection file, the temporary folder and the cause, instead of
+// the file classes' words about the scratch copy. The file stays byte for byte, nothing is
+// left in the temporary folder, and Undo last edit has nothing to put back.
+TEST_F(BinaryWndTest, AnEditWhoseUndoCopyCannotBeWrittenIsNotDoneAndSaidOnce) {
+  const std::string tmp = UseOwnTempFolder();
+  std::mt19937 random(5);
+  Bytes original(100000);
+  for (std::uint8_t& flags : original) flags = static_cast<std::uint8_t>(random() & 0xDE);
+  const std::string path = Det("edit.det", original);
+  const Bytes stored = testing_support::ReadFileBytes(path);
+  CBinaryWnd* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  window->SetActiveBit(1, true);
+  window->SelectRange(0, 2999);
+  frame->OnCommand(CSoundWnd::kCmdCopy);
+  ASSERT_EQ(frame->BinaryPasteBuffer().GetLength(), 3000);
+  struct Case {
+    const char* what;
+    unsigned command;
+    std::int64_t selectLo, selectHi;  // -1: the cursor at selectHi, no selection
+  };
+  const Case cases[] = {
+      {"set bits", CBinaryWnd::kCmdSetBits, 40000, 49999},
+      {"clear bits", CBinaryWnd::kCmdClearBits, 40000, 49999},
+      {"toggle bits", CBinaryWnd::kCmdToggleBits, 40000, 49999},
+      {"paste over", CBinaryWnd::kCmdPasteOver, -1, 40000},
+      {"paste fill", CSoundWnd::kCmdPasteFill, 40000, 49999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.selectLo >= 0) {
+      window->SelectRange(c.selectLo, c.selectHi);
+    } else {
+      window->ClearSelection();
+      window->SetCursorPos(c.selectHi, true, true, false);
+    }
+    user.Clear();
+    {
+      // The copy's pages alone take more.
+      testing_support::FileSizeLimit limit(10000);
+      frame->OnCommand(c.command);
+    }
+    ASSERT_EQ(user.Messages().size(), 1u);
+    const std::string cause =
+        plat::FormatText(plat::LoadString(5932).c_str(), PathForText(tmp).c_str(), plat::LoadString(5872).c_str());
+    EXPECT_EQ(user.Messages()[0].text,
+              plat::FormatText(plat::LoadString(5867).c_str(), PathForText(path).c_str(), cause.c_str()));
+    EXPECT_EQ(testing_support::ReadFileBytes(path), stored);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    EXPECT_FALSE(window->HasUndo());
+    user.Clear();
+    frame->OnCommand(CSoundWnd::kCmdUndo);
+    EXPECT_EQ(user.Beeps().size(), 1u);
+    EXPECT_TRUE(user.Messages().empty());
+    EXPECT_EQ(testing_support::ReadFileBytes(path), stored);
+  }
+
+  // A bit edit keeps the shown soundfile's copy of the range too: when only that copy (40,044
+  // bytes) does not fit, the edit is not done either, and the message is about the detection
+  // file the user edits.
+  CWaveWnd* wave = shell_test::OpenWaveWindow(*frame, Wav("take.wav", 2, 20000));
+  const std::string det = Det("take.det", Bytes(20000, 0));
+  const Bytes detStored = testing_support::ReadFileBytes(det);
+  CBinaryWnd* bits = Open(det);
+  ASSERT_TRUE(wave && bits);
+  frame->ActivateWindow(bits);
+  bits->SetActiveBit(1, true);
+  bits->SelectRange(0, 9999);
+  user.Clear();
+  {
+    testing_support::FileSizeLimit limit(30000);
+    frame->OnCommand(CBinaryWnd::kCmdSetBits);
+  }
+  const std::string cause =
+      plat::FormatText(plat::LoadString(5932).c_str(), PathForText(tmp).c_str(), plat::LoadString(5872).c_str());
+  EXPECT_EQ(Texts(), std::vector<std::string>{plat::FormatText(plat::LoadString(5867).c_str(),
+                                                               PathForText(det).c_str(), cause.c_str())});
+  EXPECT_EQ(testing_support::ReadFileBytes(det), detStored);
+  EXPECT_FALSE(bits->HasUndo());
+  EXPECT_FALSE(wave->HasUndo());
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 TEST_F(BinaryWndTest, FillRepeatsTheBufferAndLeavesTheUpperEnd) {

@@ -4,7 +4,8 @@
 // built beside its name and takes it only at the end, so that the earlier output stays byte
 // for byte as it was, or no file stands under the name, and nothing is left beside it, in
 // the temporary folder, in the soundtree or in a window. An edit in place leaves the window
-// showing the file as it is on disk.
+// showing the file as it is on disk; one that changed nothing, or is undone, leaves the file as
+// it was and nothing in the temporary folder.
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,18 @@ constexpr int kSourceFrames = 20000;  // stereo, 16 bits: 80,000 bytes of sample
 // the tree's next file.
 enum class Earlier { None, Kept, Shown, Registered };
 
+// What an edit in place leaves, checked after its message. Then::Nothing: the file as it now
+// is, shown in its window. Then::FileAsItWas: the edit changed nothing, its undo copy is gone
+// and Undo last edit has nothing to put back. Then::Undo: Edit > Undo last edit, run under the
+// same limit, puts the file back byte for byte without a word, its undo copy goes, and a
+// further Undo has nothing to put back.
+enum class Then { Nothing, FileAsItWas, Undo };
+
+// The causes a row's message names: the limit refused a file that would have grown past it,
+// or a write inside a file that already lies past it.
+constexpr unsigned kWouldGrowPastTheLimit = 5872;
+constexpr unsigned kLiesPastTheLimit = 5931;
+
 class FailedWriteTest;
 
 // One command that writes a file.
@@ -96,6 +109,10 @@ struct FailedWriteCase {
   // The command names its output after the frame's destination name: it is run from a
   // registered source too.
   bool fromTree = false;
+  // The cause the message names.
+  unsigned cause = kWouldGrowPastTheLimit;
+  // For an edit in place: what it leaves.
+  Then then = Then::Nothing;
   // The command fails because it cannot read this file of the test folder in full, not
   // because of the limit: its message names that file as the cause.
   const char* unreadable = nullptr;
@@ -781,19 +798,84 @@ unsigned EqualizeIntoKeptOutput(FailedWriteTest& t, bool) {
 }
 
 std::vector<FailedWriteCase> InPlaceCases() {
+  // Every file but the one PasteOverPastTheEnd lengthens lies past the limit already.
+  const unsigned past = kLiesPastTheLimit;
   return {
-      {"Mute", "SOURCE.WAV", MuteInPlace, true, SourceByte(15024)},
-      {"Reverse", "SOURCE.WAV", ReverseInPlace, true, SourceByte(15000)},
-      {"Scale", "SOURCE.WAV", ScaleInPlace, true, SourceByte(14288)},
-      {"Maximize", "SOURCE.WAV", MaximizeInPlace, true, SourceByte(14288)},
-      {"FadeIn", "SOURCE.WAV", FadeInInPlace, true, kFadeInLimit},
-      {"FadeOut", "SOURCE.WAV", FadeOutInPlace, true, SourceByte(18192)},
-      {"AdjustSampleRate", "SOURCE.WAV", AdjustSampleRateInPlace, true, 30},
-      {"PasteOver", "SOURCE.WAV", PasteOverInPlace, true, SourceByte(16336)},
+      {"Mute", "SOURCE.WAV", MuteInPlace, true, SourceByte(15024), false, past},
+      {"Reverse", "SOURCE.WAV", ReverseInPlace, true, SourceByte(15000), false, past},
+      {"Scale", "SOURCE.WAV", ScaleInPlace, true, SourceByte(14288), false, past},
+      {"Maximize", "SOURCE.WAV", MaximizeInPlace, true, SourceByte(14288), false, past},
+      {"FadeIn", "SOURCE.WAV", FadeInInPlace, true, kFadeInLimit, false, past},
+      {"FadeOut", "SOURCE.WAV", FadeOutInPlace, true, SourceByte(18192), false, past},
+      {"AdjustSampleRate", "SOURCE.WAV", AdjustSampleRateInPlace, true, 30, false, past},
+      {"PasteOver", "SOURCE.WAV", PasteOverInPlace, true, SourceByte(16336), false, past},
       {"PasteOverPastTheEnd", "SOURCE.WAV", PasteOverPastTheEnd, true, SourceByte(20500)},
-      {"PasteFill", "SOURCE.WAV", PasteFillInPlace, true, SourceByte(14900)},
-      {"LowPassIntoKeptOutput", "RESULT.WAV", LowPassIntoKeptOutput, true, SourceByte(15000) + 2},
-      {"EqualizeIntoKeptOutput", "RESULT.WAV", EqualizeIntoKeptOutput, true, SourceByte(15000) + 2},
+      {"PasteFill", "SOURCE.WAV", PasteFillInPlace, true, SourceByte(14900), false, past},
+      {"LowPassIntoKeptOutput", "RESULT.WAV", LowPassIntoKeptOutput, true, SourceByte(15000) + 2, false, past},
+      {"EqualizeIntoKeptOutput", "RESULT.WAV", EqualizeIntoKeptOutput, true, SourceByte(15000) + 2, false, past},
+  };
+}
+
+// ---- Undo after a failed edit, and a failed undo copy --------------------------------------
+
+// The same edits with their undo copies in the test's own temporary folder, where the check
+// sees them: a copy left behind is found.
+template <unsigned (*prepare)(FailedWriteTest&, bool)>
+unsigned UndoCopyInTheFolder(FailedWriteTest& t, bool earlier) {
+  const unsigned command = prepare(t, earlier);
+  setenv("TMPDIR", t.dir.File("tmp").c_str(), 1);
+  return command;
+}
+
+// A Mute of frames 16,000 to 17,999, wholly past a limit at frame 15,024: its first write
+// fails, and the file is as it was.
+unsigned MuteWhollyPastTheLimit(FailedWriteTest& t, bool) {
+  SelectInSource(t, 16000, 17999);
+  return 303;
+}
+
+// Each edit that keeps an undo copy, under a limit the copy (more than 8,000 bytes) passes:
+// the edit is not done.
+constexpr std::uint64_t kUndoCopyLimit = 4000;
+
+std::vector<FailedWriteCase> UndoCases() {
+  const unsigned past = kLiesPastTheLimit;
+  const unsigned grows = kWouldGrowPastTheLimit;
+  return {
+      // The edits that stopped part way, undone under the same limit: only what they wrote is
+      // written back.
+      {"UndoAfterAFailedMute", "SOURCE.WAV", UndoCopyInTheFolder<MuteInPlace>, true, SourceByte(15024), false,
+       past, Then::Undo},
+      {"UndoAfterAFailedReverse", "SOURCE.WAV", UndoCopyInTheFolder<ReverseInPlace>, true, SourceByte(15000),
+       false, past, Then::Undo},
+      {"UndoAfterAFailedScale", "SOURCE.WAV", UndoCopyInTheFolder<ScaleInPlace>, true, SourceByte(14288), false,
+       past, Then::Undo},
+      {"UndoAfterAFailedFadeOut", "SOURCE.WAV", UndoCopyInTheFolder<FadeOutInPlace>, true, SourceByte(18192),
+       false, past, Then::Undo},
+      // Edits that leave the file as it was: nothing written, or a paste taken back.
+      {"MuteWhollyPastTheLimit", "SOURCE.WAV", MuteWhollyPastTheLimit, true, SourceByte(15024), false, past,
+       Then::FileAsItWas},
+      {"PasteOverTakenBack", "SOURCE.WAV", UndoCopyInTheFolder<PasteOverInPlace>, true, SourceByte(16336), false,
+       past, Then::FileAsItWas},
+      {"PasteOverPastTheEndTakenBack", "SOURCE.WAV", PasteOverPastTheEnd, true, SourceByte(20500), false, grows,
+       Then::FileAsItWas},
+      // The undo copy that the temporary folder cannot take.
+      {"UndoCopyOfMute", "SOURCE.WAV", UndoCopyInTheFolder<MuteInPlace>, true, kUndoCopyLimit, false, grows,
+       Then::FileAsItWas},
+      {"UndoCopyOfReverse", "SOURCE.WAV", UndoCopyInTheFolder<ReverseInPlace>, true, kUndoCopyLimit, false,
+       grows, Then::FileAsItWas},
+      {"UndoCopyOfScale", "SOURCE.WAV", UndoCopyInTheFolder<ScaleInPlace>, true, kUndoCopyLimit, false, grows,
+       Then::FileAsItWas},
+      {"UndoCopyOfMaximize", "SOURCE.WAV", UndoCopyInTheFolder<MaximizeInPlace>, true, kUndoCopyLimit, false,
+       grows, Then::FileAsItWas},
+      {"UndoCopyOfFadeIn", "SOURCE.WAV", UndoCopyInTheFolder<FadeInInPlace>, true, kUndoCopyLimit, false, grows,
+       Then::FileAsItWas},
+      {"UndoCopyOfFadeOut", "SOURCE.WAV", UndoCopyInTheFolder<FadeOutInPlace>, true, kUndoCopyLimit, false,
+       grows, Then::FileAsItWas},
+      {"UndoCopyOfPasteOver", "SOURCE.WAV", UndoCopyInTheFolder<PasteOverInPlace>, true, kUndoCopyLimit, false,
+       grows, Then::FileAsItWas},
+      {"UndoCopyOfPasteFill", "SOURCE.WAV", UndoCopyInTheFolder<PasteFillInPlace>, true, kUndoCopyLimit, false,
+       grows, Then::FileAsItWas},
   };
 }
 
@@ -889,9 +971,9 @@ std::vector<FailedWriteCase> ReadCases() {
   constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 30;
   return {
       {"CompareOfAnInputCutShort", "RESULT.WAV", read_rows::CompareOfAFileCutShort<false>, false, kNoLimit, false,
-       "OTHER.WAV"},
+       kWouldGrowPastTheLimit, Then::Nothing, "OTHER.WAV"},
       {"CompareOfASourceCutShort", "RESULT.WAV", read_rows::CompareOfAFileCutShort<true>, false, kNoLimit, false,
-       "SOURCE.WAV"},
+       kWouldGrowPastTheLimit, Then::Nothing, "SOURCE.WAV"},
   };
 }
 
@@ -913,7 +995,7 @@ std::vector<FailedWriteCase> SavedWholeCases() {
 std::vector<FailedWriteCase> AllCases() {
   std::vector<FailedWriteCase> all;
   for (auto group : {WaveToolCases, TwoFileToolCases, CopyCases, ClickCases, NoiseCases, InPlaceCases,
-                     FilterBuilderCases, ReadCases, SavedWholeCases})
+                     FilterBuilderCases, ReadCases, SavedWholeCases, UndoCases})
     for (FailedWriteCase& c : group()) all.push_back(std::move(c));
   return all;
 }
@@ -949,7 +1031,7 @@ TEST_P(FailedWriteTest, SaysItOnceAndLosesNothing) {
   EXPECT_NE(said[0].find(PathForText(output)), std::string::npos) << said[0];
   const std::string cause = c.unreadable ? plat::FormatText(plat::LoadString(5940).c_str(),
                                                             PathForText(dir.File(c.unreadable)).c_str())
-                                         : plat::LoadString(5872);
+                                         : plat::LoadString(c.cause);
   EXPECT_NE(said[0].find(cause), std::string::npos) << said[0];
 
   auto after = FolderSnapshot(dir.Path());
@@ -957,11 +1039,40 @@ TEST_P(FailedWriteTest, SaysItOnceAndLosesNothing) {
     // The window shows the file as it is on disk.
     auto* window = dynamic_cast<CWaveWnd*>(frame->FindWindowByPath(output));
     ASSERT_NE(window, nullptr);
-    CWaveFile onDisk;
-    ASSERT_TRUE(onDisk.Open(output, OF_READ));
-    std::vector<std::int16_t> disk(static_cast<std::size_t>(onDisk.GetLengthFrames() * 2));
-    onDisk.ReadFrames(disk.data(), static_cast<std::int32_t>(onDisk.GetLengthFrames()));
-    EXPECT_EQ(WindowSamples(*window), disk);
+    const auto showsTheFile = [&] {
+      CWaveFile onDisk;
+      ASSERT_TRUE(onDisk.Open(output, OF_READ));
+      std::vector<std::int16_t> disk(static_cast<std::size_t>(onDisk.GetLengthFrames() * 2));
+      onDisk.ReadFrames(disk.data(), static_cast<std::int32_t>(onDisk.GetLengthFrames()));
+      EXPECT_EQ(WindowSamples(*window), disk);
+    };
+    showsTheFile();
+    if (c.then != Then::Nothing) {
+      // Undo last edit, run by the frame under the same limit as the edit, says nothing.
+      const auto undo = [&] {
+        user.Clear();
+        {
+          testing_support::FileSizeLimit limit(c.limit);
+          frame->OnCommand(CSoundWnd::kCmdUndo);
+        }
+        QCoreApplication::processEvents();
+        for (const auto& m : user.Messages()) ADD_FAILURE() << "Undo said: " << m.text;
+      };
+      if (c.then == Then::Undo) {
+        EXPECT_TRUE(window->HasUndo());
+        undo();
+        EXPECT_TRUE(user.Beeps().empty());
+        showsTheFile();
+      }
+      // No undo copy is left, and Undo last edit has nothing (more) to put back: it beeps.
+      EXPECT_FALSE(window->HasUndo());
+      undo();
+      EXPECT_EQ(user.Beeps().size(), 1u);
+      // The file byte for byte as it was, and nothing else changed in the folder, its
+      // temporary folder included.
+      EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+      return;
+    }
     after.erase(c.output);
     auto expected = before;
     expected.erase(c.output);

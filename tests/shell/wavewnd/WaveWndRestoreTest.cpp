@@ -1335,8 +1335,9 @@ std::vector<std::int16_t> WindowFrames(CWaveWnd& window) {
 }
 
 // A switch of the compare panel whose write stops part way (a file-size limit inside the
-// compared range) is said once, naming the result and the cause; the window shows the file as
-// it is on disk, and Reject then puts the range back as it was before the run.
+// compared range) is said once, naming the result and the cause (the file lies past the limit
+// already); the window shows the file as it is on disk, and Reject then puts the range back as
+// it was before the run.
 TEST_F(ReTouchTest, ASwitchThatStopsPartWayIsSaidOnceAndRejectPutsTheRangeBack) {
   frame->ActivateWindow(wave);
   AnswerReTouchLeft(user);
@@ -1352,7 +1353,7 @@ TEST_F(ReTouchTest, ASwitchThatStopsPartWayIsSaidOnceAndRejectPutsTheRangeBack) 
   ASSERT_EQ(user.Messages().size(), 1u);
   const std::string said = user.Messages()[0].text;
   EXPECT_NE(said.find(PathForText(result)), std::string::npos) << said;
-  EXPECT_NE(said.find(plat::LoadString(5872)), std::string::npos) << said;
+  EXPECT_NE(said.find(plat::LoadString(5931)), std::string::npos) << said;
   CWaveFile onDisk;
   ASSERT_TRUE(onDisk.Open(result, OF_READ));
   std::vector<std::int16_t> disk(static_cast<std::size_t>(onDisk.GetLengthFrames() * 2));
@@ -1385,6 +1386,29 @@ TEST_F(ReTouchTest, AnAcceptWhoseUndoCopyCannotBeWrittenSaysSoOnce) {
                                                             plat::TempDirectory().c_str(),
                                                             plat::LoadString(5872).c_str())});
   EXPECT_EQ(testing_support::ReadFileBytes(result), accepted);
+}
+
+// A ReTouch over a range first takes undo copies of that range of the result and of its
+// detection file. When the temporary folder cannot take them (a file-size limit below the
+// result's copy of 61 frames), the run does not start, and one message says so, naming the
+// result, the folder and the cause; the result is as it was and no compare panel opens.
+TEST_F(ReTouchTest, ARunWhoseUndoCopyCannotBeWrittenDoesNotStartAndSaysSoOnce) {
+  frame->ActivateWindow(wave);
+  AnswerReTouchLeft(user);
+  {
+    testing_support::FileSizeLimit full(200);
+    Run(40049);
+  }
+  QCoreApplication::processEvents();
+  std::vector<std::string> said;
+  for (const auto& m : user.Messages())
+    if ((m.style & plat::MB_ICONQUESTION) != plat::MB_ICONQUESTION) said.push_back(m.text);
+  const std::string cause = plat::FormatText(plat::LoadString(5932).c_str(), plat::TempDirectory().c_str(),
+                                             plat::LoadString(5872).c_str());
+  EXPECT_EQ(said, std::vector<std::string>{plat::FormatText(plat::LoadString(5867).c_str(), result.c_str(),
+                                                            cause.c_str())});
+  EXPECT_EQ(resultWnd->ComparePanel(), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(result), before);
 }
 
 TEST_F(ReTouchTest, BitsPaintedAfterReEditAreUsedByTheNextReTouchAndRejectUndoesBoth) {

@@ -289,8 +289,8 @@ TEST_F(WaveWndToolboxTest, InPlaceEditsAskForTheWholeFileAndKeepAnUndoCopy) {
 }
 
 // A Mute whose write stops part way (a file-size limit inside the muted frames) says so once,
-// naming the file and the cause; the window shows the file as it is on disk, and Undo last
-// edit then puts back the frames it changed.
+// naming the file and the cause (the file lies past the limit already); the window shows the
+// file as it is on disk, and Undo last edit then puts back the frames it changed.
 TEST_F(WaveWndToolboxTest, UndoAfterAMuteThatStoppedPartWayPutsTheFileBack) {
   const auto tone = Tone(20000, 2);
   const std::string src = Write("m.wav", tone, 2);
@@ -308,7 +308,7 @@ TEST_F(WaveWndToolboxTest, UndoAfterAMuteThatStoppedPartWayPutsTheFileBack) {
   EXPECT_NE(partly, tone);
   EXPECT_EQ(partly[2 * 14000], 0);
   EXPECT_EQ(Texts(), std::vector<std::string>{plat::FormatText(plat::LoadString(5888).c_str(), src.c_str(),
-                                                               plat::LoadString(5872).c_str())});
+                                                               plat::LoadString(5931).c_str())});
   std::vector<std::int16_t> shown(partly.size());
   ASSERT_GE(wave->GetFile()->SeekFrame(0, 0), 0);
   ASSERT_EQ(wave->GetFile()->ReadFrames(shown.data(), 20000), 20000);
