@@ -2,6 +2,17 @@
 
 set(SONREST_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 
+# The unit tests are compiled with line tables only (-g1) instead of full debug information:
+# GoogleTest's macros make the full information of a test file cost as much to compile as the
+# code itself, while failures and sanitizer reports still name the file and line. Turn this on
+# to step through a test with its locals in a debugger.
+option(SONREST_FULL_TEST_DEBUG_INFO "Compile the unit tests with full debug information" OFF)
+if(SONREST_FULL_TEST_DEBUG_INFO)
+  set(SONREST_TEST_DEBUG_INFO "")
+else()
+  set(SONREST_TEST_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+endif()
+
 if(SONREST_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -58,7 +69,7 @@ function(sonrest_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${SONREST_WARNINGS} -Wno-conversion)
+  target_compile_options(${name} PRIVATE ${SONREST_WARNINGS} -Wno-conversion ${SONREST_TEST_DEBUG_INFO})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_QT)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
