@@ -133,6 +133,21 @@ FieldBytes& FieldBytes::Put(std::uint32_t v, int n) {
   return *this;
 }
 
+TempFolderScope::TempFolderScope(const std::string& folder) {
+  if (const char* now = std::getenv("TMPDIR")) {
+    saved_ = now;
+    wasSet_ = true;
+  }
+  setenv("TMPDIR", folder.c_str(), 1);
+}
+
+TempFolderScope::~TempFolderScope() {
+  if (wasSet_)
+    setenv("TMPDIR", saved_.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
 UmaskScope::UmaskScope(unsigned mask) : saved_(umask(static_cast<mode_t>(mask))) {}
 
 UmaskScope::~UmaskScope() {

@@ -101,6 +101,19 @@ class UmaskScope {
   unsigned saved_ = 0;
 };
 
+// Points the program's temporary folder (TMPDIR) at folder while the object lives.
+class TempFolderScope {
+ public:
+  explicit TempFolderScope(const std::string& folder);
+  ~TempFolderScope();
+  TempFolderScope(const TempFolderScope&) = delete;
+  TempFolderScope& operator=(const TempFolderScope&) = delete;
+
+ private:
+  std::string saved_;
+  bool wasSet_ = false;
+};
+
 // The permission bits of a file; 0 when it does not exist.
 unsigned FileMode(const std::string& path);
 

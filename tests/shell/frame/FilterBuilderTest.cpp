@@ -900,25 +900,7 @@ TEST_F(FilterBuilderTest, AStepThatFailsWithoutAFailedWriteSaysItsOwnMessageThen
   EXPECT_EQ(frame->FindWindowByPath(out), nullptr);
 }
 
-// The program's temporary folder (TMPDIR) is folder while the object lives.
-class TempFolderScope {
- public:
-  explicit TempFolderScope(const std::string& folder) {
-    if (const char* now = std::getenv("TMPDIR")) saved_ = now;
-    setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TempFolderScope() {
-    if (saved_.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", saved_.c_str(), 1);
-  }
-  TempFolderScope(const TempFolderScope&) = delete;
-  TempFolderScope& operator=(const TempFolderScope&) = delete;
-
- private:
-  std::string saved_;
-};
+using testing_support::TempFolderScope;
 
 // MyFilter (DeClick, then LowPass) over a block into a kept destination, one of the source's
 // format and length shown with its detection file, while the temporary folder cannot take the

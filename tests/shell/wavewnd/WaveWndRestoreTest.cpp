@@ -80,25 +80,7 @@ std::string Node(const testing_support::TempDir& dir, int node) {
   return dir.File("TAKEAA0" + std::to_string(node) + ".WAV");
 }
 
-// The program's temporary folder (TMPDIR) is folder while the object lives.
-class TempFolderScope {
- public:
-  explicit TempFolderScope(const std::string& folder) {
-    if (const char* now = std::getenv("TMPDIR")) saved_ = now;
-    setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TempFolderScope() {
-    if (saved_.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", saved_.c_str(), 1);
-  }
-  TempFolderScope(const TempFolderScope&) = delete;
-  TempFolderScope& operator=(const TempFolderScope&) = delete;
-
- private:
-  std::string saved_;
-};
+using testing_support::TempFolderScope;
 
 // Every flag of a detection file.
 std::vector<std::uint8_t> Flags(const std::string& path) {
