@@ -2,15 +2,17 @@
 
 set(SONREST_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 
-# The unit tests are compiled with line tables only (-g1) instead of full debug information:
-# GoogleTest's macros make the full information of a test file cost as much to compile as the
-# code itself, while failures and sanitizer reports still name the file and line. Turn this on
-# to step through a test with its locals in a debugger.
+# The unit tests' own files are compiled with line tables only (-g1) instead of full debug
+# information, and at -O1 where the build optimises: GoogleTest's macros make the full
+# information and the -O2 passes of a test file cost as much to compile as the code itself,
+# while failures and sanitizer reports still name the file and line, and the code under test
+# keeps the build type's flags. Turn this on to step through a test with its locals in a
+# debugger.
 option(SONREST_FULL_TEST_DEBUG_INFO "Compile the unit tests with full debug information" OFF)
 if(SONREST_FULL_TEST_DEBUG_INFO)
   set(SONREST_TEST_DEBUG_INFO "")
 else()
-  set(SONREST_TEST_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+  set(SONREST_TEST_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-g1> $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endif()
 
 if(SONREST_SANITIZE)
