@@ -94,6 +94,14 @@ class FilterBuilderTest : public ::testing::Test {
     if (edit) edit(doc);
     ASSERT_TRUE(doc.SaveFile(DocPath()));
   }
+  // Stores one filter, "Clicks": DeClick, then LowPass.
+  void StoreDeClickThenLowPass() {
+    StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
+      CFilter* f = doc.GetFilter(0);
+      const int click = f->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
+      f->InsertItemPair(click + 1, FindFilterClass("CFilterLowPass"));
+    });
+  }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
     for (const auto& m : user.Messages()) t.push_back(m.text);
@@ -623,11 +631,7 @@ namespace {
 // so a block run needs a full copy of the source), and no file made for the run; their
 // windows are neither reloaded nor left on a deleted file, and no window opens.
 TEST_F(FilterBuilderTest, BreakOrAFailedStepKeepsTheEarlierResultItsFlagsAndTheirWindows) {
-  StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
-    CFilter* f = doc.GetFilter(0);
-    const int click = f->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
-    f->InsertItemPair(click + 1, FindFilterClass("CFilterLowPass"));
-  });
+  StoreDeClickThenLowPass();
   CWaveWnd* wave = OpenClickedSource(kRate * 5);
   ASSERT_NE(wave, nullptr);
   const struct {
@@ -730,11 +734,7 @@ TEST_F(FilterBuilderTest, BreakOrAFailedStepKeepsTheEarlierResultItsFlagsAndThei
 // limit inside it) is said once, naming the destination and the cause; the window showing the
 // destination shows it as it is on disk, and nothing else in the folder changed.
 TEST_F(FilterBuilderTest, ABlockRunIntoAKeptDestinationWritesNothingUntilItsDetectionFileOpens) {
-  StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
-    CFilter* f = doc.GetFilter(0);
-    const int click = f->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
-    f->InsertItemPair(click + 1, FindFilterClass("CFilterLowPass"));
-  });
+  StoreDeClickThenLowPass();
   constexpr int kFrames = kRate * 2;
   CWaveWnd* wave = OpenClickedSource(kFrames);
   ASSERT_NE(wave, nullptr);
@@ -909,11 +909,7 @@ using testing_support::TempFolderScope;
 // destination and its detection file stay byte for byte with their windows, nothing is left
 // beside them or in the temporary folder, no window opens and the dialog stays open.
 TEST_F(FilterBuilderTest, ABlockRunWhoseScratchCopyStopsShortSaysSoOnceAndKeepsTheDestination) {
-  StoreDocument({{"Clicks", ""}}, [](CFilterBuilderDoc& doc) {
-    CFilter* f = doc.GetFilter(0);
-    const int click = f->InsertItemPair(1, FindFilterClass("CFilterDeClick"));
-    f->InsertItemPair(click + 1, FindFilterClass("CFilterLowPass"));
-  });
+  StoreDeClickThenLowPass();
   constexpr int kFrames = kRate * 2;
   CWaveWnd* wave = OpenClickedSource(kFrames);
   ASSERT_NE(wave, nullptr);
